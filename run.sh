@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and starts the clock.
+set -euo pipefail
+TOP="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+source "$TOP/setup.sh"
+
+if [ -x "$BUILD/quorvel" ]; then
+  exec "$BUILD/quorvel" "$@"
+fi
+echo "Built. There is no program to start yet."
