@@ -1,0 +1,4 @@
+#include "i_blend.h"
+
+Tblend::Tblend() = default;
+Tblend::~Tblend() = default;

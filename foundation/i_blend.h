@@ -1,0 +1,9 @@
+#pragma once
+#include "types.h"
+
+class Tblend {
+public:
+    Tblend();
+    virtual ~Tblend();
+};
+

@@ -1,0 +1,4 @@
+#include "i_date.h"
+TdateMan* dateMan = nullptr;
+TdateMan::TdateMan() = default;
+TdateMan::~TdateMan() = default;

@@ -1,0 +1,4 @@
+#include "i_trans.h"
+
+Ttrans::Ttrans() = default;
+Ttrans::~Ttrans() = default;

@@ -1,0 +1,9 @@
+#pragma once
+#include "types.h"
+
+class Ttrans {
+public:
+    Ttrans();
+    virtual ~Ttrans();
+};
+

@@ -1,0 +1,4 @@
+#include "i_trig.h"
+
+Ttrig::Ttrig() = default;
+Ttrig::~Ttrig() = default;

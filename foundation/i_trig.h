@@ -1,0 +1,9 @@
+#pragma once
+#include "types.h"
+
+class Ttrig {
+public:
+    Ttrig();
+    virtual ~Ttrig();
+};
+

@@ -1,0 +1,4 @@
+#include "i_units.h"
+
+Tunits::Tunits() = default;
+Tunits::~Tunits() = default;

@@ -1,0 +1,9 @@
+#pragma once
+#include "types.h"
+
+class Tunits {
+public:
+    Tunits();
+    virtual ~Tunits();
+};
+

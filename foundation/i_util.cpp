@@ -1,0 +1,4 @@
+#include "i_util.h"
+
+Tutil::Tutil() = default;
+Tutil::~Tutil() = default;

@@ -1,0 +1,9 @@
+#pragma once
+#include "types.h"
+
+class Tutil {
+public:
+    Tutil();
+    virtual ~Tutil();
+};
+
