@@ -308,6 +308,7 @@ private:
     QString fdeffontname;
     QString ftempfiledir;
     std::mutex ftempLock;           // guards ftempfiledir: temporary names are asked for off the main thread
+    bool ftempPrivate = false;      // ftempfiledir is the derived private folder
     QString fstatusStr;
     QString fconfig;
     QString fapp;
