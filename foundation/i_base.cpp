@@ -87,17 +87,6 @@ const ToolCursor toolCursors[] = {
     {58, "TOOL_EDIT_HIT_VERTEX", Qt::SizeAllCursor},
 };
 
-// The program's file name without its extension (when it has one), blanks as underscores.
-QString appNameOf(const QString& exePath)
-{
-    QString name = Tos::ExtractFileName(exePath);
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    if (dot > 0)
-        name.truncate(dot);
-    name.replace(QLatin1Char(' '), QLatin1Char('_'));
-    return name;
-}
-
 }  // namespace
 
 Tos::Tos()
@@ -250,6 +239,17 @@ struct BaseUnitEnd {
     ~BaseUnitEnd() { finalizeBase(); }
 } baseUnitEnd;
 }  // namespace
+
+QString Tos::appNameOf(const QString& exePath)
+{
+    // Only an extension that is there is dropped: "quorvel" stays whole.
+    QString name = ExtractFileName(exePath);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot > 0)
+        name.truncate(dot);
+    name.replace(QLatin1Char(' '), QLatin1Char('_'));
+    return name;
+}
 
 void Tos::reportError(const QString& text)
 {

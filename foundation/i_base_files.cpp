@@ -537,9 +537,10 @@ QString Tos::shortenedFilename(QPainter* canvas, int maxwidth, const QString& fi
     // Folders go from the middle first: keep the first part and as much of the end as fits.
     const QStringList parts = filename.split(slash);
     const QString ellipsis = QStringLiteral("...");
-    if (parts.size() > 2) {
-        const QString head = parts.first();
-        for (qsizetype keep = parts.size() - 2; keep >= 1; --keep) {
+    const qsizetype headCount = parts.first().isEmpty() ? 2 : 1;   // "/home" or "home"
+    if (parts.size() > headCount + 1) {
+        const QString head = parts.mid(0, headCount).join(slash);
+        for (qsizetype keep = parts.size() - headCount - 1; keep >= 1; --keep) {
             const QString candidate = head + slash + ellipsis + slash + parts.mid(parts.size() - keep).join(slash);
             if (fm.horizontalAdvance(candidate) <= maxwidth)
                 return candidate;

@@ -95,7 +95,6 @@ void TQVhintWindow::ActivateHint(const QRect& rect, const QString& hint)
 {
     setGeometry(rect);
     show();
-    raise();
     setCaption(hint);
 }
 
