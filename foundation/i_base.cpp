@@ -91,10 +91,9 @@ const ToolCursor toolCursors[] = {
 
 Tos::Tos()
 {
-    // 1. The session number that names this run's temporary files.
+    // The session number that names this run's temporary files.
     sessionID = QRandomGenerator::global()->bounded(9999999u);
 
-    // 2, 3.
     refbm = new QImage(1, 1, QImage::Format_RGB32);
     ffontMagnification = 1;
     oldmagnification = 1;
@@ -102,35 +101,35 @@ Tos::Tos()
     fontTypeTopFactor = 0.25;
     withoverwriteprompt = true;
 
-    // 4. Program folder and name.
+    // Program folder and name.
     QString exe = folders::executablePath();
     if (exe.isEmpty())
         exe = QCoreApplication::applicationFilePath();
     setBasedir(exe.contains(QLatin1Char('/')) ? ExtractFilePath(exe) : QDir::currentPath());
     fapp = appNameOf(exe);
 
-    // 5. Files handed to other programs go to the private temporary folder, never to the
+    // Files handed to other programs go to the private temporary folder, never to the
     // program folder (which is not the user's to write).
     tempdir = tempfiledir();
 
-    // 6. Settings file under the user's configuration folder.
+    // Settings file under the user's configuration folder.
     setConfigdir(folders::configHome() + QStringLiteral("Tolvern/"));
 
-    // 7. Per-user data folder.
+    // Per-user data folder.
     setAppDataDir(LocationOf(CSIDL_LOCAL_APPDATA) + QStringLiteral("Tolvern/"));
 
-    // 8. The locale's separators.
+    // The locale's separators.
     const QLocale loc = QLocale::system();
     const QString thou = loc.groupSeparator();
     const QString dec = loc.decimalPoint();
     thousandseparator = thou.isEmpty() ? QLatin1Char(',') : thou.at(0);
     decimalseparator = dec.isEmpty() ? QLatin1Char('.') : dec.at(0);
 
-    // 9. The date service (kept when another part made it already).
+    // The date service (kept when another part made it already).
     if (!dateMan)
         dateMan = new TdateMan();
 
-    // 10-12. Screen metrics: the larger of the user's applied DPI and the screen's logical DPI.
+    // Screen metrics: the larger of the user's applied DPI and the screen's logical DPI.
     fcorrect = 1;
     ffontdpi = 96;
     {
@@ -150,18 +149,17 @@ Tos::Tos()
     fRawPpmm = fdpi / 25.4;
     fppmm = fRawPpmm;
 
-    // 13. A current system: the modern drawing paths apply.
+    // A current system: the modern drawing paths apply.
     fwinID = 104;
     f64 = sizeof(void*) == 8;
 
-    // 14-16.
     useOEM = true;
     WindowsUserName = folders::userName().left(59);
     largefilesize = 25;
     basecolour = 0xC40000;
     baseColourHigh = 0xFFFFFF;
 
-    // 17. The other program-wide services.
+    // The other program-wide services.
     if (!util)
         util = new Tutil();
     if (!units)
@@ -171,21 +169,17 @@ Tos::Tos()
     if (!trans)
         trans = new Ttrans();
 
-    // 18. Fonts: the system's own; private font files only for this program.
+    // Fonts: the system's own; private font files only for this program.
     installFonts();
     fdeffontname = QStringLiteral("Open Sans");
 
-    // 19, 20.
     if (!fontMan)
         fontMan = new TfontMan();
     setFontname(QString());
 
-    // 21. The tool cursors are a fixed table (toolCursor).
-
-    // 22.
     blend = new Tblend();
 
-    // 23.
+    // Widget hints show in our own hint window.
     installHintWindow();
 }
 
@@ -193,13 +187,10 @@ Tos::~Tos()
 {
     fdestroying = true;
     try {
-        // 1. Settings and word list.
         saveSettings();
-        // 2.
         unassign(ebm);
         fsettings.clear();
-        // 3. Fonts were added to this program only: nobody else needs telling.
-        // 4.
+        // Fonts were added to this program only: nobody else needs telling.
         if (fhintHook) {
             QObject* h = fhintHook;
             fhintHook = nullptr;
@@ -221,7 +212,6 @@ Tos::~Tos()
         delete flingua;
         flingua = nullptr;
     } catch (...) {
-        // 5.
         reportError(QStringLiteral("! "));
     }
 }
