@@ -95,13 +95,6 @@ protected:
         ASSERT_TRUE(dir.isValid());
         target = dir.filePath("cloud.jpg");
     }
-    // Waits (without a time limit of its own) until the server saw a request for path.
-    void waitForRequest(const QString& path)
-    {
-        while (server.hits(path) == 0)
-            QThread::msleep(10);
-    }
-
     HttpServer server;
     QTemporaryDir dir;
     QString target;
