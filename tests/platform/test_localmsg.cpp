@@ -14,6 +14,7 @@
 #include <thread>
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -72,6 +73,10 @@ TEST_F(LocalMsgTest, MessageReachesListenerAndSenderWaitsForIt)
     ASSERT_EQ(server.listen(kName), LocalMsgServer::Result::listening);
     EXPECT_TRUE(server.isListening());
     EXPECT_EQ(server.className(), kName);
+    struct stat st{};
+    ASSERT_EQ(::stat(QFile::encodeName(LocalMsg::socketPath(kName)).constData(), &st), 0);
+    EXPECT_TRUE(S_ISSOCK(st.st_mode));
+    EXPECT_EQ(st.st_mode & 077, 0u);   // the user's own
 
     bool found = false, sent1 = false, sent2 = false;
     std::vector<quint32> seenBySender;
