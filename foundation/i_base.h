@@ -245,7 +245,7 @@ public:
     int getFileTypeEx(const QString& name, int defaultType) const;
     int getFileType(const QString& name) const;
     QString getEXT(int ftype) const;                 // "*" for codes without an extension
-    QString fileDescription(int code) const;         // translated in the group "file types"
+    QString fileDescription(int code);               // translated in the group "file types"
     int FileClass(int fType) const;                  // 1 vector, 2 bitmap, 3 table, 4 terrain, 5 media, 0 other
     QString fileclassName(int value) const;
     class QIcon getIcon(int fType) const;

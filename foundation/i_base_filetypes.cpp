@@ -14,7 +14,9 @@
 #include <QMouseEvent>
 #include <QProcess>
 #include <QSaveFile>
+#include <QStandardPaths>
 #include <QUrl>
+#include <QApplication>
 #include <cstring>
 
 namespace {
@@ -75,7 +77,7 @@ bool makersOwn(int code)
         || (code >= 155 && code <= 159) || code == 164 || (code >= 170 && code <= 179);
 }
 
-[[maybe_unused]] const char* fixedDescription(int code)
+const char* fixedDescription(int code)
 {
     switch (code) {
     case 0: case 255: return "Any file (*.*)";
@@ -273,6 +275,18 @@ QString Tos::getEXT(int ftype) const
     if (makersOwn(ftype) && ext.startsWith(QLatin1String("qv")))
         ext = QStringLiteral("QV") + ext.mid(2);
     return ext;
+}
+
+QString Tos::fileDescription(int code)
+{
+    QString text;
+    if (const char* d = fixedDescription(code))
+        text = QString::fromLatin1(d);
+    else {
+        QString ext = getEXT(code);
+        text = ext.toUpper() + QStringLiteral(" file (*.") + ext + QLatin1Char(')');
+    }
+    return wd(QStringLiteral("file types"), text);
 }
 
 int Tos::FileClass(int fType) const
@@ -546,6 +560,35 @@ void Tos::MakeShortcut(const QString& LinkFileName, const QString& target, const
 }
 
 // ---- small system operations ----
+
+void Tos::sound(int choice)
+{
+    if (nosounds)
+        return;
+    QString file;
+    switch (choice) {
+    case 1: file = QStringLiteral("sound_snap.wav"); break;
+    case 2: file = QStringLiteral("sound_delete.wav"); break;
+    case 4: file = QStringLiteral("sound_tada.wav"); break;
+    default: break;
+    }
+    // A sound player of the desktop, if there is one; the call returns when the sound has ended.
+    if (!file.isEmpty() && QFileInfo(resourcedir + file).isFile()) {
+        for (const char* player : {"paplay", "aplay", "pw-play"}) {
+            QString exe = QStandardPaths::findExecutable(QLatin1String(player));
+            if (!exe.isEmpty()) {
+                QStringList args;
+                if (QLatin1String(player) == QLatin1String("aplay"))
+                    args << QStringLiteral("-q");
+                args << resourcedir + file;
+                if (QProcess::execute(exe, args) == 0)
+                    return;
+                break;
+            }
+        }
+    }
+    QApplication::beep();
+}
 
 bool Tos::windowsServices(QStringList& list)
 {

@@ -1,6 +1,7 @@
 // The SQLite binding and the SQL vocabulary.
 #include "i_sqlite.h"
 #include "i_message.h"
+#include "i_base.h"
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -121,7 +122,9 @@ QString formatDouble(double d, int maxdec, QChar separator)
 
 QChar decimalSeparator()
 {
-    QString d = QLocale().decimalPoint();
+    if (os)
+        return os->decimalseparator;
+    QString d = QLocale::system().decimalPoint();
     return d.isEmpty() ? QLatin1Char('.') : d.at(0);
 }
 
@@ -130,13 +133,15 @@ bool textToDouble(const QString& s, double& d)
     QString t = s.trimmed();
     if (t.isEmpty())
         return false;
+    QLocale c = QLocale::c();
+    c.setNumberOptions(QLocale::RejectGroupSeparator);
     bool ok = false;
-    double v = QLocale::c().toDouble(t, &ok);
+    double v = c.toDouble(t, &ok);
     if (!ok) {
         QChar sep = decimalSeparator();
         if (sep != QLatin1Char('.') && t.contains(sep) && !t.contains(QLatin1Char('.'))) {
             t.replace(sep, QLatin1Char('.'));
-            v = QLocale::c().toDouble(t, &ok);
+            v = c.toDouble(t, &ok);
         }
     }
     if (ok)

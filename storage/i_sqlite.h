@@ -396,8 +396,12 @@ public:
 
     // Files and databases kept in a blob column.
     bool openFile(const QString& filename);
+    bool openFile(QString& filename, const QString& ext);   // into a new temporary file
     void storeFile(const QString& filename);
     void closeFile(const QString& filename);
+    // A whole SQLite database kept in the column: opened from a temporary copy, stored back.
+    bool openDB(TliteDB*& db);
+    void closeDB(TliteDB*& db);
 
     TliteRead* lr = nullptr;
     int width = 0;

@@ -318,13 +318,7 @@ QString TliteDB::uniqueName(const QString& table, const QString& colname, const 
 {
     QStringList values;
     UniqueValuesList(table, colname, wherestr, values);
-    if (!values.contains(basename, Qt::CaseInsensitive))
-        return basename;
-    for (int n = 1;; ++n) {
-        QString candidate = basename + QStringLiteral(" (") + QString::number(n) + QLatin1Char(')');
-        if (!values.contains(candidate, Qt::CaseInsensitive))
-            return candidate;
-    }
+    return Tos::UniqueName(values, basename);
 }
 
 bool TliteDB::getColumnBlob(const QString& table, const QString& colName, const QString& wherestr, QByteArray& mem)

@@ -1,5 +1,6 @@
 // The table cursor and the values of its columns.
 #include "i_sqlite.h"
+#include "i_base.h"
 #include "i_base_run.h"
 #include <QFile>
 #include <algorithm>
@@ -359,6 +360,40 @@ bool TLiteColumn::openFile(const QString& filename)
     if (fmem)
         fmem.reset();
     return had;
+}
+
+bool TLiteColumn::openFile(QString& filename, const QString& ext)
+{
+    filename = os ? os->tempfilename(ext) : QString();
+    if (filename.isEmpty() || !openFile(filename)) {
+        if (!filename.isEmpty())
+            QFile::remove(filename);
+        filename.clear();
+        return false;
+    }
+    return true;
+}
+
+bool TLiteColumn::openDB(TliteDB*& db)
+{
+    QString file;
+    if (!openFile(file, QStringLiteral("db3")))
+        return false;
+    db = new TliteDB;
+    db->setDatabase(file);
+    return true;
+}
+
+void TLiteColumn::closeDB(TliteDB*& db)
+{
+    if (!db)
+        return;
+    db->vacuum();
+    QString file = db->database();
+    TliteDB* q = db;
+    db = nullptr;
+    delete q;
+    closeFile(file);
 }
 
 void TLiteColumn::storeFile(const QString& filename)
