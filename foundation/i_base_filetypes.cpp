@@ -495,7 +495,7 @@ void Tos::openInBrowser(const QString& target, const QString& suffix)
     QString full = target + suffix;
     if (full.isEmpty())
         return;
-    QUrl url(full, QUrl::StrictMode);
+    QUrl url(full);
     if (isWebAddress(url)) {
         QDesktopServices::openUrl(url);
         return;
