@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QMetaObject>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QThread>
 #include <QtEndian>
@@ -147,6 +148,12 @@ bool textToDouble(const QString& s, double& d)
     if (ok)
         d = v;
     return ok;
+}
+
+bool isNumberLiteral(const QString& s)
+{
+    static const QRegularExpression number(QStringLiteral("^[+-]?([0-9]+[.]?[0-9]*|[.][0-9]+)([eE][+-]?[0-9]+)?$"));
+    return number.match(s).hasMatch();
 }
 
 bool decodeXY(const void* data, qint64 size, TpolyXyValues& parts)

@@ -580,6 +580,8 @@ QChar decimalSeparator();
 bool textToDouble(const QString& s, double& d);
 // Decodes a POLYXYBLOB; false (parts untouched) when the value does not fit its length.
 bool decodeXY(const void* data, qint64 size, TpolyXyValues& parts);
+// A plain decimal number that SQL takes as it stands.
+bool isNumberLiteral(const QString& s);
 // Splits "schema.'table'" (the form of a table in an attached database) into its two names.
 bool splitQualified(const QString& name, QString& schema, QString& table);
 // "schema.'table'".

@@ -11,6 +11,9 @@ namespace {
 // SQLite's own codes used here.
 constexpr int liteBLOB = 4;
 constexpr int liteNULL = 5;
+constexpr int litePERM = 3;
+constexpr int liteREADONLY = 8;
+constexpr int liteCANTOPEN = 14;
 constexpr int openReadOnly = 0x00000001;
 constexpr int openReadWrite = 0x00000002;
 constexpr int openCreate = 0x00000004;
@@ -208,7 +211,9 @@ sqlite3_stmt* TliteDB::start(const QString& s)
     if (!sqlBase || !sqlBase->loaded())
         return nullptr;
     if (!fDB) {
-        reportText(QStringLiteral("no database is open"), s);
+        // A file that failed to open was the failure; its caller knows it from FailedToOpen.
+        if (!ffailedToOpen)
+            reportText(QStringLiteral("no database is open"), s);
         return nullptr;
     }
     sqlite3_stmt* st = nullptr;
@@ -565,8 +570,15 @@ bool TliteDB::tableExists(const QString& masterTable, const QString& name)
 void TliteDB::report(const QString& sql)
 {
     QString message;
-    if (fDB && sqlBase && sqlBase->loaded() && sqlBase->SQLite3_ErrCode(fDB) != sqlOK)
+    int code = fDB && sqlBase && sqlBase->loaded() ? sqlBase->SQLite3_ErrCode(fDB) : sqlOK;
+    if (code != sqlOK)
         message = QString::fromUtf8(sqlBase->SQLite3_ErrMsg(fDB));
+    // Shipped data may be read-only: a write they refuse (a cache row, a new term) is skipped
+    // without a word.
+    if (openMode != TliteOpen::normal && (code == liteREADONLY || code == liteCANTOPEN || code == litePERM)) {
+        errorStr = sql;
+        return;
+    }
     reportText(message, sql);
 }
 

@@ -871,9 +871,7 @@ bool TliteRead::getRow(const QString& wherestr, bool withBlobs)
 bool TliteRead::getRow(const QString& idcol, const QString& value)
 {
     // A text column, or a value that is not a plain number, is compared as a string literal.
-    double d = 0;
-    bool literal = getnamed(idcol)->ftType == 1 || !liteDetail::textToDouble(value, d)
-        || value.trimmed() != value || value.contains(QLatin1Char(','));
+    bool literal = getnamed(idcol)->ftType == 1 || !liteDetail::isNumberLiteral(value);
     return getRow(TsqlBase::quoteName(idcol) + QStringLiteral(" = ") + (literal ? TsqlBase::q(value) : value), true);
 }
 

@@ -3,7 +3,6 @@
 // new table under a temporary name and drop the old one only after the copy succeeded.
 #include "i_sqlite.h"
 #include <QFileInfo>
-#include <QLocale>
 #include <memory>
 
 namespace {
@@ -15,9 +14,7 @@ QString literal(const QString& value)
 {
     if (value == QLatin1String("null"))
         return value;
-    bool isNumber = false;
-    QLocale::c().toDouble(value, &isNumber);
-    if (isNumber)
+    if (liteDetail::isNumberLiteral(value))
         return value;
     if (value.size() >= 2 && value.startsWith(QLatin1Char('\'')) && value.endsWith(QLatin1Char('\''))
         && !value.mid(1, value.size() - 2).replace(QLatin1String("''"), QString()).contains(QLatin1Char('\'')))

@@ -208,8 +208,26 @@ TEST_F(ConnectionTest, ReadOnlyFilesReadButRefuseWrites)
     ASSERT_TRUE(ro.open(path("test.db"), TliteOpen::readOnly));
     EXPECT_EQ(ro.getS(QStringLiteral("t"), QStringLiteral("a"), QStringLiteral("1")), QStringLiteral("kept"));
     EXPECT_FALSE(ro.ExecSQL(QStringLiteral("INSERT INTO t VALUES ('lost')")));
+    EXPECT_TRUE(messages.isEmpty());   // shipped data: a refused write is skipped silently
+    EXPECT_EQ(ro.errorStr, QStringLiteral("INSERT INTO t VALUES ('lost')"));
+
+    // The per-user database reports it.
+    TliteDB user;
+    ASSERT_TRUE(user.open(path("test.db"), TliteOpen::normal));
+    user.RawExecSQL(QStringLiteral("PRAGMA query_only = 1"));
+    EXPECT_FALSE(user.ExecSQL(QStringLiteral("INSERT INTO t VALUES ('lost')")));
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].contains(QLatin1String("readonly")));
+    EXPECT_EQ(ro.getS(QStringLiteral("t"), QStringLiteral("a"), QStringLiteral("1")), QStringLiteral("kept"));
+
+    // A connection whose file failed to open stays quiet; one never opened says so.
+    TliteDB failed;
+    EXPECT_FALSE(failed.open(path("missing.db"), TliteOpen::shipped));
+    EXPECT_EQ(failed.start(QStringLiteral("SELECT 1")), nullptr);
+    EXPECT_EQ(messages.size(), 1);
+    TliteDB never;
+    EXPECT_EQ(never.start(QStringLiteral("SELECT 1")), nullptr);
+    EXPECT_EQ(messages.size(), 2);
 }
 
 TEST_F(ConnectionTest, SaveAsCopiesTheFileAndReopensConnectionsToIt)
