@@ -114,14 +114,16 @@ TEST_F(RiseSetTest, PolarNightAndMidnightSun)
 
 TEST_F(RiseSetTest, SunBelowAtClockNoonIsNoSunrise)
 {
-    // Far north in early December the sun stays below the threshold at the zone's noon.
-    place(2021, 12, 5, 10, 69.65, 18.96, 1);
-    TDateTime rise = -1, set = -1;
-    double rb = 0, sb = 0;
-    s->sunRiseSetDT(rise, set, rb, sb);
-    if (rise != -1) {
-        EXPECT_LT(rise, set);
-        EXPECT_GE(rise, day(2021, 12, 5));   // never yesterday's sunrise
+    // Polar night just begun, and a place far west of its zone's meridian where the sun rises
+    // only after the zone's noon: neither may report invented times.
+    struct Case { int d; double lat, lon, tz; } cases[] = {{5, 69.65, 18.96, 1}, {15, 66.0, -30.0, 0}};
+    for (const Case& c : cases) {
+        place(2021, 12, c.d, 12 - c.tz, c.lat, c.lon, c.tz);
+        ASSERT_LT(s->sunElevation(), -0.8266666666666667);
+        TDateTime rise = -1, set = -1;
+        double rb = 0, sb = 0;
+        EXPECT_FALSE(s->sunRiseSetDT(rise, set, rb, sb)) << c.lat;
+        EXPECT_EQ(rise, -1);
     }
 }
 
