@@ -319,11 +319,15 @@ Ttz::Ttz(const QByteArray& ianaId)
 // ======================================================================== TdateMan
 
 TdateMan::TdateMan()
+    : TdateMan(windowsZones())
+{
+}
+
+TdateMan::TdateMan(const std::vector<TwindowsZone>& zones)
 {
     defaultdate = kDefaultDate;
 
     const int year = currentUtcYear();
-    const std::vector<TwindowsZone> zones = windowsZones();
     fzones.reserve(zones.size());
     for (const TwindowsZone& z : zones) {
         Ttz* t = new Ttz(z.ianaId);

@@ -36,6 +36,8 @@ public:
 class TdateMan {
 public:
     TdateMan();
+    // The same over a given zone list (the default one is every zone the system has).
+    explicit TdateMan(const std::vector<TwindowsZone>& zones);
     virtual ~TdateMan();
     TdateMan(const TdateMan&) = delete;
     TdateMan& operator=(const TdateMan&) = delete;
