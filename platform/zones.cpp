@@ -7,6 +7,7 @@
 #include <QMap>
 #include <QTimeZone>
 #include <algorithm>
+#include <limits>
 #include <set>
 
 // ---------------------------------------------------------------- calendar arithmetic
@@ -175,6 +176,15 @@ struct TzoneRules::Data {
     mutable QHash<int, Entry> cache;
 
     Entry build(int year) const;
+    State stateAt(const QDateTime& t) const
+    {
+        State st = stateOf(tz.offsetData(t));
+        if (st.off == std::numeric_limits<int>::min() || st.std == std::numeric_limits<int>::min())
+            st = State{tz.offsetFromUtc(t), tz.standardTimeOffset(t)};
+        return st;
+    }
+    std::vector<std::pair<std::int64_t, State>> changesBetween(const QDateTime& from, const QDateTime& to,
+                                                               const State& first) const;
     const Entry& entry(int year) const
     {
         auto it = cache.constFind(year);
@@ -188,6 +198,49 @@ struct TzoneRules::Data {
     }
 };
 
+// The zone's changes after from up to to. Qt lists them from the zone file, which holds explicit
+// changes only up to January 2038; later ones follow from the zone's rule, which Qt applies to a
+// single moment but does not list. There the offsets are sampled daily and each change is narrowed
+// down to the second.
+std::vector<std::pair<std::int64_t, State>> TzoneRules::Data::changesBetween(const QDateTime& from, const QDateTime& to,
+                                                                           const State& first) const
+{
+    std::vector<std::pair<std::int64_t, State>> list;
+    const std::int64_t start = from.toMSecsSinceEpoch(), end = to.toMSecsSinceEpoch();
+    constexpr std::int64_t listedUntil = std::int64_t(2147483647) * 1000;
+    if (end <= listedUntil) {
+        for (const QTimeZone::OffsetData& t : tz.transitions(from, to)) {
+            const std::int64_t at = t.atUtc.toMSecsSinceEpoch();
+            if (at > start) list.emplace_back(at, stateOf(t));
+        }
+        return list;
+    }
+    auto at = [this](std::int64_t ms) { return stateAt(QDateTime::fromMSecsSinceEpoch(ms, QTimeZone::utc())); };
+    auto same = [](const State& a, const State& b) { return a.off == b.off && a.std == b.std; };
+    State prev = first;
+    for (std::int64_t t = start; t < end;) {
+        const std::int64_t next = std::min(t + msPerDay, end);
+        const State s = at(next);
+        if (!same(s, prev)) {
+            std::int64_t lo = t, hi = next;
+            while (hi - lo > 1000) {
+                const std::int64_t mid = lo + (hi - lo) / 2000 * 1000;
+                if (same(at(mid), prev))
+                    lo = mid;
+                else
+                    hi = mid;
+            }
+            const State after = at(hi);
+            list.emplace_back(hi, after);
+            prev = after;
+            t = hi;
+            continue;
+        }
+        t = next;
+    }
+    return list;
+}
+
 Entry TzoneRules::Data::build(int year) const
 {
     const std::int64_t yearStart = civilToDays(year, 1, 1) * msPerDay;
@@ -195,13 +248,12 @@ Entry TzoneRules::Data::build(int year) const
     const QDateTime from = QDateTime::fromMSecsSinceEpoch(yearStart - 2 * msPerDay, QTimeZone::utc());
     const QDateTime to = QDateTime::fromMSecsSinceEpoch(yearEnd + 2 * msPerDay, QTimeZone::utc());
 
-    State prev = stateOf(tz.offsetData(from));
+    const State windowStart = stateAt(from);
+    const auto listed = changesBetween(from, to, windowStart);
+    State prev = windowStart;
     State atStart = prev;
     std::vector<Change> changes;
-    for (const QTimeZone::OffsetData& t : tz.transitions(from, to)) {
-        const std::int64_t at = t.atUtc.toMSecsSinceEpoch();
-        if (at <= yearStart - 2 * msPerDay) continue;
-        const State now = stateOf(t);
+    for (const auto& [at, now] : listed) {
         const std::int64_t wall = at + std::int64_t(prev.off) * 1000;
         const int wy = yearOfMs(wall);
         const bool noop = now.off == prev.off && now.daylight() == prev.daylight();
@@ -295,18 +347,30 @@ Entry TzoneRules::Data::build(int year) const
         e.tzi.StandardDate = ruleDate(standardWall);
     }
 
-    // The record has to give back every offset of the year; otherwise tzdata answers directly.
+    // The record has to give back every offset of the times it is used for (those whose standard
+    // clock is in this year); otherwise tzdata answers directly. A change near the turn of the year
+    // may belong to the neighbouring year's record and still fall into this range.
     if (exact) {
         auto offsetOk = [&](std::int64_t utcMs, int expected) {
             return tziUtcToLocal(e.tzi, utcMs) - utcMs == std::int64_t(expected) * 1000;
         };
-        exact = offsetOk(yearStart - std::int64_t(atStart.off) * 1000, atStart.off);
-        for (const Change& c : changes) {
+        auto stateAtMs = [&](std::int64_t t) {
+            State st = windowStart;
+            for (const auto& [at, now] : listed) {
+                if (at > t) break;
+                st = now;
+            }
+            return st;
+        };
+        const std::int64_t first = yearStart - std::int64_t(standard) * 1000;
+        const std::int64_t last = yearEnd - std::int64_t(standard) * 1000 - 1;
+        exact = offsetOk(first, stateAtMs(first).off) && offsetOk(last, stateAtMs(last).off);
+        State before = windowStart;
+        for (const auto& [at, now] : listed) {
             if (!exact) break;
-            exact = offsetOk(c.utcMs - 1, c.before.off) && offsetOk(c.utcMs, c.after.off);
+            if (at > first && at <= last) exact = offsetOk(at - 1, before.off) && offsetOk(at, now.off);
+            before = now;
         }
-        const State endState = changes.empty() ? atStart : changes.back().after;
-        if (exact) exact = offsetOk(yearEnd - 1 - std::int64_t(endState.off) * 1000, endState.off);
     }
     e.exact = exact;
     return e;
@@ -337,10 +401,17 @@ TIME_ZONE_INFORMATION TzoneRules::record(int year, bool* exact) const
 
 std::int64_t TzoneRules::utcToLocal(std::int64_t utcMs) const
 {
+    // the record of the year on the zone's standard clock, as the record was checked for
+    auto standardYear = [utcMs](const Entry& e) {
+        return yearOfMs(utcMs - std::int64_t(e.tzi.Bias + e.tzi.StandardBias) * 60000);
+    };
     const int utcYear = yearOfMs(utcMs);
     const Entry* e = &d->entry(utcYear);
-    const int year = yearOfMs(utcMs - std::int64_t(e->tzi.Bias + e->tzi.StandardBias) * 60000);
-    if (year != utcYear) e = &d->entry(year);
+    const int year = standardYear(*e);
+    if (year != utcYear) {
+        e = &d->entry(year);
+        if (standardYear(*e) != year) return d->tzUtcToLocal(utcMs);
+    }
     if (e->exact) return tziUtcToLocal(e->tzi, utcMs);
     return d->tzUtcToLocal(utcMs);
 }
