@@ -24,6 +24,15 @@ protected:
         ob.setLon(lon);
     }
     // Greenwich sidereal time in hours, through the sun's hour angle at longitude 0.
+    // Ecliptic longitude and latitude (degrees) of an equatorial position, with the method's
+    // obliquity of the observer's year.
+    void ecliptic(double ra, double dec, double& lambda, double& beta)
+    {
+        const double T = (jdOf(1, 1, ob.year(), 0) - 2415020) / 36525;
+        const double e = (23.452294 - (46.845 * T + 0.0059 * T * T - 0.00181 * T * T * T) / 3600) * kD2R;
+        lambda = std::fmod(std::atan2(std::sin(ra) * std::cos(e) + std::tan(dec) * std::sin(e), std::cos(ra)) * kR2D + 360, 360.0);
+        beta = std::asin(std::sin(dec) * std::cos(e) - std::cos(dec) * std::sin(e) * std::sin(ra)) * kR2D;
+    }
     double siderealHours()
     {
         s->sun();
@@ -44,6 +53,11 @@ TEST_F(SunTest, SunAgainstTheTextbookExample)
     EXPECT_NEAR(s->SunDec * kR2D, -7.78507, 0.01);
     EXPECT_NEAR(s->DistanceToSun() / AU, 0.99766, 1e-4);
     EXPECT_NEAR(s->SunDiameter(), 0.533128 * 149598500e3 / s->DistanceToSun(), 1e-12);
+    double lambda = 0, beta = 0;
+    ecliptic(s->SunRA, s->SunDec, lambda, beta);
+    EXPECT_NEAR(lambda, 199.9095, 0.0005);   // the method's own longitude
+    EXPECT_NEAR(beta, 0, 1e-9);
+    EXPECT_NEAR(s->DistanceToSun() / 149598500e3, 0.99760, 0.00001);
 }
 
 TEST_F(SunTest, SiderealTimeAgainstTheTextbookExamples)
@@ -77,6 +91,12 @@ TEST_F(SunTest, MoonAgainstTheTextbookExample)
     EXPECT_NEAR(s->MoonGeoDec * kR2D, 13.768368, 0.1);
     EXPECT_NEAR(s->DistanceToMoon() / 1000, 368409.7, 368409.7 * 0.02);
     EXPECT_NEAR(s->DistanceToMoon() / 1000, 363349, 5);   // the method's own distance
+    double lambda = 0, beta = 0;
+    ecliptic(s->MoonGeoRA, s->MoonGeoDec, lambda, beta);
+    EXPECT_NEAR(lambda, 133.194, 0.001);   // the method's own; published 133.162655, -3.229126
+    EXPECT_NEAR(beta, -3.240, 0.001);
+    EXPECT_NEAR(lambda, 133.162655, 0.1);
+    EXPECT_NEAR(beta, -3.229126, 0.1);
     // The topocentric place differs from the geocentric one by less than the parallax.
     const double parallax = 0.9507 * 384401e3 / s->DistanceToMoon();
     EXPECT_LT(arcDegrees(s->MoonRA * kR2D, s->MoonDec * kR2D, s->MoonGeoRA * kR2D, s->MoonGeoDec * kR2D),
