@@ -117,7 +117,9 @@ TEST_F(OrthoTest, RimOfTheNightMaskLiesAQuarterCircleFromTheCentre)
         o.setReflongitude(0);
         o.setReflatitude(dec);
         for (int n = 0; n <= 720; ++n) {
-            const double bearing = n / 2.0;
+            double bearing = n / 2.0;   // as the mask takes them: from the south below the equator
+            if (dec < 0) bearing -= 180;
+            if (bearing == 360) bearing = 0;
             double lon = 0, lat = 0;
             o.OrthoPerimeter(lon, lat, bearing);
             ASSERT_TRUE(std::isfinite(lon) && std::isfinite(lat));
