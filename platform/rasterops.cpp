@@ -184,6 +184,34 @@ struct Blit {
     quint32 bkKey = 0xFFFFFF;
 };
 
+// Calls run(start, length, white) for the runs of equal mask bits over target pixels 0 .. n - 1,
+// the mask read from column mx0 of row mrow (null: no mask row); outside the mask counts as black.
+template <class F> void maskRuns(const u8* mrow, int maskW, int mx0, int n, F run)
+{
+    int lo = mrow ? std::clamp(-mx0, 0, n) : n;               // first pixel inside the mask
+    int hi = mrow ? std::clamp(maskW - mx0, lo, n) : n;       // end of the pixels inside
+    if (lo > 0) run(0, lo, false);
+    int i = lo;
+    while (i < hi) {
+        const bool white = monoBit(mrow, mx0 + i);
+        int k = i + 1;
+        const u8 full = white ? 0xFF : 0x00;
+        // whole bytes of equal bits at a time where the mask column is byte aligned
+        while (k < hi) {
+            const int mc = mx0 + k;
+            if ((mc & 7) == 0 && k + 8 <= hi && mrow[mc >> 3] == full) {
+                k += 8;
+                continue;
+            }
+            if (monoBit(mrow, mc) != white) break;
+            ++k;
+        }
+        run(i, k - i, white);
+        i = k;
+    }
+    if (hi < n) run(hi, n - hi, false);
+}
+
 void runBlit(QImage& dst, int layout, const Blit& b)
 {
     if (b.n <= 0 || b.rows <= 0) return;
@@ -192,13 +220,9 @@ void runBlit(QImage& dst, int layout, const Blit& b)
     const bool needS = b.src && b.src->img && (usesSource(b.fore) || (b.mask && usesSource(b.back)));
     const bool needP = usesPattern(b.fore) || (b.mask && usesPattern(b.back));
     const bool forceAlpha = dst.format() == QImage::Format_RGB32;
-    std::vector<u8> sbuf(needS ? size_t(nb) : 0), pbuf(needP ? size_t(nb) : 0), dbuf(layout == 1 ? size_t(b.n) : 0);
-    std::vector<u8> fbuf, bbuf;
-    const bool foreKeep = b.fore == 0xAA, backKeep = b.back == 0xAA;
-    if (b.mask) {
-        if (!foreKeep) fbuf.resize(size_t(nb));
-        if (!backKeep) bbuf.resize(size_t(nb));
-    }
+    // the source rows are read in place when they need no conversion
+    const bool directS = needS && !b.cols && layout > 1 && b.src->bits / 8 == layout;
+    std::vector<u8> sbuf(needS && !directS ? size_t(nb) : 0), pbuf(needP ? size_t(nb) : 0), dbuf(layout == 1 ? size_t(b.n) : 0);
     if (needP) {
         u8 px[4];
         patternPixel(b.brush, layout, px);
@@ -215,23 +239,25 @@ void runBlit(QImage& dst, int layout, const Blit& b)
         const u8* s = nullptr;
         if (needS) {
             const int sy = b.srcRows ? b.srcRows[j] : b.sy0 + j;
-            loadSource(*b.src->img, b.src->bits, sy, b.cols, b.sx0, b.n, layout, b.bkKey, sbuf.data());
-            s = sbuf.data();
+            if (directS) {
+                s = b.src->img->constScanLine(sy) + size_t(b.sx0) * bpp;
+            } else {
+                loadSource(*b.src->img, b.src->bits, sy, b.cols, b.sx0, b.n, layout, b.bkKey, sbuf.data());
+                s = sbuf.data();
+            }
         }
         const u8* p = needP ? pbuf.data() : nullptr;
         if (!b.mask) {
             ropRow(b.fore, d, d, s, p, nb);
         } else {
-            if (!foreKeep) ropRow(b.fore, fbuf.data(), d, s, p, nb);
-            if (!backKeep) ropRow(b.back, bbuf.data(), d, s, p, nb);
             const int my = b.my0 + j;
             const u8* mrow = my >= 0 && my < maskH ? b.mask->constScanLine(my) : nullptr;
-            for (int i = 0; i < b.n; ++i) {
-                const int mx = b.mx0 + i;
-                const bool white = mrow && mx >= 0 && mx < maskW && monoBit(mrow, mx);
-                const u8* from = white ? (foreKeep ? nullptr : fbuf.data()) : (backKeep ? nullptr : bbuf.data());
-                if (from) std::memcpy(d + i * bpp, from + i * bpp, size_t(bpp));
-            }
+            maskRuns(mrow, maskW, b.mx0, b.n, [&](int from, int count, bool white) {
+                const u8 op = white ? b.fore : b.back;
+                if (op == 0xAA) return;
+                const size_t at = size_t(from) * bpp;
+                ropRow(op, d + at, d + at, s ? s + at : nullptr, p ? p + at : nullptr, count * bpp);
+            });
         }
         if (layout == 1)
             for (int i = 0; i < b.n; ++i) setMonoBit(row, b.x0 + i, d[i] & 1);
@@ -293,10 +319,24 @@ void blitWithMask(QImage& dst, int x, int y, int w, int h, const QImage* src, in
 // Nearest source index of target index i of n over a source extent of m (pixel centres).
 inline int nearestIndex(qint64 i, qint64 n, qint64 m) { return int(((2 * i + 1) * m) / (2 * n)); }
 
+// 16 bytes at a time in 16-bit lanes (generic vectors: SIMD on any target); t < 65536 throughout.
+typedef u8 v16u8 __attribute__((vector_size(16)));
+typedef std::uint16_t v16u16 __attribute__((vector_size(32)));
+
 inline void blendBytes(u8* d, const u8* s, int n, int a)
 {
     const int b = 255 - a;
-    for (int k = 0; k < n; ++k) {
+    int k = 0;
+    const v16u16 va = v16u16{} + std::uint16_t(a), vb = v16u16{} + std::uint16_t(b), half = v16u16{} + std::uint16_t(128);
+    for (; k + 16 <= n; k += 16) {
+        v16u8 s8, d8;
+        std::memcpy(&s8, s + k, 16);
+        std::memcpy(&d8, d + k, 16);
+        const v16u16 t = __builtin_convertvector(s8, v16u16) * va + __builtin_convertvector(d8, v16u16) * vb + half;
+        const v16u8 r = __builtin_convertvector((t + (t >> 8)) >> 8, v16u8);
+        std::memcpy(d + k, &r, 16);
+    }
+    for (; k < n; ++k) {
         const unsigned t = unsigned(s[k]) * unsigned(a) + unsigned(d[k]) * unsigned(b) + 128u;
         d[k] = u8((t + (t >> 8)) >> 8);
     }
@@ -570,7 +610,6 @@ void maskedBlend(QImage& dst, const QRect& box, const QImage& src, const QImage&
         const bool direct = sref.bits / 8 == bpp;
         std::vector<u8> sbuf(direct ? 0 : size_t(r.width()) * bpp);
         const bool forceAlpha = t.format() == QImage::Format_RGB32;
-        const u8 flip = invert ? 0xFF : 0x00;
         for (int y = r.top(); y <= r.bottom(); ++y) {
             u8* drow = t.scanLine(y);
             const u8* mrow = m->constScanLine(y);
@@ -588,20 +627,9 @@ void maskedBlend(QImage& dst, const QRect& box, const QImage& src, const QImage&
                 if (forceAlpha)
                     for (int i = 0; i < count; ++i) d[i * 4 + 3] = 0xFF;
             };
-            int x = x0;
-            while (x < x1) {
-                const int bit = x & 7;
-                const int span = std::min(8 - bit, x1 - x);
-                const u8 bits = u8(mrow[x >> 3] ^ flip);
-                const u8 want = u8((0xFF >> bit) & (0xFF << (8 - bit - span)));
-                if ((bits & want) == want) {
-                    run(x, span);
-                } else if (bits & want) {
-                    for (int k = 0; k < span; ++k)
-                        if ((bits >> (7 - bit - k)) & 1) run(x + k, 1);
-                }
-                x += span;
-            }
+            maskRuns(mrow, m->width(), x0, x1 - x0, [&](int from, int count, bool white) {
+                if (white != invert) run(x0 + from, count);
+            });
         }
     });
 }
