@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <QPainter>
 #include <vector>
 
 using namespace raster;
@@ -320,4 +321,51 @@ TEST(Raster, PolygonFillsCoverPixelCentres)
     fillPolygons(tri, {{{-4, 0}, {4, 0}, {0, 8}}}, clWhite);
     EXPECT_EQ(bitsOf(tri, 0), "1111");
     EXPECT_EQ(bitsOf(tri, 3), "1100");
+}
+
+TEST(Bitmaps, FormatsSizesAndConversions)
+{
+    EXPECT_EQ(newBitmap(3, 2, 1).format(), QImage::Format_Mono);
+    EXPECT_EQ(newBitmap(3, 2, 24).format(), QImage::Format_BGR888);
+    EXPECT_EQ(newBitmap(3, 2, 32).format(), QImage::Format_RGB32);
+    // 24 bit: blue first in memory
+    QImage bm = newBitmap(2, 1, 24);
+    setPixelColour(bm, 0, 0, RGB(1, 2, 3));
+    EXPECT_EQ(bm.constScanLine(0)[0], 3);
+    EXPECT_EQ(bm.constScanLine(0)[2], 1);
+    EXPECT_EQ(toQRgb(RGB(1, 2, 3)), qRgb(1, 2, 3));
+    EXPECT_EQ(fromQRgb(qRgb(1, 2, 3)), RGB(1, 2, 3));
+
+    // resizing keeps the top-left part and makes the new parts white
+    QImage r = newBitmap(2, 2, 24);
+    fillBitmap(r, clRed);
+    resizeBitmap(r, 3, 1);
+    EXPECT_EQ(rowOf(r), (std::vector<TColor>{clRed, clRed, clWhite}));
+    QImage m = newMono(2, 1, false);
+    resizeBitmap(m, 9, 2);
+    EXPECT_EQ(bitsOf(m, 0), "001111111");
+    EXPECT_EQ(bitsOf(m, 1), "111111111");
+    // scratch bitmaps only grow
+    QImage g;
+    growBitmap(g, 4, 2, 24);
+    growBitmap(g, 2, 3, 24);
+    EXPECT_EQ(g.size(), QSize(4, 3));
+
+    // a mono image with the table the other way round reads the same after normalising
+    QImage inv = newMono(3, 1, false);
+    inv.setColorTable({0xFFFFFFFFu, 0xFF000000u});   // bit 0 white
+    inv.setPixel(1, 0, 1);                           // black
+    normaliseMono(inv);
+    EXPECT_EQ(bitsOf(inv), "101");
+    // colour to mono by a background colour, and back
+    QImage c = row24({clRed, clBlue, clRed});
+    convertBitmap(c, 1, clRed);
+    EXPECT_EQ(bitsOf(c), "101");
+    convertBitmap(c, 24);
+    EXPECT_EQ(rowOf(c), (std::vector<TColor>{clWhite, clBlack, clWhite}));
+
+    // the image under a painter
+    QImage canvas = newBitmap(2, 2, 24);
+    QPainter p(&canvas);
+    EXPECT_EQ(painterImage(p), &canvas);
 }
