@@ -613,16 +613,16 @@ void maskedBlend(QImage& dst, const QRect& box, const QImage& src, const QImage&
         for (int y = r.top(); y <= r.bottom(); ++y) {
             u8* drow = t.scanLine(y);
             const u8* mrow = m->constScanLine(y);
-            const u8* srow;   // source pixel x is at srow + x * bpp
+            const u8* s0;   // the source pixel at x0
             if (direct) {
-                srow = sref.img->constScanLine(y);
+                s0 = sref.img->constScanLine(y) + size_t(x0) * bpp;
             } else {
                 loadSource(*sref.img, sref.bits, y, nullptr, x0, r.width(), layout, 0xFFFFFF, sbuf.data());
-                srow = sbuf.data() - size_t(x0) * bpp;
+                s0 = sbuf.data();
             }
             auto run = [&](int from, int count) {
                 u8* d = drow + size_t(from) * bpp;
-                blendBytes(d, srow + size_t(from) * bpp, count * bpp, a);
+                blendBytes(d, s0 + size_t(from - x0) * bpp, count * bpp, a);
                 if (grey) greyPixels(d, count, bpp);
                 if (forceAlpha)
                     for (int i = 0; i < count; ++i) d[i * 4 + 3] = 0xFF;
@@ -642,7 +642,7 @@ struct Edge {
     int rowStart, rowEnd;   // rows whose centre lies in [top, bottom)
 };
 
-void fillSpan(QImage& t, int layout, u8* row, int from, int to, const u8 px[4])
+void fillSpan(int layout, u8* row, int from, int to, const u8 px[4])
 {
     if (layout == 1) {
         for (int x = from; x < to; ++x) setMonoBit(row, x, px[0] & 1);
@@ -658,7 +658,6 @@ void fillSpan(QImage& t, int layout, u8* row, int from, int to, const u8 px[4])
         std::memcpy(&v, px, 4);
         std::fill(reinterpret_cast<quint32*>(row) + from, reinterpret_cast<quint32*>(row) + to, v);
     }
-    (void)t;
 }
 
 void fillRings(QImage& dst, const std::vector<std::pair<const QPoint*, int>>& rings, TColor colour, bool winding)
@@ -710,7 +709,7 @@ void fillRings(QImage& dst, const std::vector<std::pair<const QPoint*, int>>& ri
             auto span = [&](double xa, double xb) {
                 const int from = std::max(0, int(std::ceil(xa - 0.5)));
                 const int to = std::min(t.width(), int(std::ceil(xb - 0.5)));
-                if (to > from) fillSpan(t, layout, row, from, to, px);
+                if (to > from) fillSpan(layout, row, from, to, px);
             };
             if (!winding) {
                 for (size_t k = 0; k + 1 < xs.size(); k += 2) span(xs[k].first, xs[k + 1].first);

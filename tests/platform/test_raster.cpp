@@ -297,6 +297,12 @@ TEST(Raster, MaskedBlendOnlyWhereTheMaskSelects)
     EXPECT_EQ(bitsOf(dst), "000000000000");
     maskedBlend(dst, QRect(3, 0, 9, 1), white, monoRow("0111111"), 255, false);
     EXPECT_EQ(bitsOf(dst), "000111100000");
+    // formats mixed: a 32-bit target under a 24-bit source keeps its 0xFF byte
+    QImage dst32 = newBitmap(3, 1, 32);
+    fillBitmap(dst32, clBlack);
+    maskedBlend(dst32, QRect(1, 0, 2, 1), white, monoRow("011"), 255, false);
+    EXPECT_EQ(rowOf(dst32), (std::vector<TColor>{clBlack, clWhite, clWhite}));
+    EXPECT_EQ(dst32.pixel(1, 0) >> 24, 0xFFu);
 }
 
 TEST(Raster, PolygonFillsCoverPixelCentres)
