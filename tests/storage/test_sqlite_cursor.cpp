@@ -1,6 +1,7 @@
 // The table cursor and its column values: round trips of every kind of value, the INSERT and
 // UPDATE it writes, reading with conditions, and deleting.
 #include "i_sqlite.h"
+#include "i_base.h"
 #include "i_base_run.h"
 #include "i_message.h"
 #include <QFile>
@@ -323,4 +324,37 @@ TEST_F(CursorTest, ColumnsAreAddedAndRemoved)
     EXPECT_EQ(lr->IndexOf(odd), -1);
     EXPECT_EQ(db.getS(QStringLiteral("t"), QStringLiteral("name"), QStringLiteral("ROWID = 1")), QStringLiteral("kept"));
     EXPECT_TRUE(messages.isEmpty()) << messages.join("\n").toStdString();
+}
+
+TEST_F(CursorTest, ADatabaseKeptInABlobColumn)
+{
+    if (!os)
+        os = new Tos();
+    QString file = os->tempfilename(QStringLiteral("db3"));
+    auto* inner = new TliteDB;
+    ASSERT_TRUE(inner->open(file, TliteOpen::normal));
+    ASSERT_TRUE(inner->ExecSQL(QStringLiteral("CREATE TABLE notes (name TEXT)")));
+    ASSERT_TRUE(inner->ExecSQL(QStringLiteral("INSERT INTO notes VALUES ('inside')")));
+    col("pic")->closeDB(inner);   // stored back into the column, temporary file gone
+    EXPECT_EQ(inner, nullptr);
+    EXPECT_FALSE(QFile::exists(file));
+    lr->insertNew();
+
+    ASSERT_TRUE(lr->getRow(QStringLiteral("ROWID = 1"), true));
+    TliteDB* opened = nullptr;
+    ASSERT_TRUE(col("pic")->openDB(opened));
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(opened->getS(QStringLiteral("notes"), QStringLiteral("name"), QStringLiteral("1")), QStringLiteral("inside"));
+    QString copy = opened->database();
+    delete opened;
+    QFile::remove(copy);
+
+    TliteDB* none = nullptr;
+    col("pic")->closeDB(none);   // nothing to store
+    lr->clearvalues();
+    ASSERT_TRUE(lr->getRow(QStringLiteral("ROWID = 1"), false));
+    QString name;
+    EXPECT_FALSE(lr->getnamed(QStringLiteral("name"))->openFile(name, QStringLiteral("txt")));   // no blob column
+    EXPECT_TRUE(name.isEmpty());
+    EXPECT_TRUE(messages.isEmpty());
 }
