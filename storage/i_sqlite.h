@@ -221,8 +221,10 @@ public:
     QString getAsStr(sqlite3_stmt* stmt, int ftType, int col);
 
     // ---- transactions (one level) ----
+    // The transaction keeps the connection's lock until endUpdate (on the same thread): other
+    // threads' calls wait rather than join it. A second beginUpdate is reported and refused.
     bool beginUpdate();
-    void endUpdate();
+    void endUpdate();   // commits; a commit that fails is reported and rolled back
 
     // ---- catalogue (names compared exactly, letter case aside as SQLite does) ----
     bool tableExists(const QString& name);
