@@ -1,16 +1,12 @@
 #include "i_screensave.h"
 
+#include "bmpcodec.h"
 #include "folders.h"
 #include "i_message.h"
 #include "instancelock.h"
 #include "registry.h"
 #include "x11foreign.h"
 #include "x11saver.h"
-
-#if __has_include("bmpcodec.h")
-#include "bmpcodec.h"
-#define SAVER_HAVE_BMPCODEC 1
-#endif
 
 #include <QEventLoop>
 #include <QFile>
@@ -153,14 +149,10 @@ private:
         const QString path = withSlash(saverFolder) + QStringLiteral("preview.bmp");
         if (!QFileInfo(path).isFile())
             return;
+        // An unreadable file is as good as none: the word is shown.
         QImage img;
-#ifdef SAVER_HAVE_BMPCODEC
-        if (!readBmpFile(path, img))
-            img = QImage();
-#else
-        img.load(path, "BMP");
-#endif
-        picture_ = img;
+        if (readBmpFile(path, img))
+            picture_ = img;
     }
 
     bool loaded_ = false;

@@ -1,9 +1,11 @@
 // The screen-saver preview drawn into a window of another program, under a private X server.
 #include "i_screensave.h"
+#include "bmpcodec.h"
 #include "x11foreign.h"
 #include "xvfb.h"
 
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -109,6 +111,11 @@ QRect lightBox(const QImage& img)
 
 TEST_F(PreviewTest, WordOnBlackRepaintedOnExposureUntilDestroyed)
 {
+    // A picture that cannot be read counts as none.
+    QFile broken(saverFolder + "preview.bmp");
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("BM\x10\0\0\0 not a bitmap");
+    broken.close();
     const QSize size(200, 150);
     const unsigned long win = makeWindow(size.width(), size.height(), true);
     QImage first;
@@ -143,7 +150,7 @@ TEST_F(PreviewTest, PictureStretchedWhenShownAndAfterResizeEndsWhenHidden)
     QImage pic(2, 1, QImage::Format_RGB32);
     pic.setPixel(0, 0, qRgb(255, 0, 0));
     pic.setPixel(1, 0, qRgb(0, 0, 255));
-    ASSERT_TRUE(pic.save(saverFolder + "preview.bmp", "BMP"));
+    ASSERT_TRUE(writeBmpFile(saverFolder + "preview.bmp", pic));
 
     const unsigned long win = makeWindow(200, 100, false, true);
     runPreview(win, {
