@@ -203,10 +203,10 @@ TsaverStart parseSaverStart(const QString& exePath, const QStringList& args, con
                 return refuseName("b");
             s.mode = saverModeNormal;
             const int mode = n > 1 ? saverSwitchMode(args[1]) : saverModeNormal;
-            s.singleInstance = mode == saverModeSaver || mode == saverModePreview;
             if (n > 2 && !X11ForeignWindow::parseWindowId(args[2], &s.previewWindow))
                 return fail("b");
             s.mode = mode;
+            s.singleInstance = mode == saverModeSaver || mode == saverModePreview;
         } else {
             // step "c": a switch, then a page or a window
             s.alias = programName(exePath);

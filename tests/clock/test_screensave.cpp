@@ -177,7 +177,7 @@ TEST(SaverCommandLine, ModesProductsFoldersAndWindows)
         {exe, argsOf({"Tolvern Brivane 7", "/s"}), 0, "Tolvern Brivane 7", "<Tolvern Brivane 7>/", "", 0, true, ""},
         {exe, argsOf({"Tolvern Brivane 7", "/x"}), -1, "Tolvern Brivane 7", "<Tolvern Brivane 7>/", "", 0, false, ""},
         // a window id that is no number: the step is reported, the folder never found
-        {exe, argsOf({"Tolvern Brivane 7", "/p", "abc"}), 3, "Tolvern Brivane 7", "", "", 0, true, "b"},
+        {exe, argsOf({"Tolvern Brivane 7", "/p", "abc"}), 3, "Tolvern Brivane 7", "", "", 0, false, "b"},
         {exe, argsOf({"Tolvern Brivane 7", "/a", "sky"}), 3, "Tolvern Brivane 7", "", "", 0, false, "b"},
         {exe, argsOf({"/p", "abc"}), 1, "quorvel", "", "", 0, true, "c"},
         {exe, argsOf({"/p", "-5"}), 1, "quorvel", "", "", 0, true, "c"},
