@@ -1,7 +1,5 @@
 #include "i_Font.h"
-// TEMP until the platform font names land
-QString platformFontFamily(const QString& face);
-QString platformText(const QString& face, const QString& text);
+#include "fontnames.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -1,6 +1,7 @@
 // The service object's drawing and colour helpers.
 #include "i_base.h"
 #include "i_Font.h"
+#include "bmpcodec.h"
 
 #include <QByteArray>
 #include <QCheckBox>
@@ -21,9 +22,6 @@
 
 #include <algorithm>
 #include <cmath>
-
-// TEMP until the BMP codec lands
-QByteArray writeBmp(const QImage& bm);
 
 namespace {
 
