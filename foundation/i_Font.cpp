@@ -475,7 +475,8 @@ double TfontMan::fontfactor(const QString& fontname, double& topgap, double& bas
     ensureRef();
     QFont f = makeFont(fontname);
     f.setPixelSize(kTracePx);
-    Box R = traceBox(f, fontname, QStringLiteral("A"));
+    // a symbol face has no capital "A" of its own (only a stand-in sign)
+    Box R = isSymbolFace(fontname) ? Box() : traceBox(f, fontname, QStringLiteral("A"));
     Box M;
     double factor = 1;
     if (R.height() > 0 && farialA.height() > 0) {

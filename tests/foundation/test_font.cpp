@@ -71,13 +71,16 @@ TEST_F(FontTest, MeasuresAgainstTheReferenceFontAndCachesListedFontsOnly)
     EXPECT_EQ(fm.fontRec(missing), nullptr);
 }
 
-TEST_F(FontTest, SymbolFacesGetAUsableMeasure)
+TEST_F(FontTest, SymbolFacesMeasureAsTheReferenceFont)
 {
+    double atop, abase, apttomm, alower;
+    fm.fontfactor("Arial", atop, abase, apttomm, alower);
     for (const char* face : {"Wingdings", "WingDings", "Webdings"}) {
         double top, base, pttomm, lower;
         const double factor = fm.fontfactor(face, top, base, pttomm, lower);
-        EXPECT_GT(factor, 0) << face;
-        EXPECT_GT(pttomm, 0) << face;
+        EXPECT_DOUBLE_EQ(factor, 1) << face;
+        EXPECT_DOUBLE_EQ(pttomm, apttomm) << face;
+        EXPECT_DOUBLE_EQ(lower, alower) << face;
         EXPECT_TRUE(std::isfinite(fm.fontsize(face, 4))) << face;
         EXPECT_GT(fm.fontsize(face, 4), 0) << face;
         Canvas c(10, 10, face, 12);
