@@ -1,0 +1,423 @@
+#include "VantrelMain.h"
+#include "VantrelLink.h"
+
+#include "bmpcodec.h"
+#include "i_Font.h"
+#include "i_base.h"
+#include "i_screensave.h"
+#include "localmsg.h"
+#include "x11saver.h"
+#include "x11wallpaper.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QMenu>
+#include <QPainter>
+#include <QPixmap>
+#include <QSaveFile>
+#include <QScreen>
+#include <QSystemTrayIcon>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+
+TVantrelForm* VantrelForm = nullptr;
+
+namespace {
+
+const QString defaultProductName = QStringLiteral("Tolvern Brivane 7");
+
+// Font magnification of the program's own windows; the wallpaper is drawn at 1.
+constexpr double vantrelMagnification = 1.3;
+
+QRgb pixelOrBlack(const QImage& bm, int x, int y)
+{
+    if (bm.isNull())
+        return qRgb(0, 0, 0);
+    return bm.pixel(std::clamp(x, 0, bm.width() - 1), std::clamp(y, 0, bm.height() - 1));
+}
+
+// The icon: a small globe, day on the left, night on the right.
+QIcon makeIcon()
+{
+    QPixmap pm(32, 32);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(0, 0, 0), 1.5));
+    p.setBrush(QColor(0, 0, 128));
+    p.drawEllipse(QRectF(2, 2, 28, 28));
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(255, 220, 80));
+    p.drawChord(QRectF(2.75, 2.75, 26.5, 26.5), 90 * 16, 180 * 16);
+    p.end();
+    return QIcon(pm);
+}
+
+} // namespace
+
+// ---- wallpaper layout ----
+
+QString vantrelProductName(const QStringList& arguments)
+{
+    const QString first = arguments.size() > 1 ? arguments.at(1) : QString();
+    // The name goes into file names later (the backup database): an unfit one is not taken.
+    if (first.isEmpty() || first == QLatin1String("Quorvel") || !validProductName(first))
+        return defaultProductName;
+    return first;
+}
+
+QSize wallpaperMapSize(int screenWidth)
+{
+    const int w = std::max(0, screenWidth);
+    return QSize(w, w / 2);
+}
+
+int wallpaperMapTop(int screenHeight, int mapHeight)
+{
+    return (screenHeight - mapHeight) / 2;   // truncated toward zero, as the layout always was
+}
+
+int wallpaperHomeShift(double homeLong, int mapWidth)
+{
+    if (mapWidth <= 0)
+        return 0;
+    return -roundEven(homeLong / (360.0 / mapWidth));
+}
+
+void drawWallpaperMap(QImage& bm0, const QImage& bm, int dy, bool centreOnHome, double homeLong)
+{
+    if (bm0.isNull() || bm.isNull())
+        return;
+    QPainter p(&bm0);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    if (centreOnHome) {
+        const int x = wallpaperHomeShift(homeLong, bm.width());
+        p.drawImage(x, dy, bm);
+        p.drawImage(x - bm.width(), dy, bm);
+        p.drawImage(x + bm.width(), dy, bm);
+    } else {
+        p.drawImage(0, dy, bm);
+    }
+}
+
+void fillWallpaperBands(QImage& bm0, const QImage& bm, int dy)
+{
+    if (bm0.isNull() || bm.isNull())
+        return;
+    QPainter p(&bm0);
+    const int w = bm.width();
+    if (dy > 0)
+        p.fillRect(QRect(0, 0, w, dy), QColor(pixelOrBlack(bm, 100, 0)));
+    const int below = dy + bm.height();
+    if (below < bm0.height())
+        p.fillRect(QRect(0, below, w, bm0.height() - below), QColor(pixelOrBlack(bm, 100, bm.height() - 1)));
+}
+
+QString wallpaperCreditLine(const QString& productName, const QString& url)
+{
+    const QString address = url.trimmed();
+    if (address.isEmpty())
+        return productName;
+    return productName + QStringLiteral(" - ") + address;
+}
+
+void drawWallpaperCredit(QImage& bm0, const QRect& freeArea, const QString& text)
+{
+    if (bm0.isNull() || text.isEmpty() || !os || !fontMan)
+        return;
+    const QRect area = freeArea.isValid() ? freeArea & bm0.rect() : bm0.rect();
+    if (area.isEmpty())
+        return;
+    QPainter p(&bm0);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.setFont(makeFont(os->fontname(), std::max(6, os->fontsize(9.0))));
+    p.setPen(QColor(255, 255, 255));
+    const int h = roundEven(fontMan->VisualFontHeight(&p));
+    // a capital's height clear of the edges leaves room for descenders and the outline
+    const int margin = std::max(6, h);
+    setTextAlign(&p, TA_RIGHT | TA_TOP);
+    fontMan->ShadowTopTextOut(&p, area.right() + 1 - margin, area.bottom() + 1 - margin - h, text);
+}
+
+QImage wallpaperForRoot(const QImage& bm0, const QRect& screenOnRoot, const QSize& rootSize)
+{
+    if (bm0.isNull() || !rootSize.isValid() || rootSize.isEmpty())
+        return bm0;
+    if (rootSize == bm0.size() && screenOnRoot.topLeft() == QPoint(0, 0))
+        return bm0;
+    QImage root(rootSize, QImage::Format_RGB32);
+    root.fill(Qt::black);
+    QPainter p(&root);
+    p.drawImage(screenOnRoot.topLeft(), bm0);
+    p.end();
+    return root;
+}
+
+// ---- the form ----
+
+TVantrelForm::TVantrelForm(const QStringList& arguments, QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("VantrelForm"));
+    setWindowTitle(QStringLiteral("VantrelForm"));
+    resize(303, 128);
+    FormCreate(arguments);
+}
+
+TVantrelForm::~TVantrelForm()
+{
+    FormDestroy();
+}
+
+bool TVantrelForm::listening() const
+{
+    return stopServer && stopServer->isListening();
+}
+
+void TVantrelForm::FormCreate(const QStringList& arguments)
+{
+    // The stop request: a second copy finds the name taken and does nothing at all (two copies
+    // would fight over the background, and only one could be stopped).
+    stopServer = std::make_unique<LocalMsgServer>();
+    if (stopServer->listen(vantrelClassName) == LocalMsgServer::Result::alreadyRunning) {
+        stopServer.reset();
+        closed = true;
+        return;
+    }
+    if (stopServer->isListening())
+        stopServer->onMessage = [this](quint32 message) { UserMessage(message); };
+
+    stopSignals = std::make_unique<TerminationWatcher>();
+    stopSignals->onSignal = [this](int) { closeDown(); };
+
+    Timer1 = new QTimer(this);
+    Timer1->setSingleShot(true);
+    Timer1->setTimerType(Qt::PreciseTimer);
+    connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+
+    PopupMenu1 = new QMenu(this);
+    Setup1 = PopupMenu1->addAction(QStringLiteral("Set up"));
+    AddtoStartup1 = PopupMenu1->addAction(QStringLiteral("Add to Start-up"));
+    Refresh1 = PopupMenu1->addAction(QStringLiteral("Refresh"));
+    Close1 = PopupMenu1->addAction(QStringLiteral("Close"));
+    connect(PopupMenu1, &QMenu::triggered, this, [this](QAction* a) { doClick(a); });
+    // The configuration window is not part of this program yet.
+    Setup1->setEnabled(false);
+
+    // 1. Notification icon, where there is a notification area.
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        TrayIconData = new QSystemTrayIcon(this);
+        QIcon icon = QGuiApplication::windowIcon();
+        if (icon.isNull())
+            icon = makeIcon();
+        TrayIconData->setIcon(icon);
+        const QString title = QGuiApplication::applicationDisplayName();
+        TrayIconData->setToolTip(title);
+        TrayIconData->setContextMenu(PopupMenu1);
+        connect(TrayIconData, &QSystemTrayIcon::activated, this,
+                [this](QSystemTrayIcon::ActivationReason r) { TrayMessage(int(r)); });
+        TrayIconData->show();
+    }
+
+    // 2. The service object.
+    if (!os)
+        os = new Tos();
+    os->setFontMagnification(vantrelMagnification);
+
+    // 3. The background: the previous one is remembered by the first set.
+    wallpaper = std::make_unique<X11Wallpaper>();
+    saver = std::make_unique<X11Saver>();
+
+    // 4. The wallpaper file, in the private temporary folder.
+    fname = os->tempfilename(QStringLiteral("bmp"));
+
+    // 6. The wallpaper bitmaps.
+    QSize size;
+    QRect freeArea, onRoot;
+    screenAreas(size, freeArea, onRoot);
+    bm0 = new QImage(size, QImage::Format_RGB32);
+    bm0->fill(Qt::black);
+
+    // 7. Product name.
+    const QString product = vantrelProductName(arguments);
+    Q_UNUSED(product);
+
+    // 9. Hidden items.
+    Refresh1->setVisible(false);
+    AddtoStartup1->setVisible(false);
+
+    // 10. The first wallpaper, and the timer.
+    refresh();
+}
+
+void TVantrelForm::FormDestroy()
+{
+    closeDown();
+    stopSignals.reset();
+    saver.reset();
+    wallpaper.reset();
+}
+
+void TVantrelForm::closeDown()
+{
+    if (closed)
+        return;
+    closed = true;
+    if (Timer1)
+        Timer1->stop();
+    freeAndNil(bm0);
+    freeAndNil(bm2);
+    bm = nullptr;
+    if (!fname.isEmpty())
+        Tos::deletefile(fname);
+    if (TrayIconData)
+        TrayIconData->hide();
+    if (wallpaper && wallpaper->isSet())
+        wallpaper->restore();
+    // Last: whoever waits for the stop sees the name free only when all the above is done.
+    if (stopServer)
+        stopServer->close();
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+}
+
+void TVantrelForm::doClick(QAction* sender)
+{
+    if (sender == Close1)
+        closeDown();
+    else if (sender == Refresh1)
+        refresh();
+}
+
+void TVantrelForm::TrayMessage(int reason)
+{
+    // Right clicks open the menu by themselves (it is the icon's context menu).
+    if (reason == QSystemTrayIcon::Trigger && PopupMenu1)
+        PopupMenu1->popup(QCursor::pos());
+}
+
+void TVantrelForm::UserMessage(quint32 message)
+{
+    if (message == WM_USER)
+        closeDown();
+}
+
+void TVantrelForm::refresh()
+{
+    if (closed)
+        return;
+    Timer1->stop();
+    const QDateTime t = QDateTime::currentDateTimeUtc();
+    const int s = t.time().second();
+    const QDateTime t0(t.date(), QTime(t.time().hour(), t.time().minute(), 0, 0), Qt::UTC);
+    setGmt(t0);
+    for (int i = 1; i <= 59 && !closed; ++i)
+        secondStep(i);
+    if (!closed)
+        secondStep(0);
+    if (s > 0 && !closed) {
+        setGmt(t0.addSecs(s));
+        for (int i = 1; i <= s && !closed; ++i)
+            secondStep(i);
+    }
+    sleeping = false;
+    lastSecond = t.toSecsSinceEpoch();
+    armTimer();
+}
+
+void TVantrelForm::armTimer()
+{
+    if (closed || !Timer1)
+        return;
+    // Just past the next whole second, so each tick sees a new second of the clock.
+    const qint64 ms = QDateTime::currentMSecsSinceEpoch();
+    Timer1->start(int(1000 - ms % 1000) + 5);
+}
+
+void TVantrelForm::Timer1Timer()
+{
+    if (closed)
+        return;
+    if (saver && saver->screenSaverRunning()) {
+        sleeping = true;
+        armTimer();
+        return;
+    }
+    if (sleeping) {
+        refresh();
+        return;
+    }
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const qint64 sec = now.toSecsSinceEpoch();
+    // The clock jumped (a suspended machine, a set clock): the whole minute is done again.
+    if (lastSecond != 0 && (sec - lastSecond > 60 || sec < lastSecond - 1)) {
+        refresh();
+        return;
+    }
+    if (sec <= lastSecond) {   // this second was worked on already
+        armTimer();
+        return;
+    }
+    // Seconds the timer came too late for still get their work: a missed second 0 would leave
+    // the background a minute behind.
+    for (qint64 missed = lastSecond + 1; lastSecond != 0 && missed < sec && !closed; ++missed) {
+        const QDateTime m = QDateTime::fromSecsSinceEpoch(missed, Qt::UTC);
+        setGmt(m);
+        secondStep(m.time().second());
+    }
+    if (closed)
+        return;
+    setGmt(now);
+    secondStep(now.time().second());
+    lastSecond = sec;
+    armTimer();
+}
+
+void TVantrelForm::setGmt(const QDateTime& utc)
+{
+    Q_UNUSED(utc);
+}
+
+void TVantrelForm::secondStep(int second)
+{
+    switch (second) {
+    case 0:
+        composeWallpaper();
+        break;
+    default:
+        break;
+    }
+}
+
+void TVantrelForm::screenAreas(QSize& size, QRect& freeArea, QRect& onRoot) const
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) {
+        size = wallpaper && wallpaper->isOpen() ? wallpaper->rootSize() : QSize(1920, 1080);
+        freeArea = QRect(QPoint(0, 0), size);
+        onRoot = freeArea;
+        return;
+    }
+    // Geometry comes in device-independent pixels; the wallpaper is made in real ones.
+    const double r = screen->devicePixelRatio() > 0 ? screen->devicePixelRatio() : 1.0;
+    const auto px = [r](const QRect& q) {
+        return QRect(roundEven(q.x() * r), roundEven(q.y() * r), roundEven(q.width() * r),
+                     roundEven(q.height() * r));
+    };
+    const QRect g = px(screen->geometry());
+    const QRect virt = px(screen->virtualGeometry());
+    size = g.size();
+    freeArea = px(screen->availableGeometry()).translated(-g.topLeft()) & QRect(QPoint(0, 0), size);
+    onRoot = g.translated(-virt.topLeft());
+}
+
+void TVantrelForm::composeWallpaper()
+{
+    if (closed || !bm0)
+        return;
+}

@@ -1,0 +1,117 @@
+#pragma once
+// The desktop wallpaper program: a notification-area icon whose form renders the clock's sun
+// map at the screen's size once a minute and makes it the X11 desktop background, putting the
+// previous background back when it ends.
+#include <QDateTime>
+#include <QImage>
+#include <QRect>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+#include <memory>
+
+class QAction;
+class QMenu;
+class QSystemTrayIcon;
+class QTimer;
+class LocalMsgServer;
+class TerminationWatcher;
+class X11Saver;
+class X11Wallpaper;
+
+// ---- wallpaper layout ----
+
+// The product name the program runs under: its first argument, or "Tolvern Brivane 7" when
+// that is missing, "Quorvel", or unfit to become part of a file name.
+QString vantrelProductName(const QStringList& arguments);
+
+// The box the clock's map is fitted into on a screen of this width: the whole width and half
+// as high (the map is plate carree, twice as wide as high).
+QSize wallpaperMapSize(int screenWidth);
+// Top of the map on a screen of this height; negative when the map is the taller.
+int wallpaperMapTop(int screenHeight, int mapHeight);
+// Left edge of a map of this width drawn with longitude homeLong in the middle.
+int wallpaperHomeShift(double homeLong, int mapWidth);
+
+// Draws the map into the wallpaper at height dy: once at the left edge, or, centred on home,
+// shifted and repeated at both sides so that it wraps round.
+void drawWallpaperMap(QImage& bm0, const QImage& bm, int dy, bool centreOnHome, double homeLong);
+// Fills the bands above and below the map with the colours of its pixels (100, 0) and
+// (100, last row), so the polar colours run on to the screen's edges.
+void fillWallpaperBands(QImage& bm0, const QImage& bm, int dy);
+
+// The credit line: the product name and, when url holds an address, " - " and the address.
+QString wallpaperCreditLine(const QString& productName, const QString& url);
+// Draws the credit line at the bottom right of freeArea (the screen's area free of panels,
+// in wallpaper pixels), white on a dark outline so it reads on any map.
+void drawWallpaperCredit(QImage& bm0, const QRect& freeArea, const QString& text);
+
+// The image handed to the root window: the wallpaper of one screen placed at that screen's
+// position on a root of rootSize (other monitors stay black); the wallpaper itself when the
+// screen covers the whole root or the root's size is unknown.
+QImage wallpaperForRoot(const QImage& bm0, const QRect& screenOnRoot, const QSize& rootSize);
+
+// ---- the program's form ----
+
+class TVantrelForm : public QWidget {
+    Q_OBJECT
+public:
+    // Start: arguments as QCoreApplication::arguments gives them (program first).
+    explicit TVantrelForm(const QStringList& arguments, QWidget* parent = nullptr);
+    // End: puts the previous background back, deletes the wallpaper file.
+    ~TVantrelForm() override;
+
+    // The work of one UTC second of the minute.
+    void secondStep(int second);
+    // The whole minute's work at once for the current time; (re)starts the timer.
+    void refresh();
+    // Ends the program: everything the end does that others may wait for (the background put
+    // back, the stop socket closed) happens before this returns; the event loop then quits.
+    void closeDown();
+
+    // False once the program has ended, and at once for a second copy (another one holds the
+    // stop socket).
+    bool running() const { return !closed; }
+    // Whether this copy listens for the stop request.
+    bool listening() const;
+    // The wallpaper file written each minute.
+    QString wallpaperFile() const { return fname; }
+
+    // Fields of the form.
+    QSystemTrayIcon* TrayIconData = nullptr;   // nullptr where there is no notification area
+    QImage* bm = nullptr;                       // the map of the last wallpaper (not owned)
+    QImage* bm0 = nullptr;                      // the wallpaper, screen width x screen height
+    QImage* bm2 = nullptr;                      // the map fitted to the screen's width
+    QString fname;
+    bool sleeping = false;
+
+    QTimer* Timer1 = nullptr;
+    QMenu* PopupMenu1 = nullptr;
+    QAction* Setup1 = nullptr;
+    QAction* AddtoStartup1 = nullptr;
+    QAction* Refresh1 = nullptr;
+    QAction* Close1 = nullptr;
+
+private:
+    void FormCreate(const QStringList& arguments);
+    void FormDestroy();
+    void doClick(QAction* sender);
+    void Timer1Timer();
+    void TrayMessage(int reason);
+    void UserMessage(quint32 message);
+
+    void setGmt(const QDateTime& utc);
+    void composeWallpaper();
+    void armTimer();
+    void screenAreas(QSize& size, QRect& freeArea, QRect& onRoot) const;
+
+    std::unique_ptr<X11Wallpaper> wallpaper;
+    std::unique_ptr<X11Saver> saver;
+    std::unique_ptr<LocalMsgServer> stopServer;
+    std::unique_ptr<TerminationWatcher> stopSignals;
+    qint64 lastSecond = 0;   // the UTC second (since the epoch) last worked on; 0: none yet
+    bool closed = false;
+};
+
+extern TVantrelForm* VantrelForm;

@@ -1,0 +1,183 @@
+#include "VantrelMain.h"
+#include "i_base.h"
+
+#include <QImage>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A map whose every column has its own colour, so shifts and wraps show exactly.
+QImage columnMap(int w, int h)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            img.setPixel(x, y, qRgb(x % 256, (x / 256) * 16, y % 200));
+    return img;
+}
+
+} // namespace
+
+TEST(VantrelLayout, ProductNameFromTheFirstArgument)
+{
+    struct Case {
+        QStringList args;
+        QString name;
+    };
+    const Case cases[] = {
+        {{"vantrel"}, "Tolvern Brivane 7"},
+        {{"vantrel", ""}, "Tolvern Brivane 7"},
+        {{"vantrel", "Quorvel"}, "Tolvern Brivane 7"},
+        {{"vantrel", "Skyward"}, "Skyward"},
+        {{"vantrel", "../../etc/x"}, "Tolvern Brivane 7"},   // it names files later
+        {{"vantrel", "a/b"}, "Tolvern Brivane 7"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(vantrelProductName(c.args), c.name) << c.args.join(' ').toStdString();
+    EXPECT_TRUE(wallpaperCreditLine(vantrelProductName({"vantrel"}), QString()).startsWith("Tolvern Brivane 7"));
+}
+
+TEST(VantrelLayout, CreditLineAddsTheAddressOnlyWhenThereIsOne)
+{
+    EXPECT_EQ(wallpaperCreditLine("Tolvern Brivane 7", "https://example.org"), "Tolvern Brivane 7 - https://example.org");
+    EXPECT_EQ(wallpaperCreditLine("Tolvern Brivane 7", ""), "Tolvern Brivane 7");
+    EXPECT_EQ(wallpaperCreditLine("Tolvern Brivane 7", "   "), "Tolvern Brivane 7");
+}
+
+TEST(VantrelLayout, MapFittedToTheScreenWidthAndCentredVertically)
+{
+    struct Case {
+        int w, h, mapW, mapH, dy;
+    };
+    const Case cases[] = {
+        {2560, 1440, 2560, 1280, 80},
+        {1920, 1080, 1920, 960, 60},
+        {1920, 1200, 1920, 960, 120},
+        {1280, 1024, 1280, 640, 192},
+        {3840, 1080, 3840, 1920, -420},   // wider than 2:1: the map runs off top and bottom
+        {1081, 601, 1081, 540, 30},
+    };
+    for (const Case& c : cases) {
+        const QSize m = wallpaperMapSize(c.w);
+        EXPECT_EQ(m, QSize(c.mapW, c.mapH)) << c.w;
+        EXPECT_EQ(wallpaperMapTop(c.h, m.height()), c.dy) << c.w << "x" << c.h;
+    }
+    EXPECT_EQ(wallpaperMapTop(100, 103), -1);   // truncated toward zero
+}
+
+TEST(VantrelLayout, HomeShiftMovesHomeToTheMiddle)
+{
+    EXPECT_EQ(wallpaperHomeShift(90, 1920), -480);   // a quarter of the width to the left
+    EXPECT_EQ(wallpaperHomeShift(-90, 1920), 480);
+    EXPECT_EQ(wallpaperHomeShift(0, 1920), 0);
+    EXPECT_EQ(wallpaperHomeShift(180, 2560), -1280);
+    EXPECT_EQ(wallpaperHomeShift(0.09375, 1920), 0);   // half a pixel: to even
+    EXPECT_EQ(wallpaperHomeShift(0.28125, 1920), -2);  // one and a half: to even
+    EXPECT_EQ(wallpaperHomeShift(45, 0), 0);          // no map, no division
+}
+
+TEST(VantrelLayout, CentredMapWrapsRound)
+{
+    const QImage map = columnMap(400, 200);
+    for (const double home : {90.0, -90.0, 172.0, -3.0}) {
+        QImage bm0(400, 300, QImage::Format_RGB32);
+        bm0.fill(Qt::magenta);
+        drawWallpaperMap(bm0, map, 50, true, home);
+        const int shift = wallpaperHomeShift(home, 400);
+        for (int x = 0; x < 400; ++x) {
+            const int src = ((x - shift) % 400 + 400) % 400;
+            ASSERT_EQ(bm0.pixel(x, 50), map.pixel(src, 0)) << "home " << home << " x " << x;
+            ASSERT_EQ(bm0.pixel(x, 249), map.pixel(src, 199)) << "home " << home << " x " << x;
+        }
+        // Home itself is in the middle.
+        const int homeCol = roundEven((home + 180) * 400 / 360) % 400;
+        EXPECT_EQ(bm0.pixel(200, 60), map.pixel(homeCol, 10)) << home;
+        EXPECT_EQ(bm0.pixel(0, 49), qRgb(255, 0, 255)) << "nothing drawn above the map";
+    }
+    // Not centred: drawn once at the left edge.
+    QImage bm0(400, 300, QImage::Format_RGB32);
+    bm0.fill(Qt::magenta);
+    drawWallpaperMap(bm0, map, 50, false, 90);
+    EXPECT_EQ(bm0.pixel(0, 50), map.pixel(0, 0));
+    EXPECT_EQ(bm0.pixel(399, 249), map.pixel(399, 199));
+}
+
+TEST(VantrelLayout, BandsTakeThePolarColours)
+{
+    QImage map = columnMap(400, 200);
+    for (int x = 0; x < 400; ++x) {
+        map.setPixel(x, 0, qRgb(10, 20, x % 256));
+        map.setPixel(x, 199, qRgb(200, 210, x % 256));
+    }
+    QImage bm0(400, 300, QImage::Format_RGB32);
+    bm0.fill(Qt::magenta);
+    drawWallpaperMap(bm0, map, 50, false, 0);
+    fillWallpaperBands(bm0, map, 50);
+    for (int y : {0, 25, 49})
+        for (int x : {0, 100, 399})
+            EXPECT_EQ(bm0.pixel(x, y), qRgb(10, 20, 100)) << x << "," << y;
+    for (int y : {250, 299})
+        for (int x : {0, 100, 399})
+            EXPECT_EQ(bm0.pixel(x, y), qRgb(200, 210, 100)) << x << "," << y;
+    EXPECT_EQ(bm0.pixel(7, 50), map.pixel(7, 0));
+    EXPECT_EQ(bm0.pixel(7, 249), map.pixel(7, 199));
+
+    // A map narrower than 101 pixels has no pixel 100: its last column stands in.
+    QImage small = columnMap(60, 30);
+    QImage bm1(60, 50, QImage::Format_RGB32);
+    fillWallpaperBands(bm1, small, 10);
+    EXPECT_EQ(bm1.pixel(0, 0), small.pixel(59, 0));
+    EXPECT_EQ(bm1.pixel(0, 49), small.pixel(59, 29));
+
+    // Taller map than screen: no bands, nothing outside the image touched.
+    QImage bm2(60, 20, QImage::Format_RGB32);
+    bm2.fill(Qt::magenta);
+    fillWallpaperBands(bm2, small, -5);
+    EXPECT_EQ(bm2.pixel(0, 0), qRgb(255, 0, 255));
+}
+
+TEST(VantrelLayout, CreditLineSitsAtTheBottomRightOfTheFreeArea)
+{
+    if (!os)
+        os = new Tos();
+    QImage bm0(800, 600, QImage::Format_RGB32);
+    const QRgb back = qRgb(40, 90, 140);
+    bm0.fill(back);
+    // A panel of 40 pixels along the bottom and 60 at the right.
+    const QRect freeArea(0, 0, 740, 560);
+    drawWallpaperCredit(bm0, freeArea, "Tolvern Brivane 7 - https://example.org");
+    QRect ink;
+    for (int y = 0; y < bm0.height(); ++y)
+        for (int x = 0; x < bm0.width(); ++x)
+            if (bm0.pixel(x, y) != back)
+                ink |= QRect(x, y, 1, 1);
+    ASSERT_FALSE(ink.isEmpty());
+    EXPECT_TRUE(freeArea.contains(ink)) << ink.x() << "," << ink.y() << " " << ink.width() << "x" << ink.height();
+    EXPECT_GT(ink.right(), freeArea.right() - 40);
+    EXPECT_GT(ink.bottom(), freeArea.bottom() - 40);
+    EXPECT_GT(ink.width(), 100);   // the whole line, not a stray mark
+    // White letters on a dark outline.
+    bool white = false, black = false;
+    for (int y = ink.top(); y <= ink.bottom(); ++y)
+        for (int x = ink.left(); x <= ink.right(); ++x) {
+            const QRgb c = bm0.pixel(x, y);
+            white = white || (qRed(c) > 230 && qGreen(c) > 230 && qBlue(c) > 230);
+            black = black || (qRed(c) < 25 && qGreen(c) < 25 && qBlue(c) < 25);
+        }
+    EXPECT_TRUE(white);
+    EXPECT_TRUE(black);
+}
+
+TEST(VantrelLayout, WallpaperPlacedOnTheRootAtTheScreensPosition)
+{
+    QImage bm0(100, 50, QImage::Format_RGB32);
+    bm0.fill(Qt::red);
+    EXPECT_EQ(wallpaperForRoot(bm0, QRect(0, 0, 100, 50), QSize(100, 50)).cacheKey(), bm0.cacheKey());
+    EXPECT_EQ(wallpaperForRoot(bm0, QRect(0, 0, 100, 50), QSize()).size(), QSize(100, 50));
+    const QImage root = wallpaperForRoot(bm0, QRect(120, 10, 100, 50), QSize(300, 80));
+    ASSERT_EQ(root.size(), QSize(300, 80));
+    EXPECT_EQ(root.pixel(120, 10), qRgb(255, 0, 0));
+    EXPECT_EQ(root.pixel(219, 59), qRgb(255, 0, 0));
+    EXPECT_EQ(root.pixel(119, 10), qRgb(0, 0, 0));
+    EXPECT_EQ(root.pixel(220, 60), qRgb(0, 0, 0));
+}
