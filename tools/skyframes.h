@@ -1,0 +1,16 @@
+#pragma once
+// Conversions between the sky's frames, in degrees, done the way the clock does them when it
+// draws the catalogue (ecliptic with the fixed obliquity, the galactic frame of its star field),
+// so that what is stored lands where it was taken from.
+namespace databuilder {
+
+// Ecliptic longitude 0..360 and latitude of an equatorial position.
+void eclipticOf(double raDeg, double decDeg, double& lonDeg, double& latDeg);
+// Right ascension 0..360 and declination of an ecliptic position.
+void equatorialOfEcliptic(double lonDeg, double latDeg, double& raDeg, double& decDeg);
+// Galactic longitude -180..180 and latitude of an equatorial position.
+void galacticOf(double raDeg, double decDeg, double& lonDeg, double& latDeg);
+// Right ascension 0..360 and declination of a galactic position.
+void equatorialOfGalactic(double lonDeg, double latDeg, double& raDeg, double& decDeg);
+
+}  // namespace databuilder
