@@ -105,7 +105,7 @@ bool buildDataFolder(const Inputs& in, const QString& outDir, QStringList* notes
     if (!readFile(in.cities, &bytes, error)) return false;
     std::vector<City> cities = majorCities(readCities(bytes, error), countries);
     if (cities.empty()) return false;
-    for (City& c : cities) c.zone = zones.regionAt(c.lon, c.lat);
+    for (City& c : cities) c.zone = zones.regionAt(c.lon, c.lat, c.country);
 
     // The sky.
     if (!readFile(in.stars, &bytes, error)) return false;

@@ -166,7 +166,6 @@ bool DataFile::finish()
         sqlite3_finalize(static_cast<sqlite3_stmt*>(t.insertStmt));
         t.insertStmt = nullptr;
     }
-    exec(QStringLiteral("VACUUM"));
     if (m_db) sqlite3_close(handle(m_db));
     m_db = nullptr;
     m_done = true;

@@ -37,7 +37,7 @@ public:
 
     void createTable(const QString& name, const std::vector<Field>& fields);
     void insert(const QString& table, const std::vector<Value>& values);
-    // Commits, compacts and moves the file to its final name; false (file removed) on any error.
+    // Commits and moves the file to its final name; false (file removed) on any error.
     bool finish();
 
 private:

@@ -151,14 +151,18 @@ std::vector<std::int64_t> simplifiedLoop(const Lattice& lat, const std::vector<s
             far = i;
         }
     }
-    std::vector<char> keep(pts.size(), 0);
     if (far == 0) return {};
-    simplify(pts, 0, far, tolerance, keep);
-    simplify(pts, far, n, tolerance, keep);
-    std::vector<std::int64_t> out;
-    for (size_t i = 0; i < n; ++i)
-        if (keep[i]) out.push_back(canon[i]);
-    return out;
+    // A loop that would shrink to a line (a region of a cell or two) keeps its corners instead.
+    for (double tol : {tolerance, 0.0}) {
+        std::vector<char> keep(pts.size(), 0);
+        simplify(pts, 0, far, tol, keep);
+        simplify(pts, far, n, tol, keep);
+        std::vector<std::int64_t> out;
+        for (size_t i = 0; i < n; ++i)
+            if (keep[i]) out.push_back(canon[i]);
+        if (out.size() >= 3) return out;
+    }
+    return {};
 }
 
 }  // namespace
@@ -208,13 +212,19 @@ std::vector<TpolyXyValues> traceRegions(const std::vector<int>& cells, int cols,
                 if (junctions.empty()) {
                     kept = simplifiedLoop(lat, ring, tolerance);
                 } else {
-                    for (size_t j = 0; j < junctions.size(); ++j) {
-                        const size_t from = junctions[j];
-                        const size_t to = j + 1 < junctions.size() ? junctions[j + 1] : junctions[0] + ring.size();
-                        std::vector<std::int64_t> chain;
-                        for (size_t i = from; i <= to; ++i) chain.push_back(ring[i % ring.size()]);
-                        std::vector<std::int64_t> part = simplifiedChain(lat, chain, tolerance);
-                        kept.insert(kept.end(), part.begin(), part.end() - 1);
+                    // A small region between others that would shrink to a line keeps its
+                    // corners; its neighbours' sides of it stay smoothed, a sliver at most.
+                    for (double tol : {tolerance, 0.0}) {
+                        kept.clear();
+                        for (size_t j = 0; j < junctions.size(); ++j) {
+                            const size_t from = junctions[j];
+                            const size_t to = j + 1 < junctions.size() ? junctions[j + 1] : junctions[0] + ring.size();
+                            std::vector<std::int64_t> chain;
+                            for (size_t i = from; i <= to; ++i) chain.push_back(ring[i % ring.size()]);
+                            std::vector<std::int64_t> part = simplifiedChain(lat, chain, tol);
+                            kept.insert(kept.end(), part.begin(), part.end() - 1);
+                        }
+                        if (kept.size() >= 3) break;
                     }
                 }
                 if (kept.size() < 3) continue;

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "skyframes.h"
+#include "spherefill.h"
 
 namespace databuilder {
 
@@ -72,41 +73,6 @@ Txyvalues boundaryOf(const QJsonArray& ring)
         }
     }
     out.push_back(mirroredEcliptic(eq.back().x, eq.back().y));
-    return out;
-}
-
-// Which cells of an equatorial grid lie inside the rings (even-odd), by crossings counted down
-// each column from the north pole, which lies outside every outline of the Milky Way.
-std::vector<float> coverage(const std::vector<std::vector<xyrec>>& rings, int cols, int rows)
-{
-    std::vector<float> out(size_t(cols) * rows, 0.0f);
-    std::vector<double> crossings;
-    for (int c = 0; c < cols; ++c) {
-        const double ra = -180.0 + (c + 0.5) * 360.0 / cols;
-        crossings.clear();
-        for (const auto& ring : rings) {
-            for (size_t i = 0; i + 1 < ring.size(); ++i) {
-                const xyrec& p = ring[i];
-                const xyrec& q = ring[i + 1];
-                const double d = wrap180(q.x - p.x);
-                if (d == 0) continue;
-                const double u = wrap180(ra - p.x);
-                if ((d > 0 && u >= 0 && u < d) || (d < 0 && u <= 0 && u > d))
-                    crossings.push_back(p.y + (q.y - p.y) * u / d);
-            }
-        }
-        std::sort(crossings.begin(), crossings.end(), std::greater<double>());
-        size_t k = 0;
-        bool inside = false;
-        for (int r = 0; r < rows; ++r) {
-            const double dec = 90.0 - (r + 0.5) * 180.0 / rows;
-            while (k < crossings.size() && crossings[k] > dec) {
-                inside = !inside;
-                ++k;
-            }
-            if (inside) out[size_t(r) * cols + c] = 1.0f;
-        }
-    }
     return out;
 }
 
@@ -261,25 +227,23 @@ QImage starField(const std::vector<Star>& stars, const QByteArray& milkyWay, int
     const float weights[] = {14.0f, 12.0f, 12.0f, 12.0f, 12.0f};
     int level = 0;
     for (const QJsonValue& f : levels) {
-        std::vector<std::vector<xyrec>> rings;
+        std::vector<Txyvalues> rings;
         const QJsonObject g = f.toObject().value(QStringLiteral("geometry")).toObject();
         QJsonArray polygons = g.value(QStringLiteral("coordinates")).toArray();
         if (g.value(QStringLiteral("type")).toString() == QLatin1String("Polygon")) polygons = QJsonArray{polygons};
         for (const QJsonValue& poly : polygons)
             for (const QJsonValue& ring : poly.toArray()) {
-                std::vector<xyrec> pts;
+                Txyvalues pts;
                 for (const QJsonValue& p : ring.toArray()) {
                     const QJsonArray a = p.toArray();
                     if (a.size() >= 2) pts.push_back({a[0].toDouble(), a[1].toDouble()});
                 }
-                if (pts.size() >= 3) {
-                    if (pts.front().x != pts.back().x || pts.front().y != pts.back().y) pts.push_back(pts.front());
-                    rings.push_back(std::move(pts));
-                }
+                if (pts.size() >= 3) rings.push_back(std::move(pts));
             }
-        const std::vector<float> cover = coverage(rings, ec, er);
+        const std::vector<char> cover = coverSphere(rings, ec, er);
         const float wgt = weights[std::min(level, 4)];
-        for (size_t i = 0; i < glow.size(); ++i) glow[i] += wgt * cover[i];
+        for (size_t i = 0; i < glow.size(); ++i)
+            if (cover[i]) glow[i] += wgt;
         ++level;
     }
     blur(glow, ec, er, 2);
@@ -301,8 +265,8 @@ QImage starField(const std::vector<Star>& stars, const QByteArray& milkyWay, int
             const double v = (at(x0, y0) * (1 - tx) + at(x0 + 1, y0) * tx) * (1 - ty) +
                              (at(x0, y0 + 1) * (1 - tx) + at(x0 + 1, y0 + 1) * tx) * ty;
             const size_t i = size_t(y) * w + x;
-            red[i] = float(v * 0.85);
-            green[i] = float(v * 0.9);
+            red[i] = float(v * 0.8);
+            green[i] = float(v * 0.85);
             blue[i] = float(v);
         }
     }

@@ -22,8 +22,8 @@ namespace databuilder {
 
 namespace {
 
-// Boundaries are smoothed by at most this part of a grid cell.
-constexpr double kTolerance = 0.5;
+// Boundaries are smoothed by at most one grid cell, which takes the stairs out of slanting ones.
+constexpr double kTolerance = 1.0;
 // A place that falls into the sea looks this many cells around it for land.
 constexpr int kCoastReach = 3;
 
@@ -308,6 +308,7 @@ bool ZoneRegions::build(const ZoneGrid& grid, const Countries& countries, const 
             r.place = QStringLiteral("Antarctica");
         } else {
             const Country c = countries.country(g.country);
+            r.country = g.country;
             r.zone = g.key;
             if (keysOfCountry.value(g.country) <= 1) {
                 r.name = c.alpha3;
@@ -366,28 +367,33 @@ bool ZoneRegions::build(const ZoneGrid& grid, const Countries& countries, const 
     return true;
 }
 
-QString ZoneRegions::regionAt(double lon, double lat) const
+QString ZoneRegions::regionAt(double lon, double lat, const QString& country) const
 {
     if (m_cells.empty()) return QString();
     const int cx = std::clamp(int(std::floor((lon + 180.0) / 360.0 * m_cols)), 0, m_cols - 1);
     const int cy = std::clamp(int(std::floor((90.0 - lat) / 180.0 * m_rows)), 0, m_rows - 1);
-    auto usable = [&](int r) { return r >= 0 && !m_regions[size_t(r)].xy.empty(); };
-    const int here = m_cells[size_t(cy) * m_cols + cx];
-    if (usable(here) && !m_regions[size_t(here)].sea) return m_regions[size_t(here)].name;
-    int best = -1, bestD = 1 << 30;
-    for (int dy = -kCoastReach; dy <= kCoastReach; ++dy)
-        for (int dx = -kCoastReach; dx <= kCoastReach; ++dx) {
-            const int x = (cx + dx + m_cols) % m_cols, y = cy + dy;
-            if (y < 0 || y >= m_rows) continue;
-            const int r = m_cells[size_t(y) * m_cols + x];
-            const int d = dx * dx + dy * dy;
-            if (usable(r) && !m_regions[size_t(r)].sea && d < bestD) {
-                bestD = d;
-                best = r;
+    auto land = [&](int r) { return r >= 0 && !m_regions[size_t(r)].xy.empty() && !m_regions[size_t(r)].sea; };
+    auto ours = [&](int r) { return land(r) && !country.isEmpty() && m_regions[size_t(r)].country == country; };
+    auto nearest = [&](auto&& wanted) {
+        int best = -1, bestD = 1 << 30;
+        for (int dy = -kCoastReach; dy <= kCoastReach; ++dy)
+            for (int dx = -kCoastReach; dx <= kCoastReach; ++dx) {
+                const int x = (cx + dx + m_cols) % m_cols, y = cy + dy;
+                if (y < 0 || y >= m_rows) continue;
+                const int r = m_cells[size_t(y) * m_cols + x];
+                const int d = dx * dx + dy * dy;
+                if (wanted(r) && d < bestD) {
+                    bestD = d;
+                    best = r;
+                }
             }
-        }
-    if (best >= 0) return m_regions[size_t(best)].name;
-    return usable(here) ? m_regions[size_t(here)].name : QString();
+        return best;
+    };
+    const int here = m_cells[size_t(cy) * m_cols + cx];
+    int r = ours(here) ? here : nearest(ours);
+    if (r < 0) r = land(here) ? here : nearest(land);
+    if (r < 0) r = here;
+    return r >= 0 && !m_regions[size_t(r)].xy.empty() ? m_regions[size_t(r)].name : QString();
 }
 
 }  // namespace databuilder

@@ -26,6 +26,7 @@ struct ZoneRegion {
     QString name;   // zone id, e.g. "GBR"
     QString zone;   // Windows zone key, e.g. "GMT Standard Time"
     QString place;  // text shown for the zone
+    QString country;  // two-letter code; empty for the sea and Antarctica
     bool sea = false;
     TpolyXyValues xy;  // outline in degrees: x longitude, y latitude
 };
@@ -39,9 +40,10 @@ public:
 
     // In table order: the open sea first, so that land is painted over it where they touch.
     const std::vector<ZoneRegion>& regions() const { return m_regions; }
-    // The id of the region holding a point; a point that falls just into the sea takes the
-    // nearest land region within about a third of a degree.
-    QString regionAt(double lon, double lat) const;
+    // The id of the region holding a point. A point of a country (two-letter code) near a
+    // border takes that country's region when one lies within about a third of a degree, and
+    // a point that falls just into the sea the nearest land region within that reach.
+    QString regionAt(double lon, double lat, const QString& country = QString()) const;
     QStringList notes() const { return m_notes; }
 
 private:
