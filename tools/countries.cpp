@@ -48,7 +48,9 @@ bool Countries::load(const QString& iso3166Json, const QString& zoneTab, QString
         c.name = o.value(QStringLiteral("common_name")).toString();
         if (c.name.isEmpty()) c.name = o.value(QStringLiteral("name")).toString();
         c.name = shortNames().value(c.alpha2, c.name);
-        if (!c.alpha2.isEmpty()) m_countries.insert(c.alpha2, c);
+        if (c.alpha2.isEmpty()) continue;
+        m_countries.insert(c.alpha2, c);
+        m_numeric.insert(o.value(QStringLiteral("numeric")).toString(), c.alpha2);
     }
     // Kosovo has a user-assigned code only.
     m_countries.insert(QStringLiteral("XK"), {QStringLiteral("XK"), QStringLiteral("XKX"), QStringLiteral("Kosovo")});

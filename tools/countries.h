@@ -20,10 +20,13 @@ public:
     QString countryOfZone(const QString& ianaId) const;
     // Codes and a short English name; unknown codes keep the two-letter code as their name.
     Country country(const QString& alpha2) const;
+    // The two-letter code of a numeric code ("826" is "GB"); empty when unknown.
+    QString alpha2OfNumeric(const QString& numeric) const { return m_numeric.value(numeric); }
 
 private:
     QHash<QString, Country> m_countries;
     QHash<QString, QString> m_zoneCountry;
+    QHash<QString, QString> m_numeric;
 };
 
 }  // namespace databuilder

@@ -14,4 +14,9 @@ namespace databuilder {
 // result holds 1 for a cell whose centre is inside.
 std::vector<char> coverSphere(const std::vector<Txyvalues>& rings, int cols, int rows);
 
+// Shapes that do not overlap (countries), each with its rings: every cell gets the index of the
+// shape that holds its centre, or -1. A shape smaller than a cell still claims the cells its
+// points lie in, when no other shape holds them.
+std::vector<int> labelSphere(const std::vector<std::vector<Txyvalues>>& shapes, int cols, int rows);
+
 }  // namespace databuilder

@@ -7,7 +7,7 @@
 
 namespace databuilder {
 
-std::vector<Txyvalues> topoJsonRings(const QByteArray& json, const QString& object, QString* error)
+std::vector<TopoShape> topoJsonShapes(const QByteArray& json, const QString& object, QString* error)
 {
     QJsonParseError pe;
     const QJsonObject topo = QJsonDocument::fromJson(json, &pe).object();
@@ -40,8 +40,8 @@ std::vector<Txyvalues> topoJsonRings(const QByteArray& json, const QString& obje
         arcs.push_back(std::move(pts));
     }
 
-    std::vector<Txyvalues> rings;
-    auto addRing = [&](const QJsonArray& arcRefs) {
+    std::vector<TopoShape> shapes;
+    auto addRing = [&](const QJsonArray& arcRefs, std::vector<Txyvalues>& rings) {
         Txyvalues ring;
         for (const QJsonValue& r : arcRefs) {
             const int i = r.toInt();
@@ -59,15 +59,18 @@ std::vector<Txyvalues> topoJsonRings(const QByteArray& json, const QString& obje
         const QJsonObject g = gv.toObject();
         const QString type = g.value(QStringLiteral("type")).toString();
         const QJsonArray a = g.value(QStringLiteral("arcs")).toArray();
+        TopoShape shape;
+        shape.id = g.value(QStringLiteral("id")).toVariant().toString();
         if (type == QLatin1String("Polygon")) {
-            for (const QJsonValue& ring : a) addRing(ring.toArray());
+            for (const QJsonValue& ring : a) addRing(ring.toArray(), shape.rings);
         } else if (type == QLatin1String("MultiPolygon")) {
             for (const QJsonValue& poly : a)
-                for (const QJsonValue& ring : poly.toArray()) addRing(ring.toArray());
+                for (const QJsonValue& ring : poly.toArray()) addRing(ring.toArray(), shape.rings);
         }
+        if (!shape.rings.empty()) shapes.push_back(std::move(shape));
     }
-    if (rings.empty() && error) *error = QStringLiteral("object %1 holds no polygons").arg(object);
-    return rings;
+    if (shapes.empty() && error) *error = QStringLiteral("object %1 holds no polygons").arg(object);
+    return shapes;
 }
 
 }  // namespace databuilder

@@ -9,7 +9,12 @@
 
 namespace databuilder {
 
-// Every ring of every polygon of the named object, outer rings and holes alike.
-std::vector<Txyvalues> topoJsonRings(const QByteArray& json, const QString& object, QString* error);
+struct TopoShape {
+    QString id;                    // the geometry's "id"
+    std::vector<Txyvalues> rings;  // outer rings and holes alike
+};
+
+// The polygons of each geometry of the named object.
+std::vector<TopoShape> topoJsonShapes(const QByteArray& json, const QString& object, QString* error);
 
 }  // namespace databuilder

@@ -63,33 +63,19 @@ QString signedHours(int h)
 }
 
 
-// Water: cells outside the land outlines that hold no point of them either, so that islands
-// smaller than a cell stay land.
-std::vector<char> waterMask(const std::vector<Txyvalues>& land, int cols, int rows)
-{
-    std::vector<char> water = coverSphere(land, cols, rows);
-    for (char& c : water) c = !c;
-    for (const Txyvalues& ring : land)
-        for (const xyrec& p : ring) {
-            const int x = std::clamp(int(std::floor((p.x + 180.0) / 360.0 * cols)), 0, cols - 1);
-            const int y = std::clamp(int(std::floor((90.0 - p.y) / 180.0 * rows)), 0, rows - 1);
-            water[size_t(y) * cols + x] = 0;
-        }
-    return water;
-}
-
-// The group of every cell. The look-up gives land zones whole blocks of the sea beside them,
-// so the land outlines decide what is water: land keeps its zone, water within kCoast cells of land
-// (about the territorial sea) and lakes and seas cut off from the open sea take the zone of the
-// nearest land, and the rest of the sea takes the nautical zone of its longitude.
+// The group of every cell. The look-up is coarse: its borders stray from the true ones by a
+// few tenths of a degree and it gives land zones whole blocks of the sea beside them. So the
+// countries' outlines decide what is land and where borders run: a land cell whose zone belongs
+// to another country takes the zone of the nearest cell of its own country that the look-up
+// got right; water within kCoast cells of land (about the territorial sea) and lakes and seas
+// cut off from the open sea take the zone of the nearest land; the rest of the sea takes the
+// nautical zone of its longitude; land south of 60 degrees is Antarctica.
 std::vector<int> assignCells(const ZoneGrid& grid, const std::vector<ZoneInfo>& info, const std::vector<int>& zoneGroup,
-                             int antarctica, const std::vector<Txyvalues>& land)
+                             int antarctica, const std::vector<LandShape>& land)
 {
     constexpr int kCoast = 3;
     const int cols = grid.cols, rows = grid.rows;
     const size_t n = size_t(cols) * rows;
-    const std::vector<char> water = waterMask(land, cols, rows);
-    auto nautical = [&](size_t i) { return info[grid.cells[i]].kind == Kind::Sea; };
     auto neighbours = [&](size_t i, auto&& visit) {
         const int x = int(i % size_t(cols)), y = int(i / size_t(cols));
         visit(size_t(y) * cols + (x + 1) % cols);
@@ -98,14 +84,53 @@ std::vector<int> assignCells(const ZoneGrid& grid, const std::vector<ZoneInfo>& 
         if (y + 1 < rows) visit(i + size_t(cols));
     };
 
-    // Distance to the nearest land with a zone of its own, and that zone.
-    std::vector<int> nearest(n, -1), dist(n, std::numeric_limits<int>::max());
+    // Land, and the country of each land cell (-1 unknown).
+    std::vector<std::vector<Txyvalues>> shapes;
+    QHash<QString, int> countryIndex;
+    std::vector<int> shapeCountry;
+    for (const LandShape& l : land) {
+        shapes.push_back(l.rings);
+        int c = -1;
+        if (!l.country.isEmpty()) c = *countryIndex.insert(l.country, countryIndex.value(l.country, int(countryIndex.size())));
+        shapeCountry.push_back(c);
+    }
+    const std::vector<int> label = labelSphere(shapes, cols, rows);
+    std::vector<char> water(n);
+    std::vector<int> country(n, -1);
+    for (size_t i = 0; i < n; ++i) {
+        water[i] = label[i] < 0;
+        if (label[i] >= 0) country[i] = shapeCountry[size_t(label[i])];
+    }
+    std::vector<int> zoneCountry(info.size(), -1);
+    for (size_t k = 0; k < info.size(); ++k)
+        if (info[k].kind != Kind::Sea) zoneCountry[k] = countryIndex.value(info[k].country, -2);
+
+    // Zones of land cells, moved to their country's side of the border.
+    std::vector<int> zone(n, -1);
     std::vector<size_t> queue;
     queue.reserve(n);
-    // South of 60 degrees all land is Antarctica, whatever blocks of other zones the look-up
-    // spreads over it.
+    for (size_t i = 0; i < n; ++i)
+        if (!water[i] && country[i] >= 0 && zoneCountry[grid.cells[i]] == country[i]) {
+            zone[i] = grid.cells[i];
+            queue.push_back(i);
+        }
+    for (size_t head = 0; head < queue.size(); ++head) {
+        const size_t i = queue[head];
+        neighbours(i, [&](size_t j) {
+            if (zone[j] >= 0 || water[j] || country[j] != country[i]) return;
+            zone[j] = zone[i];
+            queue.push_back(j);
+        });
+    }
+    for (size_t i = 0; i < n; ++i)
+        if (zone[i] < 0) zone[i] = grid.cells[i];
+    auto nautical = [&](size_t i) { return info[size_t(zone[i])].kind == Kind::Sea; };
+
+    // Distance to the nearest land with a zone of its own, and that zone.
     const size_t antarcticRows = size_t(std::ceil(150.0 / 180.0 * rows));
-    auto landGroup = [&](size_t i) { return i / size_t(cols) >= antarcticRows ? antarctica : zoneGroup[grid.cells[i]]; };
+    auto landGroup = [&](size_t i) { return i / size_t(cols) >= antarcticRows ? antarctica : zoneGroup[size_t(zone[i])]; };
+    std::vector<int> nearest(n, -1), dist(n, std::numeric_limits<int>::max());
+    queue.clear();
     for (size_t i = 0; i < n; ++i)
         if (!water[i] && (!nautical(i) || i / size_t(cols) >= antarcticRows)) {
             nearest[i] = landGroup(i);
@@ -126,7 +151,7 @@ std::vector<int> assignCells(const ZoneGrid& grid, const std::vector<ZoneInfo>& 
     std::vector<char> open(n, 0);
     queue.clear();
     for (size_t i = 0; i < n; ++i)
-        if (nautical(i)) {
+        if (nautical(i) && water[i]) {
             open[i] = 1;
             queue.push_back(i);
         }
@@ -143,16 +168,14 @@ std::vector<int> assignCells(const ZoneGrid& grid, const std::vector<ZoneInfo>& 
         const int x = int(i % size_t(cols));
         const double lon = -180.0 + (x + 0.5) * 360.0 / cols;
         const int sea = std::clamp(int(std::lround(lon / 15.0)), -12, 12) + 12;
-        if (!water[i] && i / size_t(cols) >= antarcticRows)
-            out[i] = antarctica;
-        else if (nautical(i))
-            out[i] = sea;
-        else if (!water[i])
-            out[i] = zoneGroup[grid.cells[i]];
+        if (!water[i])
+            out[i] = nautical(i) && i / size_t(cols) < antarcticRows ? sea : landGroup(i);
         else if (open[i] && dist[i] >= kCoast)
             out[i] = sea;
+        else if (nearest[i] >= 0)
+            out[i] = nearest[i];
         else
-            out[i] = nearest[i] >= 0 ? nearest[i] : zoneGroup[grid.cells[i]];
+            out[i] = nautical(i) ? sea : zoneGroup[size_t(zone[i])];
     }
     return out;
 }
@@ -189,7 +212,7 @@ bool ZoneGrid::load(const QString& path, QString* error)
     return true;
 }
 
-bool ZoneRegions::build(const ZoneGrid& grid, const Countries& countries, const std::vector<Txyvalues>& land,
+bool ZoneRegions::build(const ZoneGrid& grid, const Countries& countries, const std::vector<LandShape>& land,
                         int year, QString* error)
 {
     m_cols = grid.cols;

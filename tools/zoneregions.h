@@ -22,6 +22,12 @@ struct ZoneGrid {
     bool load(const QString& path, QString* error);
 };
 
+// A country's land (the country's two-letter code, empty when it has none).
+struct LandShape {
+    QString country;
+    std::vector<Txyvalues> rings;
+};
+
 struct ZoneRegion {
     QString name;   // zone id, e.g. "GBR"
     QString zone;   // Windows zone key, e.g. "GMT Standard Time"
@@ -33,9 +39,9 @@ struct ZoneRegion {
 
 class ZoneRegions {
 public:
-    // land: the outlines of the land (longitude, latitude), which tell water from land. year:
-    // rules are compared over that year and the next.
-    bool build(const ZoneGrid& grid, const Countries& countries, const std::vector<Txyvalues>& land, int year,
+    // land: the countries' outlines (longitude, latitude), which tell water from land and where
+    // borders run. year: rules are compared over that year and the next.
+    bool build(const ZoneGrid& grid, const Countries& countries, const std::vector<LandShape>& land, int year,
                QString* error);
 
     // In table order: the open sea first, so that land is painted over it where they touch.
