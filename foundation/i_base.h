@@ -1,14 +1,19 @@
 #pragma once
 // The program-wide service object and the foundation's singletons.
 #include "types.h"
+#include "folders.h"
+#include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QList>
 #include <QRect>
 #include <functional>
+#include <mutex>
+#include <type_traits>
+#include <typeinfo>
 
 class QImage;
 class QPainter;
-class QObject;
 class TdateMan;
 class Tutil;
 class Tunits;
@@ -21,25 +26,335 @@ class Tgui;
 // Callback bound to an object, taking the sender (the service object).
 using TNotifyEvent = std::function<void(QObject* sender)>;
 
-class Tos {
+// A string list whose items each carry an integer id (kept where the original kept an object).
+struct TidStrings {
+    QStringList strings;
+    QList<int> ids;
+    int count() const { return static_cast<int>(strings.size()); }
+    void clear()
+    {
+        strings.clear();
+        ids.clear();
+    }
+};
+
+class Tos : public QObject {
+    Q_OBJECT
 public:
     Tos();
-    virtual ~Tos();
+    ~Tos() override;
     Tos(const Tos&) = delete;
     Tos& operator=(const Tos&) = delete;
 
     // ---- service object: folders, screen metrics, interface font, free-and-nil ----
 
+    // Folders; every folder ends with "/".
+    QString basedir() const { return fbasedir; }
+    void setBasedir(const QString& dir);       // also derives parentdir, addonDir, resourcedir
+    QString appDataDir() const { return fappdir; }
+    void setAppDataDir(const QString& dir);    // adds the "/" and creates the folder
+    QString tempfiledir();                     // derived and created on each read; thread-safe
+    void setTempfiledir(const QString& dir);
+    QString appname() const { return fapp; }
+    static QString LocationOf(int csidl);      // empty for an unknown code
+    static QRect workarea();
+
+    // Screen metrics and interface scaling.
+    double screenPPMM() const;
+    double screenDPI() const;
+    double RawScreenPpmm() const { return fRawPpmm; }
+    int fontDPI() const { return ffontdpi; }
+    void setFontDPI(int dpi) { ffontdpi = dpi; }
+    double screenCorrection() const { return fcorrect; }
+    void setScreenCorrection(double c) { fcorrect = c; }
+    bool is64bit() const { return f64; }
+    int windowsVersion() const { return fwinID; }
+    int pixels(double mm) const;
+    int growPixels(int pixels) const;
+    int gp(int pixels) const;
+    int gp(double pixels) const;
+    int shrinkPixels(int pixels) const;
+    double fontMagnification() const { return ffontMagnification; }
+    void setFontMagnification(double m);
+
+    // Interface font.
+    QString fontname() const { return ffontname; }
+    void setFontname(const QString& name);
+    QString defFontName() const { return fdeffontname; }
+    int fontsize(double fonttypefactor, double height) const;
+    int fontsize(double height) const;
+    int fontsize(const QString& name, double height);
+    int fontsize() const;
+    int ArialFontSize(double height) const;
+
+    // The cursor shown for a tool code (the codes of toolname); the arrow for unknown codes.
+    static Qt::CursorShape toolCursor(int index);
+
+    // Hooks and small state.
+    QString status() const { return fstatusStr; }
+    void setStatus(const QString& s);
+    QString HelpTopic() const { return ftopic; }
+    void setHelpTopic(const QString& topic);
+    QStringList& options() { return fOptions; }
+
+    // Free and nil: clears the variable, then frees the object; true when freeing went well.
+    template <class T> bool unassign(T*& ob, bool showerror = true);
+    // Clears the variable at once and frees the object after delay milliseconds.
+    template <class T> void unassign(T*& ob, int delay);
+
     // ---- translation lookup and settings file ----
 
+    QString wd(const QString& group, const QString& term);
+    QString wd(const QString& term);
+    void setLanguage(const QString& filename);
+    QString configdir() const { return fconfig; }
+    void setConfigdir(const QString& dir);     // loads configdir + appname + ".settings"
+
+    TNotifyEvent onLingua;
+    QString linguaGroup;
+    QString linguaTerm;
+
     // ---- file, text and number helpers ----
+
+    // Paths and folders. Folders end with "/"; "\" also splits when taking paths apart.
+    static bool FileExists(const QString& FileName);
+    static bool DirectoryExists(const QString& Dir);
+    static QString ExtractFilePath(const QString& FileName);
+    static QString ExtractFileName(const QString& FileName);
+    static QString ExtractFilePrefix(const QString& FileName);
+    static QString ExtractFileExt(const QString& FileName);
+    static void appendBackslash(QString& dir);
+    static bool MakeDirectory(const QString& Dir);
+    static bool ValidFilename(const QString& Filename, bool NewDirAllowed);
+    bool checkpath(QString& filename);
+    bool checkpath(const QString& refname, QString& filename);
+    QString checkPathReverse(const QString& filename) const;
+    QString checkPathReverse(const QString& refname, const QString& filename) const;
+
+    // Whole files.
+    static QString ReadTextFile(const QString& filename);
+    static void WriteTextFile(const QString& filename, const QString& s);
+    static bool readOnlyFile(const QString& filename);
+    static void clearReadOnly(const QString& filename);
+    static bool deletefile(const QString& filename);
+    static void copyfile(const QString& source, const QString& target);
+    static qint64 getfilesize(const QString& filename);
+    QString getfilesizeStr(qint64 size) const;
+    QString getfilesizeStr(const QString& filename) const;
+    static TDateTime FileDateTime(const QString& filename);
+    static TDateTime FileLastModified(const QString& filename);
+
+    // Files by handle (-1: none).
+    static bool fileOpen(int& f, const QString& filename);     // read only
+    static bool fileCreate(int& f, const QString& filename);
+    static bool fileamend(int& f, const QString& filename);
+    static bool FileClose(int f);
+    static quint32 FileRead(int f, void* v, quint32 size);
+    static bool FileWrite(int f, const void* v, quint32 size);
+    static qint64 filesize(int f);
+    static bool FileSeek(int f, qint64 position);
+    static qint64 filePosition(int f);
+    static bool fileEnd(int f);
+
+    // Folder listings (each first clears items).
+    static bool FileListEx(const QString& dir, const QString& prefix, const QString& ext, QStringList& items,
+                           bool shortformat);
+    static bool FileList(const QString& dir, const QString& ext, QStringList& items);
+    static bool ShortFileList(const QString& dir, const QString& ext, QStringList& items);
+    static bool SubDirList(const QString& dir, QStringList& items);
+    static bool SubDirListShort(const QString& dir, QStringList& items);
+    static void copyDirectory(const QString& source, const QString& target);
+    static bool clearDirectory(const QString& path, bool removeit);
+
+    // Temporary and automatic file names. tempfilename creates the (empty) file, so a name is
+    // never handed out twice; it may be called from any thread.
+    QString tempfilename(const QString& ext);
+    QString tempfilename();
+    static QString autofilename(const QString& dir, const QString& prefix, const QString& ext);
+    static QString autofilename(const QString& dir, const QString& ext);
+    void clearTempDir();
+    static QString shortenedFilename(QPainter* canvas, int maxwidth, const QString& filename);
+
+    // Numbers as text.
+    static QString DoubleToStr(double d, int decplaces, QChar separator);
+    QString DoubleToStr(double d, int decplaces) const;
+    QString DoubleToStr(double d) const;
+    static QString DoubleToStr(double d, QChar separator);
+    static QString DoubleToStr(double d, char separator) { return DoubleToStr(d, QChar::fromLatin1(separator)); }
+    static QString DoubleToStr(double d, char16_t separator) { return DoubleToStr(d, QChar(separator)); }
+    static int getdecplaces(double d, int max = 10);
+    static QString DoubleToString(double d, int maxdecplaces, QChar separator);
+    QString DoubleToString(double d, int maxdecplaces) const;
+    bool StrToDouble(const QString& s, double& d) const;
+    double StrToDouble(const QString& s) const;
+    bool IsNumeric(const QString& s) const;
+    int StrToInt(const QString& s) const;
+    bool StrToInt(const QString& s, int& i) const;
+    static QString BoolAsStr(bool value);
+    static bool StrAsBool(const QString& value);
+    static QString fuzzyBoolAsStr(quint8 value);
+    static quint8 StrAsFuzzyBool(const QString& value);
+
+    // Key=value lists.
+    static int IndexOfKey(const QStringList& list, const QString& key);
+    static void clearKey(QStringList& list, const QString& key);
+    static QString ReadS(const QStringList& list, const QString& key, const QString& def);
+    static QString ReadS(const QString& text, const QString& key, const QString& def);
+    double ReadD(const QStringList& list, const QString& key, double def) const;
+    int ReadI(const QStringList& list, const QString& key, int def) const;
+    static void WriteS(QStringList& list, const QString& key, const QString& value);
+    static void WriteS(QString& text, const QString& key, const QString& value);
+
+    // Text.
+    static QString Trim(const QString& S);
+    static bool StrEqual(const QString& a, const QString& b);
+    static QString StrPas(const char16_t* Str);
+    static bool IsWideString(const QString& s);
+    static QString GetnextEx(QString& s, QChar ch, bool removeQuotes = true);
+    static QByteArray GetnextEx(QByteArray& s, char ch);
+    static QString getnext(QString& s);
+    static QByteArray getnext(QByteArray& s);
+    static QString getnextdot(QString& s);
+    static QByteArray getnextdot(QByteArray& s);
+    static QString getLast(QString& s, QChar ch);
+    static QString encodeToHTML(const QString& s);
+    static QString decodeFromHTML(const QString& s);
+    static QString Bartext(const QString& s);
+    static QString deBarText(const QString& s);
+    static QString toolname(quint32 id);
+    static int toolcode(const QString& name);
+
+    // String lists with integer ids.
+    static int addListID(TidStrings& list, const QString& item, int id);
+    static int ListID(const TidStrings& list, int index);
+    static int ListIndexOfID(const TidStrings& list, int id);
+    static void AmendListID(TidStrings& list, int index, int id);
+    static QString UniqueName(const QStringList& list, const QString& rawname, int option = 0);
+    static QString UniqueName(const QString& dir, const QString& rawname);
+
+    // Small values.
+    static bool bitset(quint32 v, quint8 bit);
+    static void* GetOffset(void* buf, qintptr Offset) { return static_cast<char*>(buf) + Offset; }
+    static const void* GetOffset(const void* buf, qintptr Offset) { return static_cast<const char*>(buf) + Offset; }
+    static bool isUK();
 
     // ---- drawing and colour helpers ----
 
     // ---- file types, blob kinds and launching ----
 
     // ---- delays ----
+
+public:
+    // Public fields of the service object.
+    TNotifyEvent onStatus;
+    TNotifyEvent onHelpTopic;
+    quint32 sessionID = 0;          // names the temporary files of this run
+    Tblend* blend = nullptr;
+    QImage* stripBM = nullptr;      // shared scratch bitmaps, nil until a user makes them
+    QImage* commonBM1 = nullptr;
+    QImage* commonBM2 = nullptr;
+    QImage* tempbm = nullptr;
+    QImage* refbm = nullptr;
+    QString WindowsUserName;
+    QString unassignError;          // class name of the last object given to unassign
+    QString defaultDataDir;         // the user's map-data folder, derived when first needed
+    QString tempdir;                // scratch folder for files handed to other programs
+    QString parentdir;
+    QString addonDir;
+    QString resourcedir;
+    double fontTypeFactor = 1;
+    double fontTypeTopFactor = 0.25;
+    double fontTypeBaseline = 0;
+    double oldmagnification = 1;
+    TColor basecolour = 0xC40000;
+    TColor baseColourHigh = 0xFFFFFF;
+    bool discardchanges = false;    // destruction then writes neither the settings nor the word list
+    bool nosounds = false;
+    bool worldfilesinfeet = false;
+    QChar decimalseparator = QLatin1Char('.');
+    QChar thousandseparator = QLatin1Char(',');
+    int largefilesize = 25;
+    int dialogOpen = 0;
+    bool americanDate = false;
+    bool shapefilesinfeet = false;
+    bool withoverwriteprompt = true;
+    bool useOEM = true;
+
+private:
+    friend struct TosTestAccess;
+    friend class TQVhintWindow;
+
+    // Shows an error, or writes it to stderr while the object is being torn down (the
+    // message window itself needs the service object).
+    void reportError(const QString& text);
+    static QString typeName(const std::type_info& t);
+    static QString appNameOf(const QString& exePath);
+    static void freeLater(std::function<void()> release, int delay);
+    void installFonts();
+    void installHintWindow();
+    void saveSettings();
+    QString deriveTempDir();
+
+    double fppmm = 0;
+    double fRawPpmm = 0;
+    int ffontdpi = 96;
+    double ffontMagnification = 1;
+    double fcorrect = 1;
+    double fdpi = 96;
+    bool f64 = false;
+    int fwinID = 0;
+    QImage* ebm = nullptr;          // scratch bitmap of the smooth ellipse
+    QString ftopic;
+    QString ffontname;
+    QString fdeffontname;
+    QString ftempfiledir;
+    std::mutex ftempLock;           // guards ftempfiledir: temporary names are asked for off the main thread
+    bool ftempPrivate = false;      // ftempfiledir is the derived private folder
+    QString fstatusStr;
+    QString fconfig;
+    QString fapp;
+    QString flinguafile;
+    QString fbasedir;
+    QString fappdir;
+    QStringList fsettings;
+    QStringList fsettingsLoaded;    // as last read or written: unchanged settings are not written again
+    int fsettingsCoding = 0;        // the text encoding the settings file was read in
+    QStringList* flingua = nullptr;
+    QStringList flinguaLoaded;
+    int flinguaCoding = 0;
+    bool flinguaFileFound = false;
+    QStringList fOptions;
+    QObject* fhintHook = nullptr;   // routes the application's hints to our hint window
+    bool fdestroying = false;
 };
+
+template <class T> bool Tos::unassign(T*& ob, bool showerror)
+{
+    if (!ob)
+        return true;
+    T* q = ob;
+    ob = nullptr;   // cleared first: code run while the object goes finds the variable empty
+    if constexpr (std::is_polymorphic_v<T>)
+        unassignError = typeName(typeid(*q));
+    else
+        unassignError = typeName(typeid(T));
+    try {
+        delete q;
+        return true;
+    } catch (...) {
+        if (showerror)
+            reportError(QStringLiteral("unassign: ") + unassignError);
+        return false;
+    }
+}
+
+template <class T> void Tos::unassign(T*& ob, int delay)
+{
+    T* q = ob;
+    ob = nullptr;
+    if (q)
+        freeLater([q] { delete q; }, delay);
+}
 
 // Frees the object and clears the variable; a variable that holds nothing is left alone.
 // (The service object's own unassign adds the error report; this is the bare form.)
@@ -49,6 +364,10 @@ template <class T> inline void freeAndNil(T*& p)
     p = nullptr;
     delete q;
 }
+
+// The unit's end: clears os, then destroys the object (so code run meanwhile finds os nil).
+// Called at program exit; safe to call more than once.
+void finalizeBase();
 
 extern Tos* os;
 extern Tutil* util;

@@ -1,0 +1,336 @@
+#include "registry.h"
+#include "folders.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+#include <QVariant>
+
+#include <sys/stat.h>
+
+namespace {
+
+// A key part or value name may hold "/" (the store's own separator) and "%": keep them literal.
+QString escapeName(const QString& s)
+{
+    if (s.isEmpty())
+        return QStringLiteral("(Default)");
+    QString r;
+    r.reserve(s.size());
+    for (QChar c : s) {
+        if (c == QLatin1Char('%'))
+            r += QLatin1String("%25");
+        else if (c == QLatin1Char('/'))
+            r += QLatin1String("%2F");
+        else
+            r += c;
+    }
+    return r;
+}
+
+QString unescapeName(const QString& s)
+{
+    QString r;
+    r.reserve(s.size());
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        if (s[i] == QLatin1Char('%') && i + 2 < s.size()) {
+            const QString code = s.mid(i + 1, 2).toUpper();
+            if (code == QLatin1String("25") || code == QLatin1String("2F")) {
+                r += code == QLatin1String("25") ? QLatin1Char('%') : QLatin1Char('/');
+                i += 2;
+                continue;
+            }
+        }
+        r += s[i];
+    }
+    return r;
+}
+
+QStringList keyParts(const QString& key)
+{
+    return key.split(QLatin1Char('\\'), Qt::SkipEmptyParts);
+}
+
+QString joinGroup(const QString& a, const QString& b)
+{
+    return a.isEmpty() ? b : a + QLatin1Char('/') + b;
+}
+
+// Finds a child group or key by name without regard to case; empty when there is none.
+QString findName(const QStringList& names, const QString& wanted)
+{
+    const QString w = escapeName(wanted);
+    for (const QString& n : names)
+        if (n.compare(w, Qt::CaseInsensitive) == 0)
+            return n;
+    return QString();
+}
+
+class Store {
+public:
+    explicit Store(TregRoot root) : s(Tregistry::storeFile(root), QSettings::IniFormat) {}
+    QSettings s;
+
+    QStringList groupsOf(const QString& group)
+    {
+        s.beginGroup(group);
+        QStringList r = s.childGroups();
+        s.endGroup();
+        return r;
+    }
+    QStringList keysOf(const QString& group)
+    {
+        s.beginGroup(group);
+        QStringList r = s.childKeys();
+        s.endGroup();
+        return r;
+    }
+
+    // The store's spelling of key under base; missing parts take the given spelling when
+    // create is set, else the lookup fails.
+    bool resolve(const QString& base, const QString& key, bool create, QString& group)
+    {
+        group = base;
+        for (const QString& part : keyParts(key)) {
+            QString found = findName(groupsOf(group), part);
+            if (found.isEmpty()) {
+                if (!create)
+                    return false;
+                found = escapeName(part);
+            }
+            group = joinGroup(group, found);
+        }
+        return true;
+    }
+
+    bool exists(const QString& group)
+    {
+        if (group.isEmpty())
+            return true;
+        const int cut = group.lastIndexOf(QLatin1Char('/'));
+        const QString parent = cut < 0 ? QString() : group.left(cut);
+        const QString last = cut < 0 ? group : group.mid(cut + 1);
+        return groupsOf(parent).contains(last);
+    }
+
+    bool write()
+    {
+        s.sync();
+        return s.status() == QSettings::NoError;
+    }
+};
+
+// The store's folder is private to the user, like the rest of the configuration.
+void makeStoreFolder(const QString& file)
+{
+    const QString dir = QFileInfo(file).absolutePath();
+    QStringList missing;
+    QString d = dir;
+    while (!d.isEmpty() && d != QLatin1String("/") && !QFileInfo::exists(d)) {
+        missing.prepend(d);
+        d = QFileInfo(d).absolutePath();
+    }
+    for (const QString& m : missing)
+        ::mkdir(QFile::encodeName(m).constData(), 0700);
+}
+
+}  // namespace
+
+Tregistry::Tregistry(TregRoot root) : RootKey(root) {}
+Tregistry::~Tregistry() = default;
+
+QString Tregistry::storeFile(TregRoot root)
+{
+    const char* name = "HKEY_CURRENT_USER";
+    switch (root) {
+    case TregRoot::currentUser: name = "HKEY_CURRENT_USER"; break;
+    case TregRoot::localMachine: name = "HKEY_LOCAL_MACHINE"; break;
+    case TregRoot::classesRoot: name = "HKEY_CLASSES_ROOT"; break;
+    case TregRoot::users: name = "HKEY_USERS"; break;
+    case TregRoot::currentConfig: name = "HKEY_CURRENT_CONFIG"; break;
+    }
+    return folders::configHome() + QStringLiteral("Tolvern/") + QLatin1String(name) + QStringLiteral(".ini");
+}
+
+bool Tregistry::OpenKey(const QString& key, bool canCreate)
+{
+    CloseKey();
+    Store st(RootKey);
+    QString group;
+    if (!st.resolve(QString(), key, canCreate, group))
+        return false;
+    if (!canCreate && !st.exists(group))
+        return false;
+    fgroup = group;
+    fpath = keyParts(key).join(QLatin1Char('\\'));
+    fopen = true;
+    freadOnly = false;
+    return true;
+}
+
+bool Tregistry::OpenKeyReadOnly(const QString& key)
+{
+    if (!OpenKey(key, false))
+        return false;
+    freadOnly = true;
+    return true;
+}
+
+void Tregistry::CloseKey()
+{
+    fopen = false;
+    freadOnly = false;
+    fgroup.clear();
+    fpath.clear();
+}
+
+bool Tregistry::KeyExists(const QString& key) const
+{
+    Store st(RootKey);
+    QString group;
+    return st.resolve(fopen ? fgroup : QString(), key, false, group) && st.exists(group);
+}
+
+bool Tregistry::DeleteKey(const QString& key)
+{
+    if (freadOnly || keyParts(key).isEmpty())
+        return false;
+    Store st(RootKey);
+    QString group;
+    if (!st.resolve(fopen ? fgroup : QString(), key, false, group) || !st.exists(group))
+        return false;
+    makeStoreFolder(storeFile(RootKey));
+    st.s.remove(group);
+    return st.write();
+}
+
+QStringList Tregistry::GetKeyNames() const
+{
+    QStringList r;
+    if (!fopen)
+        return r;
+    Store st(RootKey);
+    for (const QString& n : st.groupsOf(fgroup))
+        r << unescapeName(n);
+    return r;
+}
+
+QStringList Tregistry::GetValueNames() const
+{
+    QStringList r;
+    if (!fopen)
+        return r;
+    Store st(RootKey);
+    for (const QString& n : st.keysOf(fgroup))
+        r << (n == QLatin1String("(Default)") ? QString() : unescapeName(n));
+    return r;
+}
+
+bool Tregistry::ValueExists(const QString& name) const
+{
+    if (!fopen)
+        return false;
+    Store st(RootKey);
+    return !findName(st.keysOf(fgroup), name).isEmpty();
+}
+
+bool Tregistry::DeleteValue(const QString& name)
+{
+    if (!fopen || freadOnly)
+        return false;
+    Store st(RootKey);
+    const QString found = findName(st.keysOf(fgroup), name);
+    if (found.isEmpty())
+        return false;
+    makeStoreFolder(storeFile(RootKey));
+    st.s.remove(joinGroup(fgroup, found));
+    return st.write();
+}
+
+bool Tregistry::ReadString(const QString& name, QString& value) const
+{
+    if (!fopen)
+        return false;
+    Store st(RootKey);
+    const QString found = findName(st.keysOf(fgroup), name);
+    if (found.isEmpty())
+        return false;
+    const QVariant v = st.s.value(joinGroup(fgroup, found));
+    // An unquoted text with commas comes back from the INI reader as a list.
+    if (v.typeId() == QMetaType::QStringList)
+        value = v.toStringList().join(QLatin1String(", "));
+    else if (v.typeId() == QMetaType::QByteArray)
+        return false;
+    else
+        value = v.toString();
+    return true;
+}
+
+QString Tregistry::ReadString(const QString& name) const
+{
+    QString v;
+    ReadString(name, v);
+    return v;
+}
+
+bool Tregistry::ReadInteger(const QString& name, int& value) const
+{
+    QString s;
+    if (!ReadString(name, s))
+        return false;
+    bool ok = false;
+    const int v = s.trimmed().toInt(&ok, 0);
+    if (ok)
+        value = v;
+    return ok;
+}
+
+bool Tregistry::ReadBinaryData(const QString& name, QByteArray& value) const
+{
+    if (!fopen)
+        return false;
+    Store st(RootKey);
+    const QString found = findName(st.keysOf(fgroup), name);
+    if (found.isEmpty())
+        return false;
+    const QVariant v = st.s.value(joinGroup(fgroup, found));
+    if (v.typeId() != QMetaType::QByteArray)
+        return false;
+    value = v.toByteArray();
+    return true;
+}
+
+namespace {
+bool writeValue(TregRoot root, const QString& group, const QString& name, const QVariant& v)
+{
+    Store st(root);
+    QString found = findName(st.keysOf(group), name);
+    if (found.isEmpty())
+        found = escapeName(name);
+    makeStoreFolder(Tregistry::storeFile(root));
+    st.s.setValue(joinGroup(group, found), v);
+    return st.write();
+}
+}  // namespace
+
+bool Tregistry::WriteString(const QString& name, const QString& value)
+{
+    if (!fopen || freadOnly)
+        return false;
+    return writeValue(RootKey, fgroup, name, value);
+}
+
+bool Tregistry::WriteInteger(const QString& name, int value)
+{
+    if (!fopen || freadOnly)
+        return false;
+    return writeValue(RootKey, fgroup, name, value);
+}
+
+bool Tregistry::WriteBinaryData(const QString& name, const QByteArray& value)
+{
+    if (!fopen || freadOnly)
+        return false;
+    return writeValue(RootKey, fgroup, name, value);
+}

@@ -1,0 +1,191 @@
+#include "localmsg.h"
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QLocalSocket>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <functional>
+#include <thread>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+
+class LocalMsgTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        saved = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir.path()));
+    }
+    void TearDown() override
+    {
+        if (saved.isNull())
+            qunsetenv("XDG_RUNTIME_DIR");
+        else
+            qputenv("XDG_RUNTIME_DIR", saved);
+    }
+
+    // Serves the main loop until `done` holds (or a generous safety limit passes).
+    static bool pumpUntil(const std::function<bool()>& done)
+    {
+        QDeadlineTimer limit(10000);
+        while (!done() && !limit.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return done();
+    }
+
+    // Runs `client` on a thread of its own while the main loop serves the listener.
+    static void runClient(const std::function<void()>& client)
+    {
+        std::atomic<bool> finished{false};
+        std::thread t([&] {
+            client();
+            finished = true;
+        });
+        pumpUntil([&] { return finished.load(); });
+        t.join();
+    }
+
+    QTemporaryDir dir;
+    QByteArray saved;
+};
+
+const QString kName = QStringLiteral("TTestForm");
+
+} // namespace
+
+TEST_F(LocalMsgTest, MessageReachesListenerAndSenderWaitsForIt)
+{
+    LocalMsgServer server;
+    std::vector<quint32> got;
+    server.onMessage = [&](quint32 m) { got.push_back(m); };
+    ASSERT_EQ(server.listen(kName), LocalMsgServer::Result::listening);
+    EXPECT_TRUE(server.isListening());
+    EXPECT_EQ(server.className(), kName);
+    struct stat st{};
+    ASSERT_EQ(::stat(QFile::encodeName(LocalMsg::socketPath(kName)).constData(), &st), 0);
+    EXPECT_TRUE(S_ISSOCK(st.st_mode));
+    EXPECT_EQ(st.st_mode & 077, 0u);   // the user's own
+
+    bool found = false, sent1 = false, sent2 = false;
+    std::vector<quint32> seenBySender;
+    runClient([&] {
+        found = LocalMsg::find(kName);
+        sent1 = LocalMsg::send(kName, WM_USER);
+        seenBySender = got;   // the answer comes after the handler ran
+        sent2 = LocalMsg::send(kName, 0xDEADBEEF);
+    });
+    EXPECT_TRUE(found);
+    EXPECT_TRUE(sent1);
+    EXPECT_TRUE(sent2);
+    EXPECT_EQ(seenBySender, std::vector<quint32>{WM_USER});
+    EXPECT_EQ(got, (std::vector<quint32>{WM_USER, 0xDEADBEEF}));
+}
+
+TEST_F(LocalMsgTest, HandlerMayCloseTheListener)
+{
+    // The stop request: the listener's program closes down inside the handler.
+    auto server = std::make_unique<LocalMsgServer>();
+    int calls = 0;
+    server->onMessage = [&](quint32) {
+        ++calls;
+        server.reset();
+    };
+    ASSERT_EQ(server->listen(kName), LocalMsgServer::Result::listening);
+    bool sent = false;
+    runClient([&] { sent = LocalMsg::send(kName, WM_USER); });
+    EXPECT_TRUE(sent);
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(server);
+    EXPECT_FALSE(LocalMsg::find(kName));
+    EXPECT_FALSE(QFile::exists(LocalMsg::socketPath(kName)));
+}
+
+TEST_F(LocalMsgTest, SecondListenerIsRefused)
+{
+    LocalMsgServer first, second;
+    ASSERT_EQ(first.listen(kName), LocalMsgServer::Result::listening);
+    EXPECT_EQ(second.listen(kName), LocalMsgServer::Result::alreadyRunning);
+    EXPECT_FALSE(second.isListening());
+    EXPECT_TRUE(LocalMsg::find(kName));   // the first still answers
+
+    first.close();
+    EXPECT_FALSE(LocalMsg::find(kName));
+    EXPECT_EQ(second.listen(kName), LocalMsgServer::Result::listening);
+    EXPECT_TRUE(LocalMsg::find(kName));
+    EXPECT_EQ(second.listen(QStringLiteral("TOtherForm")), LocalMsgServer::Result::listening);
+    EXPECT_FALSE(LocalMsg::find(kName));   // listening again let the old name go
+}
+
+TEST_F(LocalMsgTest, StaleSocketIsReclaimed)
+{
+    // A socket file left by a listener that died: nobody answers on it.
+    const QByteArray path = QFile::encodeName(LocalMsg::socketPath(kName));
+    ASSERT_FALSE(path.isEmpty());
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    ASSERT_LT(size_t(path.size()), sizeof addr.sun_path);
+    std::memcpy(addr.sun_path, path.constData(), size_t(path.size()));
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ::close(fd);
+    ASSERT_TRUE(QFile::exists(QFile::decodeName(path)));
+    EXPECT_FALSE(LocalMsg::find(kName));
+    EXPECT_FALSE(LocalMsg::send(kName, WM_USER, 500));
+
+    LocalMsgServer server;
+    int calls = 0;
+    server.onMessage = [&](quint32) { ++calls; };
+    ASSERT_EQ(server.listen(kName), LocalMsgServer::Result::listening);
+    bool sent = false;
+    runClient([&] { sent = LocalMsg::send(kName, WM_USER); });
+    EXPECT_TRUE(sent);
+    EXPECT_EQ(calls, 1);
+}
+
+TEST_F(LocalMsgTest, ForeignTalkIsDropped)
+{
+    LocalMsgServer server;
+    int calls = 0;
+    server.onMessage = [&](quint32) { ++calls; };
+    ASSERT_EQ(server.listen(kName), LocalMsgServer::Result::listening);
+    bool dropped = false;
+    runClient([&] {
+        QLocalSocket s;
+        s.connectToServer(LocalMsg::socketPath(kName));
+        if (!s.waitForConnected(2000))
+            return;
+        s.write("GET / HTTP/1.0\r\n\r\n");
+        s.waitForBytesWritten(2000);
+        dropped = s.waitForDisconnected(5000);
+    });
+    EXPECT_TRUE(dropped);
+    EXPECT_EQ(calls, 0);
+    EXPECT_TRUE(server.isListening());
+}
+
+TEST_F(LocalMsgTest, NobodyListeningAndUnfitNames)
+{
+    EXPECT_FALSE(LocalMsg::find(kName));
+    EXPECT_FALSE(LocalMsg::send(kName, WM_USER, 500));
+    for (const char* name : {"", "../TVantrelForm", "a/b", ".x"}) {
+        LocalMsgServer server;
+        EXPECT_EQ(server.listen(QString::fromLatin1(name)), LocalMsgServer::Result::failed) << name;
+        EXPECT_TRUE(LocalMsg::socketPath(QString::fromLatin1(name)).isEmpty()) << name;
+        EXPECT_FALSE(LocalMsg::find(QString::fromLatin1(name))) << name;
+    }
+    const QString path = LocalMsg::socketPath(QStringLiteral("TVantrelForm"));
+    EXPECT_TRUE(path.startsWith(dir.path()));
+    EXPECT_TRUE(path.endsWith(QStringLiteral("TVantrelForm.") + QString::number(::getuid()) + QStringLiteral(".sock")));
+}
