@@ -1,19 +1,14 @@
 #include "imagefile.h"
 
-#include <QBuffer>
-#include <QFile>
 #include <QSaveFile>
+
+#include "bmpcodec.h"
 
 namespace databuilder {
 
 QByteArray bitmapFile(const QImage& image)
 {
-    // Stand-in for the platform's bitmap writer: Qt writes 24 bits per pixel for RGB32.
-    QByteArray out;
-    QBuffer buf(&out);
-    buf.open(QIODevice::WriteOnly);
-    image.convertToFormat(QImage::Format_RGB32).save(&buf, "BMP");
-    return out;
+    return writeBmp(image.convertToFormat(QImage::Format_BGR888));
 }
 
 bool writeBitmapFile(const QImage& image, const QString& path, QString* error)

@@ -1,10 +1,12 @@
 #include "windowskeys.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QFile>
-#include <QSet>
 #include <QTimeZone>
 #include <algorithm>
+
+#include "zones.h"
 
 namespace databuilder {
 
@@ -20,21 +22,7 @@ WindowsKeys::WindowsKeys(int year, const QString& tzdataLinks)
 
     m_from = QDateTime(QDate(year, 1, 1), QTime(0, 0), QTimeZone::utc()).toSecsSinceEpoch();
     m_to = QDateTime(QDate(year + 2, 1, 1), QTime(0, 0), QTimeZone::utc()).toSecsSinceEpoch();
-    QSet<QString> keys;
-    // The listed zones miss the fixed offsets that some keys stand for.
-    QList<QByteArray> ids = QTimeZone::availableTimeZoneIds();
-    ids << "Etc/UTC";
-    for (int h = 1; h <= 14; ++h) {
-        ids << "Etc/GMT-" + QByteArray::number(h);
-        if (h <= 12) ids << "Etc/GMT+" + QByteArray::number(h);
-    }
-    for (const QList<QByteArray>& names : std::as_const(m_aliases)) ids << names;
-    for (const QByteArray& id : ids) {
-        const QByteArray key = QTimeZone::ianaIdToWindowsId(id);
-        if (!key.isEmpty()) keys.insert(QString::fromLatin1(key));
-    }
-    m_allKeys = QStringList(keys.begin(), keys.end());
-    std::sort(m_allKeys.begin(), m_allKeys.end());
+    for (const TwindowsZone& z : windowsZones()) m_allKeys << z.key;
 }
 
 QString WindowsKeys::standardKey(const QByteArray& ianaId) const
@@ -49,7 +37,12 @@ QString WindowsKeys::standardKey(const QByteArray& ianaId) const
 
 QByteArray WindowsKeys::zoneOfKey(const QString& key)
 {
-    return QTimeZone::windowsIdToDefaultIanaId(key.toLatin1());
+    static const QHash<QString, QByteArray> zones = [] {
+        QHash<QString, QByteArray> h;
+        for (const TwindowsZone& z : windowsZones()) h.insert(z.key, z.ianaId);
+        return h;
+    }();
+    return zones.value(key);
 }
 
 const WindowsKeys::Rules& WindowsKeys::rules(const QByteArray& ianaId)

@@ -1,7 +1,7 @@
 #pragma once
-// The Windows time-zone key for an IANA zone. The clock turns a key back into the key's default
-// IANA zone, so a key is only good when that zone keeps the same rules as the zone it stands
-// for; the standard table is tried first, then any key whose zone keeps the same rules.
+// The Windows time-zone key for an IANA zone. The clock turns a key back into one IANA zone (the
+// date service's), so a key is only good when that zone keeps the same rules as the zone it
+// stands for; the standard table is tried first, then any key whose zone keeps the same rules.
 #include <QByteArray>
 #include <QHash>
 #include <QLocale>
@@ -22,7 +22,7 @@ public:
     // table lists for that country.
     QString keyFor(const QByteArray& ianaId, QLocale::Territory territory = QLocale::AnyTerritory);
 
-    // The zone the clock uses for a key (the key's default zone).
+    // The zone the clock's date service uses for a key.
     static QByteArray zoneOfKey(const QString& key);
 
     bool sameRules(const QByteArray& a, const QByteArray& b);

@@ -18,6 +18,7 @@
 #include <sqlite3.h>
 
 #include "types.h"
+#include "zones.h"
 
 namespace {
 
@@ -110,12 +111,12 @@ Bitmap bitmapOf(const QByteArray& b)
 {
     Bitmap bm;
     if (b.size() < 54 || !b.startsWith("BM")) return bm;
-    const quint32 offset = qFromLittleEndian<quint32>(b.constData() + 10);
+    const qint64 offset = qFromLittleEndian<quint32>(b.constData() + 10);
     bm.width = qFromLittleEndian<qint32>(b.constData() + 18);
     bm.height = std::abs(qFromLittleEndian<qint32>(b.constData() + 22));
     const int bits = qFromLittleEndian<quint16>(b.constData() + 28);
     const qint64 stride = (qint64(bm.width) * bits + 31) / 32 * 4;
-    if (qFromLittleEndian<quint32>(b.constData() + 30) == 0 && offset + stride * bm.height <= quint64(b.size())) bm.bits = bits;
+    if (qFromLittleEndian<quint32>(b.constData() + 30) == 0 && offset + stride * bm.height <= qint64(b.size())) bm.bits = bits;
     return bm;
 }
 
@@ -137,8 +138,13 @@ std::pair<int, int> offsets(const QTimeZone& tz)
     return {tz.offsetFromUtc(jan) / 60, tz.offsetFromUtc(jul) / 60};
 }
 
-// The zone the clock uses for a Windows zone key.
-QTimeZone zoneOfKey(const QString& key) { return QTimeZone(QTimeZone::windowsIdToDefaultIanaId(key.toLatin1())); }
+// The zone the clock's date service uses for a Windows zone key (invalid for an unknown key).
+QTimeZone zoneOfKey(const QString& key)
+{
+    for (const TwindowsZone& z : windowsZones())
+        if (z.key == key) return QTimeZone(z.ianaId);
+    return QTimeZone();
+}
 
 constexpr double kRad = M_PI / 180.0;
 
@@ -221,7 +227,7 @@ TEST_F(ShippedData, MapDatabaseHasEveryTable)
     std::map<QString, QByteArray> map;
     for (const Row& r : db.rows(QStringLiteral("SELECT key, blob FROM map"))) map[r[0].toString()] = r[1].toByteArray();
     ASSERT_EQ(map.size(), 2u);
-    for (const QString key : {QStringLiteral("4 day"), QStringLiteral("night")}) {
+    for (const QString& key : {QStringLiteral("4 day"), QStringLiteral("night")}) {
         const Bitmap bm = bitmapOf(map[key]);
         EXPECT_EQ(bm.bits, 24) << key.toStdString();
         EXPECT_EQ(bm.width, 1920) << key.toStdString();
@@ -241,8 +247,9 @@ TEST_F(ShippedData, MapDatabaseHasEveryTable)
     EXPECT_GE(moon.width, 128);
     EXPECT_EQ(moon.width, moon.height);
     // Seeded settings are text values without blobs.
-    for (const auto& [key, r] : ini)
+    for (const auto& [key, r] : ini) {
         if (r[2].isNull()) EXPECT_FALSE(r[1].toString().isEmpty()) << key.toStdString();
+    }
 }
 
 TEST_F(ShippedData, ZoneAndCityDatabasesMatchTheMapDatabase)
