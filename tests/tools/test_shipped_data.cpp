@@ -248,7 +248,9 @@ TEST_F(ShippedData, MapDatabaseHasEveryTable)
     EXPECT_EQ(moon.width, moon.height);
     // Seeded settings are text values without blobs.
     for (const auto& [key, r] : ini) {
-        if (r[2].isNull()) EXPECT_FALSE(r[1].toString().isEmpty()) << key.toStdString();
+        if (r[2].isNull()) {
+            EXPECT_FALSE(r[1].toString().isEmpty()) << key.toStdString();
+        }
     }
 }
 
