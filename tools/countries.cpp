@@ -14,6 +14,7 @@ namespace {
 const QHash<QString, QString>& shortNames()
 {
     static const QHash<QString, QString> names = {
+        {QStringLiteral("BN"), QStringLiteral("Brunei")},
         {QStringLiteral("BQ"), QStringLiteral("Caribbean Netherlands")},
         {QStringLiteral("CC"), QStringLiteral("Cocos Islands")},
         {QStringLiteral("CD"), QStringLiteral("DR Congo")},
@@ -21,6 +22,7 @@ const QHash<QString, QString>& shortNames()
         {QStringLiteral("FM"), QStringLiteral("Micronesia")},
         {QStringLiteral("MF"), QStringLiteral("Saint Martin")},
         {QStringLiteral("PS"), QStringLiteral("Palestine")},
+        {QStringLiteral("RU"), QStringLiteral("Russia")},
         {QStringLiteral("SH"), QStringLiteral("Saint Helena")},
         {QStringLiteral("SX"), QStringLiteral("Sint Maarten")},
         {QStringLiteral("VA"), QStringLiteral("Vatican City")},

@@ -412,7 +412,7 @@ TEST_F(ShippedData, ZoneAtACityGivesItsLocalTime)
         {"Mexico", "Tijuana", "America/Tijuana"},              // on a border
         {"New Zealand", "Auckland", "Pacific/Auckland"},       // by the date line
         {"Samoa", "Apia", "Pacific/Apia"},                     // over the date line from its neighbours
-        {"Russian Federation", "Moscow", "Europe/Moscow"},
+        {"Russia", "Moscow", "Europe/Moscow"},
         {"Brazil", "São Paulo", "America/Sao_Paulo"},
     };
     for (const Case& c : cases) {
