@@ -18,6 +18,7 @@ int main(int argc, char** argv)
     parser.addOption({QStringLiteral("sources"), QStringLiteral("Folder of the fetched npm packages."), QStringLiteral("dir")});
     parser.addOption({QStringLiteral("grid"), QStringLiteral("Zone grid written by tzgrid.js."), QStringLiteral("file")});
     parser.addOption({QStringLiteral("out"), QStringLiteral("Data folder to write."), QStringLiteral("dir")});
+    parser.addOption({QStringLiteral("verbose"), QStringLiteral("Tell how the zones were matched and how long it took.")});
     parser.process(app);
     if (!parser.isSet(QStringLiteral("sources")) || !parser.isSet(QStringLiteral("grid")) ||
         !parser.isSet(QStringLiteral("out"))) {
@@ -34,11 +35,13 @@ int main(int argc, char** argv)
     QString error;
     QStringList notes;
     const bool ok = databuilder::buildDataFolder(in, parser.value(QStringLiteral("out")), &notes, &error);
-    for (const QString& n : notes) std::fprintf(stderr, "databuilder: note: %s\n", qPrintable(n));
+    const bool verbose = parser.isSet(QStringLiteral("verbose"));
+    if (verbose)
+        for (const QString& n : notes) std::fprintf(stderr, "databuilder: note: %s\n", qPrintable(n));
     if (!ok) {
         std::fprintf(stderr, "databuilder: %s\n", qPrintable(error));
         return 1;
     }
-    std::fprintf(stderr, "databuilder: done in %.1f s\n", timer.elapsed() / 1000.0);
+    if (verbose) std::fprintf(stderr, "databuilder: done in %.1f s\n", timer.elapsed() / 1000.0);
     return 0;
 }
