@@ -4,15 +4,14 @@
 #include <QDate>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QGuiApplication>
+#include <QCoreApplication>
 #include <cstdio>
 
 #include "databuild.h"
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    QCoreApplication app(argc, argv);
     QCommandLineParser parser;
     parser.addHelpOption();
     parser.addOption({QStringLiteral("sources"), QStringLiteral("Folder of the fetched npm packages."), QStringLiteral("dir")});
