@@ -1,6 +1,6 @@
 #pragma once
-// Conversions between the sky's frames, in degrees, done the way the clock does them when it
-// draws the catalogue (ecliptic with the fixed obliquity, the galactic frame of its star field),
+// Conversions between the sky's frames, in degrees, through the clock's own routines (the ones it
+// draws the catalogue and the star field with: ecliptic with the fixed obliquity, its galactic frame),
 // so that what is stored lands where it was taken from.
 namespace databuilder {
 
