@@ -44,7 +44,7 @@ void writeZones(DataFile& db, const ZoneRegions& zones)
 {
     db.createTable(QStringLiteral("zones"), kZoneFields);
     for (const ZoneRegion& r : zones.regions())
-        if (!r.xy.empty()) db.insert(QStringLiteral("zones"), {r.name, r.zone, r.place, polyXyBlob(r.xy)});
+        if (!r.xy.empty()) db.insert(QStringLiteral("zones"), {r.name, r.zone, r.place, r.xy});
 }
 
 void writeCities(DataFile& db, const std::vector<City>& cities)
@@ -165,12 +165,12 @@ bool buildDataFolder(const Inputs& in, const QString& outDir, QStringList* notes
                                                           {QStringLiteral("x"), ftDouble}, {QStringLiteral("y"), ftDouble}});
         for (const ConstellationRow& c : figures) {
             if (c.name.isEmpty())
-                db.insert(QStringLiteral("constellations"), {QString(), polyXyBlob(c.data), Value(), Value()});
+                db.insert(QStringLiteral("constellations"), {QString(), c.data, Value(), Value()});
             else
                 db.insert(QStringLiteral("constellations"), {c.name, Value(), c.x, c.y});
         }
         db.createTable(QStringLiteral("constellation boundaries"), {{QStringLiteral("data"), ftPolyXY}});
-        for (const TpolyXyValues& b : boundaries) db.insert(QStringLiteral("constellation boundaries"), {polyXyBlob(b)});
+        for (const TpolyXyValues& b : boundaries) db.insert(QStringLiteral("constellation boundaries"), {b});
         if (!finish(db, error)) return false;
     }
 

@@ -1,14 +1,18 @@
 #pragma once
-// One shipped SQLite database being written: tables defined with the storage layer's type
-// codes, rows inserted inside one transaction. The file is written under a temporary name and
-// put in place by finish(), so a failed build never leaves a half-written database behind.
+// One shipped SQLite database being written through the storage layer: tables defined with its
+// type codes, the rows of each table inserted in one transaction. The file is written under a
+// temporary name and put in place by finish(), so a failed build never leaves a half-written
+// database behind.
 #include <QByteArray>
 #include <QString>
-#include <QStringList>
+#include <memory>
 #include <variant>
 #include <vector>
 
 #include "types.h"
+
+class TliteDB;
+class TliteRead;
 
 namespace databuilder {
 
@@ -20,10 +24,8 @@ struct Field {
     int type = ftText;
 };
 
-using Value = std::variant<std::monostate, QString, double, qint64, QByteArray>;
-
-// The stored form of a multi-part line or polygon (POLYXYBLOB).
-QByteArray polyXyBlob(const TpolyXyValues& xy);
+// A column value: none (NULL), text, number, whole number, blob, or lines and polygons.
+using Value = std::variant<std::monostate, QString, double, int, QByteArray, TpolyXyValues>;
 
 class DataFile {
 public:
@@ -36,23 +38,24 @@ public:
     QString error() const { return m_error; }
 
     void createTable(const QString& name, const std::vector<Field>& fields);
+    // Values in the order of the table's fields.
     void insert(const QString& table, const std::vector<Value>& values);
     // Commits and moves the file to its final name; false (file removed) on any error.
     bool finish();
 
 private:
-    void exec(const QString& sql);
     void fail(const QString& what);
+    void endTable();
 
     QString m_path, m_tempPath;
-    void* m_db = nullptr;
+    std::unique_ptr<TliteDB> m_db;
     bool m_ok = false;
     bool m_done = false;
     QString m_error;
     struct Table {
         QString name;
         std::vector<Field> fields;
-        void* insertStmt = nullptr;
+        std::unique_ptr<TliteRead> cursor;
     };
     std::vector<Table> m_tables;
 };

@@ -162,9 +162,9 @@ std::vector<StarRow> starRows(const std::vector<Star>& stars)
         double lon = 0, lat = 0;
         eclipticOf(s.ra, s.dec, lon, lat);
         StarRow r;
-        r.ra = std::llround(lon * 100.0) % 36000;
-        r.d = std::llround(lat * 100.0);
-        r.mag = std::llround(s.mag * 100.0);
+        r.ra = int(std::lround(lon * 100.0) % 36000);
+        r.d = int(std::lround(lat * 100.0));
+        r.mag = int(std::lround(s.mag * 100.0));
         out.push_back(r);
     }
     return out;

@@ -22,7 +22,7 @@ std::vector<Star> readStars(const QByteArray& geojson, double maxMag, QString* e
 
 // Table "stars": ecliptic longitude (0..35999) and latitude, and the magnitude, in hundredths.
 struct StarRow {
-    qint64 ra = 0, d = 0, mag = 0;
+    int ra = 0, d = 0, mag = 0;
 };
 std::vector<StarRow> starRows(const std::vector<Star>& stars);
 

@@ -2,10 +2,6 @@
 // star field are made of.
 #include <gtest/gtest.h>
 
-#include <QByteArray>
-#include <QtEndian>
-
-#include "datafile.h"
 #include "rastertrace.h"
 #include "spherefill.h"
 
@@ -103,20 +99,4 @@ TEST(SphereCover, RingsOverTheDateLineAndRoundThePole)
     EXPECT_TRUE(at(-95, -85));
     EXPECT_FALSE(at(0, -45));
     EXPECT_FALSE(at(0, 85));
-}
-
-TEST(PolyXyBlob, LayoutOfPartsAndPoints)
-{
-    const QByteArray empty = polyXyBlob({});
-    ASSERT_EQ(empty.size(), 8);
-    EXPECT_EQ(qFromLittleEndian<qint32>(empty.constData()), 16);
-    EXPECT_EQ(qFromLittleEndian<qint32>(empty.constData() + 4), 0);
-
-    const QByteArray b = polyXyBlob({{{1, 2}, {3, 4}, {5, 6}}, {}});
-    ASSERT_EQ(b.size(), 64);
-    EXPECT_EQ(qFromLittleEndian<qint32>(b.constData() + 4), 2);
-    EXPECT_EQ(qFromLittleEndian<qint32>(b.constData() + 8), 3);
-    EXPECT_EQ(qFromLittleEndian<double>(b.constData() + 12), 1.0);
-    EXPECT_EQ(qFromLittleEndian<double>(b.constData() + 20 + 16 * 2), 6.0);
-    EXPECT_EQ(qFromLittleEndian<qint32>(b.constData() + 60), 0);
 }

@@ -15,8 +15,8 @@
 #include <QtEndian>
 #include <cmath>
 #include <map>
-#include <sqlite3.h>
 
+#include "i_sqlite.h"
 #include "types.h"
 #include "zones.h"
 
@@ -26,81 +26,68 @@ const QString kData = QStringLiteral(TOLVERN_BINARY_DIR "/data/");
 
 using Row = std::vector<QVariant>;
 
-// Read-only access to one database.
+// One database read the way the clock reads it: a connection of the storage layer and table
+// cursors.
 class Db {
 public:
     explicit Db(const QString& file)
     {
-        if (sqlite3_open_v2(QFile::encodeName(file).constData(), &m_db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-            sqlite3_close(m_db);
-            m_db = nullptr;
-        }
+        m_db.onError = [](TliteDB* db) { ADD_FAILURE() << db->errorStr.toStdString(); };
+        m_ok = m_db.open(file, TliteOpen::readOnly);
     }
-    ~Db() { sqlite3_close(m_db); }
-    bool ok() const { return m_db != nullptr; }
+    bool ok() const { return m_ok; }
 
-    std::vector<Row> rows(const QString& sql) const
+    // The named columns of the matching rows in stored order (the row id first when asked):
+    // whole numbers, doubles, texts, blobs, or null.
+    std::vector<Row> rows(const QString& table, const QStringList& columns, const QString& where = QString(),
+                          bool withRowid = false)
     {
         std::vector<Row> out;
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(m_db, sql.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK) {
-            ADD_FAILURE() << sql.toStdString() << ": " << sqlite3_errmsg(m_db);
-            return out;
-        }
-        while (sqlite3_step(st) == SQLITE_ROW) {
+        TliteRead lr(&m_db, table);
+        lr.setWithrowid(withRowid);
+        if (!lr.StartRead(where)) return out;
+        while (lr.nextRow()) {
             Row r;
-            for (int i = 0; i < sqlite3_column_count(st); ++i) {
-                switch (sqlite3_column_type(st, i)) {
-                case SQLITE_INTEGER: r.emplace_back(qint64(sqlite3_column_int64(st, i))); break;
-                case SQLITE_FLOAT: r.emplace_back(sqlite3_column_double(st, i)); break;
-                case SQLITE_TEXT: r.emplace_back(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)))); break;
-                case SQLITE_BLOB:
-                    r.emplace_back(QByteArray(static_cast<const char*>(sqlite3_column_blob(st, i)), sqlite3_column_bytes(st, i)));
-                    break;
-                default: r.emplace_back(QVariant());
+            if (withRowid) r.emplace_back(qint64(lr.rowid()));
+            for (const QString& name : columns) {
+                TLiteColumn* c = lr.getnamed(name);
+                if (c->null()) {
+                    r.emplace_back(QVariant());
+                    continue;
+                }
+                switch (TsqlBase::genericType(c->ftType)) {
+                case 3: r.emplace_back(qint64(c->i())); break;
+                case 6: r.emplace_back(c->d()); break;
+                case 15: r.emplace_back(c->mem() ? *c->mem() : QByteArray()); break;
+                default: r.emplace_back(c->s());
                 }
             }
             out.push_back(std::move(r));
         }
-        sqlite3_finalize(st);
         return out;
     }
-    // Column names and declared types, in table order.
-    std::vector<std::pair<QString, QString>> columns(const QString& table) const
+    // Column names and type codes, in table order.
+    std::vector<std::pair<QString, int>> columns(const QString& table)
     {
-        std::vector<std::pair<QString, QString>> out;
-        for (const Row& r : rows(QStringLiteral("PRAGMA table_info(`%1`)").arg(table)))
-            out.emplace_back(r[1].toString(), r[2].toString());
+        const QStringList names = m_db.columnNames(table);
+        const std::vector<int> types = m_db.columnTypes();
+        std::vector<std::pair<QString, int>> out;
+        for (int i = 0; i < names.size() && i < int(types.size()); ++i) out.emplace_back(names[i], types[size_t(i)]);
         return out;
     }
-    qint64 count(const QString& table) const
-    {
-        const auto r = rows(QStringLiteral("SELECT count(*) FROM `%1`").arg(table));
-        return r.empty() ? -1 : r[0][0].toLongLong();
-    }
+    int count(const QString& table) { return m_db.GetRowCount(table, QString()); }
 
 private:
-    sqlite3* m_db = nullptr;
+    TliteDB m_db;
+    bool m_ok = false;
 };
 
-// A POLYXYBLOB, read strictly: any count that does not fit the bytes fails.
-bool decodeXY(const QByteArray& b, TpolyXyValues& xy)
+// A stored line or polygon, read by the storage layer's decoder.
+bool decodeXY(const QVariant& v, TpolyXyValues& xy)
 {
     xy.clear();
-    if (b.size() < 8 || qFromLittleEndian<qint32>(b.constData()) != 16) return false;
-    const qint32 parts = qFromLittleEndian<qint32>(b.constData() + 4);
-    qsizetype at = 8;
-    for (qint32 p = 0; p < parts; ++p) {
-        if (at + 4 > b.size()) return false;
-        const qint32 n = qFromLittleEndian<qint32>(b.constData() + at);
-        at += 4;
-        if (n < 0 || at + 16 * qsizetype(n) > b.size()) return false;
-        Txyvalues part;
-        for (qint32 i = 0; i < n; ++i, at += 16)
-            part.push_back({qFromLittleEndian<double>(b.constData() + at), qFromLittleEndian<double>(b.constData() + at + 8)});
-        xy.push_back(std::move(part));
-    }
-    return at == b.size();
+    const QByteArray b = v.toByteArray();
+    return TsqlBase::MemToXY(&b, xy);
 }
 
 struct Bitmap {
@@ -205,16 +192,17 @@ TEST_F(ShippedData, MapDatabaseHasEveryTable)
 {
     Db db(kData + QStringLiteral("Brivane75-1920.db"));
     ASSERT_TRUE(db.ok());
-    using Cols = std::vector<std::pair<QString, QString>>;
+    // Type codes: 1 text, 3 integer, 6 double, 15 blob, 67 lines and polygons (POLYXYBLOB).
+    using Cols = std::vector<std::pair<QString, int>>;
     const std::map<QString, Cols> tables = {
-        {QStringLiteral("map"), {{"key", "TEXT"}, {"blob", "BLOB"}}},
-        {QStringLiteral("ini"), {{"key", "TEXT"}, {"value", "TEXT"}, {"blob", "BLOB"}}},
-        {QStringLiteral("zones"), {{"name", "TEXT"}, {"zone", "TEXT"}, {"place", "TEXT"}, {"xy", "POLYXYBLOB"}}},
-        {QStringLiteral("cities"), {{"place", "TEXT"}, {"name", "TEXT"}, {"long", "DOUBLE"}, {"lat", "DOUBLE"}, {"zone", "TEXT"}}},
-        {QStringLiteral("words"), {{"group", "TEXT"}, {"English", "TEXT"}}},
-        {QStringLiteral("stars"), {{"ra", "INTEGER"}, {"d", "INTEGER"}, {"mag", "INTEGER"}}},
-        {QStringLiteral("constellations"), {{"name", "TEXT"}, {"data", "POLYXYBLOB"}, {"x", "DOUBLE"}, {"y", "DOUBLE"}}},
-        {QStringLiteral("constellation boundaries"), {{"data", "POLYXYBLOB"}}},
+        {QStringLiteral("map"), {{"key", 1}, {"blob", 15}}},
+        {QStringLiteral("ini"), {{"key", 1}, {"value", 1}, {"blob", 15}}},
+        {QStringLiteral("zones"), {{"name", 1}, {"zone", 1}, {"place", 1}, {"xy", 67}}},
+        {QStringLiteral("cities"), {{"place", 1}, {"name", 1}, {"long", 6}, {"lat", 6}, {"zone", 1}}},
+        {QStringLiteral("words"), {{"group", 1}, {"English", 1}}},
+        {QStringLiteral("stars"), {{"ra", 3}, {"d", 3}, {"mag", 3}}},
+        {QStringLiteral("constellations"), {{"name", 1}, {"data", 67}, {"x", 6}, {"y", 6}}},
+        {QStringLiteral("constellation boundaries"), {{"data", 67}}},
     };
     for (const auto& [table, cols] : tables) EXPECT_EQ(db.columns(table), cols) << table.toStdString();
 
@@ -225,7 +213,7 @@ TEST_F(ShippedData, MapDatabaseHasEveryTable)
 
     // One day image (April's: no seasons) and the night image, both 24-bit 1920 x 960.
     std::map<QString, QByteArray> map;
-    for (const Row& r : db.rows(QStringLiteral("SELECT key, blob FROM map"))) map[r[0].toString()] = r[1].toByteArray();
+    for (const Row& r : db.rows(QStringLiteral("map"), {"key", "blob"})) map[r[0].toString()] = r[1].toByteArray();
     ASSERT_EQ(map.size(), 2u);
     for (const QString& key : {QStringLiteral("4 day"), QStringLiteral("night")}) {
         const Bitmap bm = bitmapOf(map[key]);
@@ -235,7 +223,7 @@ TEST_F(ShippedData, MapDatabaseHasEveryTable)
     }
     // The star field (galactic, twice as wide as high) and a square moon.
     std::map<QString, Row> ini;
-    for (const Row& r : db.rows(QStringLiteral("SELECT key, value, blob FROM ini"))) ini[r[0].toString()] = r;
+    for (const Row& r : db.rows(QStringLiteral("ini"), {"key", "value", "blob"})) ini[r[0].toString()] = r;
     ASSERT_TRUE(ini.count(QStringLiteral("night sky")));
     ASSERT_TRUE(ini.count(QStringLiteral("moon")));
     const Bitmap sky = bitmapOf(ini[QStringLiteral("night sky")][2].toByteArray());
@@ -265,10 +253,10 @@ TEST_F(ShippedData, ZoneAndCityDatabasesMatchTheMapDatabase)
     EXPECT_EQ(cities.columns(QStringLiteral("cities")), map.columns(QStringLiteral("cities")));
     // The same rows under the same row ids: the zone hit bitmap cached in the map database
     // colours the zones by row id, whichever database they were read from.
-    const QString z = QStringLiteral("SELECT ROWID, name, zone, place, xy FROM zones ORDER BY ROWID");
-    EXPECT_TRUE(zones.rows(z) == map.rows(z));
-    const QString c = QStringLiteral("SELECT * FROM cities ORDER BY ROWID");
-    EXPECT_TRUE(cities.rows(c) == map.rows(c));
+    const QStringList z = {"name", "zone", "place", "xy"};
+    EXPECT_TRUE(zones.rows(QStringLiteral("zones"), z, QString(), true) == map.rows(QStringLiteral("zones"), z, QString(), true));
+    const QStringList c = {"place", "name", "long", "lat", "zone"};
+    EXPECT_TRUE(cities.rows(QStringLiteral("cities"), c, QString(), true) == map.rows(QStringLiteral("cities"), c, QString(), true));
 }
 
 TEST_F(ShippedData, ZoneRegionsAreWholeAndNamed)
@@ -276,7 +264,7 @@ TEST_F(ShippedData, ZoneRegionsAreWholeAndNamed)
     Db db(kData + QStringLiteral("timezones.db"));
     std::map<QString, QString> keyOf, idOfPlace;
     int rows = 0;
-    for (const Row& r : db.rows(QStringLiteral("SELECT name, zone, place, xy FROM zones"))) {
+    for (const Row& r : db.rows(QStringLiteral("zones"), {"name", "zone", "place", "xy"})) {
         ++rows;
         const QString id = r[0].toString(), key = r[1].toString(), place = r[2].toString();
         SCOPED_TRACE(id.toStdString());
@@ -291,7 +279,7 @@ TEST_F(ShippedData, ZoneRegionsAreWholeAndNamed)
         EXPECT_TRUE(zoneOfKey(key).isValid()) << key.toStdString();
 
         TpolyXyValues xy;
-        ASSERT_TRUE(decodeXY(r[3].toByteArray(), xy));
+        ASSERT_TRUE(decodeXY(r[3], xy));
         ASSERT_FALSE(xy.empty());
         for (const Txyvalues& part : xy) {
             EXPECT_GE(part.size(), 3u);
@@ -310,9 +298,9 @@ TEST_F(ShippedData, CitiesAreMajorAndInTheirZones)
     Db db(kData + QStringLiteral("cities.db"));
     Db zones(kData + QStringLiteral("timezones.db"));
     QSet<QString> ids;
-    for (const Row& r : zones.rows(QStringLiteral("SELECT name FROM zones"))) ids.insert(r[0].toString());
+    for (const Row& r : zones.rows(QStringLiteral("zones"), {"name"})) ids.insert(r[0].toString());
     QSet<QString> seen;
-    for (const Row& r : db.rows(QStringLiteral("SELECT place, name, long, lat, zone FROM cities"))) {
+    for (const Row& r : db.rows(QStringLiteral("cities"), {"place", "name", "long", "lat", "zone"})) {
         const QString key = r[0].toString() + QLatin1Char('|') + r[1].toString();
         EXPECT_FALSE(seen.contains(key)) << key.toStdString();
         seen.insert(key);
@@ -336,9 +324,9 @@ TEST_F(ShippedData, ZoneAtACityGivesItsLocalTime)
         TpolyXyValues xy;
     };
     std::map<qint64, Zone> zones;  // by row id
-    for (const Row& r : db.rows(QStringLiteral("SELECT ROWID, name, zone, xy FROM zones"))) {
+    for (const Row& r : db.rows(QStringLiteral("zones"), {"name", "zone", "xy"}, QString(), true)) {
         Zone z{r[1].toString(), r[2].toString(), {}};
-        ASSERT_TRUE(decodeXY(r[3].toByteArray(), z.xy));
+        ASSERT_TRUE(decodeXY(r[3], z.xy));
         zones[r[0].toLongLong()] = std::move(z);
     }
 
@@ -417,9 +405,9 @@ TEST_F(ShippedData, ZoneAtACityGivesItsLocalTime)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.city);
-        auto literal = [](const char* s) { return QString::fromUtf8(s).replace(QLatin1Char('\''), QStringLiteral("''")); };
-        const auto rows = db.rows(QStringLiteral("SELECT long, lat, zone FROM cities WHERE place = '%1' AND name = '%2'")
-                                      .arg(literal(c.place), literal(c.city)));
+        const auto rows = db.rows(QStringLiteral("cities"), {"long", "lat", "zone"},
+                                  QStringLiteral("`place` = %1 AND `name` = %2")
+                                      .arg(TsqlBase::q(QString::fromUtf8(c.place)), TsqlBase::q(QString::fromUtf8(c.city))));
         ASSERT_EQ(rows.size(), 1u);
         const double lon = rows[0][0].toDouble(), lat = rows[0][1].toDouble();
         const auto truth = offsets(QTimeZone(c.tz));
@@ -441,9 +429,11 @@ TEST_F(ShippedData, ZoneAtACityGivesItsLocalTime)
 TEST_F(ShippedData, StarsAreTheNakedEyeStarsWhereTheAtlasHasThem)
 {
     Db db(kData + QStringLiteral("Brivane75-1920.db"));
-    const std::vector<Row> stars = db.rows(QStringLiteral("SELECT ra, d, mag FROM stars"));
+    const std::vector<Row> stars = db.rows(QStringLiteral("stars"), {"ra", "d", "mag"});
     int upTo6 = 0;
+    qint64 brightest = 9999;
     for (const Row& s : stars) {
+        brightest = std::min(brightest, s[2].toLongLong());
         ASSERT_TRUE(s[0].toLongLong() >= 0 && s[0].toLongLong() < 36000);
         ASSERT_TRUE(std::abs(s[1].toLongLong()) <= 9000);
         if (s[2].toLongLong() <= 600) ++upTo6;
@@ -470,8 +460,7 @@ TEST_F(ShippedData, StarsAreTheNakedEyeStarsWhereTheAtlasHasThem)
         EXPECT_NEAR((*best)[2].toLongLong() / 100.0, a.mag, 0.3);
     }
     // Sirius is the brightest.
-    const auto brightest = db.rows(QStringLiteral("SELECT min(mag) FROM stars"));
-    EXPECT_NEAR(brightest[0][0].toLongLong() / 100.0, kSirius.mag, 0.1);
+    EXPECT_NEAR(brightest / 100.0, kSirius.mag, 0.1);
 }
 
 TEST_F(ShippedData, OrionsFigureAndBoundaryLieWhereTheAtlasHasThem)
@@ -517,11 +506,11 @@ TEST_F(ShippedData, OrionsFigureAndBoundaryLieWhereTheAtlasHasThem)
     int figures = 0, orionFigures = 0;
     QString orionName;
     xyrec orionLabel;
-    for (const Row& r : db.rows(QStringLiteral("SELECT name, data, x, y FROM constellations"))) {
+    for (const Row& r : db.rows(QStringLiteral("constellations"), {"name", "data", "x", "y"})) {
         if (r[0].toString().isEmpty()) {
             ++figures;
             TpolyXyValues xy;
-            ASSERT_TRUE(decodeXY(r[1].toByteArray(), xy));
+            ASSERT_TRUE(decodeXY(r[1], xy));
             if (touches(xy, kBetelgeuse)) {
                 ++orionFigures;
                 EXPECT_TRUE(touches(xy, kRigel));
@@ -540,9 +529,9 @@ TEST_F(ShippedData, OrionsFigureAndBoundaryLieWhereTheAtlasHasThem)
     // The boundary: exactly one outline holds Betelgeuse; it holds Rigel, Bellatrix and the
     // name's position too, but neither Sirius nor Aldebaran, which have outlines of their own.
     int holding = 0;
-    for (const Row& r : db.rows(QStringLiteral("SELECT data FROM `constellation boundaries`"))) {
+    for (const Row& r : db.rows(QStringLiteral("constellation boundaries"), {"data"})) {
         TpolyXyValues xy;
-        ASSERT_TRUE(decodeXY(r[0].toByteArray(), xy));
+        ASSERT_TRUE(decodeXY(r[0], xy));
         if (!holds(xy, kBetelgeuse)) continue;
         ++holding;
         EXPECT_TRUE(holds(xy, kRigel));
