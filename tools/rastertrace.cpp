@@ -238,18 +238,4 @@ std::vector<TpolyXyValues> traceRegions(const std::vector<int>& cells, int cols,
     return result;
 }
 
-bool insideRings(const TpolyXyValues& rings, double x, double y)
-{
-    bool inside = false;
-    for (const Txyvalues& ring : rings) {
-        const size_t n = ring.size();
-        for (size_t i = 0, j = n - 1; i < n; j = i++) {
-            const xyrec& a = ring[i];
-            const xyrec& b = ring[j];
-            if ((a.y > y) != (b.y > y) && x < (b.x - a.x) * (y - a.y) / (b.y - a.y) + a.x) inside = !inside;
-        }
-    }
-    return inside;
-}
-
 }  // namespace databuilder

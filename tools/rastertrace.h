@@ -14,7 +14,4 @@ namespace databuilder {
 std::vector<TpolyXyValues> traceRegions(const std::vector<int>& cells, int cols, int rows, int regions,
                                         double tolerance);
 
-// Even-odd point test over all rings of a shape.
-bool insideRings(const TpolyXyValues& rings, double x, double y);
-
 }  // namespace databuilder

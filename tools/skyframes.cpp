@@ -47,14 +47,6 @@ void eclipticOf(double raDeg, double decDeg, double& lonDeg, double& latDeg)
     latDeg = -lat / kRad;
 }
 
-void equatorialOfEcliptic(double lonDeg, double latDeg, double& raDeg, double& decDeg)
-{
-    double ra = 0, dec = 0;
-    sky().EclipticToRADEC(lonDeg * kRad, latDeg * kRad, ra, dec);
-    raDeg = wrap360(ra / kRad);
-    decDeg = dec / kRad;
-}
-
 void galacticOf(double raDeg, double decDeg, double& lonDeg, double& latDeg)
 {
     double l = 0, b = 0;

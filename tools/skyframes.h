@@ -6,8 +6,6 @@ namespace databuilder {
 
 // Ecliptic longitude 0..360 and latitude of an equatorial position.
 void eclipticOf(double raDeg, double decDeg, double& lonDeg, double& latDeg);
-// Right ascension 0..360 and declination of an ecliptic position.
-void equatorialOfEcliptic(double lonDeg, double latDeg, double& raDeg, double& decDeg);
 // Galactic longitude -180..180 and latitude of an equatorial position.
 void galacticOf(double raDeg, double decDeg, double& lonDeg, double& latDeg);
 // Right ascension 0..360 and declination of a galactic position.

@@ -9,6 +9,17 @@ using namespace databuilder;
 
 namespace {
 
+bool insideRings(const TpolyXyValues& rings, double x, double y)
+{
+    bool inside = false;
+    for (const Txyvalues& ring : rings)
+        for (size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++)
+            if ((ring[i].y > y) != (ring[j].y > y) &&
+                x < (ring[j].x - ring[i].x) * (y - ring[i].y) / (ring[j].y - ring[i].y) + ring[i].x)
+                inside = !inside;
+    return inside;
+}
+
 // Which region's rings hold the centre of each cell (-1 none, -2 more than one).
 std::vector<int> refill(const std::vector<TpolyXyValues>& rings, int cols, int rows)
 {
