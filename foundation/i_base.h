@@ -288,6 +288,7 @@ private:
     // message window itself needs the service object).
     void reportError(const QString& text);
     static QString typeName(const std::type_info& t);
+    static QString appNameOf(const QString& exePath);
     static void freeLater(std::function<void()> release, int delay);
     void installFonts();
     void installHintWindow();
@@ -308,6 +309,7 @@ private:
     QString fdeffontname;
     QString ftempfiledir;
     std::mutex ftempLock;           // guards ftempfiledir: temporary names are asked for off the main thread
+    bool ftempPrivate = false;      // ftempfiledir is the derived private folder
     QString fstatusStr;
     QString fconfig;
     QString fapp;

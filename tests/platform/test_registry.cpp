@@ -1,0 +1,118 @@
+// The per-user INI store that stands in for the registry.
+#include "registry.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace {
+
+// Each test gets its own configuration folder.
+class Registry : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QByteArray saved = qgetenv("XDG_CONFIG_HOME");
+    bool wasSet = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
+    void SetUp() override { qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.path() + "/cfg")); }
+    void TearDown() override
+    {
+        if (wasSet)
+            qputenv("XDG_CONFIG_HOME", saved);
+        else
+            qunsetenv("XDG_CONFIG_HOME");
+    }
+};
+
+}  // namespace
+
+TEST_F(Registry, OneFilePerRootUnderTheConfigFolder)
+{
+    EXPECT_EQ(Tregistry::storeFile(TregRoot::currentUser), dir.path() + "/cfg/Tolvern/HKEY_CURRENT_USER.ini");
+    EXPECT_EQ(Tregistry::storeFile(TregRoot::localMachine), dir.path() + "/cfg/Tolvern/HKEY_LOCAL_MACHINE.ini");
+
+    Tregistry reg;
+    ASSERT_TRUE(reg.OpenKey("\\Software\\Tolvern\\Locations", true));
+    ASSERT_TRUE(reg.WriteString("Quorvel", "/opt/tolvern/"));
+    EXPECT_TRUE(QFileInfo::exists(Tregistry::storeFile(TregRoot::currentUser)));
+    EXPECT_FALSE(QFileInfo::exists(Tregistry::storeFile(TregRoot::localMachine)));
+    struct stat st;
+    ASSERT_EQ(::stat(QFile::encodeName(dir.path() + "/cfg/Tolvern").constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+TEST_F(Registry, ReadWriteAndDelete)
+{
+    {
+        Tregistry reg;
+        EXPECT_FALSE(reg.OpenKey("Control Panel\\Desktop", false));   // not there, not created
+        EXPECT_FALSE(reg.OpenKeyReadOnly("Control Panel\\Desktop"));
+        ASSERT_TRUE(reg.OpenKey("Control Panel\\Desktop", true));
+        EXPECT_TRUE(reg.WriteString("Wallpaper", "/home/u/pic.bmp"));
+        EXPECT_TRUE(reg.WriteInteger("Count", 42));
+        EXPECT_TRUE(reg.WriteBinaryData("Blob", QByteArray("\x00\x01\xFF", 3)));
+        EXPECT_TRUE(reg.WriteString("Commas", "a, b, c"));
+        reg.CloseKey();
+        EXPECT_FALSE(reg.WriteString("x", "y"));   // nothing open
+    }
+    Tregistry reg;
+    ASSERT_TRUE(reg.OpenKeyReadOnly("control panel\\DESKTOP"));   // names ignore case
+    EXPECT_EQ(reg.ReadString("wallpaper"), "/home/u/pic.bmp");
+    int n = 0;
+    EXPECT_TRUE(reg.ReadInteger("COUNT", n));
+    EXPECT_EQ(n, 42);
+    EXPECT_FALSE(reg.ReadInteger("Wallpaper", n));   // not a number
+    EXPECT_FALSE(reg.ReadInteger("Missing", n));
+    QByteArray blob;
+    EXPECT_TRUE(reg.ReadBinaryData("Blob", blob));
+    EXPECT_EQ(blob, QByteArray("\x00\x01\xFF", 3));
+    QString s;
+    EXPECT_FALSE(reg.ReadString("Blob", s));
+    EXPECT_EQ(reg.ReadString("Commas"), "a, b, c");
+    EXPECT_TRUE(reg.ValueExists("Count"));
+    EXPECT_FALSE(reg.ValueExists("Nope"));
+    EXPECT_FALSE(reg.WriteString("Wallpaper", ""));   // opened for reading only
+    EXPECT_FALSE(reg.DeleteValue("Wallpaper"));
+
+    ASSERT_TRUE(reg.OpenKey("Control Panel\\Desktop", false));
+    EXPECT_TRUE(reg.WriteString("WALLPAPER", "/new.bmp"));   // the stored spelling is kept
+    EXPECT_TRUE(reg.GetValueNames().contains("Wallpaper"));
+    EXPECT_FALSE(reg.GetValueNames().contains("WALLPAPER"));
+    EXPECT_EQ(reg.ReadString("Wallpaper"), "/new.bmp");
+    EXPECT_TRUE(reg.DeleteValue("wallpaper"));
+    EXPECT_FALSE(reg.ValueExists("Wallpaper"));
+    EXPECT_FALSE(reg.DeleteValue("wallpaper"));
+    reg.CloseKey();
+
+    EXPECT_TRUE(reg.KeyExists("Control Panel\\Desktop"));
+    EXPECT_TRUE(reg.KeyExists("Control Panel"));
+    EXPECT_TRUE(reg.DeleteKey("Control Panel"));
+    EXPECT_FALSE(reg.KeyExists("Control Panel\\Desktop"));
+    EXPECT_FALSE(reg.DeleteKey("Control Panel"));
+}
+
+TEST_F(Registry, NamesWithSeparatorsStayWhole)
+{
+    Tregistry reg;
+    ASSERT_TRUE(reg.OpenKey("Software\\Tolvern\\Locations", true));
+    // A value named after a program path, and one holding a percent sign.
+    EXPECT_TRUE(reg.WriteString("alias:/opt/tolvern/quorvel", "Tolvern Brivane 7"));
+    EXPECT_TRUE(reg.WriteString("100%/2F", "odd"));
+    EXPECT_TRUE(reg.WriteString("", "default value"));
+    ASSERT_TRUE(reg.OpenKey("Software\\Tolvern\\Locations\\a/b", true));
+    EXPECT_TRUE(reg.WriteInteger("x", 1));
+
+    Tregistry again;
+    ASSERT_TRUE(again.OpenKeyReadOnly("Software\\Tolvern\\Locations"));
+    EXPECT_EQ(again.ReadString("alias:/opt/tolvern/quorvel"), "Tolvern Brivane 7");
+    EXPECT_EQ(again.ReadString("100%/2F"), "odd");
+    EXPECT_EQ(again.ReadString(""), "default value");
+    const QStringList values = again.GetValueNames();
+    EXPECT_TRUE(values.contains("alias:/opt/tolvern/quorvel"));
+    EXPECT_TRUE(values.contains("100%/2F"));
+    EXPECT_EQ(again.GetKeyNames(), QStringList{"a/b"});
+    EXPECT_FALSE(again.KeyExists("a"));
+}
