@@ -1,0 +1,75 @@
+// The blends that compose the day/night map every minute, at the map's 1920 x 960.
+#include "bitmap.h"
+#include "i_blend.h"
+#include "rasterops.h"
+#include <benchmark/benchmark.h>
+#include <cmath>
+
+namespace {
+
+constexpr int W = 1920, H = 960;
+
+QImage picture(int seed)
+{
+    QImage bm = newBitmap(W, H, 24);
+    for (int y = 0; y < H; ++y) {
+        uchar* p = bm.scanLine(y);
+        for (int x = 0; x < W * 3; ++x) p[x] = uchar((x * 7 + y * 13 + seed) & 0xFF);
+    }
+    return bm;
+}
+
+// A day mask: a wavy terminator, white (lit) on one side.
+QImage dayMask()
+{
+    QImage m = newMono(W, H, false);
+    Tpoints poly;
+    for (int x = 0; x <= W; x += 8) poly.push_back(QPoint(x, H / 2 + int(300 * std::sin(x * 6.2832 / W))));
+    poly.push_back(QPoint(W, 0));
+    poly.push_back(QPoint(0, 0));
+    raster::fillPolygon(m, poly, {}, clWhite);
+    return m;
+}
+
+void BM_PercentBlend(benchmark::State& state)
+{
+    QImage day = picture(1);
+    const QImage tint = picture(2);
+    Tblend blend;
+    for (auto _ : state) {
+        blend.PercentBlend(day, tint, 0, 0, 30);
+        benchmark::DoNotOptimize(day.constBits());
+    }
+}
+BENCHMARK(BM_PercentBlend)->Unit(benchmark::kMillisecond);
+
+void BM_MaskedBlend(benchmark::State& state)
+{
+    QImage day = picture(1);
+    const QImage night = picture(3);
+    const QImage mask = dayMask();
+    Tblend blend;
+    for (auto _ : state) {
+        blend.PercentBlend(day, night, 0, 0, 40, &mask, true);
+        benchmark::DoNotOptimize(day.constBits());
+    }
+}
+BENCHMARK(BM_MaskedBlend)->Unit(benchmark::kMillisecond);
+
+void BM_MaskBlit(benchmark::State& state)
+{
+    QImage day = picture(1);
+    const QImage night = picture(3);
+    const QImage mask = dayMask();
+    Tblend blend;
+    const auto rop = raster::makeRop4(raster::DSTCOPY, raster::SRCPAINT);
+    for (auto _ : state) {
+        blend.MaskBlt(day, 0, 0, W, H, night, 0, 0, mask, 0, 0, rop);
+        benchmark::DoNotOptimize(day.constBits());
+    }
+}
+BENCHMARK(BM_MaskBlit)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

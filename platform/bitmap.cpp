@@ -1,0 +1,196 @@
+#include "bitmap.h"
+#include <QPainter>
+#include <QPaintDevice>
+#include <algorithm>
+#include <cstring>
+
+int bitmapBits(const QImage& bm)
+{
+    switch (bm.format()) {
+    case QImage::Format_Mono: return 1;
+    case QImage::Format_BGR888: return 24;
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32:
+    case QImage::Format_ARGB32_Premultiplied: return 32;
+    default: return 0;
+    }
+}
+
+QVector<QRgb> monoColourTable() { return {0xFF000000u, 0xFFFFFFFFu}; }
+
+static QImage::Format formatOf(int bits)
+{
+    switch (bits) {
+    case 1: return QImage::Format_Mono;
+    case 32: return QImage::Format_RGB32;
+    default: return QImage::Format_BGR888;
+    }
+}
+
+QImage newBitmap(int width, int height, int bits)
+{
+    QImage bm(std::max(0, width), std::max(0, height), formatOf(bits));
+    if (bm.format() == QImage::Format_Mono) bm.setColorTable(monoColourTable());
+    return bm;
+}
+
+QImage newMono(int width, int height, bool white)
+{
+    QImage bm = newBitmap(width, height, 1);
+    if (!bm.isNull()) bm.fill(white ? 1 : 0);
+    return bm;
+}
+
+void normaliseMono(QImage& bm)
+{
+    if (bm.format() != QImage::Format_Mono) return;
+    QVector<QRgb> t = bm.colorTable();
+    bool inverted = t.size() >= 2 && qGray(t[0]) > qGray(t[1]);
+    if (inverted) bm.invertPixels();
+    bm.setColorTable(monoColourTable());
+}
+
+void convertBitmap(QImage& bm, int bits, TColor background)
+{
+    int have = bitmapBits(bm);
+    if (bm.isNull()) {
+        bm = newBitmap(0, 0, bits);
+        return;
+    }
+    if (bits != 1 && bits != 32) bits = 24;
+    if (have == bits) {
+        if (bits == 1) normaliseMono(bm);
+        return;
+    }
+    const int w = bm.width(), h = bm.height();
+    if (bits == 1) {
+        QImage src = bm.format() == QImage::Format_RGB32 ? bm : bm.convertToFormat(QImage::Format_RGB32);
+        QImage out = newMono(w, h, false);
+        const quint32 key = toQRgb(background) & 0xFFFFFF;
+        for (int y = 0; y < h; ++y) {
+            const quint32* s = reinterpret_cast<const quint32*>(src.constScanLine(y));
+            uchar* d = out.scanLine(y);
+            for (int x = 0; x < w; ++x)
+                if ((s[x] & 0xFFFFFF) == key) setMonoBit(d, x, true);
+        }
+        bm = out;
+        return;
+    }
+    if (have == 1) normaliseMono(bm);
+    bm = bm.convertToFormat(formatOf(bits));
+}
+
+void resizeBitmap(QImage& bm, int width, int height)
+{
+    width = std::max(0, width);
+    height = std::max(0, height);
+    if (bm.width() == width && bm.height() == height && !bm.isNull()) return;
+    int bits = bitmapBits(bm);
+    if (bits == 0) bits = 24;
+    if (bits == 1) normaliseMono(bm);
+    QImage out = bits == 32 && !bm.isNull() ? QImage(width, height, bm.format()) : newBitmap(width, height, bits);
+    if (out.isNull()) {
+        bm = out;
+        return;
+    }
+    // new parts are white, as a resized bitmap is filled with the default white brush first
+    fillBitmap(out, clWhite);
+    int cw = std::min(width, bm.width()), ch = std::min(height, bm.height());
+    for (int y = 0; y < ch; ++y) {
+        const uchar* s = bm.constScanLine(y);
+        uchar* d = out.scanLine(y);
+        if (bits == 1)
+            for (int x = 0; x < cw; ++x) setMonoBit(d, x, monoBit(s, x));
+        else
+            std::memcpy(d, s, size_t(cw) * size_t(bits / 8));
+    }
+    bm = out;
+}
+
+void growBitmap(QImage& bm, int width, int height, int bits)
+{
+    if (bits != 1 && bits != 32) bits = 24;
+    if (!bm.isNull() && bitmapBits(bm) == bits && bm.width() >= width && bm.height() >= height) return;
+    bm = newBitmap(std::max(width, bm.width()), std::max(height, bm.height()), bits);
+}
+
+void fillBitmap(QImage& bm, TColor colour)
+{
+    fillBitmap(bm, bm.rect(), colour);
+}
+
+void fillBitmap(QImage& bm, const QRect& rect, TColor colour)
+{
+    QRect r = rect.intersected(bm.rect());
+    if (r.isEmpty()) return;
+    const QRgb q = toQRgb(colour);
+    switch (bitmapBits(bm)) {
+    case 1: {
+        bool white = (colour & 0xFFFFFF) == 0xFFFFFF;
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            uchar* d = bm.scanLine(y);
+            for (int x = r.left(); x <= r.right(); ++x) setMonoBit(d, x, white);
+        }
+        break;
+    }
+    case 24: {
+        uchar px[3] = {uchar(qBlue(q)), uchar(qGreen(q)), uchar(qRed(q))};
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            uchar* d = bm.scanLine(y) + r.left() * 3;
+            for (int x = 0; x < r.width(); ++x, d += 3) {
+                d[0] = px[0];
+                d[1] = px[1];
+                d[2] = px[2];
+            }
+        }
+        break;
+    }
+    case 32: {
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            quint32* d = reinterpret_cast<quint32*>(bm.scanLine(y)) + r.left();
+            std::fill(d, d + r.width(), q);
+        }
+        break;
+    }
+    default: {
+        QPainter p(&bm);
+        p.fillRect(r, QColor::fromRgb(q));
+    }
+    }
+}
+
+TColor pixelColour(const QImage& bm, int x, int y)
+{
+    if (!bm.valid(x, y)) return clBlack;
+    const uchar* row = bm.constScanLine(y);
+    switch (bitmapBits(bm)) {
+    case 1: return monoBit(row, x) ? clWhite : clBlack;
+    case 24: return RGB(row[x * 3 + 2], row[x * 3 + 1], row[x * 3]);
+    case 32: return fromQRgb(reinterpret_cast<const quint32*>(row)[x]);
+    default: return fromQRgb(bm.pixel(x, y));
+    }
+}
+
+void setPixelColour(QImage& bm, int x, int y, TColor colour)
+{
+    if (!bm.valid(x, y)) return;
+    uchar* row = bm.scanLine(y);
+    QRgb q = toQRgb(colour);
+    switch (bitmapBits(bm)) {
+    case 1: setMonoBit(row, x, (colour & 0xFFFFFF) == 0xFFFFFF); break;
+    case 24:
+        row[x * 3] = uchar(qBlue(q));
+        row[x * 3 + 1] = uchar(qGreen(q));
+        row[x * 3 + 2] = uchar(qRed(q));
+        break;
+    case 32: reinterpret_cast<quint32*>(row)[x] = q; break;
+    default: bm.setPixel(x, y, q);
+    }
+}
+
+QImage* painterImage(QPainter& painter)
+{
+    QPaintDevice* dev = painter.device();
+    if (!dev || dev->devType() != QInternal::Image) return nullptr;
+    return static_cast<QImage*>(dev);
+}

@@ -1,0 +1,225 @@
+#include "bitmap.h"
+#include "bmpcodec.h"
+#include <gtest/gtest.h>
+#include <QTemporaryDir>
+#include <cstring>
+
+namespace {
+
+QImage pattern(int w, int h, int bits)
+{
+    QImage bm = newBitmap(w, h, bits);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            TColor c = bits == 1 ? ((x * 7 + y * 3) % 5 < 2 ? clWhite : clBlack) : RGB(x * 37 + y, y * 53 + 7, (x ^ y) * 11);
+            setPixelColour(bm, x, y, c);
+        }
+    return bm;
+}
+
+void expectSamePixels(const QImage& a, const QImage& b)
+{
+    ASSERT_EQ(a.size(), b.size());
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) ASSERT_EQ(pixelColour(a, x, y), pixelColour(b, x, y)) << x << "," << y;
+}
+
+void put32(QByteArray& b, int at, quint32 v)
+{
+    for (int i = 0; i < 4; ++i) b[at + i] = char((v >> (8 * i)) & 0xFF);
+}
+quint32 get32(const QByteArray& b, int at)
+{
+    quint32 v = 0;
+    for (int i = 3; i >= 0; --i) v = (v << 8) | uchar(b[at + i]);
+    return v;
+}
+
+} // namespace
+
+TEST(Bmp, RoundTripsKeepFormatAndPixelsAtOddWidths)
+{
+    for (int bits : {1, 24, 32})
+        for (int w : {1, 3, 7, 9, 13, 33})
+            for (int h : {1, 5}) {
+                SCOPED_TRACE(testing::Message() << bits << " bit " << w << "x" << h);
+                QImage bm = pattern(w, h, bits);
+                QByteArray file = writeBmp(bm);
+                ASSERT_FALSE(file.isEmpty());
+                QImage back;
+                ASSERT_TRUE(readBmp(file, back));
+                EXPECT_EQ(bitmapBits(back), bits);
+                expectSamePixels(bm, back);
+            }
+}
+
+TEST(Bmp, TwentyFourBitFileHasTheSizeOfItsHeaderAndPaddedRows)
+{
+    QImage bm = pattern(5, 3, 24);
+    QByteArray file = writeBmp(bm);
+    const int rowBytes = 16;   // 5 x 3 bytes padded to 4
+    EXPECT_EQ(file.size(), 54 + rowBytes * 3);
+    EXPECT_EQ(get32(file, 10), 54u);
+    // bottom-up: the first stored row is the image's last, blue first
+    TColor last = pixelColour(bm, 0, 2);
+    EXPECT_EQ(uchar(file[54]), GetBValue(last));
+    EXPECT_EQ(uchar(file[56]), GetRValue(last));
+}
+
+TEST(Bmp, AlphaSurvivesARoundTrip)
+{
+    QImage bm(3, 2, QImage::Format_ARGB32);
+    bm.fill(qRgba(10, 20, 30, 40));
+    bm.setPixel(2, 1, qRgba(200, 100, 50, 255));
+    QImage back;
+    ASSERT_TRUE(readBmp(writeBmp(bm), back));
+    EXPECT_EQ(back.format(), QImage::Format_ARGB32);
+    EXPECT_EQ(back.pixel(0, 0), qRgba(10, 20, 30, 40));
+    EXPECT_EQ(back.pixel(2, 1), qRgba(200, 100, 50, 255));
+}
+
+TEST(Bmp, TopDownFilesReadInRowOrder)
+{
+    QImage bm = pattern(6, 4, 24);
+    QByteArray file = writeBmp(bm);
+    const int rowBytes = 20, off = 54;
+    QByteArray topDown = file;
+    put32(topDown, 22, quint32(-4));
+    for (int y = 0; y < 4; ++y) std::memcpy(topDown.data() + off + y * rowBytes, file.constData() + off + (3 - y) * rowBytes, rowBytes);
+    QImage back;
+    ASSERT_TRUE(readBmp(topDown, back));
+    expectSamePixels(bm, back);
+}
+
+TEST(Bmp, MonoFilesBecomeMasksWhateverThePaletteOrder)
+{
+    QImage bm = pattern(11, 3, 1);
+    QByteArray file = writeBmp(bm);
+    // swap the palette and invert the bits: the same picture
+    QByteArray swapped = file;
+    const int pal = 54, off = 62;
+    for (int i = 0; i < 4; ++i) std::swap(swapped[pal + i], swapped[pal + 4 + i]);
+    for (int i = off; i < swapped.size(); ++i) swapped[i] = char(~uchar(swapped[i]));
+    QImage back;
+    ASSERT_TRUE(readBmp(swapped, back));
+    EXPECT_EQ(back.format(), QImage::Format_Mono);
+    EXPECT_EQ(back.colorTable(), monoColourTable());
+    expectSamePixels(bm, back);
+}
+
+TEST(Bmp, PalettesOtherThanBlackAndWhiteGiveColour)
+{
+    // 1-bit with red and blue, and 8-bit with three entries
+    QImage bm = pattern(4, 2, 1);
+    QByteArray file = writeBmp(bm);
+    file[54] = 0; file[55] = 0; file[56] = char(255);   // entry 0: red
+    file[58] = char(255); file[59] = 0; file[60] = 0;   // entry 1: blue
+    QImage back;
+    ASSERT_TRUE(readBmp(file, back));
+    EXPECT_EQ(bitmapBits(back), 24);
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(pixelColour(back, x, 0), pixelColour(bm, x, 0) == clWhite ? clBlue : clRed);
+
+    QByteArray eight(14 + 40 + 3 * 4 + 4, '\0');
+    eight[0] = 'B'; eight[1] = 'M';
+    put32(eight, 2, quint32(eight.size()));
+    put32(eight, 10, 14 + 40 + 12);
+    put32(eight, 14, 40);
+    put32(eight, 18, 3);
+    put32(eight, 22, 1);
+    eight[26] = 1;
+    eight[28] = 8;
+    put32(eight, 46, 3);   // colours used
+    const uchar palette[12] = {0, 0, 0, 0, 0, 255, 0, 0, 255, 0, 0, 0};   // black, lime, blue
+    std::memcpy(eight.data() + 54, palette, 12);
+    eight[66] = 2; eight[67] = 1; eight[68] = 7;   // index 7 lies beyond the palette
+    ASSERT_TRUE(readBmp(eight, back));
+    EXPECT_EQ(pixelColour(back, 0, 0), clBlue);
+    EXPECT_EQ(pixelColour(back, 1, 0), clLime);
+    EXPECT_EQ(pixelColour(back, 2, 0), clBlack);
+}
+
+TEST(Bmp, BitFieldsAreHonoured)
+{
+    QImage bm(2, 1, QImage::Format_RGB32);
+    bm.setPixel(0, 0, qRgb(1, 2, 3));
+    bm.setPixel(1, 0, qRgb(250, 128, 0));
+    QByteArray file = writeBmp(bm);
+    // rewrite as bit fields with red and blue masks exchanged (header followed by three masks)
+    QByteArray f(14 + 40 + 12 + 8, '\0');
+    std::memcpy(f.data(), file.constData(), 54);
+    put32(f, 2, quint32(f.size()));
+    put32(f, 10, 66);
+    put32(f, 30, 3);
+    put32(f, 54, 0x000000FF);
+    put32(f, 58, 0x0000FF00);
+    put32(f, 62, 0x00FF0000);
+    std::memcpy(f.data() + 66, file.constData() + 54, 8);
+    QImage back;
+    ASSERT_TRUE(readBmp(f, back));
+    EXPECT_EQ(back.pixel(0, 0), qRgb(3, 2, 1));
+    EXPECT_EQ(back.pixel(1, 0), qRgb(0, 128, 250));
+}
+
+TEST(Bmp, TruncatedFilesFailAtEveryLength)
+{
+    for (int bits : {1, 24, 32}) {
+        QByteArray file = writeBmp(pattern(9, 7, bits));
+        QImage out = pattern(2, 2, 24);
+        const QImage before = out;
+        for (int n = 0; n < file.size(); ++n) {
+            QByteArray cut = file.left(n);
+            ASSERT_FALSE(readBmp(cut, out)) << bits << " bit cut at " << n;
+        }
+        EXPECT_EQ(out, before);   // left alone
+    }
+}
+
+TEST(Bmp, CorruptHeadersFailCleanly)
+{
+    const QByteArray good = writeBmp(pattern(4, 4, 24));
+    struct Case {
+        const char* what;
+        int at;
+        quint32 value;
+    } cases[] = {
+        {"huge width", 18, 0x7FFFFFFF},
+        {"huge height", 22, 0x7FFFFFFF},
+        {"lowest height", 22, 0x80000000u},
+        {"negative width", 18, quint32(-4)},
+        {"zero width", 18, 0},
+        {"bits offset beyond the file", 10, 0x00FFFFFF},
+        {"header larger than the file", 14, 5000},
+        {"odd header size", 14, 20},
+        {"16 bits per pixel", 28, 16},
+        {"run-length compression", 30, 1},
+        {"bit fields at 24 bits", 30, 3},
+    };
+    for (const Case& c : cases) {
+        QByteArray bad = good;
+        if (c.at == 28)
+            bad[28] = char(c.value);
+        else
+            put32(bad, c.at, c.value);
+        QImage out;
+        EXPECT_FALSE(readBmp(bad, out)) << c.what;
+        EXPECT_TRUE(out.isNull()) << c.what;
+    }
+    QImage out;
+    EXPECT_FALSE(readBmp(QByteArray("BM"), out));
+    EXPECT_FALSE(readBmp(QByteArray(100, 'x'), out));
+    EXPECT_FALSE(readBmp(nullptr, 0, out));
+}
+
+TEST(Bmp, FilesOnDisk)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QImage bm = pattern(7, 3, 24);
+    const QString path = dir.filePath("a.bmp");
+    ASSERT_TRUE(writeBmpFile(path, bm));
+    QImage back;
+    ASSERT_TRUE(readBmpFile(path, back));
+    expectSamePixels(bm, back);
+    EXPECT_FALSE(readBmpFile(dir.filePath("missing.bmp"), back));
+    EXPECT_FALSE(writeBmpFile(path, QImage()));
+}
