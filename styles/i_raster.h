@@ -31,6 +31,9 @@ bool tiffSize(const QString& filename, int& width, int& height, int& bits);
 // Windows bitmap header: width, height (top-down files give a positive height) and bits (24 when 0).
 bool bmpSize(const QString& filename, int& width, int& height, int& bits);
 
+// Colour over a white ground, as 24 bit (Format_BGR888): how transparent images are shown.
+QImage flattenOnWhite(const QImage& img);
+
 // ---- image decoder ----
 // Reads an image file (PNG, JPEG, Windows bitmap, TIFF and whatever else Qt reads) and copies
 // rectangles of it into a bitmap: black-and-white images become a mask (Format_Mono, bit 1 =
