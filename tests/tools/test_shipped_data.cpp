@@ -16,6 +16,7 @@
 #include <cmath>
 #include <map>
 
+#include "bmpcodec.h"
 #include "i_sqlite.h"
 #include "types.h"
 #include "zones.h"
@@ -93,17 +94,16 @@ bool decodeXY(const QVariant& v, TpolyXyValues& xy)
 struct Bitmap {
     int width = 0, height = 0, bits = 0;
 };
-// Header of a Windows bitmap file; bits 0 when it is none (or its pixels do not fit).
+// A Windows bitmap file as the clock reads it: its size and bits per pixel, all 0 when the
+// platform's reader refuses it.
 Bitmap bitmapOf(const QByteArray& b)
 {
     Bitmap bm;
-    if (b.size() < 54 || !b.startsWith("BM")) return bm;
-    const qint64 offset = qFromLittleEndian<quint32>(b.constData() + 10);
-    bm.width = qFromLittleEndian<qint32>(b.constData() + 18);
-    bm.height = std::abs(qFromLittleEndian<qint32>(b.constData() + 22));
-    const int bits = qFromLittleEndian<quint16>(b.constData() + 28);
-    const qint64 stride = (qint64(bm.width) * bits + 31) / 32 * 4;
-    if (qFromLittleEndian<quint32>(b.constData() + 30) == 0 && offset + stride * bm.height <= qint64(b.size())) bm.bits = bits;
+    QImage img;
+    if (b.size() < 30 || !readBmp(b, img)) return bm;
+    bm.width = img.width();
+    bm.height = img.height();
+    bm.bits = qFromLittleEndian<quint16>(b.constData() + 28);
     return bm;
 }
 
