@@ -7,14 +7,16 @@
 #include <algorithm>
 #include <cmath>
 
+#include "jpegcodec.h"
+
 namespace databuilder {
 
 QImage mapImage(const QString& path, int width, QString* error)
 {
-    QImageReader reader(path);
-    QImage img = reader.read();
+    QImage img;
+    if (!decodeJpegFile(path, img)) img = QImageReader(path).read();
     if (img.isNull() || img.width() != 2 * img.height()) {
-        if (error) *error = QStringLiteral("%1 is no plate carree map: %2").arg(path, reader.errorString());
+        if (error) *error = QStringLiteral("%1 is no plate carree map").arg(path);
         return {};
     }
     return img.convertToFormat(QImage::Format_RGB32)
