@@ -1,4 +1,5 @@
 #include "i_Http.h"
+#include "jpegcodec.h"
 #include "i_wait.h"
 
 #include <QDir>
@@ -229,8 +230,12 @@ QImage ThttpDownload::getimage(const QString& url)
     scratch.close();
     if (!readToFile(url, name, false))
         return {};
+    // The image comes from outside: cap what the decoder may be made to allocate.
+    ImageLimits limits;
+    limits.maxBytes = 20LL * 1024 * 1024;
+    limits.maxPixels = 64LL * 1024 * 1024;
     QImage image;
-    if (!image.load(name, "JPEG"))
+    if (!decodeJpegFile(name, image, &limits))
         return {};
-    return image.convertToFormat(QImage::Format_BGR888);
+    return image;
 }
