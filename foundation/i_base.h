@@ -239,10 +239,107 @@ public:
     static bool isUK();
 
     // ---- drawing and colour helpers ----
+    // Canvases are QPainters (text colour = pen colour; see i_Font.h). Rectangles are QRects whose
+    // right and bottom edges are exclusive (x + width, y + height), as the Windows rectangles were.
+
+    // Colours. -1 and clNone mean no colour: fading them gives them back unchanged.
+    static TColor FadeColour(TColor original, TColor target, double percent);
+    TColor levelcolour(double level) const;
+    // Bilinear colour at a fractional pixel position; a continuous bitmap wraps round at its edges.
+    static TColor SmoothenColour(const QImage* bm, double x, double y, bool continuous);
+
+    // Pens (values: hand them to QPainter::setPen).
+    static class QPen dottedpen(TColor colour);                  // one pixel on, one off
+    static class QPen dottedpen(TColor colour, int width, int gap);
+    static class QPen dottedpensparse(TColor colour, int gap);
+    static class QPen solidpen(TColor colour);
+
+    // Marks and text.
+    void tick(QPainter* canvas, int x, int y) const;
+    static void anchor(QPainter* canvas, int x, int y);
+    static int TextWidthBracket(QPainter* canvas, const QString& value, const QString& bracketvalue);
+    static void TextOutBracket(QPainter* canvas, int x, int y, const QString& value, const QString& bracketvalue);
+    static void textOut(QPainter* canvas, int x, int y, const QString& s);
+    // Lines split at CR and "|", each a font height lower.
+    static void textOutMultiline(QPainter* canvas, int x, int y, const QString& s);
+    static void CharOut(QPainter* canvas, const QString& fontname, int x, int y, quint16 code);
+    static void CharOut(QPainter* canvas, int x, int y, quint16 code);
+    // Sizes the canvas font so that its capitals are about h pixels high.
+    static void setTextHeight(QPainter* canvas, int h);
+
+    // Pictures scaled into boxes, keeping their proportions, centred; the margins are filled with
+    // the canvas's brush. Nothing is drawn for an empty box or picture.
+    static void BitmapToBox(QPainter* canvas, const QImage& bm, const QRect& box, QRect& used, int bmwidth,
+                            int bmheight);
+    static void BitmapToBox(QPainter* canvas, const QImage& bm, const QRect& box, QRect& used);
+    static void BitmapToBox(QPainter* canvas, const QImage& bm, const QRect& box, int bmwidth, int bmheight);
+    static void BitmapToBox(QPainter* canvas, const QImage& bm, const QRect& box);
+    void GraphicToBox(QPainter* canvas, const QImage& g, const QRect& box);
+    void GraphicToBox(QPainter* canvas, const class QPicture& g, const QRect& box);
+    static void MetafileToBox(QPainter* canvas, const class QPicture& emf, const QRect& box);
+
+    // Fills and tests.
+    static void NullFill(QPainter* canvas, const QRect& box, TColor colour, TColor backColour);
+    static void NullFill(QPainter* canvas, const QRect& box);
+    static void PaleFill(QPainter* canvas, const QRect& box);
+    static bool PtInRect(const QRect& rect, int x, int y);
+    // Edge bits 1 top, 2 left, 4 bottom, 8 right, 512 inside; cursor: -22 move, -7 vertical,
+    // -9 horizontal, -8 and -6 diagonal sizing, 0 none.
+    static int hitbox(const QRect& box, int x, int y, int snap, int& cursor);
+    static int hitbox(const QRect& box, int x, int y, int snap);
+    static void polygon(QPainter* canvas, const Tpoints& a, const TiList& polys);
+    static void Ellipse(QPainter* canvas, int x1, int y1, int x2, int y2);
+
+    // Bitmaps and controls.
+    static void SaveBitmap(const QImage& bm, QByteArray& mem);
+    // Scales the controls inside win by fontMagnification / oldmagnification; the toolkit's
+    // buttons are sent the event rescaleEvent.
+    void RescaleControl(class QWidget* win);
+    static constexpr int rescaleEvent = 0x8001;
 
     // ---- file types, blob kinds and launching ----
+    // File-type codes: 0 and 255 any file; 1..180 the kinds the library knows.
+    int getFileTypeEx(const QString& name, int defaultType) const;
+    int getFileType(const QString& name) const;
+    QString getEXT(int ftype) const;                 // "*" for codes without an extension
+    QString fileDescription(int code);               // translated in the group "file types"
+    int FileClass(int fType) const;                  // 1 vector, 2 bitmap, 3 table, 4 terrain, 5 media, 0 other
+    QString fileclassName(int value) const;
+    class QIcon getIcon(int fType) const;
+    QString dataTypeStr(int ftType) const;
+    // The kind of a stored value from its first bytes; never reads past size.
+    int blobFormat(const void* pt, qint64 size) const;
+    int blobFormat(const void* pt, qint64 size, QString& name) const;
+    int blobFormat(const QByteArray& blob) const;
+    bool BlobsEqual(const QByteArray& msOne, const QByteArray& msTwo) const;
+    // Programs are started without a shell; names and addresses stay single arguments.
+    bool ViewFile(const QString& filename, const QString& parameters);
+    bool ViewFile(const QString& filename);
+    void Launch(const QString& exeName, const QString& commandLine, bool hidden);
+    void ReStart(const QString& commandLine);
+    bool ExecAndWait(const QString& ExecuteFile, const QString& ParamString);
+    bool RegisterOCX(const QString& dllpath);        // no such registration here: always false
+    void gotoWeb(const QString& base, const QString& page);
+    void gotoWeb(const QString& url);
+    void openInBrowser(const QString& target, const QString& suffix);
+    void openURL(const QString& target);
+    // Start-up links are XDG desktop entries.
+    QString GetShortcutTarget(const QString& LinkFileName) const;
+    void MakeShortcut(const QString& LinkFileName, const QString& target, const QString& params);
+    void sound(int choice);
+    bool windowsServices(QStringList& list);
+    void ClearNull();
+    void absorbMouseUp(QObject* win);
+    bool isMouseButtonDown() const;
+    bool isShiftKeyDown() const;
 
     // ---- delays ----
+    // Processes pending events until the time has passed (at least one round).
+    void delay(unsigned milliseconds);
+    // Processes pending events once, then runs the event once after the time (TDelayedEvent);
+    // the event receives the sender, or the delayed event itself when none is given.
+    void delay(unsigned milliseconds, TNotifyEvent event);
+    void delay(unsigned milliseconds, TNotifyEvent event, QObject* sender);
 
 public:
     // Public fields of the service object.

@@ -1,0 +1,614 @@
+#pragma once
+// SQLite storage: the library bound at run time, connections, table cursors, column values
+// and the key/value settings table.
+//
+// SQL is built as text. Table and column names are quoted with quoteName (backticks, embedded
+// backticks doubled), string values with TsqlBase::q (single quotes, embedded quotes doubled).
+// Conditions (`wherestr`) and orders are SQL written by the program itself, never user input.
+// Every connection serialises its calls (a recursive mutex), so one connection may be shared
+// between the interface thread and a worker thread.
+#include "types.h"
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+struct sqlite3_blob;
+class TliteDB;
+class TliteRead;
+class TLiteColumn;
+class TliteIni;
+class TPtrStream;
+
+// Blobs bound to a statement's parameters ?1 .. ?n, in order; nullptr or an empty array binds NULL.
+using memArray = std::vector<const QByteArray*>;
+
+// SQLite result codes the callers meet.
+constexpr int sqlOK = 0;
+constexpr int sqlERROR = 1;
+constexpr int sqlBUSY = 5;
+constexpr int sqlLOCKED = 6;
+constexpr int sqlMISUSE = 21;
+constexpr int sqlROW = 100;
+constexpr int sqlDONE = 101;
+
+// The one binding of the SQLite library, loaded by its soname and bound by name. When the
+// library or one of its entry points is missing nothing is bound, the failure is reported
+// once, and every connection fails cleanly.
+class TsqlBase {
+public:
+    explicit TsqlBase(const QString& soname = QString());
+    TsqlBase(const TsqlBase&) = delete;
+    TsqlBase& operator=(const TsqlBase&) = delete;
+    virtual ~TsqlBase();
+
+    // Every entry point is bound.
+    bool loaded() const { return fok; }
+    QString loadError() const { return floadError; }
+
+    std::vector<TliteDB*> a;   // the connections that exist, in order of creation
+    void* h = nullptr;         // the library handle
+    QString dllname;           // the library's file (its full path once loaded)
+
+    // The entry points, called with SQLite's own arguments; null while not loaded.
+    using i64 = long long;
+    int (*SQLite3_Open)(const char*, sqlite3**) = nullptr;
+    int (*SQLite3_Open16)(const void*, sqlite3**) = nullptr;
+    int (*SQLite3_Open_v2)(const char*, sqlite3**, int, const char*) = nullptr;
+    int (*SQLite3_Close)(sqlite3*) = nullptr;
+    int (*SQLite3_Exec)(sqlite3*, const char*, int (*)(void*, int, char**, char**), void*, char**) = nullptr;
+    const char* (*SQLite3_Version)() = nullptr;
+    const char* (*SQLite3_ErrMsg)(sqlite3*) = nullptr;
+    int (*SQLite3_ErrCode)(sqlite3*) = nullptr;
+    void (*SQlite3_Free)(void*) = nullptr;
+    void (*SQlite3_Free16)(void*) = nullptr;
+    i64 (*SQLite3_LastInsertRowID)(sqlite3*) = nullptr;
+    void (*SQLite3_Interrupt)(sqlite3*) = nullptr;
+    int (*SQLite3_BusyHandler)(sqlite3*, int (*)(void*, int), void*) = nullptr;
+    int (*SQLite3_BusyTimeout)(sqlite3*, int) = nullptr;
+    int (*SQLite3_Changes)(sqlite3*) = nullptr;
+    int (*SQLite3_TotalChanges)(sqlite3*) = nullptr;
+    int (*SQLite3_Prepare)(sqlite3*, const char*, int, sqlite3_stmt**, const char**) = nullptr;
+    int (*SQLite3_Prepare16)(sqlite3*, const void*, int, sqlite3_stmt**, const void**) = nullptr;
+    int (*SQLite3_ColumnCount)(sqlite3_stmt*) = nullptr;
+    const char* (*Sqlite3_ColumnName)(sqlite3_stmt*, int) = nullptr;
+    const void* (*Sqlite3_ColumnName16)(sqlite3_stmt*, int) = nullptr;
+    const char* (*Sqlite3_ColumnDeclType)(sqlite3_stmt*, int) = nullptr;
+    const void* (*Sqlite3_ColumnDeclType16)(sqlite3_stmt*, int) = nullptr;
+    const void* (*Sqlite3_ColumnBlob)(sqlite3_stmt*, int) = nullptr;
+    int (*Sqlite3_ColumnBytes)(sqlite3_stmt*, int) = nullptr;
+    int (*Sqlite3_ColumnBytes16)(sqlite3_stmt*, int) = nullptr;
+    double (*Sqlite3_ColumnDouble)(sqlite3_stmt*, int) = nullptr;
+    int (*Sqlite3_ColumnInt)(sqlite3_stmt*, int) = nullptr;
+    const unsigned char* (*Sqlite3_ColumnText)(sqlite3_stmt*, int) = nullptr;
+    const void* (*Sqlite3_ColumnText16)(sqlite3_stmt*, int) = nullptr;
+    int (*Sqlite3_ColumnType)(sqlite3_stmt*, int) = nullptr;
+    i64 (*Sqlite3_ColumnInt64)(sqlite3_stmt*, int) = nullptr;
+    int (*SQLite3_Finalize)(sqlite3_stmt*) = nullptr;
+    int (*SQLite3_Reset)(sqlite3_stmt*) = nullptr;
+    int (*SQLite3_Clear_Bindings)(sqlite3_stmt*) = nullptr;
+    int (*SQLite3_BindBlob)(sqlite3_stmt*, int, const void*, int, void (*)(void*)) = nullptr;
+    int (*SQLite3_BindNull)(sqlite3_stmt*, int) = nullptr;
+    int (*SQLite3_blob_open)(sqlite3*, const char*, const char*, const char*, i64, int, sqlite3_blob**) = nullptr;
+    int (*SQLite3_blob_reopen)(sqlite3_blob*, i64) = nullptr;
+    int (*SQLite3_blob_close)(sqlite3_blob*) = nullptr;
+    int (*SQLite3_blob_bytes)(sqlite3_blob*) = nullptr;
+    int (*SQLite3_blob_read)(sqlite3_blob*, void*, int, int) = nullptr;
+    int (*Sqlite3_Step)(sqlite3_stmt*) = nullptr;
+    int (*SQLite3_DataCount)(sqlite3_stmt*) = nullptr;
+
+    // 0 when the library is missing.
+    int SQLite3_release_memory(int n);
+
+    // Appends one line to the SQL log "sql.txt" in the per-user cache folder.
+    void recordSQL(const QString& s);
+
+    // Vocabulary of column-type codes.
+    static int genericType(int ftType);         // storage class: 1 text, 3 integer, 6 double, 15 blob
+    static QString TypeName(int ftType);        // SQL type name used in a column definition
+    static int TypeCode(const QString& name);   // code of an SQL type name (exact, any case)
+    static int DeclTypeCode(const QString& declared);   // code of a result column's declared type
+    static QString errorMessage(int code);      // text of a result code
+
+    // Quoting.
+    static QString q(const QString& s);         // 'O''Hara'
+    static QString k(const QString& s);         // O''Hara
+    static QString dequote(const QString& s);   // '' -> '
+    static QString quoteName(const QString& s); // `na``me`
+
+    // POLYXYBLOB: int32 bytes per point (16), int32 parts, then per part int32 n and n (x, y) doubles,
+    // all little-endian.
+    static void XYtoMem(const TpolyXyValues& xy, QByteArray& mem);
+    // False, leaving xy as it was, for a missing value, one of 8 bytes or fewer, or one whose
+    // counts do not fit its length; otherwise true when the last part has a point.
+    static bool MemToXY(const QByteArray* mem, TpolyXyValues& xy);
+    static bool MemToXY(const void* data, qint64 size, TpolyXyValues& xy);
+    // The same over an open incremental blob; true when it has parts.
+    bool MemToXY(sqlite3_blob* blobPtr, TpolyXyValues& xy);
+
+    static bool isSQLite(const QString& filename);
+
+    // Registry of the connections.
+    void add(TliteDB* db);
+    void remove(TliteDB* db);
+    bool inUse(const QString& filename) const;
+    // Replaces one database file by a copy of another while connections to the target are open.
+    bool copyfile(const QString& source, const QString& target);
+
+private:
+    bool fok = false;
+    QString floadError;
+    int (*frelease_memory)(int) = nullptr;
+};
+
+// The one binding; created by the first connection, freed at program end.
+extern TsqlBase* sqlBase;
+// The library's own settings store; never assigned by either program.
+extern TliteIni* libraryIni;
+// The soname the binding loads; "libsqlite3.so.0". Tests point it elsewhere to simulate a
+// missing library (then free sqlBase so that the next connection binds again).
+extern QString sqliteLibraryName;
+
+// How a connection opens its file.
+enum class TliteOpen {
+    normal,     // read-write, created when missing, committed to disk safely (per-user data)
+    shipped,    // never created; read-write when the file allows it, else read-only; no disk sync
+    readOnly    // never created, never written
+};
+
+// One connection to one SQLite file.
+class TliteDB {
+    friend class TliteRead;
+    friend class TLiteColumn;
+
+public:
+    TliteDB();
+    TliteDB(const TliteDB&) = delete;
+    TliteDB& operator=(const TliteDB&) = delete;
+    virtual ~TliteDB();
+
+    // ---- file ----
+    TliteOpen openMode = TliteOpen::normal;   // used by the next open
+    QString database() const { return fname; }
+    void setDatabase(const QString& name);    // closes, then opens; the empty name only closes
+    bool open(const QString& name, TliteOpen mode);   // openMode := mode, setDatabase; returns valid
+    void close();
+    void vacuum();
+    TDateTime lastModified() const;
+    // Vacuums; copies the file to filename unless it is this file. True when the file is there.
+    bool saveAs(const QString& filename);
+
+    sqlite3* db() const { return fDB; }
+    bool FailedToOpen() const { return ffailedToOpen; }
+    bool valid() const { return fvalid; }
+    int state() const { return fstate; }
+    void setState(int value) { fstate = value; }
+    bool is8bit() const { return f8; }
+    const QStringList& tables() const { return ftables; }
+    bool inTransaction() const { return inTrans; }
+
+    // Held for each whole operation; a caller may hold it across several calls.
+    std::recursive_mutex& mutex() const { return fmutex; }
+
+    // ---- statements ----
+    sqlite3_stmt* start(const QString& s);
+    bool getnext(sqlite3_stmt* stmt);
+    void finish(sqlite3_stmt*& stmt);
+    bool ExecSQL(const QString& SQL, const memArray& Blobs, bool asUpdate);
+    bool ExecSQL(const QString& SQL, const memArray& Blobs);
+    bool ExecSQL(const QString& SQL);
+    void RawExecSQL(const QString& sql);
+    QString getstr(const QString& sql);
+
+    // ---- the current row of a statement (columns from 0) ----
+    int ColumnCount(sqlite3_stmt* stmt);
+    QString ColumnName(sqlite3_stmt* stmt, int col);
+    int ColumnType(sqlite3_stmt* stmt, int col);
+    bool getvalid(sqlite3_stmt* stmt, int col);
+    QString getstr(sqlite3_stmt* stmt, int col);
+    int getint(sqlite3_stmt* stmt, int col);
+    double getdouble(sqlite3_stmt* stmt, int col);
+    bool getBlob(sqlite3_stmt* stmt, int col, QByteArray& mem);
+    bool getXY(sqlite3_stmt* stmt, int col, TpolyXyValues& xy);
+    QString getAsStr(sqlite3_stmt* stmt, int ftType, int col);
+
+    // ---- transactions (one level) ----
+    // The transaction keeps the connection's lock until endUpdate (on the same thread): other
+    // threads' calls wait rather than join it. A second beginUpdate is reported and refused.
+    bool beginUpdate();
+    void endUpdate();   // commits; a commit that fails is reported and rolled back
+
+    // ---- catalogue (names compared exactly, letter case aside as SQLite does) ----
+    bool tableExists(const QString& name);
+    bool tableExists(const QString& masterTable, const QString& name);
+
+    // ---- table definition and schema changes ----
+    void startTable(const QString& tablename);
+    bool addField(const QString& fieldname, int ftType);
+    bool addField(const QString& fieldname, int ftType, const QString& defaultValue);
+    bool addField(const QString& tablename, const QString& fieldname, int ftType, const QString& defaultValue);
+    QString NewTableStr(const QString& tablename);
+    int finishTable();
+    void createtable(const QString& creationstr);
+    bool Addcolumns();
+    const QStringList& columnNames(const QString& table);   // with columnTypes() in step
+    const std::vector<int>& columnTypes() const { return fcolumnTypes; }
+    int ColumnType(const QString& table, const QString& colName);
+    bool columnExists(const QString& table, const QString& name);
+    QString TableCreationStr(const QString& tablename);
+    QString TableCreationStr(const QString& tablename, const QStringList& columnswanted);
+    bool copyTableStructure(const QString& original, const QString& newName, const QStringList* columnswanted);
+    bool copyTableStructure(const QString& original, const QString& newName);
+    bool copyTable(const QString& original, const QString& newName);
+    bool copyTable(const QString& original, const QString& newName, const QString& wherestr);
+    bool copyTable(const QString& original, const QString& newName, const QString& wherestr,
+                   const QStringList* columnswanted);
+    bool ReorderColumns(const QString& table, const QStringList& columnswanted);
+    bool swapColumns(const QString& table, const QString& colnameA, const QString& colnameB);
+    bool insertField(const QString& tablename, const QString& fieldname, int ftType, int index,
+                     const QString& defaultValue);
+    bool DeleteColumn(const QString& table, const QString& name);
+    bool DeleteColumns(const QString& table, const QString& barList);
+    bool renameTable(const QString& oldname, const QString& newname);
+    bool deleteTable(const QString& tablename);
+
+    // ---- exchange with another database file (attached as "newdb") ----
+    // The local table is replaced only once the copy is complete; false leaves it as it was.
+    bool ImportTable(const QString& localTable, const QString& database, const QString& table,
+                     const QString& wherestr, const QStringList* columnswanted);
+    bool ImportTable(const QString& localTable, const QString& database, const QString& table);
+    bool ImportTable(const QString& localTable, const QString& database, const QString& table,
+                     const QString& wherestr);
+    bool ImportTables(const QString& database, const QStringList& tables);
+    bool Replace(const QString& filename);
+    bool ExportTable(const QString& localTable, const QStringList* columnswanted, const QString& database,
+                     const QString& table, const QString& wherestr);
+    bool ExportTable(const QString& localTable, const QString& database, const QString& table);
+    bool ExportTable(const QString& localTable, const QString& database, const QString& table,
+                     const QString& wherestr);
+    bool AppendRecords(const QString& localTable, const QString& database, const QString& table,
+                       const QString& wherestr);
+    bool AppendRecords(const QString& localTable, const QString& table, const QString& wherestr);
+    bool AppendRecords(const QString& localTable, const QString& database, const QString& table,
+                       const QString& indexcol, const QString& wherestr, bool overwriteExistingOfSameName);
+    bool mergeTables(const QString& localTable, const QString& database, const QString& table,
+                     const QStringList& indexcols, const QString& wherestr);
+    bool mergeTables(const QString& localTable, const QString& database, const QString& table,
+                     const QStringList& indexcols);
+
+    // ---- one-value queries and updates ----
+    int getMaxI(const QString& table, const QString& column, const QString& wherestr);
+    int getMaxI(const QString& table, const QString& column);
+    int getMinI(const QString& table, const QString& column, const QString& wherestr);
+    double getMaxD(const QString& table, const QString& column, const QString& wherestr);
+    double getMaxD(const QString& table, const QString& column);
+    double getMinD(const QString& table, const QString& column, const QString& wherestr);
+    int getI(const QString& table, const QString& column, const QString& wherestr);
+    double getD(const QString& table, const QString& column, const QString& wherestr);
+    QString getS(const QString& table, const QString& column, const QString& wherestr);
+    QString getColumnValue(const QString& table, const QString& colName, const QString& wherestr);
+    void getColumnValues(const QString& table, const QString& colName, const QString& wherestr, QStringList& list);
+    int getRowID(const QString& table, const QString& wherestr);
+    void getRowIDs(const QString& table, const QString& wherestr, TiList& list);
+    int GetRowCount(const QString& table, const QString& wherestr);
+    bool exists(const QString& table, const QString& wherestr);
+    bool isColumnNull(const QString& table, const QString& colname, const QString& wherestr);
+    double getFunction(const QString& func, const QString& table, const QString& colname, const QString& wherestr);
+    double getTotal(const QString& table, const QString& colname, const QString& wherestr);
+    void UniqueValuesList(const QString& table, const QString& colname, const QString& wherestr, QStringList& list);
+    QString uniqueName(const QString& table, const QString& colname, const QString& basename);
+    QString uniqueName(const QString& table, const QString& colname, const QString& wherestr, const QString& basename);
+    bool getColumnBlob(const QString& table, const QString& colName, const QString& wherestr, QByteArray& mem);
+    bool getColumnBlob(const QString& table, const QString& colName, QByteArray& mem, const QString& wherestr);
+    bool getColumnXY(const QString& table, const QString& colName, const QString& wherestr, TpolyXyValues& xy);
+    bool setColumnValue(const QString& table, const QString& colName, const QString& wherestr, const QString& value);
+    bool setColumnValue(const QString& table, const QString& colName, const QString& value,
+                        const QString& wherecol, const QString& wherevalue);
+    bool addNewValue(const QString& table, const QString& colName, const QString& value);
+    bool setColumnBlob(const QString& table, const QString& colName, const QString& wherestr, const QByteArray* mem);
+    bool setColumnNull(const QString& table, const QString& colname, const QString& wherestr);
+    bool Delete(const QString& table, const QString& where);
+
+    // ---- error report ----
+    // When set, a failing statement is handed here (errorStr holds its SQL) instead of being shown.
+    std::function<void(TliteDB* sender)> onError;
+    QString errorStr;
+    QString lastquery;
+    TDateTime lastUpdate = 0;
+    int lastGetNext = 0;
+    bool debug = false;
+
+private:
+    bool ok() const;                     // bound and open
+    bool alive(sqlite3_stmt* stmt) const;
+    void report(const QString& sql);
+    void reportText(const QString& message, const QString& sql);
+    void loadTables();
+    int stepOnce(sqlite3_stmt* stmt);
+    bool runSimple(const QString& sql);  // prepare, step to DONE, finish; no report
+    QString tableRef(const QString& name) const;
+    QString creationBody(const QString& tablename, const QStringList* columnswanted, QStringList* kept = nullptr);
+    bool dropTableRaw(const QString& name);
+    void rollbackUpdate();
+    void finishOwn(bool own, bool success);
+    bool copyTableData(const QString& source, const QString& target, const QString& wherestr,
+                       const QStringList* columnswanted, bool addToList);
+    QString freeTableName(const QString& base, const QString& schema);
+    bool attach(const QString& database);
+    void detach();
+    sqlite3_stmt* startSelect(const QString& sql);
+    bool blobColumn(sqlite3_stmt* stmt, int col);
+
+    QString fname;
+    QString fNewTable;
+    bool ffailedToOpen = false;
+    bool f8 = true;
+    sqlite3* fDB = nullptr;
+    std::set<sqlite3_stmt*> openStmts;
+    std::vector<std::pair<QString, int>> newfields;
+    QStringList fcolumns;
+    std::vector<int> fcolumnTypes;
+    QString encoding;
+    bool inTrans = false;
+    bool sqlTransOpen = false;
+    bool fvalid = false;
+    int fstate = 0;
+    QStringList ftables;
+    mutable std::recursive_mutex fmutex;
+    std::thread::id transThread;
+    bool transLocked = false;
+};
+
+// The value of one column in its cursor's current row.
+class TLiteColumn {
+    friend class TliteRead;
+
+public:
+    TLiteColumn() = default;
+    TLiteColumn(const TLiteColumn&) = delete;
+    TLiteColumn& operator=(const TLiteColumn&) = delete;
+    virtual ~TLiteColumn();
+
+    // Reading (once per row) and setting (marks the column for the next row write).
+    bool null();
+    void setNull(bool value);
+    int i();
+    void setI(int value);
+    double d();
+    void setD(double value);
+    QString s();
+    void setS(const QString& value);
+    QByteArray* mem();                    // owned by the column; nullptr when absent
+    void setMem(const QByteArray* value);
+    TPtrStream* memDirect();              // SQLite's own buffer; valid until the cursor moves
+    void readValue();
+    bool getXY(TpolyXyValues& xy);
+    void setxy(const TpolyXyValues& xy);
+    double max();
+    double min();
+    void assign(TLiteColumn* source);
+
+    // Files and databases kept in a blob column.
+    bool openFile(const QString& filename);
+    bool openFile(QString& filename, const QString& ext);   // into a new temporary file
+    void storeFile(const QString& filename);
+    void closeFile(const QString& filename);
+    // A whole SQLite database kept in the column: opened from a temporary copy, stored back.
+    bool openDB(TliteDB*& db);
+    void closeDB(TliteDB*& db);
+
+    TliteRead* lr = nullptr;
+    int width = 0;
+    int decplaces = 0;
+    bool hidden = false;
+    bool readonly = false;
+    QString description;
+    bool MarkForDeletion = false;
+    int startIndex = -1;
+    int index = 0;
+    int colnameIndex = 0;
+    bool used = false;
+    bool primary = false;
+    bool valid = false;
+    int ftType = 1;
+    const QByteArray* directMem = nullptr;   // not owned: written as this column's blob without copying
+    bool toNull() const { return ftoNull; }
+
+private:
+    double minmax(const char* func);
+    TliteDB* cdb() const;
+    sqlite3_stmt* cstmt() const;
+
+    double fd = 0;
+    int fi = 0;
+    QString fs;
+    std::unique_ptr<TPtrStream> fptr;
+    bool ftoNull = false;
+    std::unique_ptr<QByteArray> fmem;
+};
+
+// A cursor over one table: reads rows forward, writes the columns that were set.
+class TliteRead {
+    friend class TLiteColumn;
+
+public:
+    TliteRead(TliteDB* db, const QString& tablename);
+    TliteRead(const TliteRead&) = delete;
+    TliteRead& operator=(const TliteRead&) = delete;
+    virtual ~TliteRead();
+
+    // ---- binding ----
+    QString name() const { return fname; }
+    void setName(const QString& value);
+    void refresh();
+    bool withrowid() const { return fwithrowid; }
+    void setWithrowid(bool value);
+    QString wherestr() const;                 // the standing conditions joined with " AND "
+    void setWherestr(const QString& lines);   // one condition a line
+    QStringList columns() const;
+    int rows() const { return frowcount; }
+    int row() const { return frow; }
+    int rowid() const { return frowid; }
+    int columnCount() const { return static_cast<int>(fcols.size()); }
+
+    // ---- column objects ----
+    TLiteColumn* getItem(int index);
+    TLiteColumn* getrawItem(int index);
+    TLiteColumn* getnamed(const QString& name);   // a dummy column for an unknown name
+    int IndexOf(const QString& name) const;
+    void clearvalues();
+    void getvalues(bool withblobs);
+    int FindOrAddCol(const QString& name, int ftType);   // -1 when the column could not be added
+    int FindOrAddCol(const QString& name, int ftType, const QString& defaultValue);
+    bool DeleteColumn(const QString& name);
+
+    // ---- reading ----
+    bool StartPartialRead(const QString& columns, const QString& wherestr, const QString& orderby);
+    bool StartPartialRead(const QString& columns, const QString& wherestr);
+    bool StartRead(const QString& wherestr, const QString& orderby);
+    bool StartRead(const QString& wherestr);
+    bool StartRead();
+    bool nextRow();
+    void finishRead();
+
+    // ---- writing ----
+    void insertNew();
+    void insertNew(bool clear);
+    void update(const QString& wherestr);
+    void update(const QString& wherestr, bool clear);
+    void updateOrAdd(const QString& wherestr);
+
+    // ---- single-statement queries ----
+    bool exists(const QString& wherestr);
+    int GetRowCount(const QString& wherestr);
+    int count(const QString& wherestr);
+    int count();
+    bool getRow(const QString& wherestr, bool withBlobs);
+    bool getRow(const QString& idcol, const QString& value);
+    bool getRow(const QString& idcol, const char* value) { return getRow(idcol, QString::fromUtf8(value)); }
+    QString getColumnValue(const QString& colName, const QString& wherestr);
+    void setColumnValue(const QString& colName, const QString& wherestr, const QString& value);
+    QByteArray* getColumnMem(const QString& colName, const QString& wherestr);
+    void getColumnValues(const QString& column, const QString& wherestr, QStringList& list);
+    void Delete(const QString& where);
+    void deleteAll();
+
+    bool debug = false;
+    bool tableexists = false;
+    bool validRead = false;
+    std::function<void(TliteRead* sender)> onNextRow;
+    intptr_t tag = 0;
+    sqlite3_stmt* stmt = nullptr;
+    TliteDB* db = nullptr;
+    QStringList whereList;
+    TiList idList;
+
+private:
+    void writeRow(const QString& wherestr, bool clear);
+    void freeColumns();
+    QString tableSql() const;
+
+    QByteArray fmem;
+    std::vector<std::pair<QString, TLiteColumn*>> fcols;
+    std::vector<std::pair<QString, TLiteColumn*>> fstartcols;
+    QString fname;
+    int frow = -1;
+    int frowcount = 0;
+    int frowid = 0;
+    bool fwithrowid = false;
+    std::unique_ptr<TLiteColumn> dummycol;
+};
+
+// Settings as key/value rows of one table (key TEXT, value TEXT, blob BLOB). Every write goes
+// to the database at once; each operation holds the connection's lock for its whole length,
+// so a worker thread may read the same store.
+class TliteIni {
+public:
+    TliteIni(TliteDB* db, const QString& tablename);
+    TliteIni(const QString& filename, const QString& tablename);
+    explicit TliteIni(const QString& filename);
+    TliteIni(const TliteIni&) = delete;
+    TliteIni& operator=(const TliteIni&) = delete;
+    virtual ~TliteIni();
+
+    void reload();
+    QString tableName() const { return fname; }
+
+    QString readIni(const QString& key, const QString& defaultvalue);
+    int readIniI(const QString& key, int defaultvalue);
+    double readIniD(const QString& key, double defaultvalue);
+    bool readIniBlob(const QString& key, QByteArray& mem);
+    QString readOrInitIni(const QString& key, const QString& defaultvalue);
+    bool keyExists(const QString& key);
+    const QStringList& keys();
+
+    void writeIni(const QString& key, const QString& value);
+    void writeIni(const QString& key, const QString& value, bool doit);
+    void writeIniI(const QString& key, int value);
+    void writeIniD(const QString& key, double value);
+    void writeIniBlob(const QString& key, const QByteArray* value);
+    void deleteKey(const QString& key);
+    bool RenameKey(const QString& key, const QString& newName);
+    void clear();
+
+    TliteDB* db = nullptr;
+    bool immediateWrite = false;
+
+private:
+    QString T() const;
+    bool dbOwned = false;
+    QString fname;
+    QStringList fkeys;
+};
+
+// Shared by the storage sources; not for other callers.
+namespace liteDetail {
+// Shows a message through the foundation's routines on the interface thread (queued there
+// when called from a worker thread).
+void deliver(bool isError, const QString& text);
+// A double as text with at most maxdec decimals, trailing zeros cut, and the given separator.
+QString formatDouble(double d, int maxdec, QChar separator);
+// The program's decimal separator (the user's locale).
+QChar decimalSeparator();
+// Text to double: a point always; the program's separator as well.
+bool textToDouble(const QString& s, double& d);
+// Decodes a POLYXYBLOB; false (parts untouched) when the value does not fit its length.
+bool decodeXY(const void* data, qint64 size, TpolyXyValues& parts);
+// A plain decimal number that SQL takes as it stands.
+bool isNumberLiteral(const QString& s);
+// Splits "schema.'table'" (the form of a table in an attached database) into its two names.
+bool splitQualified(const QString& name, QString& schema, QString& table);
+// "schema.'table'".
+inline QString qualified(const QString& schema, const QString& table)
+{
+    return schema + QStringLiteral(".'") + TsqlBase::k(table) + QLatin1Char('\'');
+}
+// A write that runs in a transaction of its own unless one is already open, which it joins.
+class TownTrans {
+public:
+    explicit TownTrans(TliteDB* db) : fdb(db), own(!db->inTransaction())
+    {
+        if (own)
+            fdb->beginUpdate();
+    }
+    ~TownTrans()
+    {
+        if (own)
+            fdb->endUpdate();
+    }
+    TownTrans(const TownTrans&) = delete;
+    TownTrans& operator=(const TownTrans&) = delete;
+
+private:
+    TliteDB* fdb;
+    bool own;
+};
+}

@@ -1,0 +1,593 @@
+// The database connection: opening, statements, row values, transactions, the catalogue
+// and the error report.
+#include "i_sqlite.h"
+#include "i_message.h"
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+// SQLite's own codes used here.
+constexpr int liteBLOB = 4;
+constexpr int liteNULL = 5;
+constexpr int litePERM = 3;
+constexpr int liteREADONLY = 8;
+constexpr int liteCANTOPEN = 14;
+constexpr int openReadOnly = 0x00000001;
+constexpr int openReadWrite = 0x00000002;
+constexpr int openCreate = 0x00000004;
+
+// How long a statement waits for another connection's lock, and how often it tries again.
+constexpr int busyTimeoutMs = 5000;
+constexpr int busyTries = 3;
+
+void* const transientBlob = reinterpret_cast<void*>(-1);
+
+TDateTime toDateTime(const QDateTime& t)
+{
+    if (!t.isValid())
+        return 0;
+    QDateTime base(QDate(1899, 12, 30), QTime(0, 0));
+    return static_cast<double>(base.msecsTo(t)) / 86400000.0;
+}
+
+TDateTime fileTime(const QString& name)
+{
+    QFileInfo fi(name);
+    if (name.isEmpty() || !fi.isFile())
+        return 0;
+    return toDateTime(fi.lastModified());
+}
+
+}   // namespace
+
+TliteDB::TliteDB()
+{
+    if (!sqlBase)
+        sqlBase = new TsqlBase();
+    sqlBase->add(this);
+}
+
+TliteDB::~TliteDB()
+{
+    close();
+    if (sqlBase)
+        sqlBase->remove(this);
+}
+
+bool TliteDB::ok() const
+{
+    return sqlBase && sqlBase->loaded() && fDB;
+}
+
+bool TliteDB::alive(sqlite3_stmt* stmt) const
+{
+    return stmt && ok() && openStmts.count(stmt) != 0;
+}
+
+// ---- file ----
+
+bool TliteDB::open(const QString& name, TliteOpen mode)
+{
+    std::lock_guard<std::recursive_mutex> lock(fmutex);
+    openMode = mode;
+    setDatabase(name);
+    return fvalid;
+}
+
+void TliteDB::setDatabase(const QString& name)
+{
+    std::lock_guard<std::recursive_mutex> lock(fmutex);
+    close();
+    if (name.isEmpty()) {
+        fname.clear();
+        fvalid = false;
+        return;
+    }
+    ffailedToOpen = false;
+    lastUpdate = fileTime(name);
+    fvalid = false;
+    if (!sqlBase || !sqlBase->loaded()) {
+        ffailedToOpen = true;   // reported once, when the binding was made
+        return;
+    }
+    int flags = openReadWrite | openCreate;
+    if (openMode != TliteOpen::normal) {
+        // Shipped data are never created by opening them.
+        if (!QFileInfo(name).isFile()) {
+            ffailedToOpen = true;
+            return;
+        }
+        flags = openMode == TliteOpen::readOnly ? openReadOnly : openReadWrite;
+    }
+    sqlite3* handle = nullptr;
+    int rc = sqlBase->SQLite3_Open_v2(QFile::encodeName(name).constData(), &handle, flags, nullptr);
+    if (rc != sqlOK) {
+        ffailedToOpen = true;
+        if (handle)
+            sqlBase->SQLite3_Close(handle);
+        return;
+    }
+    fDB = handle;
+    sqlBase->SQLite3_BusyTimeout(fDB, busyTimeoutMs);
+
+    // Per-user data are synced at each commit so that they survive a crash; the shipped
+    // data only hold caches besides what is shipped.
+    inTrans = true;
+    runSimple(openMode == TliteOpen::normal ? QStringLiteral("PRAGMA synchronous = NORMAL;")
+                                            : QStringLiteral("PRAGMA synchronous = OFF;"));
+    encoding.clear();
+    if (sqlite3_stmt* st = startSelect(QStringLiteral("PRAGMA encoding;"))) {
+        if (getnext(st))
+            encoding = getstr(st, 0);
+        finish(st);
+    }
+    f8 = encoding == QLatin1String("UTF-8");
+    inTrans = false;
+
+    // A file that is no database shows at the first read: it is refused like a failed open.
+    sqlite3_stmt* st = startSelect(QStringLiteral("SELECT tbl_name FROM sqlite_master WHERE type = 'table'"));
+    bool readable = false;
+    ftables.clear();
+    if (st) {
+        while (getnext(st))
+            ftables << getstr(st, 0);
+        readable = lastGetNext == sqlDONE;
+        finish(st);
+    }
+    if (!readable) {
+        sqlBase->SQLite3_Close(fDB);
+        fDB = nullptr;
+        ftables.clear();
+        ffailedToOpen = true;
+        return;
+    }
+    ftables.sort(Qt::CaseInsensitive);
+    fvalid = true;
+    fname = name;
+}
+
+void TliteDB::close()
+{
+    std::lock_guard<std::recursive_mutex> lock(fmutex);
+    if (!openStmts.empty()) {
+        if (sqlBase && sqlBase->loaded())
+            for (sqlite3_stmt* st : openStmts)
+                sqlBase->SQLite3_Finalize(st);
+        openStmts.clear();
+        fstate = 0;
+    }
+    if (inTrans)
+        endUpdate();
+    if (fDB && sqlBase && sqlBase->loaded()) {
+        if (sqlBase->SQLite3_Close(fDB) != sqlOK)
+            liteDetail::deliver(false, QStringLiteral("failed to close: ") + fname);
+    }
+    fDB = nullptr;
+    fvalid = false;
+    ftables.clear();
+}
+
+void TliteDB::vacuum()
+{
+    RawExecSQL(QStringLiteral("VACUUM"));
+}
+
+TDateTime TliteDB::lastModified() const
+{
+    return fileTime(fname);
+}
+
+bool TliteDB::saveAs(const QString& filename)
+{
+    std::lock_guard<std::recursive_mutex> lock(fmutex);
+    vacuum();
+    if (QFileInfo(filename).absoluteFilePath() == QFileInfo(fname).absoluteFilePath())
+        return true;
+    return sqlBase && sqlBase->copyfile(fname, filename);
+}
+
+// ---- statements ----
+
+sqlite3_stmt* TliteDB::startSelect(const QString& sql)
+{
+    if (!ok())
+        return nullptr;
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlBase->SQLite3_Prepare16(fDB, sql.utf16(), -1, &st, nullptr);
+    if (rc != sqlOK || !st) {
+        if (st)
+            sqlBase->SQLite3_Finalize(st);
+        return nullptr;
+    }
+    openStmts.insert(st);
+    return st;
+}
+
+sqlite3_stmt* TliteDB::start(const QString& s)
+{
+    std::lock_guard<std::recursive_mutex> lock(fmutex);
+    if (!sqlBase || !sqlBase->loaded())
+        return nullptr;
+    if (!fDB) {
+        // A file that failed to open was the failure; its caller knows it from FailedToOpen.
+        if (!ffailedToOpen)
+            reportText(QStringLiteral("no database is open"), s);
+        return nullptr;
+    }
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlBase->SQLite3_Prepare16(fDB, s.utf16(), -1, &st, nullptr);
+    if (rc != sqlOK || !st) {
+        report(s);
+        if (st)
+            sqlBase->SQLite3_Finalize(st);
+        return nullptr;
+    }
+    openStmts.insert(st);
+    return st;
+}
+
+int TliteDB::stepOnce(sqlite3_stmt* stmt)
+{
+    int rc = sqlBase->Sqlite3_Step(stmt);
+    // Each try already waits up to the busy timeout for the other connection.
+    for (int tries = 1; (rc == sqlBUSY || rc == sqlLOCKED) && tries < busyTries; ++tries)
+        rc = sqlBase->Sqlite3_Step(stmt);
+    return rc;
+}
+
+bool TliteDB::getnext(sqlite3_stmt* stmt)
+{
+    std::lock_guard<std::recursive_mutex> lock(fmutex);
+    if (!alive(stmt)) {
+        lastGetNext = sqlMISUSE;
+        return false;
+    }
+    lastGetNext = stepOnce(stmt);
+    return lastGetNext == sqlROW;
+}
+
+void TliteDB::finish(sqlite3_stmt*& stmt)
+{
+    std::lock_guard<std::recursive_mutex> lock(fmutex);
+    if (stmt && openStmts.erase(stmt) && sqlBase && sqlBase->loaded())
+        sqlBase->SQLite3_Finalize(stmt);
+    stmt = nullptr;
+}
+
+bool TliteDB::runSimple(const QString& sql)
+{
+    sqlite3_stmt* st = startSelect(sql);
+    if (!st)
+        return false;
+    int rc = stepOnce(st);
+    finish(st);
+    return rc == sqlDONE || rc == sqlROW;
+}
+
+bool TliteDB::ExecSQL(const QString& SQL, const memArray& Blobs, bool asUpdate)
+{
+    std::lock_guard<std::recursive_mutex> lock(fmutex);
+    lastquery = SQL;
+    if (!Blobs.empty() && !SQL.contains(QLatin1Char('?')))
+        report(SQL);
+    bool own = asUpdate && !inTrans;
+    if (own)
+        beginUpdate();
+    bool result = false;
+    sqlite3_stmt* st = start(SQL);
+    if (st) {
+        for (size_t i = 0; i < Blobs.size(); ++i) {
+            const QByteArray* b = Blobs[i];
+            int rc;
+            if (!b || b->isEmpty())
+                rc = sqlBase->SQLite3_BindNull(st, static_cast<int>(i) + 1);
+            else
+                rc = sqlBase->SQLite3_BindBlob(st, static_cast<int>(i) + 1, b->constData(), static_cast<int>(b->size()),
+                                               reinterpret_cast<void (*)(void*)>(transientBlob));
+            if (rc != sqlOK)
+                report(SQL);
+        }
+        int rc = stepOnce(st);
+        lastGetNext = rc;
+        if (rc == sqlDONE)
+            result = true;
+        else
+            report(SQL);
+        finish(st);
+    }
+    if (own)
+        endUpdate();
+    return result;
+}
+
+bool TliteDB::ExecSQL(const QString& SQL, const memArray& Blobs)
+{
+    return ExecSQL(SQL, Blobs, true);
+}
+
+bool TliteDB::ExecSQL(const QString& SQL)
+{
+    return ExecSQL(SQL, memArray(), true);
+}
+
+void TliteDB::RawExecSQL(const QString& sql)
+{
+    std::lock_guard<std::recursive_mutex> lock(fmutex);
+    sqlite3_stmt* st = start(sql);
+    if (!st)
+        return;
+    stepOnce(st);
+    finish(st);
+}
+
+QString TliteDB::getstr(const QString& sql)
+{
+    std::lock_guard<std::recursive_mutex> lock(fmutex);
+    sqlite3_stmt* st = start(sql);
+    if (!st)
+        return QString();
+    QString r;
+    if (getnext(st))
+        r = getstr(st, 0);
+    finish(st);
+    return r;
+}
+
+// ---- row values ----
+
+int TliteDB::ColumnCount(sqlite3_stmt* stmt)
+{
+    std::lock_guard<std::recursive_mutex> lock(fmutex);
+    return alive(stmt) ? sqlBase->SQLite3_ColumnCount(stmt) : 0;
+}
+
+QString TliteDB::ColumnName(sqlite3_stmt* stmt, int col)
+{
+    std::lock_guard<std::recursive_mutex> lock(fmutex);
+    if (!alive(stmt))
+        return QString();
+    const void* p = sqlBase->Sqlite3_ColumnName16(stmt, col);
+    return p ? QString::fromUtf16(static_cast<const char16_t*>(p)) : QString();
+}
+
+int TliteDB::ColumnType(sqlite3_stmt* stmt, int col)
+{
+    std::lock_guard<std::recursive_mutex> lock(fmutex);
+    if (!alive(stmt))
+        return 6;
+    const void* p = sqlBase->Sqlite3_ColumnDeclType16(stmt, col);
+    return TsqlBase::DeclTypeCode(p ? QString::fromUtf16(static_cast<const char16_t*>(p)) : QString());
+}
+
+bool TliteDB::blobColumn(sqlite3_stmt* stmt, int col)
+{
+    return TsqlBase::genericType(ColumnType(stmt, col)) == 15;
+}
+
+bool TliteDB::getvalid(sqlite3_stmt* stmt, int col)
+{
+    std::lock_guard<std::recursive_mutex> lock(fmutex);
+    if (!alive(stmt) || col < 0 || col >= sqlBase->SQLite3_DataCount(stmt))
+        return false;
+    if (blobColumn(stmt, col))
+        return sqlBase->Sqlite3_ColumnBlob(stmt, col) != nullptr;
+    sqlBase->Sqlite3_ColumnText16(stmt, col);
+    return sqlBase->Sqlite3_ColumnBytes16(stmt, col) > 0;
+}
+
+QString TliteDB::getstr(sqlite3_stmt* stmt, int col)
+{
+    std::lock_guard<std::recursive_mutex> lock(fmutex);
+    if (!alive(stmt) || col < 0 || col >= sqlBase->SQLite3_DataCount(stmt))
+        return QString();
+    const void* p = sqlBase->Sqlite3_ColumnText16(stmt, col);
+    int n = sqlBase->Sqlite3_ColumnBytes16(stmt, col);
+    if (!p || n <= 0)
+        return QString();
+    return QString::fromUtf16(static_cast<const char16_t*>(p), n / 2);
+}
+
+int TliteDB::getint(sqlite3_stmt* stmt, int col)
+{
+    std::lock_guard<std::recursive_mutex> lock(fmutex);
+    if (!alive(stmt) || col < 0 || col >= sqlBase->SQLite3_DataCount(stmt))
+        return 0;
+    long long v = sqlBase->Sqlite3_ColumnInt64(stmt, col);
+    return static_cast<int>(static_cast<std::uint32_t>(static_cast<unsigned long long>(v)));
+}
+
+double TliteDB::getdouble(sqlite3_stmt* stmt, int col)
+{
+    std::lock_guard<std::recursive_mutex> lock(fmutex);
+    if (!alive(stmt) || col < 0 || col >= sqlBase->SQLite3_DataCount(stmt))
+        return 0;
+    return sqlBase->Sqlite3_ColumnDouble(stmt, col);
+}
+
+bool TliteDB::getBlob(sqlite3_stmt* stmt, int col, QByteArray& mem)
+{
+    std::lock_guard<std::recursive_mutex> lock(fmutex);
+    if (!alive(stmt) || col < 0 || col >= sqlBase->SQLite3_DataCount(stmt)) {
+        mem.clear();
+        return false;
+    }
+    const void* p;
+    int n;
+    if (sqlBase->Sqlite3_ColumnType(stmt, col) == liteBLOB) {
+        p = sqlBase->Sqlite3_ColumnBlob(stmt, col);
+        n = sqlBase->Sqlite3_ColumnBytes(stmt, col);
+    } else {
+        p = sqlBase->Sqlite3_ColumnText16(stmt, col);
+        n = sqlBase->Sqlite3_ColumnBytes16(stmt, col);
+    }
+    if (!p || n <= 0) {
+        mem.clear();
+        return false;
+    }
+    mem = QByteArray(static_cast<const char*>(p), n);
+    return true;
+}
+
+bool TliteDB::getXY(sqlite3_stmt* stmt, int col, TpolyXyValues& xy)
+{
+    std::lock_guard<std::recursive_mutex> lock(fmutex);
+    if (!alive(stmt) || col < 0 || col >= sqlBase->SQLite3_DataCount(stmt)
+        || sqlBase->Sqlite3_ColumnType(stmt, col) == liteNULL) {
+        xy.clear();
+        return false;
+    }
+    const void* p = sqlBase->Sqlite3_ColumnBlob(stmt, col);
+    int n = sqlBase->Sqlite3_ColumnBytes(stmt, col);
+    TpolyXyValues parts;
+    if (!p || n <= 8 || !liteDetail::decodeXY(p, n, parts)) {
+        xy.clear();
+        return false;
+    }
+    xy = std::move(parts);
+    return !xy.empty();
+}
+
+QString TliteDB::getAsStr(sqlite3_stmt* stmt, int ftType, int col)
+{
+    switch (TsqlBase::genericType(ftType)) {
+    case 3:
+        return QString::number(getint(stmt, col));
+    case 6:
+        return liteDetail::formatDouble(getdouble(stmt, col), 6, liteDetail::decimalSeparator());
+    case 15:
+        return getvalid(stmt, col) ? QStringLiteral("xxxx") : QString();
+    default:
+        return getstr(stmt, col);
+    }
+}
+
+// ---- transactions ----
+
+bool TliteDB::beginUpdate()
+{
+    // The lock taken here is held until endUpdate, so that no other thread's statement
+    // joins this transaction.
+    fmutex.lock();
+    if (inTrans) {
+        report(QStringLiteral("Last query: ") + lastquery);
+        fmutex.unlock();
+        return false;
+    }
+    // IMMEDIATE takes the write lock at once (waiting for it); a file that cannot be written
+    // still gets a plain transaction.
+    sqlTransOpen = runSimple(QStringLiteral("BEGIN IMMEDIATE")) || runSimple(QStringLiteral("BEGIN"));
+    inTrans = true;
+    fstate = 1;
+    transThread = std::this_thread::get_id();
+    transLocked = true;
+    return true;
+}
+
+void TliteDB::endUpdate()
+{
+    std::unique_lock<std::recursive_mutex> lock(fmutex);
+    if (inTrans && ok() && sqlTransOpen) {
+        sqlite3_stmt* st = startSelect(QStringLiteral("COMMIT"));
+        int rc = sqlOK;
+        if (st) {
+            rc = stepOnce(st);
+            finish(st);
+        }
+        if (st && rc != sqlDONE) {
+            // A commit that keeps failing would lose the writes silently: say so, and end the
+            // transaction so that the connection stays usable.
+            QString message = QString::fromUtf8(sqlBase->SQLite3_ErrMsg(fDB));
+            if (!message.contains(QLatin1String("no transaction is active"))) {
+                if (onError) {
+                    errorStr = QStringLiteral("COMMIT");
+                    onError(this);
+                } else {
+                    liteDetail::deliver(false, QStringLiteral("Error raised: ") + message + QLatin1Char('\n')
+                                                   + QStringLiteral("COMMIT"));
+                }
+                runSimple(QStringLiteral("ROLLBACK"));
+            }
+        }
+        lastUpdate = toDateTime(QDateTime::currentDateTime());
+    }
+    inTrans = false;
+    sqlTransOpen = false;
+    fstate = 0;
+    if (transLocked && transThread == std::this_thread::get_id()) {
+        transLocked = false;
+        fmutex.unlock();
+    }
+}
+
+// ---- catalogue ----
+
+void TliteDB::loadTables()
+{
+    std::lock_guard<std::recursive_mutex> lock(fmutex);
+    sqlite3_stmt* st = start(QStringLiteral("SELECT tbl_name FROM sqlite_master WHERE type = 'table'"));
+    if (!st)
+        return;
+    ftables.clear();
+    while (getnext(st))
+        ftables << getstr(st, 0);
+    finish(st);
+    ftables.sort(Qt::CaseInsensitive);
+}
+
+bool TliteDB::tableExists(const QString& name)
+{
+    return tableExists(QStringLiteral("sqlite_master"), name);
+}
+
+bool TliteDB::tableExists(const QString& masterTable, const QString& name)
+{
+    std::lock_guard<std::recursive_mutex> lock(fmutex);
+    QString master;
+    qsizetype dot = masterTable.lastIndexOf(QLatin1Char('.'));
+    bool local = dot < 0;
+    if (local)
+        master = TsqlBase::quoteName(masterTable);
+    else
+        master = TsqlBase::quoteName(masterTable.left(dot)) + QLatin1Char('.')
+            + TsqlBase::quoteName(masterTable.mid(dot + 1));
+    // An exact name, with SQLite's own disregard of letter case; no wildcards.
+    sqlite3_stmt* st = start(QStringLiteral("SELECT tbl_name FROM ") + master
+                             + QStringLiteral(" WHERE type = 'table' AND tbl_name = ") + TsqlBase::q(name)
+                             + QStringLiteral(" COLLATE NOCASE"));
+    if (!st)
+        return false;
+    bool found = getnext(st);
+    finish(st);
+    if (found && local && !ftables.contains(name, Qt::CaseInsensitive))
+        ftables << name;
+    return found;
+}
+
+// ---- error report ----
+
+void TliteDB::report(const QString& sql)
+{
+    QString message;
+    int code = fDB && sqlBase && sqlBase->loaded() ? sqlBase->SQLite3_ErrCode(fDB) : sqlOK;
+    if (code != sqlOK)
+        message = QString::fromUtf8(sqlBase->SQLite3_ErrMsg(fDB));
+    // Shipped data may be read-only: a write they refuse (a cache row, a new term) is skipped
+    // without a word.
+    if (openMode != TliteOpen::normal && (code == liteREADONLY || code == liteCANTOPEN || code == litePERM)) {
+        errorStr = sql;
+        return;
+    }
+    reportText(message, sql);
+}
+
+void TliteDB::reportText(const QString& message, const QString& sql)
+{
+    if (onError) {
+        errorStr = sql;
+        onError(this);
+        return;
+    }
+    liteDetail::deliver(false, QStringLiteral("Error raised: ") + message + QLatin1Char('\n') + sql);
+}

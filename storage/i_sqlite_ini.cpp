@@ -1,0 +1,285 @@
+// The key/value settings table.
+#include "i_sqlite.h"
+#include <QLocale>
+
+namespace {
+
+// Whole numbers as the settings have always been read: an optional sign, then decimal
+// digits, or hexadecimal ones after "$" or "0x". Nothing else may follow.
+bool parseInt(const QString& text, int& value)
+{
+    QString t = text;
+    bool negative = false;
+    if (t.startsWith(QLatin1Char('-')) || t.startsWith(QLatin1Char('+'))) {
+        negative = t.startsWith(QLatin1Char('-'));
+        t = t.mid(1);
+    }
+    int base = 10;
+    if (t.startsWith(QLatin1Char('$'))) {
+        base = 16;
+        t = t.mid(1);
+    } else if (t.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) {
+        base = 16;
+        t = t.mid(2);
+    }
+    if (t.isEmpty())
+        return false;
+    for (QChar c : t)
+        if (!(base == 16 ? (c.isDigit() || QStringLiteral("abcdefABCDEF").contains(c)) : c.isDigit()))
+            return false;
+    bool ok = false;
+    qlonglong v = t.toLongLong(&ok, base);
+    if (!ok)
+        return false;
+    if (negative)
+        v = -v;
+    if (base == 16 && !negative && v > 0x7FFFFFFFLL && v <= 0xFFFFFFFFLL)
+        v -= 0x100000000LL;   // hexadecimal gives the bit pattern
+    if (v < -2147483648LL || v > 2147483647LL)
+        return false;
+    value = static_cast<int>(v);
+    return true;
+}
+
+}   // namespace
+
+TliteIni::TliteIni(TliteDB* db, const QString& tablename) : db(db), fname(tablename)
+{
+    reload();
+}
+
+TliteIni::TliteIni(const QString& filename, const QString& tablename) : fname(tablename)
+{
+    db = new TliteDB;
+    db->setDatabase(filename);
+    dbOwned = true;
+    reload();
+}
+
+TliteIni::TliteIni(const QString& filename) : TliteIni(filename, QStringLiteral("ini"))
+{
+}
+
+TliteIni::~TliteIni()
+{
+    if (dbOwned)
+        delete db;
+}
+
+QString TliteIni::T() const
+{
+    return TsqlBase::quoteName(fname);
+}
+
+void TliteIni::reload()
+{
+    if (!db)
+        return;
+    std::lock_guard<std::recursive_mutex> lock(db->mutex());
+    if (db->tableExists(fname))
+        return;
+    db->deleteTable(fname);
+    db->startTable(fname);
+    db->addField(QStringLiteral("key"), 1);
+    db->addField(QStringLiteral("value"), 1);
+    db->addField(QStringLiteral("blob"), 15);
+    db->finishTable();
+}
+
+// ---- reading ----
+
+QString TliteIni::readIni(const QString& key, const QString& defaultvalue)
+{
+    if (!db)
+        return defaultvalue;
+    std::lock_guard<std::recursive_mutex> lock(db->mutex());
+    sqlite3_stmt* st = db->start(QStringLiteral("SELECT `value` FROM ") + T() + QStringLiteral(" WHERE `key` = ")
+                                 + TsqlBase::q(key));
+    if (!st)
+        return defaultvalue;
+    QString r = db->getnext(st) ? db->getstr(st, 0) : defaultvalue;
+    db->finish(st);
+    return r;
+}
+
+int TliteIni::readIniI(const QString& key, int defaultvalue)
+{
+    int v = 0;
+    return parseInt(readIni(key, QString()), v) ? v : defaultvalue;
+}
+
+double TliteIni::readIniD(const QString& key, double defaultvalue)
+{
+    QString s = readIni(key, QString());
+    if (s.isEmpty())
+        return defaultvalue;
+    QLocale c = QLocale::c();
+    c.setNumberOptions(QLocale::RejectGroupSeparator);
+    bool ok = false;
+    double v = c.toDouble(s, &ok);
+    return ok ? v : defaultvalue;
+}
+
+bool TliteIni::readIniBlob(const QString& key, QByteArray& mem)
+{
+    if (!db) {
+        mem.clear();
+        return false;
+    }
+    std::lock_guard<std::recursive_mutex> lock(db->mutex());
+    sqlite3_stmt* st = db->start(QStringLiteral("SELECT `blob` FROM ") + T() + QStringLiteral(" WHERE `key` = ")
+                                 + TsqlBase::q(key));
+    if (!st) {
+        mem.clear();
+        return false;
+    }
+    bool r = db->getnext(st) && db->getBlob(st, 0, mem);
+    db->finish(st);
+    return r;
+}
+
+QString TliteIni::readOrInitIni(const QString& key, const QString& defaultvalue)
+{
+    if (!db)
+        return defaultvalue;
+    std::lock_guard<std::recursive_mutex> lock(db->mutex());
+    sqlite3_stmt* st = db->start(QStringLiteral("SELECT `value` FROM ") + T() + QStringLiteral(" WHERE `key` = ")
+                                 + TsqlBase::q(key));
+    bool found = false;
+    QString r;
+    if (st) {
+        found = db->getnext(st);
+        if (found)
+            r = db->getstr(st, 0);
+        db->finish(st);
+    }
+    if (found)
+        return r;
+    writeIni(key, defaultvalue);
+    return defaultvalue;
+}
+
+bool TliteIni::keyExists(const QString& key)
+{
+    if (!db)
+        return false;
+    std::lock_guard<std::recursive_mutex> lock(db->mutex());
+    sqlite3_stmt* st = db->start(QStringLiteral("SELECT `value` FROM ") + T() + QStringLiteral(" WHERE `key` = ")
+                                 + TsqlBase::q(key));
+    if (!st)
+        return false;
+    bool r = db->getnext(st);
+    db->finish(st);
+    return r;
+}
+
+const QStringList& TliteIni::keys()
+{
+    fkeys.clear();
+    if (!db)
+        return fkeys;
+    std::lock_guard<std::recursive_mutex> lock(db->mutex());
+    sqlite3_stmt* st = db->start(QStringLiteral("SELECT `key` FROM ") + T());
+    if (!st)
+        return fkeys;
+    while (db->getnext(st))
+        fkeys << db->getstr(st, 0);
+    db->finish(st);
+    return fkeys;
+}
+
+// ---- writing ----
+
+void TliteIni::writeIni(const QString& key, const QString& value)
+{
+    writeIni(key, value, true);
+}
+
+void TliteIni::writeIni(const QString& key, const QString& value, bool doit)
+{
+    if (!db)
+        return;
+    std::lock_guard<std::recursive_mutex> lock(db->mutex());
+    bool exists = keyExists(key);
+    bool opened = false;
+    if (doit || immediateWrite) {
+        if (!db->beginUpdate())
+            return;
+        opened = true;
+    }
+    if (exists)
+        db->ExecSQL(QStringLiteral("UPDATE ") + T() + QStringLiteral(" SET `value` = ") + TsqlBase::q(value)
+                    + QStringLiteral(" WHERE `key` = ") + TsqlBase::q(key));
+    else
+        db->ExecSQL(QStringLiteral("INSERT INTO ") + T() + QStringLiteral(" ( `key`, `value` ) VALUES ( ")
+                    + TsqlBase::q(key) + QStringLiteral(", ") + TsqlBase::q(value) + QStringLiteral(" )"));
+    if (opened)
+        db->endUpdate();
+}
+
+void TliteIni::writeIniI(const QString& key, int value)
+{
+    writeIni(key, QString::number(value));
+}
+
+void TliteIni::writeIniD(const QString& key, double value)
+{
+    writeIni(key, QString::number(value, 'f', 6));
+}
+
+void TliteIni::writeIniBlob(const QString& key, const QByteArray* value)
+{
+    if (!db)
+        return;
+    std::lock_guard<std::recursive_mutex> lock(db->mutex());
+    bool exists = keyExists(key);
+    if (!db->beginUpdate())
+        return;
+    if (exists)
+        db->ExecSQL(QStringLiteral("UPDATE ") + T() + QStringLiteral(" SET `blob` = ? WHERE `key` = ") + TsqlBase::q(key),
+                    memArray{value});
+    else
+        db->ExecSQL(QStringLiteral("INSERT INTO ") + T() + QStringLiteral(" ( `key`, `blob` ) VALUES ( ")
+                        + TsqlBase::q(key) + QStringLiteral(", ? )"),
+                    memArray{value});
+    db->endUpdate();
+}
+
+void TliteIni::deleteKey(const QString& key)
+{
+    if (!db)
+        return;
+    std::lock_guard<std::recursive_mutex> lock(db->mutex());
+    if (!db->beginUpdate())
+        return;
+    db->ExecSQL(QStringLiteral("DELETE FROM ") + T() + QStringLiteral(" WHERE `key` = ") + TsqlBase::q(key));
+    db->endUpdate();
+}
+
+bool TliteIni::RenameKey(const QString& key, const QString& newName)
+{
+    if (!db)
+        return false;
+    std::lock_guard<std::recursive_mutex> lock(db->mutex());
+    if (keyExists(newName))
+        return false;
+    if (!db->beginUpdate())
+        return false;
+    bool ok = db->ExecSQL(QStringLiteral("UPDATE ") + T() + QStringLiteral(" SET `key` = ") + TsqlBase::q(newName)
+                          + QStringLiteral(" WHERE `key` = ") + TsqlBase::q(key));
+    db->endUpdate();
+    return ok;
+}
+
+void TliteIni::clear()
+{
+    if (!db)
+        return;
+    std::lock_guard<std::recursive_mutex> lock(db->mutex());
+    QStringList all = keys();
+    if (all.isEmpty() || !db->beginUpdate())
+        return;
+    for (const QString& key : all)
+        db->ExecSQL(QStringLiteral("DELETE FROM ") + T() + QStringLiteral(" WHERE `key` = ") + TsqlBase::q(key));
+    db->endUpdate();
+}

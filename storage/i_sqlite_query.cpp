@@ -1,0 +1,429 @@
+// One-value queries and updates of a connection, each given a table, a column and a condition.
+#include "i_sqlite.h"
+#include "i_base.h"
+
+namespace {
+
+constexpr int liteINTEGER = 1;
+constexpr int liteFLOAT = 2;
+constexpr int liteTEXT = 3;
+
+QString whereClause(const QString& wherestr)
+{
+    return wherestr.isEmpty() ? QString() : QStringLiteral(" WHERE ") + wherestr;
+}
+
+}   // namespace
+
+QString TliteDB::tableRef(const QString& name) const
+{
+    QString schema, table;
+    if (liteDetail::splitQualified(name, schema, table))
+        return TsqlBase::quoteName(schema) + QLatin1Char('.') + TsqlBase::quoteName(table);
+    return TsqlBase::quoteName(name);
+}
+
+int TliteDB::getMaxI(const QString& table, const QString& column, const QString& wherestr)
+{
+    std::lock_guard<std::recursive_mutex> lock(fmutex);
+    sqlite3_stmt* st = start(QStringLiteral("SELECT max(") + TsqlBase::quoteName(column) + QStringLiteral(") FROM ")
+                             + tableRef(table) + whereClause(wherestr));
+    if (!st)
+        return -1;
+    int r = getnext(st) ? getint(st, 0) : -1;
+    finish(st);
+    return r;
+}
+
+int TliteDB::getMaxI(const QString& table, const QString& column)
+{
+    return getMaxI(table, column, QString());
+}
+
+int TliteDB::getMinI(const QString& table, const QString& column, const QString& wherestr)
+{
+    std::lock_guard<std::recursive_mutex> lock(fmutex);
+    sqlite3_stmt* st = start(QStringLiteral("SELECT min(") + TsqlBase::quoteName(column) + QStringLiteral(") FROM ")
+                             + tableRef(table) + whereClause(wherestr));
+    if (!st)
+        return -1;
+    int r = getnext(st) ? getint(st, 0) : -1;
+    finish(st);
+    return r;
+}
+
+double TliteDB::getMaxD(const QString& table, const QString& column, const QString& wherestr)
+{
+    std::lock_guard<std::recursive_mutex> lock(fmutex);
+    sqlite3_stmt* st = start(QStringLiteral("SELECT max(") + TsqlBase::quoteName(column) + QStringLiteral(") FROM ")
+                             + tableRef(table) + whereClause(wherestr));
+    if (!st)
+        return -1;
+    double r = getnext(st) ? getdouble(st, 0) : -1;
+    finish(st);
+    return r;
+}
+
+double TliteDB::getMaxD(const QString& table, const QString& column)
+{
+    return getMaxD(table, column, QString());
+}
+
+double TliteDB::getMinD(const QString& table, const QString& column, const QString& wherestr)
+{
+    std::lock_guard<std::recursive_mutex> lock(fmutex);
+    sqlite3_stmt* st = start(QStringLiteral("SELECT min(") + TsqlBase::quoteName(column) + QStringLiteral(") FROM ")
+                             + tableRef(table) + whereClause(wherestr));
+    if (!st)
+        return -1;
+    double r = getnext(st) ? getdouble(st, 0) : -1;
+    finish(st);
+    return r;
+}
+
+int TliteDB::getI(const QString& table, const QString& column, const QString& wherestr)
+{
+    std::lock_guard<std::recursive_mutex> lock(fmutex);
+    sqlite3_stmt* st = start(QStringLiteral("SELECT ") + TsqlBase::quoteName(column) + QStringLiteral(" FROM ")
+                             + tableRef(table) + QStringLiteral(" WHERE ") + wherestr);
+    if (!st)
+        return -1;
+    int r = getnext(st) ? getint(st, 0) : -1;
+    finish(st);
+    return r;
+}
+
+double TliteDB::getD(const QString& table, const QString& column, const QString& wherestr)
+{
+    std::lock_guard<std::recursive_mutex> lock(fmutex);
+    sqlite3_stmt* st = start(QStringLiteral("SELECT ") + TsqlBase::quoteName(column) + QStringLiteral(" FROM ")
+                             + tableRef(table) + QStringLiteral(" WHERE ") + wherestr);
+    if (!st)
+        return -1;
+    double r = getnext(st) ? getdouble(st, 0) : -1;
+    finish(st);
+    return r;
+}
+
+QString TliteDB::getS(const QString& table, const QString& column, const QString& wherestr)
+{
+    std::lock_guard<std::recursive_mutex> lock(fmutex);
+    sqlite3_stmt* st = start(QStringLiteral("SELECT ") + TsqlBase::quoteName(column) + QStringLiteral(" FROM ")
+                             + tableRef(table) + QStringLiteral(" WHERE ") + wherestr);
+    if (!st)
+        return QString();
+    QString r = getnext(st) ? getstr(st, 0) : QString();
+    finish(st);
+    return r;
+}
+
+QString TliteDB::getColumnValue(const QString& table, const QString& colName, const QString& wherestr)
+{
+    std::lock_guard<std::recursive_mutex> lock(fmutex);
+    sqlite3_stmt* st = start(QStringLiteral("SELECT ") + TsqlBase::quoteName(colName) + QStringLiteral(" FROM ")
+                             + tableRef(table) + QStringLiteral(" WHERE ") + wherestr);
+    if (!st)
+        return QString();
+    QString r;
+    bool row = getnext(st);
+    if (ColumnCount(st) > 0) {
+        const void* p = sqlBase->Sqlite3_ColumnDeclType16(st, 0);
+        QString decl = p ? QString::fromUtf16(static_cast<const char16_t*>(p)).toUpper() : QString();
+        if (!decl.contains(QLatin1String("BLOB"))) {
+            r = row ? getstr(st, 0) : QString();
+        } else {
+            QByteArray blob;
+            if (row)
+                getBlob(st, 0, blob);
+            r = QString::number(blob.size());
+            if (blob.size() > 10 && os) {
+                // A recognised kind shows as its file type.
+                QString name;
+                int kind = os->blobFormat(blob.constData(), blob.size(), name);
+                r = name.isEmpty() ? os->getEXT(kind) : name;
+            }
+        }
+    }
+    finish(st);
+    return r;
+}
+
+void TliteDB::getColumnValues(const QString& table, const QString& colName, const QString& wherestr,
+                              QStringList& list)
+{
+    std::lock_guard<std::recursive_mutex> lock(fmutex);
+    list.clear();
+    sqlite3_stmt* st = start(QStringLiteral("SELECT ") + TsqlBase::quoteName(colName) + QStringLiteral(" FROM ")
+                             + tableRef(table) + whereClause(wherestr));
+    if (!st)
+        return;
+    bool settled = false, isBlob = false, hasColumn = false;
+    while (getnext(st)) {
+        if (!settled) {
+            settled = true;
+            hasColumn = ColumnCount(st) > 0;
+            if (hasColumn) {
+                const void* p = sqlBase->Sqlite3_ColumnDeclType16(st, 0);
+                isBlob = p && QString::fromUtf16(static_cast<const char16_t*>(p)).toUpper().contains(QLatin1String("BLOB"));
+            }
+        }
+        if (!hasColumn)
+            continue;
+        if (isBlob) {
+            QByteArray blob;
+            getBlob(st, 0, blob);
+            list << QString::number(blob.size());
+        } else {
+            list << getstr(st, 0);
+        }
+    }
+    finish(st);
+}
+
+int TliteDB::getRowID(const QString& table, const QString& wherestr)
+{
+    QString s = getColumnValue(table, QStringLiteral("ROWID"), wherestr);
+    if (s.isEmpty())
+        return -1;
+    bool ok = false;
+    double d = s.toDouble(&ok);
+    return ok ? roundEven(d) : 0;
+}
+
+void TliteDB::getRowIDs(const QString& table, const QString& wherestr, TiList& list)
+{
+    std::lock_guard<std::recursive_mutex> lock(fmutex);
+    list.clear();
+    sqlite3_stmt* st = start(QStringLiteral("SELECT ROWID FROM ") + tableRef(table) + whereClause(wherestr));
+    if (!st)
+        return;
+    while (getnext(st))
+        list.push_back(getint(st, 0));
+    finish(st);
+}
+
+int TliteDB::GetRowCount(const QString& table, const QString& wherestr)
+{
+    std::lock_guard<std::recursive_mutex> lock(fmutex);
+    QString schema, name;
+    if (!liteDetail::splitQualified(table, schema, name) && !tableExists(table))
+        return 0;
+    sqlite3_stmt* st = start(QStringLiteral("SELECT ROWID FROM ") + tableRef(table) + whereClause(wherestr));
+    if (!st)
+        return 0;
+    int n = 0;
+    while (getnext(st))
+        ++n;
+    finish(st);
+    return n;
+}
+
+bool TliteDB::exists(const QString& table, const QString& wherestr)
+{
+    std::lock_guard<std::recursive_mutex> lock(fmutex);
+    sqlite3_stmt* st = start(QStringLiteral("SELECT ROWID FROM ") + tableRef(table) + QStringLiteral(" WHERE ") + wherestr);
+    if (!st)
+        return false;
+    bool r = getnext(st);
+    finish(st);
+    return r;
+}
+
+bool TliteDB::isColumnNull(const QString& table, const QString& colname, const QString& wherestr)
+{
+    std::lock_guard<std::recursive_mutex> lock(fmutex);
+    sqlite3_stmt* st = start(QStringLiteral("SELECT ") + TsqlBase::quoteName(colname) + QStringLiteral(" FROM ")
+                             + tableRef(table) + QStringLiteral(" WHERE ") + wherestr);
+    if (!st)
+        return true;
+    bool r = true;
+    if (getnext(st) && ColumnCount(st) > 0) {
+        sqlBase->Sqlite3_ColumnText16(st, 0);
+        r = sqlBase->Sqlite3_ColumnBytes16(st, 0) == 0;
+    }
+    finish(st);
+    return r;
+}
+
+double TliteDB::getFunction(const QString& func, const QString& table, const QString& colname,
+                            const QString& wherestr)
+{
+    std::lock_guard<std::recursive_mutex> lock(fmutex);
+    sqlite3_stmt* st = start(QStringLiteral("SELECT ") + func + QLatin1Char('(') + TsqlBase::quoteName(colname)
+                             + QStringLiteral(") from ") + tableRef(table) + whereClause(wherestr));
+    if (!st)
+        return 0;
+    fstate = 2;
+    double r = 0;
+    if (getnext(st)) {
+        switch (sqlBase->Sqlite3_ColumnType(st, 0)) {
+        case liteINTEGER:
+            r = static_cast<double>(sqlBase->Sqlite3_ColumnInt64(st, 0));
+            break;
+        case liteFLOAT:
+            r = sqlBase->Sqlite3_ColumnDouble(st, 0);
+            break;
+        case liteTEXT: {
+            double d = 0;
+            if (liteDetail::textToDouble(getstr(st, 0), d))
+                r = d;
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    finish(st);
+    fstate = 0;
+    return r;
+}
+
+double TliteDB::getTotal(const QString& table, const QString& colname, const QString& wherestr)
+{
+    return getFunction(QStringLiteral("total"), table, colname, wherestr);
+}
+
+void TliteDB::UniqueValuesList(const QString& table, const QString& colname, const QString& wherestr,
+                               QStringList& list)
+{
+    std::lock_guard<std::recursive_mutex> lock(fmutex);
+    list.clear();
+    sqlite3_stmt* st = start(QStringLiteral("SELECT DISTINCT ") + TsqlBase::quoteName(colname)
+                             + QStringLiteral(" FROM ") + tableRef(table) + whereClause(wherestr));
+    if (!st)
+        return;
+    while (getnext(st)) {
+        QString v = getstr(st, 0);
+        if (!list.contains(v, Qt::CaseInsensitive))
+            list << v;
+    }
+    finish(st);
+    list.sort(Qt::CaseInsensitive);
+}
+
+QString TliteDB::uniqueName(const QString& table, const QString& colname, const QString& basename)
+{
+    QString c = TsqlBase::quoteName(colname) + QStringLiteral(" = ");
+    if (!exists(table, c + TsqlBase::q(basename)))
+        return basename;
+    for (int n = 1;; ++n) {
+        QString candidate = basename + QStringLiteral(" (") + QString::number(n) + QLatin1Char(')');
+        if (!exists(table, c + TsqlBase::q(candidate)))
+            return candidate;
+    }
+}
+
+QString TliteDB::uniqueName(const QString& table, const QString& colname, const QString& wherestr,
+                            const QString& basename)
+{
+    QStringList values;
+    UniqueValuesList(table, colname, wherestr, values);
+    return Tos::UniqueName(values, basename);
+}
+
+bool TliteDB::getColumnBlob(const QString& table, const QString& colName, const QString& wherestr, QByteArray& mem)
+{
+    std::lock_guard<std::recursive_mutex> lock(fmutex);
+    sqlite3_stmt* st = start(QStringLiteral("SELECT ") + TsqlBase::quoteName(colName) + QStringLiteral(" FROM ")
+                             + tableRef(table) + QStringLiteral(" WHERE ") + wherestr);
+    if (!st)
+        return false;
+    bool r = false;
+    if (getnext(st) && ColumnCount(st) > 0) {
+        const void* p = sqlBase->Sqlite3_ColumnDeclType16(st, 0);
+        if (p && QString::fromUtf16(static_cast<const char16_t*>(p)).toUpper().contains(QLatin1String("BLOB")))
+            r = getBlob(st, 0, mem);
+    }
+    finish(st);
+    return r;
+}
+
+bool TliteDB::getColumnBlob(const QString& table, const QString& colName, QByteArray& mem, const QString& wherestr)
+{
+    return getColumnBlob(table, colName, wherestr, mem);
+}
+
+bool TliteDB::getColumnXY(const QString& table, const QString& colName, const QString& wherestr, TpolyXyValues& xy)
+{
+    std::lock_guard<std::recursive_mutex> lock(fmutex);
+    sqlite3_stmt* st = start(QStringLiteral("SELECT ") + TsqlBase::quoteName(colName) + QStringLiteral(" FROM ")
+                             + tableRef(table) + QStringLiteral(" WHERE ") + wherestr);
+    if (!st)
+        return false;
+    bool r = false;
+    if (getnext(st) && ColumnCount(st) > 0) {
+        const void* p = sqlBase->Sqlite3_ColumnDeclType16(st, 0);
+        if (p && QString::fromUtf16(static_cast<const char16_t*>(p)).toUpper().contains(QLatin1String("BLOB")))
+            r = getXY(st, 0, xy);
+    }
+    finish(st);
+    return r;
+}
+
+bool TliteDB::setColumnValue(const QString& table, const QString& colName, const QString& wherestr,
+                             const QString& value)
+{
+    std::lock_guard<std::recursive_mutex> lock(fmutex);
+    liteDetail::TownTrans trans(this);
+    bool r = ExecSQL(QStringLiteral("UPDATE ") + tableRef(table) + QStringLiteral(" SET ") + TsqlBase::quoteName(colName)
+                     + QStringLiteral(" = ") + TsqlBase::q(value) + whereClause(wherestr));
+    return r;
+}
+
+bool TliteDB::setColumnValue(const QString& table, const QString& colName, const QString& value,
+                             const QString& wherecol, const QString& wherevalue)
+{
+    std::lock_guard<std::recursive_mutex> lock(fmutex);
+    QString condition = TsqlBase::quoteName(wherecol) + QStringLiteral(" = ") + TsqlBase::q(wherevalue);
+    if (exists(table, condition))
+        return setColumnValue(table, colName, condition, value);
+    liteDetail::TownTrans trans(this);
+    bool r = ExecSQL(QStringLiteral("INSERT INTO ") + tableRef(table) + QStringLiteral(" ( ")
+                     + TsqlBase::quoteName(colName) + QStringLiteral(", ") + TsqlBase::quoteName(wherecol)
+                     + QStringLiteral(" ) VALUES ( ") + TsqlBase::q(value) + QStringLiteral(", ")
+                     + TsqlBase::q(wherevalue) + QLatin1Char(')'));
+    return r;
+}
+
+bool TliteDB::addNewValue(const QString& table, const QString& colName, const QString& value)
+{
+    std::lock_guard<std::recursive_mutex> lock(fmutex);
+    liteDetail::TownTrans trans(this);
+    bool r = ExecSQL(QStringLiteral("INSERT INTO ") + tableRef(table) + QStringLiteral(" ( ")
+                     + TsqlBase::quoteName(colName) + QStringLiteral(" ) VALUES ( ") + TsqlBase::q(value)
+                     + QStringLiteral(" )"));
+    return r;
+}
+
+bool TliteDB::setColumnBlob(const QString& table, const QString& colName, const QString& wherestr,
+                            const QByteArray* mem)
+{
+    std::lock_guard<std::recursive_mutex> lock(fmutex);
+    liteDetail::TownTrans trans(this);
+    bool r;
+    QString head = QStringLiteral("UPDATE ") + tableRef(table) + QStringLiteral(" SET ") + TsqlBase::quoteName(colName);
+    if (mem)
+        r = ExecSQL(head + QStringLiteral(" = ? WHERE ") + wherestr, memArray{mem});
+    else
+        r = ExecSQL(head + QStringLiteral(" = NULL WHERE ") + wherestr);
+    return r;
+}
+
+bool TliteDB::setColumnNull(const QString& table, const QString& colname, const QString& wherestr)
+{
+    std::lock_guard<std::recursive_mutex> lock(fmutex);
+    liteDetail::TownTrans trans(this);
+    bool r = ExecSQL(QStringLiteral("UPDATE ") + tableRef(table) + QStringLiteral(" SET ")
+                     + TsqlBase::quoteName(colname) + QStringLiteral(" = NULL WHERE ") + wherestr);
+    return r;
+}
+
+bool TliteDB::Delete(const QString& table, const QString& where)
+{
+    std::lock_guard<std::recursive_mutex> lock(fmutex);
+    if (!beginUpdate())
+        return false;
+    bool r = ExecSQL(QStringLiteral("DELETE FROM ") + tableRef(table) + whereClause(where) + QLatin1Char(';'));
+    endUpdate();
+    return r;
+}

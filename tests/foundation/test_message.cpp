@@ -1,0 +1,245 @@
+// The message routines and the message window (never shown to a user here: the window is driven by
+// events and closed by a timer).
+#include "i_base.h"
+#include "i_message.h"
+#include "test_base_support.h"
+#include "test_draw_support.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QTimer>
+#include <QWidget>
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace {
+
+struct Caught {
+    TmessageKind kind;
+    QString text;
+};
+
+class MessageTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        previous = setMessageHook([this](TmessageKind kind, const QString& text) {
+            caught.push_back({kind, text});
+            return answer;
+        });
+    }
+    void TearDown() override { setMessageHook(previous); }
+
+    std::vector<Caught> caught;
+    bool answer = true;
+    TmessageHook previous;
+};
+
+void mouse(QWidget* w, QEvent::Type type, QPoint local, Qt::MouseButton button, QPoint global = QPoint(-1, -1))
+{
+    if (global == QPoint(-1, -1))
+        global = local + QPoint(500, 500);
+    QMouseEvent e(type, QPointF(local), QPointF(global), button,
+                  type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button), Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &e);
+}
+
+void click(QWidget* w, QPoint local, Qt::MouseButton button = Qt::LeftButton)
+{
+    mouse(w, QEvent::MouseButtonPress, local, button);
+    mouse(w, QEvent::MouseButtonRelease, local, button);
+}
+
+}  // namespace
+
+TEST_F(MessageTest, RoutinesReachTheHook)
+{
+    infoMessage("note");
+    errorMessage("bad");
+    classErrorMessage("TliteDB", "failed");
+    EXPECT_TRUE(askYesNo("sure?"));
+    answer = false;
+    EXPECT_FALSE(askYesNo("really?"));
+    ASSERT_EQ(caught.size(), 5u);
+    EXPECT_EQ(caught[0].kind, TmessageKind::info);
+    EXPECT_EQ(caught[1].kind, TmessageKind::error);
+    EXPECT_EQ(caught[2].text, "TliteDB failed");
+    EXPECT_EQ(caught[3].kind, TmessageKind::question);
+}
+
+TEST_F(MessageTest, ShowValuesWritesOneNumberALine)
+{
+    showValues("pos", 2.5, 3);
+    showValues(1.0 / 3, -0.125);
+    showValues("six", 1, 2, 3, 4, 5, 6);
+    showValues(1, 2, 3, 4, 5, 6, 7, 8.75);
+    ASSERT_EQ(caught.size(), 4u);
+    EXPECT_EQ(caught[0].text, "pos\r2.5\r3");
+    EXPECT_EQ(caught[1].text, "0.3333333333\r-0.125");
+    EXPECT_EQ(caught[2].text, "six\r1\r2\r3\r4\r5\r6");
+    EXPECT_EQ(caught[3].text, "1\r2\r3\r4\r5\r6\r7\r8.75");
+}
+
+TEST(MessageNumbers, FloatTextAndSignificantDecimals)
+{
+    EXPECT_EQ(floatText(2.5), "2.5");
+    EXPECT_EQ(floatText(3), "3");
+    EXPECT_EQ(floatText(1.0 / 3), "0.3333333333");
+    EXPECT_EQ(floatText(-12.0625), "-12.0625");
+    EXPECT_EQ(floatText(1e-12), "0");
+    EXPECT_EQ(significantDecimals(2.5, 10), 1);
+    EXPECT_EQ(significantDecimals(2.5, 0), 0);
+    EXPECT_EQ(significantDecimals(7, 5), 0);
+    EXPECT_EQ(significantDecimals(0.1234, 2), 2);
+    EXPECT_EQ(significantDecimals(0.999, 2), 0);   // written as 1.00
+}
+
+TEST(MessageNoHook, WithoutAScreenMessagesGoToStderr)
+{
+    const TmessageHook saved = setMessageHook({});
+    testing::internal::CaptureStderr();
+    infoMessage("to the log");
+    const bool yes = askYesNo("answer?");
+    const std::string out = testing::internal::GetCapturedStderr();
+    setMessageHook(saved);
+    EXPECT_FALSE(yes);
+    EXPECT_NE(out.find("to the log"), std::string::npos);
+    EXPECT_NE(out.find("answer?"), std::string::npos);
+}
+
+TEST_F(MessageTest, ErrorMessageFreesAGrabbedMouse)
+{
+    QWidget tool;
+    tool.resize(50, 50);
+    tool.show();
+    tool.grabMouse();
+    ASSERT_EQ(QWidget::mouseGrabber(), &tool);
+    errorMessage("while drawing");
+    EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+    ASSERT_EQ(caught.size(), 1u);
+}
+
+TEST(MessageWindow, ShortTextGetsTheFullWidthAndLongTextWraps)
+{
+    Tos& o = sharedTos();
+    Tyo a;
+    a.setCaption("Hi");
+    EXPECT_EQ(a.label()->width(), o.gp(240));
+    EXPECT_EQ(a.width(), o.gp(240) + o.gp(12));
+    EXPECT_EQ(a.height(), a.label()->height() + o.gp(32));
+    Tyo b;
+    b.setCaption(QString("a rather long message that has to wrap ").repeated(6));
+    EXPECT_EQ(b.width(), a.width());
+    EXPECT_GT(b.height(), a.height() + a.label()->height());
+    // carriage returns alone break lines
+    Tyo c;
+    c.setCaption("one\rtwo\rthree");
+    EXPECT_GE(c.label()->height(), 3 * c.label()->fontMetrics().height() - 2);
+}
+
+TEST(MessageWindow, ButtonBoxesSitAtTheBottomRight)
+{
+    Tos& o = sharedTos();
+    Tyo yo;
+    yo.setFirstButton("Yes");
+    yo.setSecondButton("No");
+    yo.setThirdButton("Later");
+    yo.setCaption("Save?");
+    const QRect b1 = yo.buttonBox(1), b2 = yo.buttonBox(2), b3 = yo.buttonBox(3);
+    EXPECT_EQ(b1.x() + b1.width(), yo.width() - o.gp(4));
+    EXPECT_EQ(b1.y() + b1.height(), yo.height() - o.gp(4));
+    EXPECT_EQ(b1.height(), o.gp(18));
+    EXPECT_EQ(b2.x() + b2.width(), b1.x() - o.gp(4));
+    EXPECT_EQ(b3.x() + b3.width(), b2.x() - o.gp(4));
+    EXPECT_EQ(b2.y(), b1.y());
+    Tyo one;
+    one.setCaption("x");
+    EXPECT_TRUE(one.buttonBox(2).isEmpty());
+}
+
+TEST(MessageWindow, ClicksAndKeysGiveTheModalResults)
+{
+    struct Case {
+        int button;                 // box to click, 0: outside every box
+        Qt::MouseButton mouse;
+        int result;
+    };
+    for (const Case& k : {Case{1, Qt::LeftButton, 1}, Case{2, Qt::LeftButton, 2}, Case{3, Qt::LeftButton, 7},
+                          Case{0, Qt::RightButton, 2}, Case{0, Qt::LeftButton, 0}}) {
+        Tyo yo;
+        yo.setFirstButton("A");
+        yo.setSecondButton("B");
+        yo.setThirdButton("C");
+        yo.setCaption("Choose");
+        const QPoint at = k.button ? yo.buttonBox(k.button).center() : QPoint(5, 5);
+        click(&yo, at, k.mouse);
+        EXPECT_EQ(yo.result(), k.result) << k.button;
+    }
+    // a click in the second box counts only when there is a second button
+    Tyo single;
+    single.setCaption("Only OK");
+    const QRect b1 = single.buttonBox(1);
+    click(&single, QPoint(b1.x() - 10, b1.center().y()));
+    EXPECT_EQ(single.result(), 0);
+
+    // any key, pressed and released
+    Tyo keys;
+    keys.setCaption("Press");
+    QKeyEvent up(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier);
+    QCoreApplication::sendEvent(&keys, &up);   // a release alone does nothing
+    EXPECT_EQ(keys.result(), 0);
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(&keys, &down);
+    EXPECT_EQ(keys.result(), 0);
+    QKeyEvent up2(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(&keys, &up2);
+    EXPECT_EQ(keys.result(), 2);
+}
+
+TEST(MessageWindow, DraggingByTheTextMovesTheWindowAndReleaseOverAButtonCounts)
+{
+    Tyo yo;
+    yo.setCaption("Drag me");
+    yo.move(100, 100);
+    QLabel* lab = yo.label();
+    mouse(lab, QEvent::MouseButtonPress, QPoint(5, 5), Qt::LeftButton, QPoint(200, 200));
+    mouse(lab, QEvent::MouseMove, QPoint(35, 15), Qt::LeftButton, QPoint(230, 210));
+    EXPECT_EQ(yo.pos(), QPoint(130, 110));
+    EXPECT_EQ(yo.result(), 0);
+    // released over the first box
+    const QPoint inBox = lab->mapFrom(&yo, yo.buttonBox(1).center());
+    mouse(lab, QEvent::MouseButtonRelease, inBox, Qt::LeftButton, QPoint(230, 210));
+    EXPECT_EQ(yo.result(), 1);
+}
+
+TEST(MessageWindow, PaintsItsColoursAndFrame)
+{
+    Tyo yo;
+    yo.colour = 0x800000;   // navy
+    yo.fontcolour = clWhite;
+    yo.setCaption("Painted text");
+    QImage img(yo.size(), QImage::Format_RGB32);
+    img.fill(Qt::green);
+    yo.render(&img);
+    EXPECT_EQ(img.pixel(0, 0), qRgb(0, 0, 0));                 // black outer frame
+    EXPECT_EQ(img.pixel(1, 1), qRgb(255, 255, 255));           // frame in the text colour
+    EXPECT_EQ(img.pixel(img.width() / 2, img.height() / 2 + 1) & 0xFFFFFF, 0x000080u);   // navy inside
+    EXPECT_GT(colourCount(img, Qt::white, 40), 100);           // text and button
+}
+
+TEST(MessageWindow, ShowModalSetsMessageShowing)
+{
+    Tyo yo;
+    yo.setCaption("Wait");
+    bool during = false;
+    QTimer::singleShot(0, &yo, [&] {
+        during = messageShowing;
+        yo.done(7);
+    });
+    EXPECT_FALSE(messageShowing);
+    EXPECT_EQ(yo.ShowModal(), 7);
+    EXPECT_TRUE(during);
+    EXPECT_FALSE(messageShowing);
+}

@@ -1,0 +1,165 @@
+// The key/value settings table.
+#include "i_sqlite.h"
+#include "i_message.h"
+#include <QLocale>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+class SettingsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        old = setMessageHook([this](TmessageKind, const QString& text) {
+            messages << text;
+            return false;
+        });
+        ASSERT_TRUE(db.open(dir.filePath(QStringLiteral("user.db")), TliteOpen::normal));
+        ini = std::make_unique<TliteIni>(&db, QStringLiteral("ini"));
+    }
+    void TearDown() override
+    {
+        ini.reset();
+        QLocale::setDefault(QLocale::c());
+        setMessageHook(old);
+    }
+    int rowsOf(const QString& key)
+    {
+        return db.GetRowCount(QStringLiteral("ini"), QStringLiteral("`key` = ") + TsqlBase::q(key));
+    }
+
+    QTemporaryDir dir;
+    TliteDB db;
+    std::unique_ptr<TliteIni> ini;
+    QStringList messages;
+    TmessageHook old;
+};
+
+}   // namespace
+
+TEST_F(SettingsTest, CreatesItsTableOnceAndKeepsExistingRows)
+{
+    EXPECT_EQ(db.columnNames(QStringLiteral("ini")), (QStringList{"key", "value", "blob"}));
+    EXPECT_EQ(db.columnTypes(), (std::vector<int>{1, 1, 15}));
+    ini->writeIni(QStringLiteral("a"), QStringLiteral("1"));
+    TliteIni again(&db, QStringLiteral("ini"));
+    EXPECT_EQ(again.readIni(QStringLiteral("a"), QString()), QStringLiteral("1"));
+
+    // A store on a file of its own.
+    {
+        TliteIni own(dir.filePath(QStringLiteral("own.db")));
+        EXPECT_EQ(own.tableName(), QStringLiteral("ini"));
+        own.writeIni(QStringLiteral("k"), QStringLiteral("v"));
+    }
+    TliteIni reopened(dir.filePath(QStringLiteral("own.db")));
+    EXPECT_EQ(reopened.readIni(QStringLiteral("k"), QString()), QStringLiteral("v"));
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(SettingsTest, TextsWithDefaultsAndTruthValues)
+{
+    EXPECT_EQ(ini->readIni(QStringLiteral("missing"), QStringLiteral("dflt")), QStringLiteral("dflt"));
+    EXPECT_FALSE(ini->keyExists(QStringLiteral("missing")));
+    const QString text = QStringLiteral("it's a \"quoted\" ünïcødé ☀ text; DROP TABLE ini; --");
+    ini->writeIni(QStringLiteral("text"), text);
+    ini->writeIni(QStringLiteral("text"), text);
+    EXPECT_EQ(ini->readIni(QStringLiteral("text"), QString()), text);
+    EXPECT_EQ(rowsOf(QStringLiteral("text")), 1);
+
+    // Keys are quoted too.
+    ini->writeIni(QStringLiteral("O'Hara's key"), QStringLiteral("v"));
+    EXPECT_EQ(ini->readIni(QStringLiteral("O'Hara's key"), QString()), QStringLiteral("v"));
+
+    ini->writeIni(QStringLiteral("with rss"), QStringLiteral("yes"));
+    ini->writeIni(QStringLiteral("with clock"), QStringLiteral("no"));
+    EXPECT_EQ(ini->readIni(QStringLiteral("with rss"), QStringLiteral("no")), QStringLiteral("yes"));
+    EXPECT_EQ(ini->readIni(QStringLiteral("with clock"), QStringLiteral("yes")), QStringLiteral("no"));
+    EXPECT_EQ(ini->readIni(QStringLiteral("with sky"), QStringLiteral("yes")), QStringLiteral("yes"));
+
+    EXPECT_EQ(ini->readOrInitIni(QStringLiteral("language"), QStringLiteral("English")), QStringLiteral("English"));
+    EXPECT_TRUE(ini->keyExists(QStringLiteral("language")));
+    ini->writeIni(QStringLiteral("language"), QStringLiteral("French"));
+    EXPECT_EQ(ini->readOrInitIni(QStringLiteral("language"), QStringLiteral("English")), QStringLiteral("French"));
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(SettingsTest, Numbers)
+{
+    struct Case { const char* stored; int expected; };
+    const Case ints[] = {{"12", 12}, {"-5", -5}, {"+7", 7}, {"$1F", 31}, {"0x10", 16}, {"12abc", 99},
+                         {"", 99}, {"1.5", 99}, {"99999999999", 99}, {"0xFFFFFFFF", -1}};
+    for (const Case& c : ints) {
+        ini->writeIni(QStringLiteral("i"), QLatin1String(c.stored));
+        EXPECT_EQ(ini->readIniI(QStringLiteral("i"), 99), c.expected) << c.stored;
+    }
+    EXPECT_EQ(ini->readIniI(QStringLiteral("none"), -3), -3);
+    ini->writeIniI(QStringLiteral("i"), -2147483647 - 1);
+    EXPECT_EQ(ini->readIniI(QStringLiteral("i"), 0), -2147483647 - 1);
+
+    // Doubles are written with a point and six decimals whatever the user's locale.
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    ini->writeIniD(QStringLiteral("d"), 1.5);
+    EXPECT_EQ(ini->readIni(QStringLiteral("d"), QString()), QStringLiteral("1.500000"));
+    EXPECT_EQ(ini->readIniD(QStringLiteral("d"), 0), 1.5);
+    ini->writeIniD(QStringLiteral("d"), -0.1234567);
+    EXPECT_EQ(ini->readIni(QStringLiteral("d"), QString()), QStringLiteral("-0.123457"));
+    ini->writeIni(QStringLiteral("d"), QStringLiteral("1,5"));
+    EXPECT_EQ(ini->readIniD(QStringLiteral("d"), 7), 7);
+    ini->writeIni(QStringLiteral("d"), QStringLiteral("2.5e3"));
+    EXPECT_EQ(ini->readIniD(QStringLiteral("d"), 7), 2500);
+    EXPECT_EQ(ini->readIniD(QStringLiteral("none"), 7), 7);
+}
+
+TEST_F(SettingsTest, Blobs)
+{
+    QByteArray bmp("BM\x00\x01\x02", 5);
+    ini->writeIniBlob(QStringLiteral("night"), &bmp);
+    QByteArray back;
+    EXPECT_TRUE(ini->readIniBlob(QStringLiteral("night"), back));
+    EXPECT_EQ(back, bmp);
+    EXPECT_EQ(ini->readIni(QStringLiteral("night"), QStringLiteral("dflt")), QString());   // only a blob
+
+    ini->writeIni(QStringLiteral("both"), QStringLiteral("text"));
+    ini->writeIniBlob(QStringLiteral("both"), &bmp);
+    EXPECT_EQ(ini->readIni(QStringLiteral("both"), QString()), QStringLiteral("text"));
+    EXPECT_EQ(rowsOf(QStringLiteral("both")), 1);
+
+    QByteArray empty;
+    ini->writeIniBlob(QStringLiteral("night"), &empty);
+    EXPECT_TRUE(db.isColumnNull(QStringLiteral("ini"), QStringLiteral("blob"), QStringLiteral("`key` = 'night'")));
+    back = "stale";
+    EXPECT_FALSE(ini->readIniBlob(QStringLiteral("night"), back));
+    EXPECT_TRUE(back.isEmpty());
+    back = "kept";
+    EXPECT_FALSE(ini->readIniBlob(QStringLiteral("absent"), back));
+    EXPECT_EQ(back, QByteArray("kept"));
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(SettingsTest, KeysRenameDeleteAndClear)
+{
+    for (const char* k : {"a", "b", "c"})
+        ini->writeIni(QLatin1String(k), QStringLiteral("v"));
+    EXPECT_EQ(ini->keys(), (QStringList{"a", "b", "c"}));
+    EXPECT_FALSE(ini->RenameKey(QStringLiteral("a"), QStringLiteral("b")));
+    EXPECT_EQ(ini->keys(), (QStringList{"a", "b", "c"}));
+    EXPECT_TRUE(ini->RenameKey(QStringLiteral("a"), QStringLiteral("z")));
+    EXPECT_EQ(ini->readIni(QStringLiteral("z"), QString()), QStringLiteral("v"));
+    ini->deleteKey(QStringLiteral("b"));
+    EXPECT_EQ(ini->keys(), (QStringList{"z", "c"}));
+    ini->clear();
+    EXPECT_TRUE(ini->keys().isEmpty());
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(SettingsTest, WritesInsideAnOpenTransaction)
+{
+    ASSERT_TRUE(db.beginUpdate());
+    ini->writeIni(QStringLiteral("refused"), QStringLiteral("v"));   // its own transaction is refused
+    EXPECT_EQ(messages.size(), 1);
+    ini->writeIni(QStringLiteral("joined"), QStringLiteral("v"), false);
+    db.endUpdate();
+    EXPECT_FALSE(ini->keyExists(QStringLiteral("refused")));
+    EXPECT_TRUE(ini->keyExists(QStringLiteral("joined")));
+}
