@@ -158,7 +158,7 @@ private:
     QByteArray zonesSignature();
     void buildZoneTint();
     void drawGridLines();
-    void applyClouds();
+    bool applyClouds();   // true when daybm holds the clouded image
     void loadMapImage(const QString& key, QImage& bm);
     void drawMark(QImage& bm, double maxLat, double lon, double lat, TColor colour, const QString& word);
     void drawMiniFace(int p);
@@ -180,6 +180,8 @@ private:
     bool fmapWritable = false;             // the map database takes the zone bitmap cache
     qint64 fzoneMinute = -1;               // UTC minute of the last zone-offset computation
     int fminiP = 0;                        // size unit of the mini clocks, fixed at first use
+    QByteArray fdayFile;                   // the month's day image file as stored
+    int fdayFileMonth = 0;
 };
 
 // Globals of the clock state.

@@ -57,8 +57,14 @@ void TsunBase::setMonth(int m)
 {
     if (m == fmonth) return;
     fmonth = m;
-    seasons = db && db->valid() && db->exists(QStringLiteral("map"), mapKey(dayKey(m)));
-    loadMapImage(dayKey(seasons ? m : 4), daybm);
+    const bool valid = db && db->valid();
+    seasons = valid && db->exists(QStringLiteral("map"), mapKey(dayKey(m)));
+    // The file is kept as read: stage 1 starts from it without going to the database again.
+    fdayFile.clear();
+    fdayFileMonth = seasons ? m : 4;
+    if (valid)
+        db->getColumnBlob(QStringLiteral("map"), QStringLiteral("blob"), mapKey(dayKey(fdayFileMonth)), fdayFile);
+    decodeMapImage(fdayFile, daybm);
     loadMapImage(QStringLiteral("night"), nightbm);
 }
 
@@ -67,29 +73,36 @@ void TsunBase::setMonth(int m)
 void TsunBase::prepareMap1()
 {
     const int k = seasons ? fmonth : 4;
+    bool loaded = false;
     if (k != daymemMonth || !daymem) {
         if (!daymem) daymem = new QByteArray;
         daymem->clear();
-        if (db && db->valid())
+        if (k == fdayFileMonth)
+            *daymem = fdayFile;
+        else if (db && db->valid())
             db->getColumnBlob(QStringLiteral("map"), QStringLiteral("blob"), mapKey(dayKey(k)), *daymem);
         daymemMonth = k;
-        if (wantclouds) applyClouds();
+        if (wantclouds) loaded = applyClouds();
     }
-    decodeMapImage(*daymem, daybm);   // a failure keeps the last map
+    if (!loaded) decodeMapImage(*daymem, daybm);   // a failure keeps the last map
     preparedStep = 1;
 }
 
-void TsunBase::applyClouds()
+bool TsunBase::applyClouds()
 {
-    if (!daymem || daymem->isEmpty() || !Tos::FileExists(fcloudfile)) return;
+    if (!daymem || daymem->isEmpty() || !Tos::FileExists(fcloudfile)) return false;
     try {
         QImage day, clouds;
-        if (!decodeMapImage(*daymem, day) || !loadImageFile(fcloudfile, clouds)) return;
+        if (!decodeMapImage(*daymem, day) || !loadImageFile(fcloudfile, clouds)) return false;
         if (bitmapBits(clouds) != 24 && bitmapBits(clouds) != 32) convertBitmap(clouds, 24);
-        if (!sunmap::applyClouds(day, clouds)) return;
+        if (!sunmap::applyClouds(day, clouds)) return false;
         const QByteArray file = writeBmp(day);
-        if (!file.isEmpty()) *daymem = file;
+        if (file.isEmpty()) return false;
+        *daymem = file;
+        daybm = day;   // what daymem now holds: no need to read it back
+        return true;
     } catch (...) {
+        return false;
     }
 }
 
