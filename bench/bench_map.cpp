@@ -233,6 +233,17 @@ void BM_ZoneTint(benchmark::State& state)
 }
 BENCHMARK(BM_ZoneTint)->Unit(benchmark::kMillisecond);
 
+// The zone offsets, read once a minute.
+void BM_ZoneOffsets(benchmark::State& state)
+{
+    TsunBase* s = clockState();
+    for (auto _ : state) {
+        s->computeZoneOffsets();
+        benchmark::DoNotOptimize(s->tzdiff.count());
+    }
+}
+BENCHMARK(BM_ZoneOffsets)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 BENCHMARK_MAIN();
