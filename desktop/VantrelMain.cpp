@@ -5,7 +5,10 @@
 #include "i_Font.h"
 #include "i_base.h"
 #include "i_screensave.h"
+#include "i_sqlite.h"
+#include "i_trans.h"
 #include "localmsg.h"
+#include "s_base.h"
 #include "x11saver.h"
 #include "x11wallpaper.h"
 
@@ -159,6 +162,57 @@ QImage wallpaperForRoot(const QImage& bm0, const QRect& screenOnRoot, const QSiz
     return root;
 }
 
+bool composeSunWallpaper(QImage& bm0, QImage& bm2, const QSize& screen, const QRect& freeArea,
+                         const QString& productName)
+{
+    if (!sunBase || !os || screen.isEmpty())
+        return false;
+    // 1. The wallpaper is drawn at magnification 1, whatever the program's windows use.
+    const double magnification = os->fontMagnification();
+    os->setFontMagnification(1);
+
+    // 2. The clock's finished map, fitted to the screen's width. Drawn on a copy: the clock's
+    // own map stays as its stages left it.
+    const QImage& finished = sunBase->finished();
+    if (finished.isNull() || finished.width() <= 0) {
+        os->setFontMagnification(magnification);
+        return false;
+    }
+    const QSize fit = wallpaperMapSize(screen.width());
+    if (finished.size() == fit) {
+        bm2 = finished.convertToFormat(QImage::Format_RGB32);
+    } else {
+        bm2 = QImage(fit, QImage::Format_RGB32);
+        bm2.fill(Qt::black);
+        QPainter p(&bm2);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        Tos::BitmapToBox(&p, finished, QRect(QPoint(0, 0), fit));
+    }
+
+    // 3. Mini clocks along the bottom edge, sun and moon marks.
+    sunBase->doclocks(bm2, bm2.height());
+    sunBase->drawSun(bm2, 90);
+    sunBase->drawMoon(bm2, 90);
+
+    // 4, 5. The map at its height, centred on home when the user wants that.
+    if (bm0.size() != screen || bm0.format() != QImage::Format_RGB32)
+        bm0 = QImage(screen, QImage::Format_RGB32);
+    const int dy = wallpaperMapTop(screen.height(), bm2.height());
+    const bool centre = sunBase->ini
+        && sunBase->ini->readIni(QStringLiteral("centre on home"), QStringLiteral("no")) == QLatin1String("yes");
+    drawWallpaperMap(bm0, bm2, dy, centre, sunBase->homeLong());
+
+    // 7. The polar colours above and below the map.
+    fillWallpaperBands(bm0, bm2, dy);
+
+    // The credit line, inside the area the panels leave free.
+    const QString url = sunBase->ini ? sunBase->ini->readIni(QStringLiteral("url"), QString()) : QString();
+    drawWallpaperCredit(bm0, freeArea, wallpaperCreditLine(productName, url));
+
+    os->setFontMagnification(magnification);
+    return true;
+}
+
 // ---- the form ----
 
 TVantrelForm::TVantrelForm(const QStringList& arguments, QWidget* parent)
@@ -184,17 +238,18 @@ void TVantrelForm::FormCreate(const QStringList& arguments)
 {
     // The stop request: a second copy finds the name taken and does nothing at all (two copies
     // would fight over the background, and only one could be stopped).
+    // Signals first: once the socket answers, whoever found it may as well send a signal.
+    stopSignals = std::make_unique<TerminationWatcher>();
+    stopSignals->onSignal = [this](int) { closeDown(); };
     stopServer = std::make_unique<LocalMsgServer>();
     if (stopServer->listen(vantrelClassName) == LocalMsgServer::Result::alreadyRunning) {
         stopServer.reset();
+        stopSignals.reset();
         closed = true;
         return;
     }
     if (stopServer->isListening())
         stopServer->onMessage = [this](quint32 message) { UserMessage(message); };
-
-    stopSignals = std::make_unique<TerminationWatcher>();
-    stopSignals->onSignal = [this](int) { closeDown(); };
 
     Timer1 = new QTimer(this);
     Timer1->setSingleShot(true);
@@ -245,12 +300,18 @@ void TVantrelForm::FormCreate(const QStringList& arguments)
     bm0->fill(Qt::black);
 
     // 7. Product name.
-    const QString product = vantrelProductName(arguments);
-    Q_UNUSED(product);
+    productName = vantrelProductName(arguments);
 
-    // 9. Hidden items.
+    // 8. The clock state, on the 1920-pixel map database.
+    if (!sunBase)
+        new TsunBase();
+
+    // 9. Hidden items; grid lines and the sun and moon always; the places; the time.
     Refresh1->setVisible(false);
     AddtoStartup1->setVisible(false);
+    sunBase->showLatLong = true;
+    sunBase->showSunAndMoon = true;
+    setGmt(QDateTime::currentDateTimeUtc());
 
     // 10. The first wallpaper, and the timer.
     refresh();
@@ -315,6 +376,10 @@ void TVantrelForm::refresh()
     const QDateTime t = QDateTime::currentDateTimeUtc();
     const int s = t.time().second();
     const QDateTime t0(t.date(), QTime(t.time().hour(), t.time().minute(), 0, 0), Qt::UTC);
+    // Sun, moon and masks for this moment, not for when the timer last ran (which may be hours
+    // ago, after a screen saver).
+    if (sunBase)
+        sunBase->initialized = false;
     setGmt(t0);
     for (int i = 1; i <= 59 && !closed; ++i)
         secondStep(i);
@@ -380,14 +445,41 @@ void TVantrelForm::Timer1Timer()
 
 void TVantrelForm::setGmt(const QDateTime& utc)
 {
-    Q_UNUSED(utc);
+    if (!sunBase)
+        return;
+    const QDate d = utc.date();
+    const QTime t = utc.time();
+    SYSTEMTIME st;
+    st.wYear = std::uint16_t(d.year());
+    st.wMonth = std::uint16_t(d.month());
+    st.wDayOfWeek = std::uint16_t(d.dayOfWeek() % 7);
+    st.wDay = std::uint16_t(d.day());
+    st.wHour = std::uint16_t(t.hour());
+    st.wMinute = std::uint16_t(t.minute());
+    st.wSecond = std::uint16_t(t.second());
+    st.wMilliseconds = std::uint16_t(t.msec());
+    sunBase->setGmt(st);
 }
 
 void TVantrelForm::secondStep(int second)
 {
+    if (closed || !sunBase)
+        return;
     switch (second) {
     case 0:
         composeWallpaper();
+        break;
+    case 10:
+        sunBase->getcloudfile(nullptr);
+        break;
+    case 45:
+        sunBase->prepareMap1();
+        break;
+    case 50:
+        sunBase->prepareMap2();
+        break;
+    case 55:
+        sunBase->prepareMap3();
         break;
     default:
         break;
@@ -420,4 +512,21 @@ void TVantrelForm::composeWallpaper()
 {
     if (closed || !bm0)
         return;
+    QSize size;
+    QRect freeArea, onRoot;
+    screenAreas(size, freeArea, onRoot);
+    if (!bm2)
+        bm2 = new QImage();
+    if (!composeSunWallpaper(*bm0, *bm2, size, freeArea, productName))
+        return;   // no map to show: the background stays as it is
+    bm = bm2;
+
+    // 9. The file for other tools (replaced whole, never seen half written), and the background.
+    QSaveFile file(fname);
+    if (!fname.isEmpty() && file.open(QIODevice::WriteOnly)) {
+        file.write(writeBmp(*bm0));
+        file.commit();
+    }
+    if (wallpaper)
+        wallpaper->set(wallpaperForRoot(*bm0, onRoot, wallpaper->isOpen() ? wallpaper->rootSize() : QSize()));
 }

@@ -52,6 +52,13 @@ void drawWallpaperCredit(QImage& bm0, const QRect& freeArea, const QString& text
 // screen covers the whole root or the root's size is unknown.
 QImage wallpaperForRoot(const QImage& bm0, const QRect& screenOnRoot, const QSize& rootSize);
 
+// The wallpaper of this moment from the clock state (sunBase): the finished map fitted into bm2
+// with its mini clocks and sun and moon marks, drawn into bm0 (made the screen's size) with the
+// places, the polar bands and the credit line. False, with bm0 left alone, when there is no
+// clock state or its map database holds no images.
+bool composeSunWallpaper(QImage& bm0, QImage& bm2, const QSize& screen, const QRect& freeArea,
+                         const QString& productName);
+
 // ---- the program's form ----
 
 class TVantrelForm : public QWidget {

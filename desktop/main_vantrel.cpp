@@ -2,6 +2,7 @@
 // map as the desktop background.
 #include "VantrelMain.h"
 #include "i_base.h"
+#include "s_base.h"
 
 #include <QApplication>
 
@@ -17,6 +18,7 @@ int main(int argc, char** argv)
     if (VantrelForm->running())
         rc = app.exec();
     freeAndNil(VantrelForm);
+    finalizeSunBase();
     finalizeBase();
     return rc;
 }
