@@ -1,9 +1,14 @@
-// The wallpaper program as a user runs it: started on a private X server, found and stopped
-// through its socket, ended by signals.
+// The wallpaper program as a user runs it: started on a private X server from a copy of the
+// installation (the program and its data), found and stopped through its socket, ended by
+// signals, and its background read back from the root window.
 #include "VantrelLink.h"
+#include "bmpcodec.h"
+#include "i_Sun.h"
+#include "i_sqlite.h"
 #include "x11foreign.h"
 #include "xvfb.h"
 
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -12,27 +17,40 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <memory>
+#include <unistd.h>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 namespace {
 
-const QString program = QStringLiteral(TOLVERN_BINARY_DIR "/vantrel");
+const QString builtProgram = QStringLiteral(TOLVERN_BINARY_DIR "/vantrel");
+const QString builtData = QStringLiteral(TOLVERN_BINARY_DIR "/data/");
+const QString mapFile = QStringLiteral("Brivane75-1920.db");
 
 class VantrelProgram : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!QFile::exists(program))
+        if (!QFile::exists(builtProgram))
             GTEST_SKIP() << "no vantrel program";
-        // Sockets and locks of this test alone: tests run side by side.
-        ASSERT_TRUE(runtime.isValid());
-        QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        setenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()).constData(), 1);
+        ASSERT_TRUE(work.isValid());
+        // Sockets, locks, the user's data and the installation of this test alone: tests run
+        // side by side, and the program writes into its map database.
+        for (const char* d : {"runtime", "data", "config", "cache", "tmp", "install/data"})
+            ASSERT_TRUE(QDir().mkpath(work.filePath(d)));
+        QFile::setPermissions(work.filePath("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        setenv("XDG_RUNTIME_DIR", QFile::encodeName(work.filePath("runtime")).constData(), 1);
+        ASSERT_TRUE(QFile::copy(builtProgram, program()));
+        haveData = QFile::exists(builtData + mapFile);
+        if (haveData)
+            for (const QString& f : {mapFile, QStringLiteral("timezones.db")})
+                QFile::copy(builtData + f, work.filePath("install/data/" + f));
+
         xvfb = std::make_unique<XvfbServer>(screenSize().width(), screenSize().height());
         if (!xvfb->started())
             GTEST_SKIP() << "Xvfb could not start";
@@ -52,22 +70,33 @@ protected:
     }
     virtual QSize screenSize() const { return QSize(640, 400); }
 
-    QProcessEnvironment environment() const
+    QString program() const { return work.filePath("install/vantrel"); }
+    QString userFolder() const { return work.filePath("data/Tolvern/Brivane 7/"); }
+    // The wallpaper files the program has written and not deleted.
+    QStringList wallpaperFiles() const
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("DISPLAY", xvfb->display());
-        env.insert("QT_QPA_PLATFORM", "xcb");
-        env.insert("XDG_RUNTIME_DIR", runtime.path());
-        return env;
+        QStringList files;
+        const QString dir = work.filePath("tmp/Tolvern-%1/vantrel/").arg(::geteuid());
+        for (const QString& f : QDir(dir).entryList({"*.bmp"}, QDir::Files))
+            files << dir + f;
+        return files;
     }
 
     QProcess* start(const QStringList& args = {})
     {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("DISPLAY", xvfb->display());
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        env.insert("XDG_RUNTIME_DIR", work.filePath("runtime"));
+        env.insert("XDG_DATA_HOME", work.filePath("data"));
+        env.insert("XDG_CONFIG_HOME", work.filePath("config"));
+        env.insert("XDG_CACHE_HOME", work.filePath("cache"));
+        env.insert("TMPDIR", work.filePath("tmp"));
         auto p = std::make_unique<QProcess>();
-        p->setProcessEnvironment(environment());
+        p->setProcessEnvironment(env);
         p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         p->setStandardOutputFile(QProcess::nullDevice());
-        p->start(program, args);
+        p->start(program(), args);
         EXPECT_TRUE(p->waitForStarted(5000));
         processes.push_back(std::move(p));
         return processes.back().get();
@@ -85,6 +114,24 @@ protected:
             QThread::msleep(50);
         }
         return false;
+    }
+
+    // Waits until the root names a background other than `before`.
+    bool waitBackground(unsigned long before, int ms = 30000)
+    {
+        QDeadlineTimer t(ms);
+        while (!t.hasExpired()) {
+            const unsigned long now = rootProperty("_XROOTPMAP_ID");
+            if (now != 0 && now != before)
+                return true;
+            QThread::msleep(100);
+        }
+        return false;
+    }
+
+    static bool finishes(QProcess* p, int ms = 10000)
+    {
+        return p->state() == QProcess::NotRunning || p->waitForFinished(ms);
     }
 
     // A background the way other root setters leave one.
@@ -126,16 +173,72 @@ protected:
 
     QImage grabRoot() { return other->getImage(other->root(), other->root(), QRect(QPoint(0, 0), other->rootSize())); }
 
-    static bool finishes(QProcess* p, int ms = 10000)
+    // Starts the program and returns the background it sets; null when it set none.
+    QImage runAndGrab(const QStringList& args = {})
     {
-        return p->state() == QProcess::NotRunning || p->waitForFinished(ms);
+        const unsigned long before = rootProperty("_XROOTPMAP_ID");
+        QProcess* p = start(args);
+        if (!waitRunning(p) || !waitBackground(before))
+            return QImage();
+        const QImage root = grabRoot();
+        EXPECT_TRUE(stopVantrel());
+        EXPECT_TRUE(finishes(p));
+        return root;
     }
 
-    QTemporaryDir runtime;
+    QTemporaryDir work;
+    bool haveData = false;
     std::unique_ptr<XvfbServer> xvfb;
     std::unique_ptr<X11Display> other;
     std::vector<std::unique_ptr<QProcess>> processes;
 };
+
+class VantrelFullHd : public VantrelProgram {
+protected:
+    QSize screenSize() const override { return QSize(1920, 1080); }
+};
+
+class VantrelWide : public VantrelProgram {
+protected:
+    QSize screenSize() const override { return QSize(2560, 1440); }
+};
+
+// Rows of an image that are one colour from x0 to x1 (exclusive).
+bool uniformRow(const QImage& img, int y, int x0, int x1)
+{
+    const QRgb c = img.pixel(x0, y);
+    for (int x = x0 + 1; x < x1; ++x)
+        if (img.pixel(x, y) != c)
+            return false;
+    return true;
+}
+
+// The rows above and below the map (one colour each) and the first and last row of the map.
+void mapRows(const QImage& root, int& first, int& last)
+{
+    const int w = root.width() / 2;   // the left half: the credit line is at the right
+    first = 0;
+    while (first < root.height() && uniformRow(root, first, 0, w))
+        ++first;
+    last = root.height() - 1;
+    while (last >= 0 && uniformRow(root, last, 0, w))
+        --last;
+}
+
+bool near(QRgb a, QRgb b, int tolerance)
+{
+    return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance
+        && std::abs(qBlue(a) - qBlue(b)) <= tolerance;
+}
+
+// Degrees of arc between two points on the sphere.
+double arc(double lon1, double lat1, double lon2, double lat2)
+{
+    const double r = M_PI / 180;
+    const double c = std::sin(lat1 * r) * std::sin(lat2 * r)
+        + std::cos(lat1 * r) * std::cos(lat2 * r) * std::cos((lon1 - lon2) * r);
+    return std::acos(std::clamp(c, -1.0, 1.0)) / r;
+}
 
 } // namespace
 
@@ -145,6 +248,18 @@ TEST_F(VantrelProgram, StopRequestEndsItAndPutsTheBackgroundBack)
     const unsigned long before = setForeignWallpaper(qRgb(30, 120, 60));
     QProcess* p = start();
     ASSERT_TRUE(waitRunning(p));
+    if (haveData) {
+        ASSERT_TRUE(waitBackground(before)) << "no background set";
+        const QImage root = grabRoot();
+        EXPECT_NE(root.pixel(5, 5), qRgb(30, 120, 60));
+        // The same picture as a bitmap file for other tools.
+        const QStringList files = wallpaperFiles();
+        ASSERT_EQ(files.size(), 1);
+        QImage file;
+        ASSERT_TRUE(readBmpFile(files.first(), file));
+        EXPECT_EQ(file.size(), QSize(640, 400));
+        EXPECT_EQ(file.pixel(320, 200), root.pixel(320, 200));
+    }
 
     EXPECT_TRUE(stopVantrel());
     // The answer comes after the close-down: the name is free at once.
@@ -158,6 +273,8 @@ TEST_F(VantrelProgram, StopRequestEndsItAndPutsTheBackgroundBack)
     ASSERT_FALSE(root.isNull());
     EXPECT_EQ(root.pixel(5, 5), qRgb(30, 120, 60));
     EXPECT_EQ(root.pixel(root.width() - 5, root.height() - 5), qRgb(30, 120, 60));
+    // The wallpaper file went with it.
+    EXPECT_TRUE(wallpaperFiles().isEmpty());
 }
 
 TEST_F(VantrelProgram, TerminationSignalsPutTheBackgroundBack)
@@ -166,6 +283,8 @@ TEST_F(VantrelProgram, TerminationSignalsPutTheBackgroundBack)
         const unsigned long before = setForeignWallpaper(qRgb(200, 10, 90));
         QProcess* p = start({"Quorvel"});
         ASSERT_TRUE(waitRunning(p));
+        if (haveData)
+            EXPECT_TRUE(waitBackground(before)) << sig;
         ::kill(pid_t(p->processId()), sig);
         ASSERT_TRUE(finishes(p)) << sig;
         EXPECT_EQ(p->exitStatus(), QProcess::NormalExit) << sig;
@@ -186,4 +305,103 @@ TEST_F(VantrelProgram, SecondCopyEndsAtOnceAndLeavesTheFirstRunning)
     EXPECT_TRUE(vantrelRunning());
     EXPECT_TRUE(stopVantrel());
     EXPECT_TRUE(finishes(first));
+}
+
+// Day where the sun is up, night on the far side: in the day half the background is the day
+// image itself; in the night half it is not.
+TEST_F(VantrelFullHd, DayAndNightWhereTheSunIs)
+{
+    if (!haveData)
+        GTEST_SKIP() << "no map data";
+    QImage day;
+    {
+        TliteDB db;
+        ASSERT_TRUE(db.open(work.filePath("install/data/" + mapFile), TliteOpen::readOnly));
+        QByteArray blob;
+        ASSERT_TRUE(db.getColumnBlob("map", "blob", blob, "`key` = '4 day'"));
+        ASSERT_TRUE(readBmp(blob, day));
+    }
+    ASSERT_EQ(day.size(), QSize(1920, 960));
+
+    const QImage root = runAndGrab();
+    ASSERT_FALSE(root.isNull());
+    ASSERT_EQ(root.size(), QSize(1920, 1080));
+
+    // The sub-solar point now, as the astronomy routines give it.
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    Tobserver ob;
+    ob.setLon(0);
+    ob.setLat(0);
+    ob.setYear(now.date().year());
+    ob.setMonth(now.date().month());
+    ob.setDay(now.date().day());
+    ob.setGmt(now.time().hour() + now.time().minute() / 60.0 + now.time().second() / 3600.0);
+    Tsun sun(&ob);
+    sun.sun();
+    double sunLon = std::fmod(-sun.sunHourA * 180 / M_PI, 360.0);
+    if (sunLon < -180)
+        sunLon += 360;
+    if (sunLon > 180)
+        sunLon -= 360;
+    const double sunLat = sun.SunDec * 180 / M_PI;
+
+    const int dy = 60;
+    int dayPoints = 0, dayKept = 0, nightPoints = 0, nightKept = 0;
+    for (int y = 20; y < 940; y += 23)
+        for (int x = 10; x < 1920; x += 31) {
+            // Away from the grid lines, the marks and the mini clocks' row.
+            if (x % 80 < 3 || x % 80 > 77 || y % 80 < 3 || y % 80 > 77)
+                continue;
+            if (std::abs(y - 355) < 3 || std::abs(y - 605) < 3 || std::abs(y - 125) < 3 || std::abs(y - 835) < 3)
+                continue;
+            const double lon = x * 360.0 / 1920 - 180, lat = 90 - y * 180.0 / 960;
+            const double d = arc(lon, lat, sunLon, sunLat);
+            if (d < 8)
+                continue;   // the sun's mark
+            const bool kept = near(root.pixel(x, y + dy), day.pixel(x, y), 3);
+            if (d < 70) {
+                ++dayPoints;
+                dayKept += kept;
+            } else if (d > 110) {
+                ++nightPoints;
+                nightKept += kept;
+            }
+        }
+    ASSERT_GT(dayPoints, 100);
+    ASSERT_GT(nightPoints, 100);
+    EXPECT_GT(dayKept, dayPoints * 9 / 10) << "sun at " << sunLon << ", " << sunLat;
+    EXPECT_LT(nightKept, nightPoints * 3 / 10) << "sun at " << sunLon << ", " << sunLat;
+}
+
+// The map fills the width, half as high, in the middle of the screen; the bands above and below
+// are one colour each; the credit line stands at the bottom right.
+TEST_F(VantrelFullHd, MapAtSixtyPixelsAndTheCreditLine)
+{
+    if (!haveData)
+        GTEST_SKIP() << "no map data";
+    const QImage root = runAndGrab();
+    ASSERT_FALSE(root.isNull());
+    int first = 0, last = 0;
+    mapRows(root, first, last);
+    EXPECT_EQ(first, 60);
+    EXPECT_EQ(last, 60 + 960 - 1);
+    // Below the map, the right end of the band holds the credit line's letters.
+    bool letters = false;
+    for (int y = 1020; y < 1080 && !letters; ++y)
+        letters = !uniformRow(root, y, 1500, 1920);
+    EXPECT_TRUE(letters);
+    EXPECT_TRUE(uniformRow(root, 1020, 0, 1920)) << "nothing else in the band";
+}
+
+TEST_F(VantrelWide, MapFittedAtEightyPixels)
+{
+    if (!haveData)
+        GTEST_SKIP() << "no map data";
+    const QImage root = runAndGrab({"Quorvel"});
+    ASSERT_FALSE(root.isNull());
+    ASSERT_EQ(root.size(), QSize(2560, 1440));
+    int first = 0, last = 0;
+    mapRows(root, first, last);
+    EXPECT_EQ(first, 80);
+    EXPECT_EQ(last, 80 + 1280 - 1);
 }
