@@ -185,8 +185,8 @@ bool composeSunWallpaper(QImage& bm0, QImage& bm2, const QSize& screen, const QR
         bm2 = QImage(fit, QImage::Format_RGB32);
         bm2.fill(Qt::black);
         QPainter p(&bm2);
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
-        Tos::BitmapToBox(&p, finished, QRect(QPoint(0, 0), fit));
+        // Smooth scaling is many times faster on 32-bit pixels than on 24-bit ones.
+        Tos::BitmapToBox(&p, finished.convertToFormat(QImage::Format_RGB32), QRect(QPoint(0, 0), fit));
     }
 
     // 3. Mini clocks along the bottom edge, sun and moon marks.

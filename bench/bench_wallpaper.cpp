@@ -1,0 +1,101 @@
+// The wallpaper of one minute: the composition at second 0 (map fitted to the screen, marks,
+// layout, bands, credit line, the bitmap file's bytes) at two screen sizes, and the whole
+// minute's map work with it (the three stages, then the composition). Runs on a copy of the
+// generated data (build/data); without it there is nothing to measure.
+#include "VantrelMain.h"
+#include "bmpcodec.h"
+#include "i_base.h"
+#include "s_base.h"
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <cstdlib>
+
+namespace {
+
+TsunBase* clockState()
+{
+    static TsunBase* s = nullptr;
+    static bool tried = false;
+    if (tried) return s;
+    tried = true;
+    static int argc = 1;
+    static char name[] = "bench_wallpaper";
+    static char* argv[] = {name, nullptr};
+    static QTemporaryDir home;
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    for (const char* v : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
+        setenv(v, QFile::encodeName(home.path() + "/" + v).constData(), 1);
+    new QApplication(argc, argv);
+    os = new Tos();
+
+    const QString built = QStringLiteral(TOLVERN_BINARY_DIR "/data/");
+    if (!QFile::exists(built + "Brivane75-1920.db")) return nullptr;
+    const QString install = home.path() + "/install/";
+    QDir().mkpath(install + "data");
+    for (const char* f : {"Brivane75-1920.db", "timezones.db"}) QFile::copy(built + f, install + "data/" + f);
+    baseFolder = install;
+    productName = QStringLiteral("Tolvern Brivane 7");
+    s = new TsunBase;
+    s->showLatLong = true;
+    s->showSunAndMoon = true;
+    SYSTEMTIME t;
+    t.wYear = 2024;
+    t.wMonth = 1;
+    t.wDay = 24;
+    t.wHour = 22;
+    t.wSecond = 33;
+    s->setGmt(t);
+    s->finished();
+    return s;
+}
+
+void compose(benchmark::State& state, const QSize& screen)
+{
+    if (!clockState()) {
+        state.SkipWithError("no generated map data");
+        return;
+    }
+    QImage bm0, bm2;
+    const QRect freeArea(QPoint(0, 0), screen);
+    for (auto _ : state) {
+        composeSunWallpaper(bm0, bm2, screen, freeArea, productName);
+        const QByteArray file = writeBmp(bm0);
+        benchmark::DoNotOptimize(file.constData());
+    }
+}
+
+void BM_ComposeWallpaper1920(benchmark::State& state) { compose(state, QSize(1920, 1080)); }
+BENCHMARK(BM_ComposeWallpaper1920)->Unit(benchmark::kMillisecond);
+
+// A screen of another width: the map is fitted (scaled) first.
+void BM_ComposeWallpaper2560(benchmark::State& state) { compose(state, QSize(2560, 1440)); }
+BENCHMARK(BM_ComposeWallpaper2560)->Unit(benchmark::kMillisecond);
+
+// Seconds 45, 50, 55 and 0 together: everything the map costs in a minute.
+void BM_WallpaperMinute(benchmark::State& state)
+{
+    TsunBase* s = clockState();
+    if (!s) {
+        state.SkipWithError("no generated map data");
+        return;
+    }
+    QImage bm0, bm2;
+    const QSize screen(1920, 1080);
+    const QRect freeArea(QPoint(0, 0), screen);
+    for (auto _ : state) {
+        s->prepareMap1();
+        s->prepareMap2();
+        s->prepareMap3();
+        composeSunWallpaper(bm0, bm2, screen, freeArea, productName);
+        const QByteArray file = writeBmp(bm0);
+        benchmark::DoNotOptimize(file.constData());
+    }
+}
+BENCHMARK(BM_WallpaperMinute)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
