@@ -5,6 +5,8 @@
 #include "bmpcodec.h"
 #include "i_Sun.h"
 #include "i_sqlite.h"
+#include "instancelock.h"
+#include "x11saver.h"
 #include "x11foreign.h"
 #include "xvfb.h"
 
@@ -404,4 +406,32 @@ TEST_F(VantrelWide, MapFittedAtEightyPixels)
     mapRows(root, first, last);
     EXPECT_EQ(first, 80);
     EXPECT_EQ(last, 80 + 1280 - 1);
+}
+
+// While a screen saver runs nothing is drawn, not even at the turn of the minute; the first tick
+// after it ends draws at once, whatever the second.
+TEST_F(VantrelProgram, NothingDrawnWhileTheScreenSaverRuns)
+{
+    if (!haveData)
+        GTEST_SKIP() << "no map data";
+    QProcess* p = start();
+    ASSERT_TRUE(waitRunning(p));
+    ASSERT_TRUE(waitBackground(0));
+    // Our own saver runs: it holds its lock.
+    ASSERT_EQ(InstanceLock::tryLock(X11Saver::ownLockName), InstanceLock::Result::acquired);
+    QThread::msleep(1500);   // a tick or two to see it
+    const unsigned long during = rootProperty("_XROOTPMAP_ID");
+    // Past the next second 0, and a little into the new minute.
+    QDateTime t = QDateTime::currentDateTimeUtc();
+    while (t.time().second() != 2) {
+        QThread::msleep(250);
+        t = QDateTime::currentDateTimeUtc();
+    }
+    EXPECT_EQ(rootProperty("_XROOTPMAP_ID"), during) << "drawn while the saver ran";
+    InstanceLock::release(X11Saver::ownLockName);
+    // Long before the next second 0.
+    EXPECT_TRUE(waitBackground(during, 20000)) << "nothing drawn after the saver ended";
+    EXPECT_GT(QDateTime::currentDateTimeUtc().time().second(), 2);
+    EXPECT_TRUE(stopVantrel());
+    EXPECT_TRUE(finishes(p));
 }
