@@ -1,6 +1,7 @@
 // Start-up modes: the command line, product data folders, the single-instance rule and the
 // user's screen-saver choice.
 #include "i_screensave.h"
+#include "heldchild.h"
 #include "i_message.h"
 #include "instancelock.h"
 #include "registry.h"
@@ -12,7 +13,6 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -90,47 +90,16 @@ protected:
 // A second process that asks for the saver's single-instance test, reports, and keeps
 // running (holding what it took) until told to end.
 struct OtherInstance {
-    pid_t pid = -1;
-    int toChild = -1;
-    int fromChild = -1;
+    HeldChild child;
 
     bool start(int mode, bool* running)
     {
-        int down[2], up[2];
-        if (::pipe(down) != 0 || ::pipe(up) != 0)
-            return false;
-        pid = ::fork();
-        if (pid == 0) {
-            ::close(down[1]);
-            ::close(up[0]);
-            const char r = alreadyRunning(mode) ? 1 : 0;
-            [[maybe_unused]] ssize_t n = ::write(up[1], &r, 1);
-            char c;
-            n = ::read(down[0], &c, 1);
-            ::_exit(0);
-        }
-        ::close(down[0]);
-        ::close(up[1]);
-        toChild = down[1];
-        fromChild = up[0];
         char r = 0;
-        if (::read(fromChild, &r, 1) != 1)
+        if (!child.start([mode] { return char(alreadyRunning(mode) ? 1 : 0); }, r))
             return false;
         *running = r != 0;
         return true;
     }
-    void finish()
-    {
-        if (pid <= 0)
-            return;
-        const char c = 'x';
-        [[maybe_unused]] ssize_t n = ::write(toChild, &c, 1);
-        ::waitpid(pid, nullptr, 0);
-        ::close(toChild);
-        ::close(fromChild);
-        pid = -1;
-    }
-    ~OtherInstance() { finish(); }
 };
 
 } // namespace
