@@ -2,6 +2,7 @@
 // user's screen-saver choice.
 #include "i_screensave.h"
 #include "heldchild.h"
+#include "savedenv.h"
 #include "i_message.h"
 #include "instancelock.h"
 #include "registry.h"
@@ -41,14 +42,12 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        save("XDG_CONFIG_HOME");
-        save("XDG_RUNTIME_DIR");
-        save("TMPDIR");
+        env.keep("TMPDIR");
         ASSERT_TRUE(QDir().mkpath(dir.path() + "/cfg/Tolvern"));
         ASSERT_TRUE(QDir().mkpath(dir.path() + "/run"));
         QFile::setPermissions(dir.path() + "/run", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.path() + "/cfg"));
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir.path() + "/run"));
+        env.set("XDG_CONFIG_HOME", QFile::encodeName(dir.path() + "/cfg"));
+        env.set("XDG_RUNTIME_DIR", QFile::encodeName(dir.path() + "/run"));
         oldHook = setMessageHook([this](TmessageKind, const QString& text) {
             messages << text;
             return false;
@@ -59,14 +58,8 @@ protected:
         InstanceLock::release(QString::fromLatin1(X11Saver::ownLockName));
         InstanceLock::release(QString::fromLatin1(saverPreviewLockName));
         setMessageHook(oldHook);
-        for (const auto& [name, value] : saved) {
-            if (value.isNull())
-                qunsetenv(name);
-            else
-                qputenv(name, value);
-        }
+        env.restore();
     }
-    void save(const char* name) { saved.push_back({name, qgetenv(name)}); }
 
     void writeLocationsIni(const QByteArray& text)
     {
@@ -82,7 +75,7 @@ protected:
     }
 
     QTemporaryDir dir;
-    std::vector<std::pair<const char*, QByteArray>> saved;
+    SavedEnv env;
     TmessageHook oldHook;
     QStringList messages;
 };

@@ -1,5 +1,6 @@
 #include "heldchild.h"
 #include "instancelock.h"
+#include "savedenv.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -20,25 +21,13 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        savedRuntime = qgetenv("XDG_RUNTIME_DIR");
-        savedTmp = qgetenv("TMPDIR");
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir.path()));
+        env.keep("TMPDIR");
+        env.set("XDG_RUNTIME_DIR", QFile::encodeName(dir.path()));
     }
-    void TearDown() override
-    {
-        restore("XDG_RUNTIME_DIR", savedRuntime);
-        restore("TMPDIR", savedTmp);
-    }
-    static void restore(const char* name, const QByteArray& value)
-    {
-        if (value.isNull())
-            qunsetenv(name);
-        else
-            qputenv(name, value);
-    }
+    void TearDown() override { env.restore(); }
 
     QTemporaryDir dir;
-    QByteArray savedRuntime, savedTmp;
+    SavedEnv env;
 };
 
 // A child process that takes a lock, reports the result and holds it until told to end.
