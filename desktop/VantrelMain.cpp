@@ -265,8 +265,9 @@ void TVantrelForm::FormCreate(const QStringList& arguments)
     // The configuration window is not part of this program yet.
     Setup1->setEnabled(false);
 
-    // 1. Notification icon, where there is a notification area.
-    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+    // 1. Notification icon. Where there is no notification area none shows; one that comes
+    // later (a panel started after us) gets it then.
+    {
         TrayIconData = new QSystemTrayIcon(this);
         QIcon icon = QGuiApplication::windowIcon();
         if (icon.isNull())

@@ -86,7 +86,7 @@ public:
     QString wallpaperFile() const { return fname; }
 
     // Fields of the form.
-    QSystemTrayIcon* TrayIconData = nullptr;   // nullptr where there is no notification area
+    QSystemTrayIcon* TrayIconData = nullptr;   // the notification-area icon
     QImage* bm = nullptr;                       // the map of the last wallpaper (not owned)
     QImage* bm0 = nullptr;                      // the wallpaper, screen width x screen height
     QImage* bm2 = nullptr;                      // the map fitted to the screen's width
