@@ -433,7 +433,7 @@ void Tlocations::SaveToFile(const QString& inifile)
             out << QStringLiteral("hjustify=") + hText(loc.hjustify);
         out << QString();
     }
-    Tos::WriteTextFile(inifile, out.join(QLatin1Char('\n')));
+    Tos::WriteTextFile(inifile, out.join(QLatin1Char('\n')) + QLatin1Char('\n'));
 }
 
 // ---- drawing ----
