@@ -230,6 +230,11 @@ Tlocations::Tlocations(TlocationsHost* host) : fhost(host)
     withBack = onlyYes(ini, QStringLiteral("with label back"), QStringLiteral("yes"));
 }
 
+Tlocations::Tlocations(std::unique_ptr<TlocationsHost> host) : Tlocations(host.get())
+{
+    fownHost = std::move(host);
+}
+
 Tlocations::~Tlocations() { clear(); }
 
 int Tlocations::add(const QString& name, double lon, double lat)

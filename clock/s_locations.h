@@ -73,7 +73,9 @@ public:
 
 class Tlocations {
 public:
-    explicit Tlocations(TlocationsHost* host);   // reads the colours and "with label back"
+    // Both read the colours and "with label back"; the second owns its host and frees it last.
+    explicit Tlocations(TlocationsHost* host);
+    explicit Tlocations(std::unique_ptr<TlocationsHost> host);
     ~Tlocations();
     Tlocations(const Tlocations&) = delete;
     Tlocations& operator=(const Tlocations&) = delete;
@@ -120,6 +122,7 @@ public:
     static QString symbolFolder();
 
 private:
+    std::unique_ptr<TlocationsHost> fownHost;
     TlocationsHost* fhost;
 
     void resetHome();

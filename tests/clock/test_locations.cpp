@@ -188,6 +188,19 @@ TEST_F(PlacesData, ListFindsDeletesAndHitsByExactNamesAndPositions)
     EXPECT_EQ(loc.hit(29.4, 40, 0.5), -1);
     loc.clear();
     EXPECT_EQ(loc.count(), 0);
+
+    // a list may own the clock state's link
+    struct Link : FakeClock {
+        bool* gone;
+        explicit Link(bool* g) : gone(g) {}
+        ~Link() override { *gone = true; }
+    };
+    bool gone = false;
+    auto owned = std::make_unique<Tlocations>(std::make_unique<Link>(&gone));
+    owned->add(QStringLiteral("A"), 0, 0);
+    owned->setHome(QStringLiteral("A"));
+    owned.reset();
+    EXPECT_TRUE(gone);
 }
 
 TEST_F(PlacesData, PlacesFileRoundTripKeepsNamesZonesPositionsSymbolsNotesAndJustification)
