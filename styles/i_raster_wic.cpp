@@ -1,0 +1,511 @@
+// The image decoder front: PNG, JPEG and Windows bitmaps through the platform's codecs, TIFF through
+// libtiff, anything else Qt reads; images are brought to the two bitmap formats the drawing code
+// works with (a black-and-white mask or 24 bit) as they are read.
+#include "i_raster.h"
+#include "i_base.h"
+#include "bitmap.h"
+#include "bitmapio.h"
+#include "bmpcodec.h"
+#include "jpegcodec.h"
+#include <QBuffer>
+#include <QFile>
+#include <QHash>
+#include <QImageReader>
+#include <QSaveFile>
+#include <cstring>
+#include <tiffio.h>
+
+namespace {
+
+// ---- libtiff on memory ----
+
+struct MemFile {
+    QByteArray* data;
+    qint64 pos = 0;
+};
+
+tmsize_t memRead(thandle_t h, void* buf, tmsize_t size)
+{
+    auto* m = static_cast<MemFile*>(h);
+    qint64 n = qBound(qint64(0), qint64(m->data->size()) - m->pos, qint64(size));
+    if (n > 0) memcpy(buf, m->data->constData() + m->pos, size_t(n));
+    m->pos += n;
+    return tmsize_t(n);
+}
+
+tmsize_t memWrite(thandle_t h, void* buf, tmsize_t size)
+{
+    auto* m = static_cast<MemFile*>(h);
+    qint64 end = m->pos + size;
+    if (end > m->data->size()) m->data->resize(end);
+    memcpy(m->data->data() + m->pos, buf, size_t(size));
+    m->pos = end;
+    return size;
+}
+
+toff_t memSeek(thandle_t h, toff_t off, int whence)
+{
+    auto* m = static_cast<MemFile*>(h);
+    qint64 base = whence == SEEK_CUR ? m->pos : whence == SEEK_END ? m->data->size() : 0;
+    qint64 p = base + qint64(off);
+    if (p < 0) return toff_t(-1);
+    m->pos = p;
+    return toff_t(p);
+}
+
+int memClose(thandle_t) { return 0; }
+toff_t memSize(thandle_t h) { return toff_t(static_cast<MemFile*>(h)->data->size()); }
+int memMap(thandle_t, void**, toff_t*) { return 0; }
+void memUnmap(thandle_t, void*, toff_t) {}
+
+// libtiff's messages stay out of the terminal; a failure shows as a failed call.
+int quietHandler(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+
+TIFF* openTiff(MemFile& m, const char* mode)
+{
+    TIFFOpenOptions* opts = TIFFOpenOptionsAlloc();
+    TIFFOpenOptionsSetErrorHandlerExtR(opts, quietHandler, nullptr);
+    TIFFOpenOptionsSetWarningHandlerExtR(opts, quietHandler, nullptr);
+    TIFFOpenOptionsSetMaxSingleMemAlloc(opts, tmsize_t(1) << 30);
+    TIFF* t = TIFFClientOpenExt("memory", mode, &m, memRead, memWrite, memSeek, memClose, memSize, memMap, memUnmap,
+                                opts);
+    TIFFOpenOptionsFree(opts);
+    return t;
+}
+
+bool isTiff(const QByteArray& d)
+{
+    return d.size() >= 4 && ((d.startsWith("II") && uchar(d[2]) == 42 && d[3] == 0) ||
+                             (d.startsWith("MM") && d[2] == 0 && uchar(d[3]) == 42));
+}
+
+// The first image of a TIFF: a mask for one-bit black-and-white images, else colour with the
+// transparency it has (premultiplied, as libtiff delivers it).
+bool decodeTiff(QByteArray& data, QImage& out, bool& blackAndWhite)
+{
+    MemFile m{&data};
+    TIFF* t = openTiff(m, "rm");
+    if (!t) return false;
+    uint32_t w = 0, h = 0;
+    uint16_t bps = 1, spp = 1, photometric = 0;
+    TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &w);
+    TIFFGetField(t, TIFFTAG_IMAGELENGTH, &h);
+    TIFFGetFieldDefaulted(t, TIFFTAG_BITSPERSAMPLE, &bps);
+    TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLESPERPIXEL, &spp);
+    TIFFGetField(t, TIFFTAG_PHOTOMETRIC, &photometric);
+    bool ok = false;
+    if (w > 0 && h > 0 && w <= 0x7FFFFFFF && h <= 0x7FFFFFFF) {
+        QImage img(int(w), int(h), QImage::Format_RGBA8888_Premultiplied);   // libtiff's byte order R, G, B, A
+        if (!img.isNull() && img.bytesPerLine() == qsizetype(w) * 4) {
+            ok = TIFFReadRGBAImageOriented(t, w, h, reinterpret_cast<uint32_t*>(img.bits()), ORIENTATION_TOPLEFT, 0) == 1;
+            if (ok) {
+                out = img;
+                blackAndWhite = bps == 1 && spp == 1 &&
+                                (photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE);
+            }
+        }
+    }
+    TIFFClose(t);
+    return ok;
+}
+
+bool encodeTiff(const QImage& bm, QByteArray& out)
+{
+    out.clear();
+    MemFile m{&out};
+    TIFF* t = openTiff(m, "wl");
+    if (!t) return false;
+    const bool mono = bm.format() == QImage::Format_Mono;
+    const bool alpha = !mono && bm.hasAlphaChannel();
+    QImage src = mono ? bm : bm.convertToFormat(alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+    const int spp = mono ? 1 : alpha ? 4 : 3;
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, uint32_t(src.width()));
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, uint32_t(src.height()));
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, uint16_t(spp));
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, uint16_t(mono ? 1 : 8));
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, mono ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB);   // mask bit 1 = white
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(t, 0));
+    if (alpha) {
+        uint16_t extra = EXTRASAMPLE_UNASSALPHA;
+        TIFFSetField(t, TIFFTAG_EXTRASAMPLES, 1, &extra);
+    }
+    bool ok = true;
+    QByteArray row(src.bytesPerLine(), 0);
+    for (int y = 0; ok && y < src.height(); ++y) {
+        memcpy(row.data(), src.constScanLine(y), size_t(row.size()));
+        ok = TIFFWriteScanline(t, row.data(), uint32_t(y), 0) == 1;
+    }
+    TIFFClose(t);
+    return ok && !out.isEmpty();
+}
+
+// ---- GIF ----
+
+class GifBits {
+public:
+    explicit GifBits(QByteArray& out) : fout(out) {}
+    void put(int code, int size)
+    {
+        facc |= quint32(code) << fcount;
+        fcount += size;
+        while (fcount >= 8) {
+            byte(uchar(facc & 0xFF));
+            facc >>= 8;
+            fcount -= 8;
+        }
+    }
+    void finish()
+    {
+        if (fcount > 0) byte(uchar(facc & 0xFF));
+        flushBlock();
+        fout += char(0);
+    }
+
+private:
+    void byte(uchar b)
+    {
+        fblock += char(b);
+        if (fblock.size() == 255) flushBlock();
+    }
+    void flushBlock()
+    {
+        if (fblock.isEmpty()) return;
+        fout += char(fblock.size());
+        fout += fblock;
+        fblock.clear();
+    }
+    QByteArray& fout;
+    QByteArray fblock;
+    quint32 facc = 0;
+    int fcount = 0;
+};
+
+// GIF89a of one frame: the image's own colours when it has at most 256, else a 6 x 7 x 6 colour
+// cube; transparency is laid onto white.
+QByteArray encodeGif(const QImage& bm)
+{
+    if (bm.isNull() || bm.width() > 0xFFFF || bm.height() > 0xFFFF) return {};
+    const int w = bm.width(), h = bm.height();
+    std::vector<uchar> index(size_t(w) * size_t(h));
+    QVector<QRgb> palette;
+    if (bm.format() == QImage::Format_Mono) {
+        palette = {qRgb(0, 0, 0), qRgb(255, 255, 255)};
+        for (int y = 0; y < h; ++y) {
+            const uchar* s = bm.constScanLine(y);
+            for (int x = 0; x < w; ++x) index[size_t(y) * w + x] = monoBit(s, x) ? 1 : 0;
+        }
+    } else {
+        QImage rgb = bm.hasAlphaChannel() ? QImage(bm.size(), QImage::Format_RGB32) : bm.convertToFormat(QImage::Format_RGB32);
+        if (bm.hasAlphaChannel()) {
+            QImage pm = bm.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            for (int y = 0; y < h; ++y) {
+                const QRgb* s = reinterpret_cast<const QRgb*>(pm.constScanLine(y));
+                QRgb* d = reinterpret_cast<QRgb*>(rgb.scanLine(y));
+                for (int x = 0; x < w; ++x) {
+                    int inv = 255 - qAlpha(s[x]);
+                    d[x] = qRgb(qRed(s[x]) + inv, qGreen(s[x]) + inv, qBlue(s[x]) + inv);
+                }
+            }
+        }
+        QHash<QRgb, int> seen;
+        bool exact = true;
+        for (int y = 0; exact && y < h; ++y) {
+            const QRgb* s = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+            for (int x = 0; x < w; ++x) {
+                QRgb c = s[x] | 0xFF000000u;
+                auto it = seen.constFind(c);
+                if (it == seen.constEnd()) {
+                    if (seen.size() == 256) {
+                        exact = false;
+                        break;
+                    }
+                    it = seen.insert(c, int(palette.size()));
+                    palette.append(c);
+                }
+                index[size_t(y) * w + x] = uchar(*it);
+            }
+        }
+        if (!exact) {
+            palette.clear();
+            for (int r = 0; r < 6; ++r)
+                for (int g = 0; g < 7; ++g)
+                    for (int b = 0; b < 6; ++b) palette.append(qRgb(r * 51, (g * 255 + 3) / 6, b * 51));
+            for (int y = 0; y < h; ++y) {
+                const QRgb* s = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+                for (int x = 0; x < w; ++x) {
+                    int r = (qRed(s[x]) * 5 + 127) / 255, g = (qGreen(s[x]) * 6 + 127) / 255, b = (qBlue(s[x]) * 5 + 127) / 255;
+                    index[size_t(y) * w + x] = uchar(r * 42 + g * 6 + b);
+                }
+            }
+        }
+    }
+    int bits = 1;
+    while ((1 << bits) < palette.size()) ++bits;
+    const int minCode = qMax(2, bits);
+
+    QByteArray out("GIF89a");
+    auto put16 = [&](int v) {
+        out += char(v & 0xFF);
+        out += char((v >> 8) & 0xFF);
+    };
+    put16(w);
+    put16(h);
+    out += char(0x80 | ((bits - 1) << 4) | (bits - 1));
+    out += char(0);
+    out += char(0);
+    for (int i = 0; i < (1 << bits); ++i) {
+        QRgb c = i < palette.size() ? palette[i] : 0;
+        out += char(qRed(c));
+        out += char(qGreen(c));
+        out += char(qBlue(c));
+    }
+    out += char(0x2C);
+    put16(0);
+    put16(0);
+    put16(w);
+    put16(h);
+    out += char(0);
+    out += char(minCode);
+
+    // LZW with a 4096-entry table, started again when it is full.
+    const int clear = 1 << minCode, eoi = clear + 1;
+    GifBits bitsOut(out);
+    QHash<quint32, int> dict;
+    int codeSize = minCode + 1;
+    int maxCode = eoi;
+    bitsOut.put(clear, codeSize);
+    int prefix = -1;
+    for (uchar k : index) {
+        if (prefix < 0) {
+            prefix = k;
+            continue;
+        }
+        quint32 key = (quint32(prefix) << 8) | k;
+        auto it = dict.constFind(key);
+        if (it != dict.constEnd()) {
+            prefix = *it;
+            continue;
+        }
+        bitsOut.put(prefix, codeSize);
+        dict.insert(key, ++maxCode);
+        if (maxCode >= (1 << codeSize)) ++codeSize;
+        if (maxCode == 4095) {
+            bitsOut.put(clear, codeSize);
+            dict.clear();
+            codeSize = minCode + 1;
+            maxCode = eoi;
+        }
+        prefix = k;
+    }
+    if (prefix >= 0) bitsOut.put(prefix, codeSize);
+    bitsOut.put(eoi, codeSize);
+    bitsOut.finish();
+    out += char(0x3B);
+    return out;
+}
+
+// ---- bringing decoded images to the bitmap formats ----
+
+// A one-bit image whose two colours are black and white, either way round.
+bool blackAndWhiteMono(const QImage& img)
+{
+    if (img.format() != QImage::Format_Mono && img.format() != QImage::Format_MonoLSB) return false;
+    QVector<QRgb> t = img.colorTable();
+    if (t.size() != 2) return false;
+    auto bw = [](QRgb c) { return qAlpha(c) == 255 && ((c & 0xFFFFFF) == 0 || (c & 0xFFFFFF) == 0xFFFFFF); };
+    return bw(t[0]) && bw(t[1]) && (t[0] & 0xFFFFFF) != (t[1] & 0xFFFFFF);
+}
+
+}  // namespace
+
+// With premultiplied channels colour over white is c + (255 - alpha).
+QImage flattenOnWhite(const QImage& img)
+{
+    QImage pm = img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QImage out(img.size(), QImage::Format_BGR888);
+    if (pm.isNull() || out.isNull()) return {};
+    for (int y = 0; y < pm.height(); ++y) {
+        const QRgb* s = reinterpret_cast<const QRgb*>(pm.constScanLine(y));
+        uchar* d = out.scanLine(y);
+        for (int x = 0; x < pm.width(); ++x) {
+            int inv = 255 - qAlpha(s[x]);
+            d[3 * x] = uchar(qBlue(s[x]) + inv);
+            d[3 * x + 1] = uchar(qGreen(s[x]) + inv);
+            d[3 * x + 2] = uchar(qRed(s[x]) + inv);
+        }
+    }
+    return out;
+}
+
+namespace {
+
+// Copies width bits starting at bit x of src to the start of dst.
+void copyBits(const uchar* src, int x, uchar* dst, int width)
+{
+    if ((x & 7) == 0) {
+        memcpy(dst, src + (x >> 3), size_t((width + 7) / 8));
+        return;
+    }
+    memset(dst, 0, size_t((width + 7) / 8));
+    for (int i = 0; i < width; ++i)
+        if (monoBit(src, x + i)) dst[i >> 3] |= uchar(0x80 >> (i & 7));
+}
+
+bool decodeAny(QByteArray& data, QImage& img, bool& blackAndWhite)
+{
+    blackAndWhite = false;
+    if (isTiff(data)) return decodeTiff(data, img, blackAndWhite);
+    if (imageKind(data) != ImageKind::unknown) return decodeImage(data, img);
+    QBuffer b(&data);
+    b.open(QIODevice::ReadOnly);
+    QImageReader reader(&b);
+    return reader.read(&img) && !img.isNull();
+}
+
+}  // namespace
+
+// ---- Twic ----
+
+Twic::Twic() = default;
+
+Twic::~Twic()
+{
+    clear();
+}
+
+void Twic::clear()
+{
+    buf.clear();
+    delete fbm;
+    fbm = nullptr;
+    delete wic;
+    wic = nullptr;
+}
+
+bool Twic::loadFromFile(const QString& filename)
+{
+    if (!Tos::FileExists(filename)) return false;
+    clear();
+    QFile f(filename);
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    QByteArray data = f.readAll();
+    return loadFromStream(&data);
+}
+
+bool Twic::loadFromStream(const QByteArray* mem)
+{
+    clear();
+    if (!mem) return false;
+    QByteArray data = *mem;
+    QImage img;
+    bool blackAndWhite = false;
+    if (!decodeAny(data, img, blackAndWhite) || img.isNull()) return false;
+    return analyse(img, blackAndWhite);
+}
+
+bool Twic::analyse(QImage decoded, bool blackAndWhite)
+{
+    fwid = decoded.width();
+    fhei = decoded.height();
+    fformat = pfCustom;
+    QImage img;
+    if (blackAndWhite) {
+        // A one-bit TIFF arrives as colour: white where the image is white.
+        img = QImage(decoded.size(), QImage::Format_Mono);
+        if (!img.isNull()) {
+            img.setColorTable(monoColourTable());
+            QImage rgb = decoded.convertToFormat(QImage::Format_RGB32);
+            for (int y = 0; y < fhei; ++y) {
+                const QRgb* s = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+                uchar* d = img.scanLine(y);
+                for (int x = 0; x < fwid; ++x) setMonoBit(d, x, qRed(s[x]) >= 128);
+            }
+            fformat = pf1bit;
+        }
+    } else if (blackAndWhiteMono(decoded)) {
+        img = decoded.convertToFormat(QImage::Format_Mono);
+        normaliseMono(img);
+        fformat = pf1bit;
+    } else if (decoded.hasAlphaChannel()) {
+        img = flattenOnWhite(decoded);
+        fformat = pf24bit;
+    } else {
+        img = decoded.convertToFormat(QImage::Format_BGR888);
+        fformat = pf24bit;
+    }
+    if (img.isNull() || fformat == pfCustom) {
+        fformat = pfCustom;
+        return false;
+    }
+    wic = new QImage(img);
+    PixelSize = fformat == pf1bit ? 0.125 : 3;
+    fbm = new QImage();
+    return true;
+}
+
+bool Twic::extract(int x, int y, int width, int height)
+{
+    if (!wic || !fbm) return false;
+    if (x >= fwid || y >= fhei || width < 1 || height < 1) return false;
+    if (x < 0) x = 0;
+    if (y < 0) y = 0;
+    if (x + width > fwid) width = fwid - x;
+    if (y + height > fhei) height = fhei - y;
+    const int rowLength = int(std::ceil(width * PixelSize));
+    if (rowLength == 0) return false;
+    if (fbm->isNull() || fbm->width() < width || fbm->height() < height) {
+        growBitmap(*fbm, width, height, fformat == pf1bit ? 1 : 24);
+        if (fbm->isNull()) return false;
+    }
+    const bool mono = fformat == pf1bit;
+    if (onProcessLine) buf.resize(rowLength);
+    for (int r = 0; r < height; ++r) {
+        const uchar* src = wic->constScanLine(y + r);
+        uchar* dst = onProcessLine ? reinterpret_cast<uchar*>(buf.data()) : fbm->scanLine(r);
+        if (mono)
+            copyBits(src, x, dst, width);
+        else
+            memcpy(dst, src + 3 * x, size_t(rowLength));
+        if (onProcessLine) {
+            onProcessLine(this);
+            memcpy(fbm->scanLine(r), buf.constData(), size_t(qMin<qsizetype>(buf.size(), rowLength)));
+        }
+    }
+    return true;
+}
+
+bool Twic::extract(const QRect& box)
+{
+    return extract(box.left(), box.top(), box.width(), box.height());
+}
+
+const uchar* Twic::getLine(int row) const
+{
+    if (!wic || row < 0 || row >= fhei) return nullptr;
+    return wic->constScanLine(row);
+}
+
+bool Twic::saveAs(const QImage& bm, const QString& filename)
+{
+    if (!os) return false;
+    QByteArray data;
+    if (!saveAs(bm, os->getFileType(filename), data)) return false;
+    QSaveFile f(filename);
+    if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size()) return false;
+    return f.commit();
+}
+
+bool Twic::saveAs(const QImage& bm, int format, QByteArray& mem)
+{
+    if (bm.isNull()) return false;
+    switch (format) {
+    case 4: return encodeTiff(bm, mem);
+    case 5: mem = encodeJpeg(bm, 90); break;
+    case 140: mem = encodePng(bm); break;
+    case 161: mem = encodeGif(bm); break;
+    default: mem = writeBmp(bm); break;     // bitmaps, and every other code
+    }
+    return !mem.isEmpty();
+}

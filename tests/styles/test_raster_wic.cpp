@@ -1,0 +1,371 @@
+// The image decoder: every kind of file it reads ends as a mask or as 24 bit with its own colours.
+#include "i_raster.h"
+#include "i_base.h"
+#include "bmpcodec.h"
+#include <gtest/gtest.h>
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+#include <QTemporaryDir>
+#include <tiffio.h>
+
+namespace {
+
+QByteArray encodeWithQt(const QImage& img, const char* format, int quality = -1)
+{
+    QByteArray out;
+    QBuffer buf(&out);
+    buf.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(img.save(&buf, format, quality));
+    return out;
+}
+
+// Four colours in a row, then their mixtures: a swapped red and blue shows at once.
+const QRgb kColours[] = {qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255), qRgb(250, 200, 10)};
+
+QImage colourRow(QImage::Format f = QImage::Format_RGB32)
+{
+    QImage img(4, 2, QImage::Format_RGB32);
+    for (int x = 0; x < 4; ++x) {
+        img.setPixel(x, 0, kColours[x]);
+        img.setPixel(x, 1, kColours[3 - x]);
+    }
+    return img.convertToFormat(f);
+}
+
+// A TIFF written with libtiff: 8 or 16 bits per sample, RGB with or without unassociated alpha.
+QByteArray tiffRgb(const QString& path, bool bigEndian, int bitsPerSample, bool alpha)
+{
+    QImage src = colourRow();
+    TIFF* t = TIFFOpen(path.toLocal8Bit().constData(), bigEndian ? "wb" : "wl");
+    EXPECT_NE(t, nullptr);
+    const int spp = alpha ? 4 : 3;
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, src.width());
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, src.height());
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, spp);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, bitsPerSample);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, src.height());
+    if (alpha) {
+        uint16_t extra = EXTRASAMPLE_UNASSALPHA;
+        TIFFSetField(t, TIFFTAG_EXTRASAMPLES, 1, &extra);
+    }
+    for (int y = 0; y < src.height(); ++y) {
+        std::vector<uint16_t> row16;
+        std::vector<uint8_t> row8;
+        for (int x = 0; x < src.width(); ++x) {
+            QRgb c = src.pixel(x, y);
+            int v[4] = {qRed(c), qGreen(c), qBlue(c), x == 3 ? 0 : 255};   // last column transparent
+            for (int s = 0; s < spp; ++s) {
+                row8.push_back(uint8_t(v[s]));
+                row16.push_back(uint16_t(v[s] * 257));
+            }
+        }
+        void* p = bitsPerSample == 16 ? static_cast<void*>(row16.data()) : static_cast<void*>(row8.data());
+        TIFFWriteScanline(t, p, y, 0);
+    }
+    TIFFClose(t);
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+// A one-bit TIFF where 0 is white: 10 pixels wide, black in columns 1 and 8 only.
+QByteArray tiffMinIsWhite(const QString& path)
+{
+    TIFF* t = TIFFOpen(path.toLocal8Bit().constData(), "wl");
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 10);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, 1);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 1);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 1);
+    uint8_t row[2] = {0x40, 0x80};
+    TIFFWriteScanline(t, row, 0, 0);
+    TIFFClose(t);
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+QRgb at(const QImage& img, int x, int y) { return img.pixel(x, y) | 0xFF000000u; }
+
+bool near(QRgb a, QRgb b, int tol)
+{
+    return qAbs(qRed(a) - qRed(b)) <= tol && qAbs(qGreen(a) - qGreen(b)) <= tol && qAbs(qBlue(a) - qBlue(b)) <= tol;
+}
+
+class WicTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        if (!os) os = new Tos();
+    }
+    QTemporaryDir dir;
+    QString write(const QString& name, const QByteArray& data)
+    {
+        QString path = dir.filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(data);
+        return path;
+    }
+    // Loads and extracts the whole image; the copy of the target bitmap.
+    static QImage decode(Twic& w, const QString& path)
+    {
+        if (!w.loadFromFile(path)) return {};
+        EXPECT_TRUE(w.extract(0, 0, w.width(), w.height()));
+        return w.bm()->copy(0, 0, w.width(), w.height());
+    }
+};
+
+}  // namespace
+
+// 24-bit colour from every reader keeps red red: blue, green, red in memory.
+TEST_F(WicTest, ColourImagesKeepTheirColours)
+{
+    QImage pal = colourRow(QImage::Format_Indexed8);
+    struct Case { const char* name; QByteArray data; int tol; } cases[] = {
+        {"rgb.png", encodeWithQt(colourRow(), "PNG"), 0},
+        {"indexed.png", encodeWithQt(pal, "PNG"), 0},
+        {"rgb.bmp", encodeWithQt(colourRow(), "BMP"), 0},
+        {"rgb.jpg", encodeWithQt(colourRow().scaled(64, 32), "JPEG", 100), 40},
+        {"le.tif", tiffRgb(dir.filePath("le.tif"), false, 8, false), 0},
+        {"be.tif", tiffRgb(dir.filePath("be.tif"), true, 8, false), 0},
+        {"16bit.tif", tiffRgb(dir.filePath("16bit.tif"), true, 16, false), 0},
+    };
+    for (auto& c : cases) {
+        Twic w;
+        QImage img = decode(w, write(c.name, c.data));
+        ASSERT_FALSE(img.isNull()) << c.name;
+        EXPECT_EQ(w.pixelFormat(), pf24bit) << c.name;
+        EXPECT_EQ(img.format(), QImage::Format_BGR888) << c.name;
+        // The JPEG is scaled up 16 times: sample the middle of each colour block.
+        const int sx = img.width() / 4, sy = img.height() / 2;
+        for (int x = 0; x < 4; ++x) {
+            EXPECT_TRUE(near(at(img, x * sx + sx / 2, sy / 2), kColours[x], c.tol))
+                << c.name << " column " << x << " gives " << std::hex << at(img, x * sx + sx / 2, sy / 2);
+        }
+        const uchar* first = img.constScanLine(0);
+        EXPECT_NEAR(first[2], 255, c.tol) << c.name << ": red is the third byte";
+        EXPECT_NEAR(first[0], 0, c.tol) << c.name;
+    }
+}
+
+// Transparency is laid onto white; grey and 16-bit images keep their grey.
+TEST_F(WicTest, AlphaAndGreyBecomeTwentyFourBit)
+{
+    QImage argb(3, 1, QImage::Format_ARGB32);
+    argb.setPixel(0, 0, qRgba(200, 30, 10, 255));
+    argb.setPixel(1, 0, qRgba(0, 0, 0, 0));
+    argb.setPixel(2, 0, qRgba(0, 0, 0, 128));
+    QImage grey8(3, 1, QImage::Format_Grayscale8);
+    QImage grey16(3, 1, QImage::Format_Grayscale16);
+    for (int x = 0; x < 3; ++x) {
+        grey8.scanLine(0)[x] = uchar(x * 100);
+        reinterpret_cast<quint16*>(grey16.scanLine(0))[x] = quint16(x * 100 * 257);
+    }
+    QImage rgba64 = argb.convertToFormat(QImage::Format_RGBA64);
+    QImage tiffAlpha;
+    struct Case { const char* name; QByteArray data; QRgb want[3]; } cases[] = {
+        {"argb.png", encodeWithQt(argb, "PNG"), {qRgb(200, 30, 10), qRgb(255, 255, 255), qRgb(127, 127, 127)}},
+        {"rgba64.png", encodeWithQt(rgba64, "PNG"), {qRgb(200, 30, 10), qRgb(255, 255, 255), qRgb(127, 127, 127)}},
+        {"argb.bmp", writeBmp(argb), {qRgb(200, 30, 10), qRgb(255, 255, 255), qRgb(127, 127, 127)}},
+        {"grey8.png", encodeWithQt(grey8, "PNG"), {qRgb(0, 0, 0), qRgb(100, 100, 100), qRgb(200, 200, 200)}},
+        {"grey16.png", encodeWithQt(grey16, "PNG"), {qRgb(0, 0, 0), qRgb(100, 100, 100), qRgb(200, 200, 200)}},
+    };
+    for (auto& c : cases) {
+        Twic w;
+        QImage img = decode(w, write(c.name, c.data));
+        ASSERT_FALSE(img.isNull()) << c.name;
+        EXPECT_EQ(w.pixelFormat(), pf24bit) << c.name;
+        for (int x = 0; x < 3; ++x)
+            EXPECT_TRUE(near(at(img, x, 0), c.want[x], 1)) << c.name << " x " << x << ": " << std::hex << at(img, x, 0);
+    }
+    // A TIFF with unassociated alpha: its last column is transparent.
+    Twic w;
+    QImage img = decode(w, write("alpha.tif", tiffRgb(dir.filePath("alpha.tif"), false, 8, true)));
+    ASSERT_FALSE(img.isNull());
+    EXPECT_EQ(at(img, 0, 0), kColours[0]);
+    EXPECT_EQ(at(img, 3, 0), qRgb(255, 255, 255));
+}
+
+TEST_F(WicTest, BlackAndWhiteImagesBecomeMasks)
+{
+    QImage mono(10, 1, QImage::Format_Mono);
+    mono.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});   // reversed table: bit 1 black
+    mono.fill(0);
+    mono.setPixel(1, 0, 1);
+    mono.setPixel(8, 0, 1);
+    QImage twoColour = mono;
+    twoColour.setColorTable({qRgb(255, 0, 0), qRgb(0, 0, 255)});
+    struct Case { const char* name; QByteArray data; } masks[] = {
+        {"mono.png", encodeWithQt(mono, "PNG")},
+        {"mono.bmp", encodeWithQt(mono, "BMP")},
+        {"miniswhite.tif", tiffMinIsWhite(dir.filePath("miniswhite.tif"))},
+    };
+    for (auto& c : masks) {
+        Twic w;
+        QImage img = decode(w, write(c.name, c.data));
+        ASSERT_FALSE(img.isNull()) << c.name;
+        EXPECT_EQ(w.pixelFormat(), pf1bit) << c.name;
+        ASSERT_EQ(img.format(), QImage::Format_Mono) << c.name;
+        // Bit 1 is white, whatever the file's own convention.
+        EXPECT_EQ(img.constScanLine(0)[0], 0xBF) << c.name;
+        EXPECT_EQ(img.constScanLine(0)[1] & 0xC0, 0x40) << c.name;
+    }
+    // Two colours that are not black and white stay colours.
+    Twic w;
+    QImage img = decode(w, write("twocolour.png", encodeWithQt(twoColour, "PNG")));
+    EXPECT_EQ(w.pixelFormat(), pf24bit);
+    EXPECT_EQ(at(img, 0, 0), qRgb(255, 0, 0));
+    EXPECT_EQ(at(img, 1, 0), qRgb(0, 0, 255));
+}
+
+TEST_F(WicTest, ExtractClipsAndGrows)
+{
+    QImage src(12, 12, QImage::Format_RGB32);
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 12; ++x) src.setPixel(x, y, qRgb(x * 20, y * 20, 7));
+    Twic w;
+    ASSERT_TRUE(w.loadFromFile(write("grid.png", encodeWithQt(src, "PNG"))));
+    // From (-10, -10), 20 x 20: the rectangle (0, 0, 20, 20) cut to the image.
+    ASSERT_TRUE(w.extract(-10, -10, 20, 20));
+    EXPECT_EQ(w.bm()->size(), QSize(12, 12));
+    EXPECT_EQ(at(*w.bm(), 11, 11), qRgb(220, 220, 7));
+    // A smaller rectangle leaves the bitmap's size and fills its first rows.
+    ASSERT_TRUE(w.extract(5, 6, 3, 2));
+    EXPECT_EQ(w.bm()->size(), QSize(12, 12));
+    EXPECT_EQ(at(*w.bm(), 0, 0), qRgb(100, 120, 7));
+    EXPECT_EQ(at(*w.bm(), 2, 1), qRgb(140, 140, 7));
+    EXPECT_EQ(at(*w.bm(), 3, 0), qRgb(60, 0, 7)) << "beyond the copied width stays as it was";
+    // Outside the image nothing is copied.
+    EXPECT_FALSE(w.extract(12, 0, 5, 5));
+    EXPECT_FALSE(w.extract(0, 12, 5, 5));
+    EXPECT_FALSE(w.extract(0, 0, 0, 5));
+    EXPECT_EQ(w.getLine(12), nullptr);
+    ASSERT_NE(w.getLine(3), nullptr);
+    EXPECT_EQ(w.getLine(3)[3 * 2 + 2], 40) << "red of pixel (2, 3)";
+
+    // Masks copied from a position that is not on a byte boundary.
+    QImage mono(20, 1, QImage::Format_Mono);
+    mono.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+    mono.fill(0);
+    for (int x : {3, 4, 11, 19}) mono.setPixel(x, 0, 1);
+    Twic m;
+    ASSERT_TRUE(m.loadFromFile(write("mono20.png", encodeWithQt(mono, "PNG"))));
+    ASSERT_TRUE(m.extract(3, 0, 17, 1));
+    const uchar* row = m.bm()->constScanLine(0);
+    EXPECT_EQ(row[0], 0xC0);    // pixels 3 and 4
+    EXPECT_EQ(row[1], 0x80);    // pixel 11
+    EXPECT_EQ(row[2] & 0x80, 0x80);   // pixel 19
+}
+
+TEST_F(WicTest, RowsPassThroughTheLineHandler)
+{
+    Twic w;
+    ASSERT_TRUE(w.loadFromFile(write("rgb.png", encodeWithQt(colourRow(), "PNG"))));
+    int calls = 0;
+    w.onProcessLine = [&](Twic* sender) {
+        EXPECT_EQ(sender, &w);
+        ASSERT_EQ(w.buf.size(), 12);
+        w.buf[0] = char(calls++);   // blue of the first pixel := the row number
+    };
+    ASSERT_TRUE(w.extract(0, 0, 4, 2));
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(w.bm()->constScanLine(1)[0], 1);
+    EXPECT_EQ(w.bm()->constScanLine(1)[2], 250) << "the rest of the row as read";
+}
+
+TEST_F(WicTest, FailuresReportFalse)
+{
+    Twic w;
+    ASSERT_TRUE(w.loadFromFile(write("rgb.png", encodeWithQt(colourRow(), "PNG"))));
+    // A missing file keeps the image that is there.
+    EXPECT_FALSE(w.loadFromFile(dir.filePath("missing.png")));
+    EXPECT_EQ(w.width(), 4);
+    EXPECT_TRUE(w.extract(0, 0, 4, 2));
+    QByteArray png = encodeWithQt(colourRow(), "PNG");
+    for (auto data : {QByteArray(), QByteArray("not an image"), png.left(png.size() / 2),
+                      QByteArray::fromHex("FFD8FFE000104A464946"), QByteArray("II\x2a\x00\xff\xff\xff\x7f", 8),
+                      QByteArray("BM\x10\x00\x00\x00", 6)}) {
+        Twic bad;
+        EXPECT_FALSE(bad.loadFromFile(write("bad.img", data))) << data.toHex().left(40).constData();
+        EXPECT_FALSE(bad.extract(0, 0, 1, 1));
+        EXPECT_EQ(bad.bm(), nullptr);
+    }
+    EXPECT_FALSE(w.loadFromStream(nullptr));
+    EXPECT_EQ(w.bm(), nullptr);
+}
+
+// Every format written comes back with its pixels (JPEG nearly).
+TEST_F(WicTest, SaveAsWritesEachFormat)
+{
+    QImage src = colourRow().scaled(16, 8).convertToFormat(QImage::Format_BGR888);
+    struct Case { const char* name; const char* magic; int tol; } cases[] = {
+        {"out.bmp", "BM", 0}, {"out.tif", "II", 0}, {"out.jpg", "\xFF\xD8", 40}, {"out.png", "\x89PNG", 0},
+        {"out.gif", "GIF89a", 0}, {"out.xyz", "BM", 0},
+    };
+    for (auto& c : cases) {
+        Twic w;
+        QString path = dir.filePath(c.name);
+        ASSERT_TRUE(w.saveAs(src, path)) << c.name;
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(f.readAll().startsWith(c.magic)) << c.name;
+        Twic r;
+        QImage back = decode(r, path);
+        ASSERT_EQ(back.size(), src.size()) << c.name;
+        for (int x = 0; x < 4; ++x)
+            EXPECT_TRUE(near(at(back, x * 4 + 2, 2), kColours[x], c.tol)) << c.name << " " << x;
+    }
+    // Masks stay masks (a GIF reads back as colours, black and white).
+    QImage mono(9, 3, QImage::Format_Mono);
+    mono.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+    mono.fill(1);
+    mono.setPixel(4, 1, 0);
+    for (const char* name : {"m.bmp", "m.tif", "m.png", "m.gif"}) {
+        Twic w;
+        ASSERT_TRUE(w.saveAs(mono, dir.filePath(name))) << name;
+        Twic r;
+        QImage back = decode(r, dir.filePath(name));
+        if (QString::fromLatin1(name) != QLatin1String("m.gif")) {
+            EXPECT_EQ(r.pixelFormat(), pf1bit) << name;
+        }
+        EXPECT_EQ(at(back, 4, 1), qRgb(0, 0, 0)) << name;
+        EXPECT_EQ(at(back, 5, 1), qRgb(255, 255, 255)) << name;
+    }
+    QByteArray mem;
+    Twic w;
+    EXPECT_FALSE(w.saveAs(QImage(), 140, mem));
+    EXPECT_TRUE(w.saveAs(src, 140, mem));
+    EXPECT_TRUE(mem.startsWith("\x89PNG"));
+}
+
+// More colours than a GIF holds, and more codes than one LZW table: Qt's reader must agree.
+TEST_F(WicTest, GifOfAManyColouredImage)
+{
+    QImage src(97, 61, QImage::Format_RGB32);
+    quint32 seed = 12345;
+    for (int y = 0; y < src.height(); ++y)
+        for (int x = 0; x < src.width(); ++x) {
+            seed = seed * 1103515245u + 12345u;
+            src.setPixel(x, y, qRgb((seed >> 8) & 0xFF, (seed >> 16) & 0xFF, (seed >> 24) & 0xFF));
+        }
+    Twic w;
+    QByteArray gif;
+    ASSERT_TRUE(w.saveAs(src, 161, gif));
+    QBuffer b(&gif);
+    b.open(QIODevice::ReadOnly);
+    QImage back = QImageReader(&b, "gif").read();
+    ASSERT_EQ(back.size(), src.size());
+    int worst = 0;
+    for (int y = 0; y < src.height(); ++y)
+        for (int x = 0; x < src.width(); ++x) {
+            QRgb a = src.pixel(x, y), c = back.pixel(x, y);
+            worst = qMax(worst, qMax(qAbs(qRed(a) - qRed(c)), qMax(qAbs(qGreen(a) - qGreen(c)), qAbs(qBlue(a) - qBlue(c)))));
+        }
+    EXPECT_LE(worst, 26) << "half a step of the colour cube";
+}
