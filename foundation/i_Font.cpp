@@ -638,45 +638,36 @@ void TfontMan::fontSpace(QPainter* canvas, int percent)
 
 // ---- text placed by its capitals ----
 
-void TfontMan::BaseTextOut(QPainter* canvas, int x, int y, const QString& s)
+namespace {
+// s on a baseline `rise` capital heights below y; a font too small to read draws nothing.
+void capitalsText(TfontMan& fm, QPainter* canvas, int x, int y, double rise, const QString& s)
 {
     if (s.isEmpty())
         return;
+    const double h = fm.VisualFontHeight(canvas);
     const int saved = textAlign(canvas);
     setTextAlign(canvas, (saved & ~TA_BOTTOM) | TA_BASELINE);
-    if (VisualFontHeight(canvas) > 2) {
-        setBackground(canvas, opaque);
-        canvasTextOut(canvas, x, y, s);
+    if (h > 2) {
+        setBackground(canvas, fm.opaque);
+        canvasTextOut(canvas, x, y + roundEven(h * rise), s);
     }
     setTextAlign(canvas, saved);
+}
+}  // namespace
+
+void TfontMan::BaseTextOut(QPainter* canvas, int x, int y, const QString& s)
+{
+    capitalsText(*this, canvas, x, y, 0, s);
 }
 
 void TfontMan::TopTextOut(QPainter* canvas, int x, int y, const QString& s)
 {
-    if (s.isEmpty())
-        return;
-    const double h = VisualFontHeight(canvas);
-    const int saved = textAlign(canvas);
-    setTextAlign(canvas, (saved & ~TA_BOTTOM) | TA_BASELINE);
-    if (h > 2) {
-        setBackground(canvas, opaque);
-        canvasTextOut(canvas, x, y + roundEven(h), s);
-    }
-    setTextAlign(canvas, saved);
+    capitalsText(*this, canvas, x, y, 1, s);
 }
 
 void TfontMan::VCentredText(QPainter* canvas, int x, int y, const QString& text)
 {
-    if (text.isEmpty())
-        return;
-    const double h = VisualFontHeight(canvas);
-    const int saved = textAlign(canvas);
-    setTextAlign(canvas, (saved & ~TA_BOTTOM) | TA_BASELINE);
-    if (h > 2) {
-        setBackground(canvas, opaque);
-        canvasTextOut(canvas, x, y + roundEven(h / 2), text);
-    }
-    setTextAlign(canvas, saved);
+    capitalsText(*this, canvas, x, y, 0.5, text);
 }
 
 void TfontMan::VCentredText(QPainter* canvas, int x, int y1, int y2, const QString& text)
@@ -807,6 +798,20 @@ namespace {
 bool shown(const QWidget* c) { return c && !c->isHidden(); }
 // The control's own enabled flag (the Windows control's Enabled).
 bool ownEnabled(const QWidget* c) { return c->isEnabledTo(c->parentWidget()); }
+
+// Draws a shown control's caption in black, or grey while the control itself is disabled
+// (then the pen goes back to black).
+template <class Draw>
+void controlCaption(QPainter* canvas, const QWidget* c, Draw draw)
+{
+    if (!shown(c))
+        return;
+    const bool enabled = ownEnabled(c);
+    setPenColour(canvas, enabled ? Qt::black : QColor(0xC0, 0xC0, 0xC0));
+    draw(c->geometry());
+    if (!enabled)
+        setPenColour(canvas, Qt::black);
+}
 }  // namespace
 
 void TfontMan::CaptionL(QPainter* canvas, const QWidget* c, const QString& caption)
@@ -820,40 +825,23 @@ void TfontMan::CaptionL(QPainter* canvas, const QWidget* c, const QString& capti
 
 void TfontMan::CaptionLT(QPainter* canvas, const QWidget* c, const QString& caption)
 {
-    if (!shown(c))
-        return;
-    const bool enabled = ownEnabled(c);
-    setPenColour(canvas, enabled ? Qt::black : QColor(0xC0, 0xC0, 0xC0));
-    setTextAlign(canvas, TA_RIGHT);
-    setBackground(canvas, opaque);
-    const int size = intSize(canvas);
-    const QRect r = c->geometry();
-    VCentredText(canvas, r.x() - size / 2, r.y(), r.y() + roundEven(2.0 * size), caption);
-    setTextAlign(canvas, TA_LEFT);
-    if (!enabled)
-        setPenColour(canvas, Qt::black);
+    controlCaption(canvas, c, [&](const QRect& r) {
+        setTextAlign(canvas, TA_RIGHT);
+        setBackground(canvas, opaque);
+        const int size = intSize(canvas);
+        VCentredText(canvas, r.x() - size / 2, r.y(), r.y() + roundEven(2.0 * size), caption);
+        setTextAlign(canvas, TA_LEFT);
+    });
 }
 
 void TfontMan::CaptionR(QPainter* canvas, const QWidget* c, const QString& caption)
 {
-    if (!shown(c))
-        return;
-    const bool enabled = ownEnabled(c);
-    setPenColour(canvas, enabled ? Qt::black : QColor(0xC0, 0xC0, 0xC0));
-    CaptionR(canvas, c->geometry(), caption);
-    if (!enabled)
-        setPenColour(canvas, Qt::black);
+    controlCaption(canvas, c, [&](const QRect& r) { CaptionR(canvas, r, caption); });
 }
 
 void TfontMan::CaptionT(QPainter* canvas, const QWidget* c, const QString& caption)
 {
-    if (!shown(c))
-        return;
-    const bool enabled = ownEnabled(c);
-    setPenColour(canvas, enabled ? Qt::black : QColor(0xC0, 0xC0, 0xC0));
-    CaptionT(canvas, c->geometry(), caption);
-    if (!enabled)
-        setPenColour(canvas, Qt::black);
+    controlCaption(canvas, c, [&](const QRect& r) { CaptionT(canvas, r, caption); });
 }
 
 void TfontMan::CaptionB(QPainter* canvas, const QWidget* c, const QString& caption)

@@ -305,19 +305,28 @@ void Tos::BitmapToBox(QPainter* canvas, const QImage& bm, const QRect& box)
     BitmapToBox(canvas, bm, box, used, bm.width(), bm.height());
 }
 
+namespace {
+// A graphic painted onto the shared scratch bitmap (made on first use) over white.
+template <class Paint>
+const QImage& onWhiteStrip(QImage*& strip, QSize size, Paint paint)
+{
+    if (!strip)
+        strip = new QImage();
+    *strip = QImage(size, QImage::Format_RGB32);
+    strip->fill(Qt::white);
+    {
+        QPainter p(strip);
+        paint(p);
+    }
+    return *strip;
+}
+}  // namespace
+
 void Tos::GraphicToBox(QPainter* canvas, const QImage& g, const QRect& box)
 {
     if (g.isNull())
         return;
-    if (!stripBM)
-        stripBM = new QImage();
-    *stripBM = QImage(g.size(), QImage::Format_RGB32);
-    stripBM->fill(Qt::white);
-    {
-        QPainter p(stripBM);
-        p.drawImage(0, 0, g);
-    }
-    BitmapToBox(canvas, *stripBM, box);
+    BitmapToBox(canvas, onWhiteStrip(stripBM, g.size(), [&](QPainter& p) { p.drawImage(0, 0, g); }), box);
 }
 
 void Tos::GraphicToBox(QPainter* canvas, const QPicture& g, const QRect& box)
@@ -325,15 +334,7 @@ void Tos::GraphicToBox(QPainter* canvas, const QPicture& g, const QRect& box)
     const QRect r = g.boundingRect();
     if (r.isEmpty())
         return;
-    if (!stripBM)
-        stripBM = new QImage();
-    *stripBM = QImage(r.size(), QImage::Format_RGB32);
-    stripBM->fill(Qt::white);
-    {
-        QPainter p(stripBM);
-        p.drawPicture(-r.topLeft(), g);
-    }
-    BitmapToBox(canvas, *stripBM, box);
+    BitmapToBox(canvas, onWhiteStrip(stripBM, r.size(), [&](QPainter& p) { p.drawPicture(-r.topLeft(), g); }), box);
 }
 
 void Tos::MetafileToBox(QPainter* canvas, const QPicture& emf, const QRect& box)

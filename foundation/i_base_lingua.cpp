@@ -1,11 +1,10 @@
 // Translation lookup and the settings file.
 #include "i_base.h"
 #include "i_base_internal.h"
+#include "filebytes.h"
 
 #include <QCollator>
-#include <QFile>
 #include <QLocale>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -58,10 +57,10 @@ QStringList splitLines(const QString& text)
 
 bool loadLines(const QString& filename, QStringList& lines, int& coding)
 {
-    QFile f(filename);
-    if (!f.open(QIODevice::ReadOnly))
+    QByteArray bytes;
+    if (!readFileBytes(filename, bytes))
         return false;
-    lines = splitLines(decodeText(f.readAll(), coding));
+    lines = splitLines(decodeText(bytes, coding));
     return true;
 }
 
@@ -85,11 +84,7 @@ bool saveLines(const QString& filename, const QStringList& lines, int coding)
     case codingUtf8Bom: bytes = QByteArray("\xEF\xBB\xBF") + text.toUtf8(); break;
     default: bytes = text.toUtf8(); break;
     }
-    QSaveFile f(filename);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    f.write(bytes);
-    return f.commit();
+    return writeFileBytes(filename, bytes);
 }
 
 void sortLines(QStringList& lines)

@@ -52,6 +52,27 @@ TDateTime joinDateTime(std::int64_t days, std::int64_t msOfDay)
     return date < 0 ? date - time : date + time;
 }
 
+// Hands the parts down to the second to a caller's six fields.
+void unpack(const Parts& p, int& year, int& month, int& day, int& hour, int& minute, int& second)
+{
+    year = p.year;
+    month = p.month;
+    day = p.day;
+    hour = p.hour;
+    minute = p.minute;
+    second = p.second;
+}
+
+void unpack(const SYSTEMTIME& s, int& year, int& month, int& day, int& hour, int& minute, int& second)
+{
+    year = s.wYear;
+    month = s.wMonth;
+    day = s.wDay;
+    hour = s.wHour;
+    minute = s.wMinute;
+    second = s.wSecond;
+}
+
 bool decodeDT(TDateTime dt, Parts& p)
 {
     std::int64_t days, ms;
@@ -379,12 +400,7 @@ TdateMan::~TdateMan()
 SYSTEMTIME TdateMan::gmtSystemTime()
 {
     const SYSTEMTIME s = msToSys(QDateTime::currentMSecsSinceEpoch());
-    fyear = s.wYear;
-    fmonth = s.wMonth;
-    fday = s.wDay;
-    fhour = s.wHour;
-    fmin = s.wMinute;
-    fsec = s.wSecond;
+    unpack(s, fyear, fmonth, fday, fhour, fmin, fsec);
     return s;
 }
 
@@ -397,12 +413,7 @@ TDateTime TdateMan::LocalTime()
 {
     const std::int64_t local = fmachine->rules().utcToLocal(QDateTime::currentMSecsSinceEpoch());
     const SYSTEMTIME s = msToSys(local);
-    fyear = s.wYear;
-    fmonth = s.wMonth;
-    fday = s.wDay;
-    fhour = s.wHour;
-    fmin = s.wMinute;
-    fsec = s.wSecond;
+    unpack(s, fyear, fmonth, fday, fhour, fmin, fsec);
     return msToDateTime(local);
 }
 
@@ -477,12 +488,7 @@ double TdateMan::DateTimeToJulian(TDateTime dt)
 {
     Parts p;
     decodeDT(dt, p);
-    fyear = p.year;
-    fmonth = p.month;
-    fday = p.day;
-    fhour = p.hour;
-    fmin = p.minute;
-    fsec = p.second;
+    unpack(p, fyear, fmonth, fday, fhour, fmin, fsec);
     return julianOf(p.year, p.month, p.day, p.hour + p.minute / 60.0 + p.second / 3600.0 + p.msec / 3600000.0);
 }
 
@@ -497,12 +503,7 @@ void TdateMan::decodeJulianParts(double jd, int& year, int& month, int& day, int
 {
     Parts p;
     decodeJD(jd, p);
-    year = p.year;
-    month = p.month;
-    day = p.day;
-    hour = p.hour;
-    minute = p.minute;
-    second = p.second;
+    unpack(p, year, month, day, hour, minute, second);
 }
 
 void TdateMan::DecodeJulian(double jd, int& year, int& month, int& day, int& hour, int& minute, int& second)
@@ -543,12 +544,7 @@ void TdateMan::DecodeDateTime(TDateTime dt, int& year, int& month, int& day, int
 {
     Parts p;
     decodeDT(dt, p);
-    year = p.year;
-    month = p.month;
-    day = p.day;
-    hour = p.hour;
-    minute = p.minute;
-    second = p.second;
+    unpack(p, year, month, day, hour, minute, second);
 }
 
 void TdateMan::DecodeDateTime(TDateTime dt)
@@ -880,16 +876,24 @@ void roundedTime(TDateTime dt, int& h, int& mi, int& s)
         }
     }
 }
+
+// The seconds are rounded; without them the minute is not.
+QString dateTimeText(TDateTime dt, bool withseconds, bool ampm)
+{
+    if (withseconds) {
+        int h, mi, s;
+        roundedTime(dt, h, mi, s);
+        return timeText(h, mi, s, true, ampm);
+    }
+    Parts p;
+    decodeDT(dt, p);
+    return timeText(p.hour, p.minute, 0, false, ampm);
+}
 }
 
 QString TdateMan::TimeStrDT(TDateTime dt, bool withseconds) const
 {
-    int h, mi, s;
-    roundedTime(dt, h, mi, s);
-    if (withseconds) return TimeStr(h, mi, s);
-    Parts p;
-    decodeDT(dt, p);
-    return TimeStr(p.hour, p.minute);
+    return dateTimeText(dt, withseconds, useAmPm);
 }
 
 QString TdateMan::TimeStrDT(TDateTime dt) const
@@ -901,12 +905,7 @@ QString TdateMan::TimeStrDT(TDateTime dt) const
 
 QString TdateMan::TimeStrDTampm(TDateTime dt, bool withseconds) const
 {
-    int h, mi, s;
-    roundedTime(dt, h, mi, s);
-    if (withseconds) return TimeStrAMPM(h, mi, s);
-    Parts p;
-    decodeDT(dt, p);
-    return TimeStrAMPM(p.hour, p.minute);
+    return dateTimeText(dt, withseconds, true);
 }
 
 QString TdateMan::TimeStrDTampm(TDateTime dt) const
@@ -1012,12 +1011,7 @@ void TlongTime::setDateTime(TDateTime value)
     mode = 1;
     Parts p;
     decodeDT(value, p);
-    year = p.year;
-    month = p.month;
-    day = p.day;
-    hour = p.hour;
-    minute = p.minute;
-    second = p.second;
+    unpack(p, year, month, day, hour, minute, second);
     fundefined = false;
 }
 
@@ -1035,12 +1029,7 @@ void TlongTime::setJulian(double value)
     mode = 1;
     Parts p;
     decodeJD(value + timeZone / 24.0, p);
-    year = p.year;
-    month = p.month;
-    day = p.day;
-    hour = p.hour;
-    minute = p.minute;
-    second = p.second;
+    unpack(p, year, month, day, hour, minute, second);
     fundefined = false;
 }
 

@@ -1,11 +1,10 @@
 #include "bitmapio.h"
 #include "bmpcodec.h"
+#include "filebytes.h"
 #include <QBuffer>
-#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
-#include <QSaveFile>
 
 ImageKind imageKind(const QByteArray& data)
 {
@@ -51,10 +50,8 @@ bool decodeImage(const QByteArray& data, QImage& out, const ImageLimits* limits)
 
 bool loadImageFile(const QString& path, QImage& out, const ImageLimits* limits)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return false;
-    if (limits && limits->maxBytes > 0 && f.size() > limits->maxBytes) return false;
-    return decodeImage(f.readAll(), out, limits);
+    QByteArray data;
+    return readFileBytes(path, data, limits ? limits->maxBytes : 0) && decodeImage(data, out, limits);
 }
 
 QByteArray encodePng(const QImage& bm)
@@ -74,9 +71,6 @@ bool saveImageFile(const QString& path, const QImage& bm)
     if (ext == "bmp") return writeBmpFile(path, bm);
     if (ext == "jpg" || ext == "jpeg") return encodeJpegFile(path, bm, 90);
     if (ext != "png") return false;
-    QByteArray b = encodePng(bm);
-    if (b.isEmpty()) return false;
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(b) != b.size()) return false;
-    return f.commit();
+    const QByteArray b = encodePng(bm);
+    return !b.isEmpty() && writeFileBytes(path, b);
 }

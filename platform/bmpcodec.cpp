@@ -1,7 +1,6 @@
 #include "bmpcodec.h"
 #include "bitmap.h"
-#include <QFile>
-#include <QSaveFile>
+#include "filebytes.h"
 #include <bit>
 #include <cstring>
 #include <limits>
@@ -198,9 +197,8 @@ bool readBmp(const QByteArray& data, QImage& out)
 
 bool readBmpFile(const QString& path, QImage& out)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return false;
-    return readBmp(f.readAll(), out);
+    QByteArray data;
+    return readFileBytes(path, data) && readBmp(data, out);
 }
 
 QByteArray writeBmp(const QImage& bm)
@@ -273,13 +271,6 @@ QByteArray writeBmp(const QImage& bm)
 
 bool writeBmpFile(const QString& path, const QImage& bm)
 {
-    QByteArray b = writeBmp(bm);
-    if (b.isEmpty()) return false;
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) return false;
-    if (f.write(b) != b.size()) {
-        f.cancelWriting();
-        return false;
-    }
-    return f.commit();
+    const QByteArray b = writeBmp(bm);
+    return !b.isEmpty() && writeFileBytes(path, b);
 }

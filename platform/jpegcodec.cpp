@@ -1,6 +1,5 @@
 #include "jpegcodec.h"
-#include <QFile>
-#include <QSaveFile>
+#include "filebytes.h"
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
@@ -194,10 +193,8 @@ bool decodeJpeg(const QByteArray& data, QImage& out, const ImageLimits* limits)
 
 bool decodeJpegFile(const QString& path, QImage& out, const ImageLimits* limits)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return false;
-    if (limits && limits->maxBytes > 0 && f.size() > limits->maxBytes) return false;
-    return decodeJpeg(f.readAll(), out, limits);
+    QByteArray data;
+    return readFileBytes(path, data, limits ? limits->maxBytes : 0) && decodeJpeg(data, out, limits);
 }
 
 QByteArray encodeJpeg(const QImage& bm, int quality)
@@ -216,13 +213,6 @@ QByteArray encodeJpeg(const QImage& bm, int quality)
 
 bool encodeJpegFile(const QString& path, const QImage& bm, int quality)
 {
-    QByteArray b = encodeJpeg(bm, quality);
-    if (b.isEmpty()) return false;
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) return false;
-    if (f.write(b) != b.size()) {
-        f.cancelWriting();
-        return false;
-    }
-    return f.commit();
+    const QByteArray b = encodeJpeg(bm, quality);
+    return !b.isEmpty() && writeFileBytes(path, b);
 }

@@ -74,56 +74,47 @@ void ropRow(u8 idx, u8* out, const u8* d, const u8* s, const u8* p, int n)
     }
 }
 
+// Converts n pixels of a 24 or 32 bit row (columns cols[i], or x0 + i) to a target layout.
+template <int Bytes>
+void loadColour(const u8* row, const int* cols, int x0, int n, int layout, quint32 bkKey, u8* out)
+{
+    if (layout == Bytes && !cols) {
+        std::memcpy(out, row + Bytes * x0, size_t(n) * Bytes);
+        return;
+    }
+    for (int i = 0; i < n; ++i) {
+        const u8* s = row + Bytes * (cols ? cols[i] : x0 + i);
+        u8* o = out + i * layout;
+        if (layout == 1) {
+            quint32 rgb = (quint32(s[2]) << 16) | (quint32(s[1]) << 8) | s[0];
+            o[0] = rgb == bkKey ? 0xFF : 0x00;
+        } else if constexpr (Bytes == 4) {
+            std::memcpy(o, s, size_t(layout));
+        } else {
+            o[0] = s[0];
+            o[1] = s[1];
+            o[2] = s[2];
+            if (layout == 4) o[3] = 0xFF;
+        }
+    }
+}
+
 // Reads n source pixels of row y (columns cols[i], or x0 + i) converted to a target layout.
 void loadSource(const QImage& img, int bits, int y, const int* cols, int x0, int n, int layout, quint32 bkKey, u8* out)
 {
     const u8* row = img.constScanLine(y);
-    auto col = [&](int i) { return cols ? cols[i] : x0 + i; };
     switch (bits) {
     case 1:
         for (int i = 0; i < n; ++i) {
-            const u8 v = monoBit(row, col(i)) ? 0xFF : 0x00;
+            const u8 v = monoBit(row, cols ? cols[i] : x0 + i) ? 0xFF : 0x00;
             u8* o = out + i * layout;
             o[0] = v;
             if (layout >= 3) o[1] = o[2] = v;
             if (layout == 4) o[3] = 0xFF;
         }
         break;
-    case 24:
-        if (layout == 3 && !cols) {
-            std::memcpy(out, row + 3 * x0, size_t(n) * 3);
-            break;
-        }
-        for (int i = 0; i < n; ++i) {
-            const u8* s = row + 3 * col(i);
-            u8* o = out + i * layout;
-            if (layout == 1) {
-                quint32 rgb = (quint32(s[2]) << 16) | (quint32(s[1]) << 8) | s[0];
-                o[0] = rgb == bkKey ? 0xFF : 0x00;
-            } else {
-                o[0] = s[0];
-                o[1] = s[1];
-                o[2] = s[2];
-                if (layout == 4) o[3] = 0xFF;
-            }
-        }
-        break;
-    case 32:
-        if (layout == 4 && !cols) {
-            std::memcpy(out, row + 4 * x0, size_t(n) * 4);
-            break;
-        }
-        for (int i = 0; i < n; ++i) {
-            const u8* s = row + 4 * col(i);
-            u8* o = out + i * layout;
-            if (layout == 1) {
-                quint32 rgb = (quint32(s[2]) << 16) | (quint32(s[1]) << 8) | s[0];
-                o[0] = rgb == bkKey ? 0xFF : 0x00;
-            } else {
-                std::memcpy(o, s, size_t(layout));
-            }
-        }
-        break;
+    case 24: loadColour<3>(row, cols, x0, n, layout, bkKey, out); break;
+    case 32: loadColour<4>(row, cols, x0, n, layout, bkKey, out); break;
     }
 }
 

@@ -248,15 +248,24 @@ bool Tregistry::DeleteValue(const QString& name)
     return st.write();
 }
 
-bool Tregistry::ReadString(const QString& name, QString& value) const
+namespace {
+// The stored value of name in group; false when there is none.
+bool readValue(TregRoot root, const QString& group, const QString& name, QVariant& v)
 {
-    if (!fopen)
-        return false;
-    Store st(RootKey);
-    const QString found = findName(st.keysOf(fgroup), name);
+    Store st(root);
+    const QString found = findName(st.keysOf(group), name);
     if (found.isEmpty())
         return false;
-    const QVariant v = st.s.value(joinGroup(fgroup, found));
+    v = st.s.value(joinGroup(group, found));
+    return true;
+}
+}  // namespace
+
+bool Tregistry::ReadString(const QString& name, QString& value) const
+{
+    QVariant v;
+    if (!fopen || !readValue(RootKey, fgroup, name, v))
+        return false;
     // An unquoted text with commas comes back from the INI reader as a list.
     if (v.typeId() == QMetaType::QStringList)
         value = v.toStringList().join(QLatin1String(", "));
@@ -288,14 +297,8 @@ bool Tregistry::ReadInteger(const QString& name, int& value) const
 
 bool Tregistry::ReadBinaryData(const QString& name, QByteArray& value) const
 {
-    if (!fopen)
-        return false;
-    Store st(RootKey);
-    const QString found = findName(st.keysOf(fgroup), name);
-    if (found.isEmpty())
-        return false;
-    const QVariant v = st.s.value(joinGroup(fgroup, found));
-    if (v.typeId() != QMetaType::QByteArray)
+    QVariant v;
+    if (!fopen || !readValue(RootKey, fgroup, name, v) || v.typeId() != QMetaType::QByteArray)
         return false;
     value = v.toByteArray();
     return true;

@@ -109,22 +109,27 @@ bool tziHasDaylight(const TIME_ZONE_INFORMATION& tzi)
     return tzi.StandardDate.wMonth != 0 && tzi.DaylightDate.wMonth != 0;
 }
 
+namespace {
 // Daylight time runs from DaylightDate (on the standard clock) to StandardDate (on the daylight
 // clock); when the daylight date comes later in the year (southern hemisphere) the period spans the
-// turn of the year. Both dates are taken in the year of the standard clock.
+// turn of the year. Both dates are taken in the given year.
+bool inDaylight(const TIME_ZONE_INFORMATION& tzi, int year, std::int64_t standardClock, std::int64_t daylightClock)
+{
+    const std::int64_t daylightStart = changeMs(tzi.DaylightDate, year);
+    const std::int64_t standardStart = changeMs(tzi.StandardDate, year);
+    const bool afterDaylight = standardClock >= daylightStart;
+    const bool beforeStandard = daylightClock < standardStart;
+    return daylightStart < standardStart ? (afterDaylight && beforeStandard) : (afterDaylight || beforeStandard);
+}
+} // namespace
+
+// The change dates are taken in the year of the standard clock.
 std::int64_t tziUtcToLocal(const TIME_ZONE_INFORMATION& tzi, std::int64_t utcMs)
 {
     const std::int64_t stdLocal = utcMs - std::int64_t(tzi.Bias + tzi.StandardBias) * 60000;
     if (!tziHasDaylight(tzi)) return stdLocal;
     const std::int64_t dstLocal = utcMs - std::int64_t(tzi.Bias + tzi.DaylightBias) * 60000;
-    const int year = yearOfMs(stdLocal);
-    const std::int64_t daylightStart = changeMs(tzi.DaylightDate, year);
-    const std::int64_t standardStart = changeMs(tzi.StandardDate, year);
-    const bool afterDaylight = stdLocal >= daylightStart;
-    const bool beforeStandard = dstLocal < standardStart;
-    const bool dst = daylightStart < standardStart ? (afterDaylight && beforeStandard)
-                                                   : (afterDaylight || beforeStandard);
-    return dst ? dstLocal : stdLocal;
+    return inDaylight(tzi, yearOfMs(stdLocal), stdLocal, dstLocal) ? dstLocal : stdLocal;
 }
 
 // A local time in the hour skipped by the spring change counts as daylight time; one in the hour
@@ -132,13 +137,7 @@ std::int64_t tziUtcToLocal(const TIME_ZONE_INFORMATION& tzi, std::int64_t utcMs)
 std::int64_t tziLocalToUtc(const TIME_ZONE_INFORMATION& tzi, std::int64_t localMs)
 {
     if (!tziHasDaylight(tzi)) return localMs + std::int64_t(tzi.Bias + tzi.StandardBias) * 60000;
-    const int year = yearOfMs(localMs);
-    const std::int64_t daylightStart = changeMs(tzi.DaylightDate, year);
-    const std::int64_t standardStart = changeMs(tzi.StandardDate, year);
-    const bool afterDaylight = localMs >= daylightStart;
-    const bool beforeStandard = localMs < standardStart;
-    const bool dst = daylightStart < standardStart ? (afterDaylight && beforeStandard)
-                                                   : (afterDaylight || beforeStandard);
+    const bool dst = inDaylight(tzi, yearOfMs(localMs), localMs, localMs);
     return localMs + std::int64_t(tzi.Bias + (dst ? tzi.DaylightBias : tzi.StandardBias)) * 60000;
 }
 

@@ -13,6 +13,58 @@ QString whereClause(const QString& wherestr)
     return wherestr.isEmpty() ? QString() : QStringLiteral(" WHERE ") + wherestr;
 }
 
+// The condition as given, even an empty one (which then fails as SQL).
+QString whereAlways(const QString& wherestr)
+{
+    return QStringLiteral(" WHERE ") + wherestr;
+}
+
+// "SELECT what FROM from" followed by the where part as given.
+QString selectSql(const QString& what, const QString& from, const QString& where)
+{
+    return QStringLiteral("SELECT ") + what + QStringLiteral(" FROM ") + from + where;
+}
+
+QString aggregate(const char* func, const QString& column)
+{
+    return QLatin1String(func) + QLatin1Char('(') + TsqlBase::quoteName(column) + QLatin1Char(')');
+}
+
+// Runs one SELECT and reads its first row with read; none when it fails or has no row.
+template <class T, class Read>
+T firstRow(TliteDB* db, const QString& sql, T none, Read read)
+{
+    std::lock_guard<std::recursive_mutex> lock(db->mutex());
+    sqlite3_stmt* st = db->start(sql);
+    if (!st)
+        return none;
+    T r = db->getnext(st) ? read(st) : none;
+    db->finish(st);
+    return r;
+}
+
+int firstInt(TliteDB* db, const QString& sql)
+{
+    return firstRow(db, sql, -1, [db](sqlite3_stmt* st) { return db->getint(st, 0); });
+}
+
+double firstDouble(TliteDB* db, const QString& sql)
+{
+    return firstRow(db, sql, -1.0, [db](sqlite3_stmt* st) { return db->getdouble(st, 0); });
+}
+
+QString firstStr(TliteDB* db, const QString& sql)
+{
+    return firstRow(db, sql, QString(), [db](sqlite3_stmt* st) { return db->getstr(st, 0); });
+}
+
+// The first result column was declared as a blob.
+bool declaredBlob(sqlite3_stmt* st)
+{
+    const void* p = sqlBase->Sqlite3_ColumnDeclType16(st, 0);
+    return p && QString::fromUtf16(static_cast<const char16_t*>(p)).toUpper().contains(QLatin1String("BLOB"));
+}
+
 }   // namespace
 
 QString TliteDB::tableRef(const QString& name) const
@@ -25,14 +77,7 @@ QString TliteDB::tableRef(const QString& name) const
 
 int TliteDB::getMaxI(const QString& table, const QString& column, const QString& wherestr)
 {
-    std::lock_guard<std::recursive_mutex> lock(fmutex);
-    sqlite3_stmt* st = start(QStringLiteral("SELECT max(") + TsqlBase::quoteName(column) + QStringLiteral(") FROM ")
-                             + tableRef(table) + whereClause(wherestr));
-    if (!st)
-        return -1;
-    int r = getnext(st) ? getint(st, 0) : -1;
-    finish(st);
-    return r;
+    return firstInt(this, selectSql(aggregate("max", column), tableRef(table), whereClause(wherestr)));
 }
 
 int TliteDB::getMaxI(const QString& table, const QString& column)
@@ -42,26 +87,12 @@ int TliteDB::getMaxI(const QString& table, const QString& column)
 
 int TliteDB::getMinI(const QString& table, const QString& column, const QString& wherestr)
 {
-    std::lock_guard<std::recursive_mutex> lock(fmutex);
-    sqlite3_stmt* st = start(QStringLiteral("SELECT min(") + TsqlBase::quoteName(column) + QStringLiteral(") FROM ")
-                             + tableRef(table) + whereClause(wherestr));
-    if (!st)
-        return -1;
-    int r = getnext(st) ? getint(st, 0) : -1;
-    finish(st);
-    return r;
+    return firstInt(this, selectSql(aggregate("min", column), tableRef(table), whereClause(wherestr)));
 }
 
 double TliteDB::getMaxD(const QString& table, const QString& column, const QString& wherestr)
 {
-    std::lock_guard<std::recursive_mutex> lock(fmutex);
-    sqlite3_stmt* st = start(QStringLiteral("SELECT max(") + TsqlBase::quoteName(column) + QStringLiteral(") FROM ")
-                             + tableRef(table) + whereClause(wherestr));
-    if (!st)
-        return -1;
-    double r = getnext(st) ? getdouble(st, 0) : -1;
-    finish(st);
-    return r;
+    return firstDouble(this, selectSql(aggregate("max", column), tableRef(table), whereClause(wherestr)));
 }
 
 double TliteDB::getMaxD(const QString& table, const QString& column)
@@ -71,65 +102,34 @@ double TliteDB::getMaxD(const QString& table, const QString& column)
 
 double TliteDB::getMinD(const QString& table, const QString& column, const QString& wherestr)
 {
-    std::lock_guard<std::recursive_mutex> lock(fmutex);
-    sqlite3_stmt* st = start(QStringLiteral("SELECT min(") + TsqlBase::quoteName(column) + QStringLiteral(") FROM ")
-                             + tableRef(table) + whereClause(wherestr));
-    if (!st)
-        return -1;
-    double r = getnext(st) ? getdouble(st, 0) : -1;
-    finish(st);
-    return r;
+    return firstDouble(this, selectSql(aggregate("min", column), tableRef(table), whereClause(wherestr)));
 }
 
 int TliteDB::getI(const QString& table, const QString& column, const QString& wherestr)
 {
-    std::lock_guard<std::recursive_mutex> lock(fmutex);
-    sqlite3_stmt* st = start(QStringLiteral("SELECT ") + TsqlBase::quoteName(column) + QStringLiteral(" FROM ")
-                             + tableRef(table) + QStringLiteral(" WHERE ") + wherestr);
-    if (!st)
-        return -1;
-    int r = getnext(st) ? getint(st, 0) : -1;
-    finish(st);
-    return r;
+    return firstInt(this, selectSql(TsqlBase::quoteName(column), tableRef(table), whereAlways(wherestr)));
 }
 
 double TliteDB::getD(const QString& table, const QString& column, const QString& wherestr)
 {
-    std::lock_guard<std::recursive_mutex> lock(fmutex);
-    sqlite3_stmt* st = start(QStringLiteral("SELECT ") + TsqlBase::quoteName(column) + QStringLiteral(" FROM ")
-                             + tableRef(table) + QStringLiteral(" WHERE ") + wherestr);
-    if (!st)
-        return -1;
-    double r = getnext(st) ? getdouble(st, 0) : -1;
-    finish(st);
-    return r;
+    return firstDouble(this, selectSql(TsqlBase::quoteName(column), tableRef(table), whereAlways(wherestr)));
 }
 
 QString TliteDB::getS(const QString& table, const QString& column, const QString& wherestr)
 {
-    std::lock_guard<std::recursive_mutex> lock(fmutex);
-    sqlite3_stmt* st = start(QStringLiteral("SELECT ") + TsqlBase::quoteName(column) + QStringLiteral(" FROM ")
-                             + tableRef(table) + QStringLiteral(" WHERE ") + wherestr);
-    if (!st)
-        return QString();
-    QString r = getnext(st) ? getstr(st, 0) : QString();
-    finish(st);
-    return r;
+    return firstStr(this, selectSql(TsqlBase::quoteName(column), tableRef(table), whereAlways(wherestr)));
 }
 
 QString TliteDB::getColumnValue(const QString& table, const QString& colName, const QString& wherestr)
 {
     std::lock_guard<std::recursive_mutex> lock(fmutex);
-    sqlite3_stmt* st = start(QStringLiteral("SELECT ") + TsqlBase::quoteName(colName) + QStringLiteral(" FROM ")
-                             + tableRef(table) + QStringLiteral(" WHERE ") + wherestr);
+    sqlite3_stmt* st = start(selectSql(TsqlBase::quoteName(colName), tableRef(table), whereAlways(wherestr)));
     if (!st)
         return QString();
     QString r;
     bool row = getnext(st);
     if (ColumnCount(st) > 0) {
-        const void* p = sqlBase->Sqlite3_ColumnDeclType16(st, 0);
-        QString decl = p ? QString::fromUtf16(static_cast<const char16_t*>(p)).toUpper() : QString();
-        if (!decl.contains(QLatin1String("BLOB"))) {
+        if (!declaredBlob(st)) {
             r = row ? getstr(st, 0) : QString();
         } else {
             QByteArray blob;
@@ -153,8 +153,7 @@ void TliteDB::getColumnValues(const QString& table, const QString& colName, cons
 {
     std::lock_guard<std::recursive_mutex> lock(fmutex);
     list.clear();
-    sqlite3_stmt* st = start(QStringLiteral("SELECT ") + TsqlBase::quoteName(colName) + QStringLiteral(" FROM ")
-                             + tableRef(table) + whereClause(wherestr));
+    sqlite3_stmt* st = start(selectSql(TsqlBase::quoteName(colName), tableRef(table), whereClause(wherestr)));
     if (!st)
         return;
     bool settled = false, isBlob = false, hasColumn = false;
@@ -162,10 +161,7 @@ void TliteDB::getColumnValues(const QString& table, const QString& colName, cons
         if (!settled) {
             settled = true;
             hasColumn = ColumnCount(st) > 0;
-            if (hasColumn) {
-                const void* p = sqlBase->Sqlite3_ColumnDeclType16(st, 0);
-                isBlob = p && QString::fromUtf16(static_cast<const char16_t*>(p)).toUpper().contains(QLatin1String("BLOB"));
-            }
+            isBlob = hasColumn && declaredBlob(st);
         }
         if (!hasColumn)
             continue;
@@ -220,29 +216,19 @@ int TliteDB::GetRowCount(const QString& table, const QString& wherestr)
 
 bool TliteDB::exists(const QString& table, const QString& wherestr)
 {
-    std::lock_guard<std::recursive_mutex> lock(fmutex);
-    sqlite3_stmt* st = start(QStringLiteral("SELECT ROWID FROM ") + tableRef(table) + QStringLiteral(" WHERE ") + wherestr);
-    if (!st)
-        return false;
-    bool r = getnext(st);
-    finish(st);
-    return r;
+    return firstRow(this, selectSql(QStringLiteral("ROWID"), tableRef(table), whereAlways(wherestr)), false,
+                    [](sqlite3_stmt*) { return true; });
 }
 
 bool TliteDB::isColumnNull(const QString& table, const QString& colname, const QString& wherestr)
 {
-    std::lock_guard<std::recursive_mutex> lock(fmutex);
-    sqlite3_stmt* st = start(QStringLiteral("SELECT ") + TsqlBase::quoteName(colname) + QStringLiteral(" FROM ")
-                             + tableRef(table) + QStringLiteral(" WHERE ") + wherestr);
-    if (!st)
-        return true;
-    bool r = true;
-    if (getnext(st) && ColumnCount(st) > 0) {
-        sqlBase->Sqlite3_ColumnText16(st, 0);
-        r = sqlBase->Sqlite3_ColumnBytes16(st, 0) == 0;
-    }
-    finish(st);
-    return r;
+    return firstRow(this, selectSql(TsqlBase::quoteName(colname), tableRef(table), whereAlways(wherestr)), true,
+                    [this](sqlite3_stmt* st) {
+                        if (ColumnCount(st) <= 0)
+                            return true;
+                        sqlBase->Sqlite3_ColumnText16(st, 0);
+                        return sqlBase->Sqlite3_ColumnBytes16(st, 0) == 0;
+                    });
 }
 
 double TliteDB::getFunction(const QString& func, const QString& table, const QString& colname,
@@ -323,19 +309,8 @@ QString TliteDB::uniqueName(const QString& table, const QString& colname, const 
 
 bool TliteDB::getColumnBlob(const QString& table, const QString& colName, const QString& wherestr, QByteArray& mem)
 {
-    std::lock_guard<std::recursive_mutex> lock(fmutex);
-    sqlite3_stmt* st = start(QStringLiteral("SELECT ") + TsqlBase::quoteName(colName) + QStringLiteral(" FROM ")
-                             + tableRef(table) + QStringLiteral(" WHERE ") + wherestr);
-    if (!st)
-        return false;
-    bool r = false;
-    if (getnext(st) && ColumnCount(st) > 0) {
-        const void* p = sqlBase->Sqlite3_ColumnDeclType16(st, 0);
-        if (p && QString::fromUtf16(static_cast<const char16_t*>(p)).toUpper().contains(QLatin1String("BLOB")))
-            r = getBlob(st, 0, mem);
-    }
-    finish(st);
-    return r;
+    return firstRow(this, selectSql(TsqlBase::quoteName(colName), tableRef(table), whereAlways(wherestr)), false,
+                    [this, &mem](sqlite3_stmt* st) { return ColumnCount(st) > 0 && declaredBlob(st) && getBlob(st, 0, mem); });
 }
 
 bool TliteDB::getColumnBlob(const QString& table, const QString& colName, QByteArray& mem, const QString& wherestr)
@@ -345,19 +320,8 @@ bool TliteDB::getColumnBlob(const QString& table, const QString& colName, QByteA
 
 bool TliteDB::getColumnXY(const QString& table, const QString& colName, const QString& wherestr, TpolyXyValues& xy)
 {
-    std::lock_guard<std::recursive_mutex> lock(fmutex);
-    sqlite3_stmt* st = start(QStringLiteral("SELECT ") + TsqlBase::quoteName(colName) + QStringLiteral(" FROM ")
-                             + tableRef(table) + QStringLiteral(" WHERE ") + wherestr);
-    if (!st)
-        return false;
-    bool r = false;
-    if (getnext(st) && ColumnCount(st) > 0) {
-        const void* p = sqlBase->Sqlite3_ColumnDeclType16(st, 0);
-        if (p && QString::fromUtf16(static_cast<const char16_t*>(p)).toUpper().contains(QLatin1String("BLOB")))
-            r = getXY(st, 0, xy);
-    }
-    finish(st);
-    return r;
+    return firstRow(this, selectSql(TsqlBase::quoteName(colName), tableRef(table), whereAlways(wherestr)), false,
+                    [this, &xy](sqlite3_stmt* st) { return ColumnCount(st) > 0 && declaredBlob(st) && getXY(st, 0, xy); });
 }
 
 bool TliteDB::setColumnValue(const QString& table, const QString& colName, const QString& wherestr,

@@ -6,12 +6,11 @@
 #include "bitmap.h"
 #include "bitmapio.h"
 #include "bmpcodec.h"
+#include "filebytes.h"
 #include "jpegcodec.h"
 #include <QBuffer>
-#include <QFile>
 #include <QHash>
 #include <QImageReader>
-#include <QSaveFile>
 #include <cstring>
 #include <tiffio.h>
 
@@ -388,9 +387,8 @@ bool Twic::loadFromFile(const QString& filename)
 {
     if (!Tos::FileExists(filename)) return false;
     clear();
-    QFile f(filename);
-    if (!f.open(QIODevice::ReadOnly)) return false;
-    QByteArray data = f.readAll();
+    QByteArray data;
+    if (!readFileBytes(filename, data)) return false;
     return loadFromStream(&data);
 }
 
@@ -492,9 +490,7 @@ bool Twic::saveAs(const QImage& bm, const QString& filename)
     if (!os) return false;
     QByteArray data;
     if (!saveAs(bm, os->getFileType(filename), data)) return false;
-    QSaveFile f(filename);
-    if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size()) return false;
-    return f.commit();
+    return writeFileBytes(filename, data);
 }
 
 bool Twic::saveAs(const QImage& bm, int format, QByteArray& mem)

@@ -2,9 +2,11 @@
 // Shared set-up of the astronomy tests: the foundation services the astronomy calls.
 #include "i_base.h"
 #include "i_date.h"
+#include "i_Sun.h"
 #include "i_trig.h"
 #include <gtest/gtest.h>
 #include <cmath>
+#include <memory>
 
 inline void ensureAstroServices()
 {
@@ -15,6 +17,27 @@ inline void ensureAstroServices()
 class AstroTest : public ::testing::Test {
 protected:
     void SetUp() override { ensureAstroServices(); }
+};
+
+// An observer and the sun (with moon and planets) that follows it.
+class SkyTest : public AstroTest {
+protected:
+    Tobserver ob;
+    std::unique_ptr<Tsun> s;
+    void SetUp() override
+    {
+        AstroTest::SetUp();
+        s = std::make_unique<Tsun>(&ob);
+    }
+    void at(int y, int m, int d, double gmt, double lat = 0, double lon = 0)
+    {
+        ob.setYear(y);
+        ob.setMonth(m);
+        ob.setDay(d);
+        ob.setGmt(gmt);
+        ob.setLat(lat);
+        ob.setLon(lon);
+    }
 };
 
 constexpr double kD2R = M_PI / 180.0;

@@ -3,20 +3,12 @@
 #include <memory>
 
 namespace {
-class PlanetTest : public AstroTest {
+class PlanetTest : public SkyTest {
 protected:
-    Tobserver ob;
-    std::unique_ptr<Tsun> s;
     void SetUp() override
     {
-        AstroTest::SetUp();
-        s = std::make_unique<Tsun>(&ob);
-        ob.setYear(2021);
-        ob.setMonth(8);
-        ob.setDay(3);
-        ob.setGmt(21.5);
-        ob.setLat(47.3);
-        ob.setLon(8.5);
+        SkyTest::SetUp();
+        at(2021, 8, 3, 21.5, 47.3, 8.5);
     }
 };
 }

@@ -5,24 +5,12 @@
 namespace {
 constexpr double minute = 1.0 / 1440;
 
-class RiseSetTest : public AstroTest {
+class RiseSetTest : public SkyTest {
 protected:
-    Tobserver ob;
-    std::unique_ptr<Tsun> s;
-    void SetUp() override
-    {
-        AstroTest::SetUp();
-        s = std::make_unique<Tsun>(&ob);
-    }
     void place(int y, int m, int d, double gmt, double lat, double lon, double tz)
     {
-        ob.setYear(y);
-        ob.setMonth(m);
-        ob.setDay(d);
-        ob.setTimeZone(tz);
-        ob.setGmt(gmt);
-        ob.setLat(lat);
-        ob.setLon(lon);
+        ob.setTimeZone(tz);   // before the time: the local time follows it
+        at(y, m, d, gmt, lat, lon);
     }
     static TDateTime day(int y, int m, int d) { return jdToDateTime(jdOf(d, m, y, 0)); }
     static double hms(double h, double m, double sec) { return (h + m / 60 + sec / 3600) / 24; }

@@ -10,16 +10,7 @@ double area(const Tpoints& p)
     return std::fabs(a) / 2;
 }
 
-class ShadeTest : public AstroTest {
-protected:
-    Tobserver ob;
-    std::unique_ptr<Tsun> s;
-    void SetUp() override
-    {
-        AstroTest::SetUp();
-        s = std::make_unique<Tsun>(&ob);
-    }
-};
+using ShadeTest = SkyTest;
 }
 
 TEST_F(ShadeTest, ShapeAreaFollowsThePhase)
@@ -55,12 +46,7 @@ TEST_F(ShadeTest, HalfMoonIsHalfTheDiscBesideTheVerticalDiameter)
 TEST_F(ShadeTest, LitSideFacesTheSun)
 {
     // A crescent seen in the evening: the lit limb points from the moon towards the sun.
-    ob.setYear(2024);
-    ob.setMonth(1);
-    ob.setDay(14);
-    ob.setGmt(17);
-    ob.setLat(51.5);
-    ob.setLon(0);
+    at(2024, 1, 14, 17, 51.5, 0);
     Tpoints dark, light;
     const double rotation = s->moonShade(dark, 0, 0, 100, s->Phase());
     s->moonShade(light, 0, 0, 100, s->Phase(), rotation, true);

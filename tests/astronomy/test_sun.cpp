@@ -5,25 +5,8 @@
 namespace {
 constexpr double AU = 149597870700.0;
 
-class SunTest : public AstroTest {
+class SunTest : public SkyTest {
 protected:
-    Tobserver ob;
-    std::unique_ptr<Tsun> s;
-    void SetUp() override
-    {
-        AstroTest::SetUp();
-        s = std::make_unique<Tsun>(&ob);
-    }
-    void at(int y, int m, int d, double gmt, double lat = 0, double lon = 0)
-    {
-        ob.setYear(y);
-        ob.setMonth(m);
-        ob.setDay(d);
-        ob.setGmt(gmt);
-        ob.setLat(lat);
-        ob.setLon(lon);
-    }
-    // Greenwich sidereal time in hours, through the sun's hour angle at longitude 0.
     // Ecliptic longitude and latitude (degrees) of an equatorial position, with the method's
     // obliquity of the observer's year.
     void ecliptic(double ra, double dec, double& lambda, double& beta)
@@ -33,6 +16,7 @@ protected:
         lambda = std::fmod(std::atan2(std::sin(ra) * std::cos(e) + std::tan(dec) * std::sin(e), std::cos(ra)) * kR2D + 360, 360.0);
         beta = std::asin(std::sin(dec) * std::cos(e) - std::cos(dec) * std::sin(e) * std::sin(ra)) * kR2D;
     }
+    // Greenwich sidereal time in hours, through the sun's hour angle at longitude 0.
     double siderealHours()
     {
         s->sun();

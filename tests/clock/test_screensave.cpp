@@ -1,6 +1,8 @@
 // Start-up modes: the command line, product data folders, the single-instance rule and the
 // user's screen-saver choice.
 #include "i_screensave.h"
+#include "heldchild.h"
+#include "savedenv.h"
 #include "i_message.h"
 #include "instancelock.h"
 #include "registry.h"
@@ -12,7 +14,6 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -41,14 +42,12 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        save("XDG_CONFIG_HOME");
-        save("XDG_RUNTIME_DIR");
-        save("TMPDIR");
+        env.keep("TMPDIR");
         ASSERT_TRUE(QDir().mkpath(dir.path() + "/cfg/Tolvern"));
         ASSERT_TRUE(QDir().mkpath(dir.path() + "/run"));
         QFile::setPermissions(dir.path() + "/run", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.path() + "/cfg"));
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir.path() + "/run"));
+        env.set("XDG_CONFIG_HOME", QFile::encodeName(dir.path() + "/cfg"));
+        env.set("XDG_RUNTIME_DIR", QFile::encodeName(dir.path() + "/run"));
         oldHook = setMessageHook([this](TmessageKind, const QString& text) {
             messages << text;
             return false;
@@ -59,14 +58,8 @@ protected:
         InstanceLock::release(QString::fromLatin1(X11Saver::ownLockName));
         InstanceLock::release(QString::fromLatin1(saverPreviewLockName));
         setMessageHook(oldHook);
-        for (const auto& [name, value] : saved) {
-            if (value.isNull())
-                qunsetenv(name);
-            else
-                qputenv(name, value);
-        }
+        env.restore();
     }
-    void save(const char* name) { saved.push_back({name, qgetenv(name)}); }
 
     void writeLocationsIni(const QByteArray& text)
     {
@@ -82,7 +75,7 @@ protected:
     }
 
     QTemporaryDir dir;
-    std::vector<std::pair<const char*, QByteArray>> saved;
+    SavedEnv env;
     TmessageHook oldHook;
     QStringList messages;
 };
@@ -90,47 +83,16 @@ protected:
 // A second process that asks for the saver's single-instance test, reports, and keeps
 // running (holding what it took) until told to end.
 struct OtherInstance {
-    pid_t pid = -1;
-    int toChild = -1;
-    int fromChild = -1;
+    HeldChild child;
 
     bool start(int mode, bool* running)
     {
-        int down[2], up[2];
-        if (::pipe(down) != 0 || ::pipe(up) != 0)
-            return false;
-        pid = ::fork();
-        if (pid == 0) {
-            ::close(down[1]);
-            ::close(up[0]);
-            const char r = alreadyRunning(mode) ? 1 : 0;
-            [[maybe_unused]] ssize_t n = ::write(up[1], &r, 1);
-            char c;
-            n = ::read(down[0], &c, 1);
-            ::_exit(0);
-        }
-        ::close(down[0]);
-        ::close(up[1]);
-        toChild = down[1];
-        fromChild = up[0];
         char r = 0;
-        if (::read(fromChild, &r, 1) != 1)
+        if (!child.start([mode] { return char(alreadyRunning(mode) ? 1 : 0); }, r))
             return false;
         *running = r != 0;
         return true;
     }
-    void finish()
-    {
-        if (pid <= 0)
-            return;
-        const char c = 'x';
-        [[maybe_unused]] ssize_t n = ::write(toChild, &c, 1);
-        ::waitpid(pid, nullptr, 0);
-        ::close(toChild);
-        ::close(fromChild);
-        pid = -1;
-    }
-    ~OtherInstance() { finish(); }
 };
 
 } // namespace

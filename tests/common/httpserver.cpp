@@ -35,6 +35,20 @@ QByteArray withoutQuery(const QByteArray& target)
     return q < 0 ? target : target.left(q);
 }
 
+// Waits until fd is ready for events; false once the wake pipe says stop, or on an error.
+bool waitReady(int fd, short events, int wakeFd)
+{
+    for (;;) {
+        pollfd p[2] = {{fd, events, 0}, {wakeFd, POLLIN, 0}};
+        if (poll(p, 2, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        return !p[1].revents;
+    }
+}
+
 } // namespace
 
 HttpServer::HttpServer()
@@ -137,13 +151,7 @@ bool HttpServer::waitWake(int ms) const
 bool HttpServer::sendAll(int fd, const char* data, qint64 size) const
 {
     while (size > 0) {
-        pollfd p[2] = {{fd, POLLOUT, 0}, {wakeRead_, POLLIN, 0}};
-        if (poll(p, 2, -1) < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        if (p[1].revents)
+        if (!waitReady(fd, POLLOUT, wakeRead_))
             return false;
         const ssize_t n = send(fd, data, size_t(size), MSG_NOSIGNAL);
         if (n < 0) {
@@ -160,13 +168,7 @@ bool HttpServer::sendAll(int fd, const char* data, qint64 size) const
 void HttpServer::acceptLoop()
 {
     for (;;) {
-        pollfd p[2] = {{listenFd_, POLLIN, 0}, {wakeRead_, POLLIN, 0}};
-        if (poll(p, 2, -1) < 0) {
-            if (errno == EINTR)
-                continue;
-            return;
-        }
-        if (p[1].revents)
+        if (!waitReady(listenFd_, POLLIN, wakeRead_))
             return;
         const int fd = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0)
@@ -185,13 +187,7 @@ void HttpServer::serve(int fd)
     // The request head; a GET carries no body.
     QByteArray head;
     while (!head.contains("\r\n\r\n")) {
-        pollfd p[2] = {{fd, POLLIN, 0}, {wakeRead_, POLLIN, 0}};
-        if (poll(p, 2, -1) < 0) {
-            if (errno == EINTR)
-                continue;
-            return;
-        }
-        if (p[1].revents)
+        if (!waitReady(fd, POLLIN, wakeRead_))
             return;
         char buf[4096];
         const ssize_t n = recv(fd, buf, sizeof buf, 0);

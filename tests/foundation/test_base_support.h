@@ -2,6 +2,7 @@
 // Test helpers for the service object: a private home (XDG folders and temporary folder) per
 // test, and access to the object's unexported state.
 #include "i_base.h"
+#include "savedenv.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -19,9 +20,6 @@ class ScopedHome {
 public:
     ScopedHome()
     {
-        for (const char* v : vars) {
-            saved.push_back({v, qgetenv(v), qEnvironmentVariableIsSet(v)});
-        }
         root = dir.path() + QLatin1Char('/');
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(root + "config"));
         qputenv("XDG_DATA_HOME", QFile::encodeName(root + "data"));
@@ -29,26 +27,11 @@ public:
         QDir().mkdir(root + "tmp");
         qputenv("TMPDIR", QFile::encodeName(root + "tmp"));
     }
-    ~ScopedHome()
-    {
-        for (const Saved& s : saved) {
-            if (s.set)
-                qputenv(s.name, s.value);
-            else
-                qunsetenv(s.name);
-        }
-    }
     QString root;   // ends with "/"
 
 private:
-    struct Saved {
-        const char* name;
-        QByteArray value;
-        bool set;
-    };
-    static constexpr const char* vars[] = {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "TMPDIR"};
+    SavedEnv env{"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "TMPDIR"};
     QTemporaryDir dir;
-    std::vector<Saved> saved;
 };
 
 struct TosTestAccess {

@@ -1,23 +1,12 @@
-#include "i_date.h"
+#include "test_date_support.h"
 #include <QDateTime>
-#include <QLocale>
 #include <QTimeZone>
-#include <gtest/gtest.h>
 #include <cmath>
-#include <ostream>
-
-inline std::ostream& operator<<(std::ostream& os, const QString& s) { return os << s.toStdString(); }
 
 namespace {
 
-// One service for the whole program, as in the programs; English names for the text tests.
-class Dates : public ::testing::Test {
+class Dates : public DateServiceTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
-        if (!dateMan) dateMan = new TdateMan();
-    }
     void SetUp() override { dateMan->useAmPm = false; }
     TdateMan& dm = *dateMan;
 };

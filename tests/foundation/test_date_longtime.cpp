@@ -1,21 +1,9 @@
-#include "i_date.h"
+#include "test_date_support.h"
 #include <QDateTime>
-#include <QLocale>
 #include <QTimeZone>
-#include <gtest/gtest.h>
-#include <ostream>
-
-inline std::ostream& operator<<(std::ostream& os, const QString& s) { return os << s.toStdString(); }
 
 namespace {
-class LongTime : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
-        if (!dateMan) dateMan = new TdateMan();
-    }
-};
+using LongTime = DateServiceTest;
 
 TlongTime at(const char* stamp)
 {

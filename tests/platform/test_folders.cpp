@@ -1,5 +1,6 @@
 // XDG folders, special folders and the private temporary folder.
 #include "folders.h"
+#include "savedenv.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -14,23 +15,6 @@
 
 namespace {
 
-class Env {
-public:
-    explicit Env(const char* name) : n(name), saved(qgetenv(name)), wasSet(qEnvironmentVariableIsSet(name)) {}
-    ~Env()
-    {
-        if (wasSet)
-            qputenv(n, saved);
-        else
-            qunsetenv(n);
-    }
-
-private:
-    const char* n;
-    QByteArray saved;
-    bool wasSet;
-};
-
 int modeOf(const QString& path)
 {
     struct stat st;
@@ -41,7 +25,7 @@ int modeOf(const QString& path)
 
 TEST(Folders, XdgFoldersWithTheirDefaults)
 {
-    Env h("HOME"), d("XDG_DATA_HOME"), c("XDG_CONFIG_HOME"), k("XDG_CACHE_HOME");
+    SavedEnv env{"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"};
     qputenv("HOME", "/home/someone");
     qunsetenv("XDG_DATA_HOME");
     qputenv("XDG_CONFIG_HOME", "");
@@ -99,7 +83,7 @@ TEST(Folders, PrivateFolders)
 
 TEST(Folders, PrivateTempFolder)
 {
-    Env tmpEnv("TMPDIR");
+    SavedEnv tmpEnv{"TMPDIR"};
     QTemporaryDir t;
     qputenv("TMPDIR", QFile::encodeName(t.path()));
     const QString usual = t.path() + QString("/Tolvern-%1/").arg(::geteuid());

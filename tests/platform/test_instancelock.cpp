@@ -1,4 +1,6 @@
+#include "heldchild.h"
 #include "instancelock.h"
+#include "savedenv.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -9,7 +11,6 @@
 #include <functional>
 
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -20,68 +21,27 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        savedRuntime = qgetenv("XDG_RUNTIME_DIR");
-        savedTmp = qgetenv("TMPDIR");
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir.path()));
+        env.keep("TMPDIR");
+        env.set("XDG_RUNTIME_DIR", QFile::encodeName(dir.path()));
     }
-    void TearDown() override
-    {
-        restore("XDG_RUNTIME_DIR", savedRuntime);
-        restore("TMPDIR", savedTmp);
-    }
-    static void restore(const char* name, const QByteArray& value)
-    {
-        if (value.isNull())
-            qunsetenv(name);
-        else
-            qputenv(name, value);
-    }
+    void TearDown() override { env.restore(); }
 
     QTemporaryDir dir;
-    QByteArray savedRuntime, savedTmp;
+    SavedEnv env;
 };
 
 // A child process that takes a lock, reports the result and holds it until told to end.
 struct LockHolder {
-    pid_t pid = -1;
-    int toChild = -1, fromChild = -1;
+    HeldChild child;
 
     InstanceLock::Result start(const QString& name)
     {
-        int down[2], up[2];
-        if (::pipe(down) != 0 || ::pipe(up) != 0)
-            return InstanceLock::Result::failed;
-        pid = ::fork();
-        if (pid == 0) {
-            ::close(down[1]);
-            ::close(up[0]);
-            const char r = char(InstanceLock::tryLock(name));
-            [[maybe_unused]] ssize_t n = ::write(up[1], &r, 1);
-            char c;
-            n = ::read(down[0], &c, 1);
-            ::_exit(0);   // the lock goes with the process
-        }
-        ::close(down[0]);
-        ::close(up[1]);
-        toChild = down[1];
-        fromChild = up[0];
         char r = char(InstanceLock::Result::failed);
-        if (::read(fromChild, &r, 1) != 1)
+        if (!child.start([&name] { return char(InstanceLock::tryLock(name)); }, r))
             return InstanceLock::Result::failed;
         return InstanceLock::Result(r);
     }
-    void finish()
-    {
-        if (pid <= 0)
-            return;
-        const char c = 'x';
-        [[maybe_unused]] ssize_t n = ::write(toChild, &c, 1);
-        ::waitpid(pid, nullptr, 0);
-        ::close(toChild);
-        ::close(fromChild);
-        pid = -1;
-    }
-    ~LockHolder() { finish(); }
+    void finish() { child.finish(); }   // the lock goes with the process
 };
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "localmsg.h"
+#include "savedenv.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -25,16 +26,9 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        saved = qgetenv("XDG_RUNTIME_DIR");
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir.path()));
+        env.set("XDG_RUNTIME_DIR", QFile::encodeName(dir.path()));
     }
-    void TearDown() override
-    {
-        if (saved.isNull())
-            qunsetenv("XDG_RUNTIME_DIR");
-        else
-            qputenv("XDG_RUNTIME_DIR", saved);
-    }
+    void TearDown() override { env.restore(); }
 
     // Serves the main loop until `done` holds (or a generous safety limit passes).
     static bool pumpUntil(const std::function<bool()>& done)
@@ -58,7 +52,7 @@ protected:
     }
 
     QTemporaryDir dir;
-    QByteArray saved;
+    SavedEnv env;
 };
 
 const QString kName = QStringLiteral("TTestForm");

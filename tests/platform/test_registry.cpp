@@ -1,5 +1,6 @@
 // The per-user INI store that stands in for the registry.
 #include "registry.h"
+#include "savedenv.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -15,16 +16,9 @@ namespace {
 class Registry : public ::testing::Test {
 protected:
     QTemporaryDir dir;
-    QByteArray saved = qgetenv("XDG_CONFIG_HOME");
-    bool wasSet = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
-    void SetUp() override { qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.path() + "/cfg")); }
-    void TearDown() override
-    {
-        if (wasSet)
-            qputenv("XDG_CONFIG_HOME", saved);
-        else
-            qunsetenv("XDG_CONFIG_HOME");
-    }
+    SavedEnv env;
+    void SetUp() override { env.set("XDG_CONFIG_HOME", QFile::encodeName(dir.path() + "/cfg")); }
+    void TearDown() override { env.restore(); }
 };
 
 }  // namespace

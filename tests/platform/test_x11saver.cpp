@@ -1,4 +1,5 @@
 #include "instancelock.h"
+#include "savedenv.h"
 #include "x11foreign.h"
 #include "x11saver.h"
 #include "xvfb.h"
@@ -18,8 +19,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(runtime.isValid());
-        saved = qgetenv("XDG_RUNTIME_DIR");
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+        env.set("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
         xvfb = std::make_unique<XvfbServer>(320, 200, 24);
         if (!xvfb->started())
             GTEST_SKIP() << "Xvfb could not start";
@@ -30,14 +30,11 @@ protected:
     {
         other.reset();
         xvfb.reset();
-        if (saved.isNull())
-            qunsetenv("XDG_RUNTIME_DIR");
-        else
-            qputenv("XDG_RUNTIME_DIR", saved);
+        env.restore();
     }
 
     QTemporaryDir runtime;
-    QByteArray saved;
+    SavedEnv env;
     std::unique_ptr<XvfbServer> xvfb;
     std::unique_ptr<X11Display> other;
 };

@@ -1,4 +1,5 @@
 #include "zones.h"
+#include "savedenv.h"
 #include <QDateTime>
 #include <QTimeZone>
 #include <gtest/gtest.h>
@@ -173,14 +174,10 @@ TEST(Zones, KeysNamesAndTheMachinesZone)
     }
 
     // The machine's zone by its key, also for an id that Qt's table spells differently.
-    const QByteArray saved = qgetenv("TZ");
-    qputenv("TZ", "Asia/Kolkata");
+    SavedEnv env;
+    env.set("TZ", "Asia/Kolkata");
     EXPECT_EQ(systemZoneId(), QByteArray("Asia/Kolkata"));
     EXPECT_EQ(systemZoneKey(), QString("India Standard Time"));
     qputenv("TZ", "Europe/Berlin");
     EXPECT_EQ(systemZoneKey(), QString("W. Europe Standard Time"));
-    if (saved.isNull())
-        qunsetenv("TZ");
-    else
-        qputenv("TZ", saved);
 }

@@ -37,6 +37,14 @@ protected:
         lingua->language = language;
         lingua->install();
     }
+    // The shipped file with a words table (English and Deutsch) of one row.
+    void shipWords(const char* row)
+    {
+        TliteDB db;
+        ASSERT_TRUE(db.open(file, TliteOpen::normal));
+        ASSERT_TRUE(db.ExecSQL(QStringLiteral("CREATE TABLE words (`group` TEXT, English TEXT, Deutsch TEXT)")));
+        ASSERT_TRUE(db.ExecSQL(QStringLiteral("INSERT INTO words VALUES ") + QLatin1String(row)));
+    }
     QStringList column(const char* name, const QString& where = QString())
     {
         TliteDB db;
@@ -102,12 +110,7 @@ TEST_F(LinguaTest, AnUnknownLanguageGetsItsColumnAndTranslationsAreUsed)
 
 TEST_F(LinguaTest, AnEmptyGroupMatchesOnlyTheEmptyGroup)
 {
-    {
-        TliteDB db;
-        ASSERT_TRUE(db.open(file, TliteOpen::normal));
-        ASSERT_TRUE(db.ExecSQL(QStringLiteral("CREATE TABLE words (`group` TEXT, English TEXT, Deutsch TEXT)")));
-        ASSERT_TRUE(db.ExecSQL(QStringLiteral("INSERT INTO words VALUES (NULL, 'Map', 'Karte')")));
-    }
+    ASSERT_NO_FATAL_FAILURE(shipWords("(NULL, 'Map', 'Karte')"));
     start(QStringLiteral("Deutsch"));
     EXPECT_EQ(os->wd(QStringLiteral("Map")), QStringLiteral("Map"));   // the NULL group is another group
     EXPECT_EQ(column("English", QStringLiteral("`group` = ''")), QStringList{"Map"});
@@ -117,12 +120,7 @@ TEST_F(LinguaTest, AnEmptyGroupMatchesOnlyTheEmptyGroup)
 
 TEST_F(LinguaTest, AReadOnlyFileTranslatesSilently)
 {
-    {
-        TliteDB db;
-        ASSERT_TRUE(db.open(file, TliteOpen::normal));
-        ASSERT_TRUE(db.ExecSQL(QStringLiteral("CREATE TABLE words (`group` TEXT, English TEXT, Deutsch TEXT)")));
-        ASSERT_TRUE(db.ExecSQL(QStringLiteral("INSERT INTO words VALUES ('general', 'Map', 'Karte')")));
-    }
+    ASSERT_NO_FATAL_FAILURE(shipWords("('general', 'Map', 'Karte')"));
     start(QStringLiteral("Deutsch"));
     lingua->lr->db->RawExecSQL(QStringLiteral("PRAGMA query_only = 1"));   // as a file the user cannot write
     EXPECT_EQ(os->wd(QStringLiteral("general"), QStringLiteral("Map")), QStringLiteral("Karte"));

@@ -1,20 +1,16 @@
 // The key/value settings table.
 #include "i_sqlite.h"
-#include "i_message.h"
+#include "test_storage.h"
 #include <QLocale>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
 
-class SettingsTest : public ::testing::Test {
+class SettingsTest : public StorageTest {
 protected:
     void SetUp() override
     {
-        old = setMessageHook([this](TmessageKind, const QString& text) {
-            messages << text;
-            return false;
-        });
+        StorageTest::SetUp();
         ASSERT_TRUE(db.open(dir.filePath(QStringLiteral("user.db")), TliteOpen::normal));
         ini = std::make_unique<TliteIni>(&db, QStringLiteral("ini"));
     }
@@ -22,18 +18,15 @@ protected:
     {
         ini.reset();
         QLocale::setDefault(QLocale::c());
-        setMessageHook(old);
+        StorageTest::TearDown();
     }
     int rowsOf(const QString& key)
     {
         return db.GetRowCount(QStringLiteral("ini"), QStringLiteral("`key` = ") + TsqlBase::q(key));
     }
 
-    QTemporaryDir dir;
     TliteDB db;
     std::unique_ptr<TliteIni> ini;
-    QStringList messages;
-    TmessageHook old;
 };
 
 }   // namespace

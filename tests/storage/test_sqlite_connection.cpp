@@ -1,31 +1,23 @@
 // The database connection: opening, statements, row values, transactions, the catalogue and
 // the error report.
 #include "i_sqlite.h"
-#include "i_message.h"
+#include "test_storage.h"
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
 
-class ConnectionTest : public ::testing::Test {
+class ConnectionTest : public StorageTest {
 protected:
     void SetUp() override
     {
-        old = setMessageHook([this](TmessageKind, const QString& text) {
-            messages << text;
-            return false;
-        });
+        StorageTest::SetUp();
         ASSERT_TRUE(db.open(path("test.db"), TliteOpen::normal));
     }
-    void TearDown() override { setMessageHook(old); }
     QString path(const char* name) const { return dir.filePath(QLatin1String(name)); }
 
-    QTemporaryDir dir;
     TliteDB db;
-    QStringList messages;
-    TmessageHook old;
 };
 
 }   // namespace

@@ -3,23 +3,19 @@
 #include "i_sqlite.h"
 #include "i_base.h"
 #include "i_base_run.h"
-#include "i_message.h"
+#include "test_storage.h"
 #include <QFile>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
 
 const QString tricky = QStringLiteral("O'Hara's \"café\" — Zürich ☀ '' end");
 
-class CursorTest : public ::testing::Test {
+class CursorTest : public StorageTest {
 protected:
     void SetUp() override
     {
-        old = setMessageHook([this](TmessageKind, const QString& text) {
-            messages << text;
-            return false;
-        });
+        StorageTest::SetUp();
         ASSERT_TRUE(db.open(dir.filePath(QStringLiteral("c.db")), TliteOpen::normal));
         db.startTable(QStringLiteral("t"));
         db.addField(QStringLiteral("id"), 25);
@@ -35,15 +31,12 @@ protected:
     void TearDown() override
     {
         lr.reset();
-        setMessageHook(old);
+        StorageTest::TearDown();
     }
     TLiteColumn* col(const char* name) { return lr->getnamed(QLatin1String(name)); }
 
-    QTemporaryDir dir;
     TliteDB db;
     std::unique_ptr<TliteRead> lr;
-    QStringList messages;
-    TmessageHook old;
 };
 
 }   // namespace

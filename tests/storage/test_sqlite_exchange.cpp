@@ -1,20 +1,16 @@
 // Tables exchanged between two database files: import, export, replace, append and merge.
 #include "i_sqlite.h"
-#include "i_message.h"
+#include "test_storage.h"
 #include <QFile>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
 
-class ExchangeTest : public ::testing::Test {
+class ExchangeTest : public StorageTest {
 protected:
     void SetUp() override
     {
-        old = setMessageHook([this](TmessageKind, const QString& text) {
-            messages << text;
-            return false;
-        });
+        StorageTest::SetUp();
         shipped = dir.filePath(QStringLiteral("it's shipped.db"));   // a quote in the path too
         {
             TliteDB src;
@@ -26,7 +22,6 @@ protected:
         }
         ASSERT_TRUE(user.open(dir.filePath(QStringLiteral("user.db")), TliteOpen::normal));
     }
-    void TearDown() override { setMessageHook(old); }
     QStringList values(TliteDB& db, const char* table, const char* column, const QString& where = QString())
     {
         QStringList v;
@@ -34,11 +29,8 @@ protected:
         return v;
     }
 
-    QTemporaryDir dir;
     QString shipped;
     TliteDB user;
-    QStringList messages;
-    TmessageHook old;
 };
 
 }   // namespace

@@ -1,19 +1,15 @@
 // One-value queries and updates of a connection.
 #include "i_sqlite.h"
-#include "i_message.h"
-#include <QTemporaryDir>
+#include "test_storage.h"
 #include <gtest/gtest.h>
 
 namespace {
 
-class QueryTest : public ::testing::Test {
+class QueryTest : public StorageTest {
 protected:
     void SetUp() override
     {
-        old = setMessageHook([this](TmessageKind, const QString& text) {
-            messages << text;
-            return false;
-        });
+        StorageTest::SetUp();
         ASSERT_TRUE(db.open(dir.filePath(QStringLiteral("q.db")), TliteOpen::normal));
         ASSERT_TRUE(db.ExecSQL(QStringLiteral("CREATE TABLE p (name TEXT, n INTEGER, d DOUBLE, pic BLOB, xy POLYXYBLOB)")));
         ASSERT_TRUE(db.ExecSQL(QStringLiteral("CREATE TABLE empty (n INTEGER)")));
@@ -21,13 +17,9 @@ protected:
                                 "('B', 7, -1, NULL, NULL)", "('a', 2, 0, NULL, NULL)"})
             ASSERT_TRUE(db.ExecSQL(QStringLiteral("INSERT INTO p VALUES ") + QLatin1String(row)));
     }
-    void TearDown() override { setMessageHook(old); }
     const QString p = QStringLiteral("p");
 
-    QTemporaryDir dir;
     TliteDB db;
-    QStringList messages;
-    TmessageHook old;
 };
 
 }   // namespace

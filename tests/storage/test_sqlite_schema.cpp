@@ -1,23 +1,18 @@
 // Table definition and schema changes: column definitions, rebuilds that keep the rows, and
 // a rebuild whose copy fails leaving the table as it was.
 #include "i_sqlite.h"
-#include "i_message.h"
-#include <QTemporaryDir>
+#include "test_storage.h"
 #include <gtest/gtest.h>
 
 namespace {
 
-class SchemaTest : public ::testing::Test {
+class SchemaTest : public StorageTest {
 protected:
     void SetUp() override
     {
-        old = setMessageHook([this](TmessageKind, const QString& text) {
-            messages << text;
-            return false;
-        });
+        StorageTest::SetUp();
         ASSERT_TRUE(db.open(dir.filePath(QStringLiteral("s.db")), TliteOpen::normal));
     }
-    void TearDown() override { setMessageHook(old); }
 
     // A table a, b, c with three rows.
     void makeAbc(const QString& name = QStringLiteral("t"))
@@ -35,10 +30,7 @@ protected:
         return values.join(QLatin1Char('|'));
     }
 
-    QTemporaryDir dir;
     TliteDB db;
-    QStringList messages;
-    TmessageHook old;
 };
 
 }   // namespace

@@ -1,24 +1,14 @@
 // Image sizes read from file headers, on fixtures written here by Qt, libjpeg and libtiff.
 #include "i_raster.h"
+#include "test_images.h"
 #include <gtest/gtest.h>
 #include <QBuffer>
-#include <QFile>
 #include <QImage>
-#include <QTemporaryDir>
 #include <cstdio>
 #include <jpeglib.h>
 #include <tiffio.h>
 
 namespace {
-
-QByteArray encodeWithQt(const QImage& img, const char* format)
-{
-    QByteArray out;
-    QBuffer buf(&out);
-    buf.open(QIODevice::WriteOnly);
-    EXPECT_TRUE(img.save(&buf, format));
-    return out;
-}
 
 QImage sample(int w, int h, QImage::Format f = QImage::Format_RGB888)
 {
@@ -67,25 +57,11 @@ QByteArray jpegWithSegments(const QByteArray& jpeg)
 
 QByteArray tiffFile(const QString& path, int w, int h, int samples, int bitsPerSample, bool bigEndian)
 {
-    TIFF* t = TIFFOpen(path.toLocal8Bit().constData(), bigEndian ? "wb" : "wl");
-    EXPECT_NE(t, nullptr);
-    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w);
-    TIFFSetField(t, TIFFTAG_IMAGELENGTH, h);
-    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, samples);
-    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, bitsPerSample);
-    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, samples >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK);
-    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, h);
-    if (samples == 4) {
-        uint16_t extra = EXTRASAMPLE_UNASSALPHA;
-        TIFFSetField(t, TIFFTAG_EXTRASAMPLES, 1, &extra);
-    }
+    TIFF* t = newTiff(path, w, h, samples, bitsPerSample, samples >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK,
+                      bigEndian);
     std::vector<unsigned char> row(size_t((w * samples * bitsPerSample + 7) / 8), 0x55);
     for (int y = 0; y < h; ++y) TIFFWriteScanline(t, row.data(), y, 0);
-    TIFFClose(t);
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return f.readAll();
+    return closeTiff(t, path);
 }
 
 // A little-endian TIFF whose directory holds only the width (LONG) and height (SHORT).
@@ -101,18 +77,7 @@ QByteArray bareTiff(quint32 w, quint16 h)
     return b;
 }
 
-class ImageHead : public ::testing::Test {
-protected:
-    QTemporaryDir dir;
-    QString write(const QString& name, const QByteArray& data)
-    {
-        QString path = dir.filePath(name);
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(data);
-        return path;
-    }
-};
+using ImageHead = ImageFiles;
 
 }  // namespace
 

@@ -1,43 +1,23 @@
 // The raster manager: symbol images by file name, calibration, sampling and scaled loading.
 #include "i_raster.h"
+#include "test_images.h"
 #include "i_base.h"
 #include "bmpcodec.h"
 #include "i_sqlite.h"
 #include <gtest/gtest.h>
-#include <QBuffer>
 #include <QFile>
 #include <QImage>
-#include <QTemporaryDir>
 #include <cmath>
 #include <tiffio.h>
 
 namespace {
 
-QByteArray encodeWithQt(const QImage& img, const char* format, int quality = -1)
-{
-    QByteArray out;
-    QBuffer buf(&out);
-    buf.open(QIODevice::WriteOnly);
-    EXPECT_TRUE(img.save(&buf, format, quality));
-    return out;
-}
-
 QByteArray tiffOf(const QString& path, const QImage& img)
 {
     QImage src = img.convertToFormat(QImage::Format_RGB888);
-    TIFF* t = TIFFOpen(path.toLocal8Bit().constData(), "wb");
-    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, src.width());
-    TIFFSetField(t, TIFFTAG_IMAGELENGTH, src.height());
-    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 3);
-    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
-    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, src.height());
+    TIFF* t = newTiff(path, src.width(), src.height(), 3, 8, PHOTOMETRIC_RGB, true);
     for (int y = 0; y < src.height(); ++y) TIFFWriteScanline(t, src.scanLine(y), y, 0);
-    TIFFClose(t);
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return f.readAll();
+    return closeTiff(t, path);
 }
 
 // The 6-byte real of the calibration trailer.
@@ -75,30 +55,14 @@ QImage symbol(int w = 8, int h = 6)
     return img;
 }
 
-QRgb at(const QImage& img, int x, int y) { return img.pixel(x, y) | 0xFF000000u; }
-
-bool near(QRgb a, QRgb b, int tol)
-{
-    return qAbs(qRed(a) - qRed(b)) <= tol && qAbs(qGreen(a) - qGreen(b)) <= tol && qAbs(qBlue(a) - qBlue(b)) <= tol;
-}
-
-class RasterTest : public ::testing::Test {
+class RasterTest : public ImageFiles {
 protected:
     static void SetUpTestSuite()
     {
         if (!os) os = new Tos();
     }
     void SetUp() override { os->worldfilesinfeet = false; }
-    QTemporaryDir dir;
     TrasterMan man;
-    QString write(const QString& name, const QByteArray& data)
-    {
-        QString path = dir.filePath(name);
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(data);
-        return path;
-    }
 };
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The image decoder: every kind of file it reads ends as a mask or as 24 bit with its own colours.
 #include "i_raster.h"
+#include "test_images.h"
 #include "i_base.h"
 #include "bmpcodec.h"
 #include <gtest/gtest.h>
@@ -7,19 +8,9 @@
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
-#include <QTemporaryDir>
 #include <tiffio.h>
 
 namespace {
-
-QByteArray encodeWithQt(const QImage& img, const char* format, int quality = -1)
-{
-    QByteArray out;
-    QBuffer buf(&out);
-    buf.open(QIODevice::WriteOnly);
-    EXPECT_TRUE(img.save(&buf, format, quality));
-    return out;
-}
 
 // Four colours in a row, then their mixtures: a swapped red and blue shows at once.
 const QRgb kColours[] = {qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255), qRgb(250, 200, 10)};
@@ -38,20 +29,8 @@ QImage colourRow(QImage::Format f = QImage::Format_RGB32)
 QByteArray tiffRgb(const QString& path, bool bigEndian, int bitsPerSample, bool alpha)
 {
     QImage src = colourRow();
-    TIFF* t = TIFFOpen(path.toLocal8Bit().constData(), bigEndian ? "wb" : "wl");
-    EXPECT_NE(t, nullptr);
     const int spp = alpha ? 4 : 3;
-    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, src.width());
-    TIFFSetField(t, TIFFTAG_IMAGELENGTH, src.height());
-    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, spp);
-    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, bitsPerSample);
-    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, src.height());
-    if (alpha) {
-        uint16_t extra = EXTRASAMPLE_UNASSALPHA;
-        TIFFSetField(t, TIFFTAG_EXTRASAMPLES, 1, &extra);
-    }
+    TIFF* t = newTiff(path, src.width(), src.height(), spp, bitsPerSample, PHOTOMETRIC_RGB, bigEndian);
     for (int y = 0; y < src.height(); ++y) {
         std::vector<uint16_t> row16;
         std::vector<uint8_t> row8;
@@ -66,51 +45,23 @@ QByteArray tiffRgb(const QString& path, bool bigEndian, int bitsPerSample, bool 
         void* p = bitsPerSample == 16 ? static_cast<void*>(row16.data()) : static_cast<void*>(row8.data());
         TIFFWriteScanline(t, p, y, 0);
     }
-    TIFFClose(t);
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return f.readAll();
+    return closeTiff(t, path);
 }
 
 // A one-bit TIFF where 0 is white: 10 pixels wide, black in columns 1 and 8 only.
 QByteArray tiffMinIsWhite(const QString& path)
 {
-    TIFF* t = TIFFOpen(path.toLocal8Bit().constData(), "wl");
-    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 10);
-    TIFFSetField(t, TIFFTAG_IMAGELENGTH, 1);
-    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
-    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 1);
-    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
-    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 1);
+    TIFF* t = newTiff(path, 10, 1, 1, 1, PHOTOMETRIC_MINISWHITE, false);
     uint8_t row[2] = {0x40, 0x80};
     TIFFWriteScanline(t, row, 0, 0);
-    TIFFClose(t);
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return f.readAll();
+    return closeTiff(t, path);
 }
 
-QRgb at(const QImage& img, int x, int y) { return img.pixel(x, y) | 0xFF000000u; }
-
-bool near(QRgb a, QRgb b, int tol)
-{
-    return qAbs(qRed(a) - qRed(b)) <= tol && qAbs(qGreen(a) - qGreen(b)) <= tol && qAbs(qBlue(a) - qBlue(b)) <= tol;
-}
-
-class WicTest : public ::testing::Test {
+class WicTest : public ImageFiles {
 protected:
     static void SetUpTestSuite()
     {
         if (!os) os = new Tos();
-    }
-    QTemporaryDir dir;
-    QString write(const QString& name, const QByteArray& data)
-    {
-        QString path = dir.filePath(name);
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(data);
-        return path;
     }
     // Loads and extracts the whole image; the copy of the target bitmap.
     static QImage decode(Twic& w, const QString& path)

@@ -1,0 +1,452 @@
+#include "s_base.h"
+#include "bitmap.h"
+#include "i_Sun.h"
+#include "i_base_run.h"
+#include "i_blend.h"
+#include "i_date.h"
+#include "i_sqlite.h"
+#include "i_screensave.h"
+#include "i_session.h"
+#include "i_trig.h"
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSet>
+#include <cmath>
+
+TsunBase* sunBase = nullptr;
+QString baseFolder;
+QString productName;
+int dataVariant = 0;
+bool isSaver = false;
+
+namespace {
+
+constexpr double r2d = 180.0 / M_PI;
+const QString perUserFolder = QStringLiteral("Brivane 7/");
+
+// The computer's own offset from UTC, in minutes.
+int machineOffset()
+{
+    return roundEven((dateMan->LocalTime() - dateMan->GMT()) * 1440);
+}
+
+double in2pi(double a)
+{
+    if (!std::isfinite(a)) return 0;
+    a = std::fmod(a, 2 * M_PI);
+    if (a < 0) a += 2 * M_PI;
+    return a;
+}
+
+} // namespace
+
+QString mapDatabaseName(int variant, const QString& resourceFolder)
+{
+    switch (variant) {
+    case 1: return resourceFolder + QStringLiteral("Brivane7-1920.db");
+    case 3: return resourceFolder + QStringLiteral("Brivane75-1920.db");
+    case 4: return resourceFolder + QStringLiteral("Brivane7-800.db");
+    case 5:
+        return Tos::FileExists(resourceFolder + QStringLiteral("Brivane75-1600.db"))
+                   ? resourceFolder + QStringLiteral("Brivane75-1600.db")
+                   : resourceFolder + QStringLiteral("Brivane7-1600.db");
+    default: return resourceFolder + QStringLiteral("Brivane75-1920.db");
+    }
+}
+
+int variantResolution(int variant)
+{
+    // The cloud layer is laid pixel for pixel over the day image, so it takes that width.
+    switch (variant) {
+    case 4: return 800;
+    case 5: return 1600;
+    default: return 1920;
+    }
+}
+
+void finalizeSunBase()
+{
+    TsunBase* s = sunBase;
+    sunBase = nullptr;
+    delete s;
+}
+
+// ---------------------------------------------------------------- construction
+
+TsunBase::TsunBase()
+{
+    sunBase = this;
+
+    if (baseFolder.isEmpty()) baseFolder = os->basedir();
+    Tos::appendBackslash(baseFolder);
+    os->resourcedir = baseFolder + QStringLiteral("data/");
+    // A second clock state in the same run must not nest the folder again.
+    if (!os->appDataDir().endsWith(perUserFolder)) os->setAppDataDir(os->appDataDir() + perUserFolder);
+
+    db = new TliteDB;
+
+    ffixedTime = std::floor(dateMan->LocalTime()) + 0.5;
+    fgmtDt = ffixedTime;
+    fgmt = dateMan->DateTimeToSysTime(ffixedTime);
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        multiMonitor = QGuiApplication::screens().size() > 1;
+
+    ob = new Tobserver;
+    ob->setLon(fhomeLong);
+    ob->setLat(fhomeLat);
+    sun = new Tsun(ob);
+    b = new Tblend;
+
+    resolution = variantResolution(dataVariant);
+    setData(mapDatabaseName(dataVariant, os->resourcedir));
+
+    createLocations();
+    fcloudfile = os->appDataDir() + QStringLiteral("clouds.bmp");
+
+    // The first cloud check, a second from now; it goes to whichever clock state is then current.
+    new TDelayedEvent(1000, [](QObject* sender) {
+        if (sunBase) sunBase->getcloudfile(sender);
+    });
+}
+
+TsunBase::~TsunBase()
+{
+    writeBackup();
+    endCloudThread();
+    freeLocations();
+    freeAndNil(lingua);   // takes the translation hook off again
+    tzBm = QImage();
+    TempDayBM = QImage();
+    freeAndNil(shadowIni);
+    freeAndNil(ini);
+    freeAndNil(userDB);
+    miniclock = miniface = minimono = minimini = QImage();
+    freeAndNil(daymem);
+    freeAndNil(zones);   // cursors go before their connections
+    freeAndNil(maps);
+    freeAndNil(tzDb);
+    freeAndNil(b);
+    freeAndNil(db);
+    daybm = nightbm = hitbm = fsunBM = fmoonBM = fmono = QImage();
+    freeAndNil(sun);
+    freeAndNil(ob);
+    tzdiff.clear();
+    if (sunBase == this) sunBase = nullptr;
+}
+
+// ---------------------------------------------------------------- opening the data
+
+void TsunBase::setData(const QString& path)
+{
+    fdata = path;
+    openData();
+}
+
+void TsunBase::openData()
+{
+    freeAndNil(lingua);
+    freeAndNil(zones);
+    freeAndNil(maps);
+    freeAndNil(tzDb);
+    freeAndNil(shadowIni);
+    freeAndNil(ini);
+    freeAndNil(userDB);
+
+    // The shipped map database is only written (the zone bitmap cache) where the user may.
+    const QFileInfo fi(fdata);
+    fmapWritable = fi.isFile() && fi.isWritable() && QFileInfo(fi.absolutePath()).isWritable();
+    db->open(fdata, fmapWritable ? TliteOpen::shipped : TliteOpen::readOnly);
+    maps = new TliteRead(db, QStringLiteral("map"));
+
+    const QString tzFile = os->resourcedir + QStringLiteral("timezones.db");
+    if (Tos::FileExists(tzFile)) {
+        tzDb = new TliteDB;
+        tzDb->open(tzFile, TliteOpen::readOnly);
+        zones = new TliteRead(tzDb, QStringLiteral("zones"));
+    } else {
+        zones = new TliteRead(db, QStringLiteral("zones"));
+    }
+    zones->setWithrowid(true);
+
+    openUserData();
+    readSettings();
+    symbolsEnabled = Tos::DirectoryExists(os->resourcedir + QStringLiteral("symbols/"));
+
+    // From here on every word the pages look up is translated.
+    lingua = new Tlingua(fdata);
+    lingua->language = ini->readIni(QStringLiteral("language"), QStringLiteral("English"));
+    lingua->install();
+
+    computeZoneOffsets();
+    buildZoneHitmap();
+}
+
+void TsunBase::openUserData()
+{
+    userDB = new TliteDB;
+    userDB->open(os->appDataDir() + QStringLiteral("user.db"), TliteOpen::normal);
+    const bool shipped = db->valid();
+    const QString locTable = QStringLiteral("locations"), iniTable = QStringLiteral("ini");
+
+    if (!userDB->tableExists(locTable)) {
+        if (!(shipped && db->tableExists(locTable) && userDB->ImportTable(locTable, fdata, locTable))) {
+            userDB->startTable(locTable);
+            userDB->addField(QStringLiteral("name"), 1);
+            userDB->addField(QStringLiteral("zone"), 1);
+            userDB->addField(QStringLiteral("long"), 6);
+            userDB->addField(QStringLiteral("lat"), 6);
+            userDB->addField(QStringLiteral("hjustify"), 1);
+            userDB->addField(QStringLiteral("vjustify"), 1);
+            userDB->addField(QStringLiteral("single line"), 1);
+            userDB->addField(QStringLiteral("url"), 1);
+            userDB->addField(QStringLiteral("symbol"), 1);
+            userDB->addField(QStringLiteral("text"), 1);
+            userDB->finishTable();
+        }
+    }
+    // The shipped settings seed the user's; the pictures stored beside them stay in the map database.
+    if (!userDB->tableExists(iniTable) && shipped && db->tableExists(iniTable) &&
+        db->columnExists(iniTable, QStringLiteral("value"))) {
+        if (userDB->ImportTable(iniTable, fdata, iniTable, QStringLiteral("`value` IS NOT NULL AND `value` <> ''"))) {
+            if (userDB->columnExists(iniTable, QStringLiteral("blob")))
+                userDB->ExecSQL(QStringLiteral("UPDATE `ini` SET `blob` = NULL"));
+            else
+                userDB->addField(iniTable, QStringLiteral("blob"), 15, QString());
+        }
+    }
+    ini = new TliteIni(userDB, iniTable);
+    shadowIni = new TliteIni(userDB, QStringLiteral("maps"));
+}
+
+void TsunBase::readSettings()
+{
+    auto onlyYes = [this](const char* key, const char* def) {
+        return ini->readIni(QString::fromLatin1(key), QString::fromLatin1(def)) == QLatin1String("yes");
+    };
+    auto allButNo = [this](const char* key, const char* def) {
+        return ini->readIni(QString::fromLatin1(key), QString::fromLatin1(def)) != QLatin1String("no");
+    };
+    auto number = [this](const char* key, int def) { return ini->readIniI(QString::fromLatin1(key), def); };
+
+    use24 = onlyYes("use 24 hour format", "no");
+    if (multiMonitor) MonitorUsed = number("monitor used", 0);
+    os->setFontname(ini->readIni(QStringLiteral("font"), os->fontname()));
+    mapFontPercent = number("map font percent", 100);
+    fisWall = onlyYes("wall display", "no");
+    justMap = onlyYes("just map", "no");
+    showSunAndMoon = allButNo("show sun and moon", "yes");
+    useMiles = onlyYes("use miles", "no");
+    showQiblah = allButNo("show qiblah", "yes");
+    showLatLong = allButNo("show grid lines", "yes");
+    LLintensity = number("grid line intensity", 22);
+    TZopacity = number("time zone intensity", 0);
+    wantclouds = onlyYes("show clouds", "no");
+    nightBackgroundIntensity = number("night sky intensity", 100);
+    skyOption = number("sky orientation", -1);
+    locationsOnClock = allButNo("locations on year clock", "yes");
+    rotateInterval = std::max(1, number("rotate interval", 1));
+    saverChoice = number("saver option", 0);
+}
+
+// ---------------------------------------------------------------- backup
+
+void TsunBase::writeBackup()
+{
+    if (isSaver || !userDB || !userDB->valid()) return;
+    const QString name = productName == QLatin1String("Quorvel") ? QStringLiteral("Tolvern Brivane 7") : productName;
+    // The name comes from the command line: it may only name a file in the per-user folder.
+    if (!validProductName(name)) return;
+    const QString file = os->appDataDir() + name + QStringLiteral(" backup.db");
+    if (!Tos::FileExists(file)) return;
+
+    userDB->ExportTable(QStringLiteral("locations"), file, QStringLiteral("locations"));
+    TliteIni backup(file, QStringLiteral("ini"));
+    if (!backup.db || !backup.db->valid()) return;
+    const bool own = backup.db->beginUpdate();
+    TliteRead rows(userDB, QStringLiteral("ini"));
+    if (rows.StartRead()) {
+        while (rows.nextRow()) {
+            const QString value = rows.getnamed(QStringLiteral("value"))->s();
+            if (!value.isEmpty()) backup.writeIni(rows.getnamed(QStringLiteral("key"))->s(), value, !own);
+        }
+    }
+    if (own) backup.db->endUpdate();
+}
+
+// ---------------------------------------------------------------- zones and times
+
+int TsunBase::offsetOf(const QString& id, bool& found) const
+{
+    for (int i = 0; i < tzdiff.count(); ++i)
+        if (tzdiff.strings[i].compare(id, Qt::CaseInsensitive) == 0) {
+            found = true;
+            return tzdiff.ids[i];
+        }
+    found = false;
+    return 0;
+}
+
+bool TsunBase::readZoneOffsets()
+{
+    TidStrings fresh;
+    const TDateTime now = dateMan->GMT();
+    QSet<QString> seen;
+    if (zones && zones->StartRead()) {
+        while (zones->nextRow()) {
+            const QString name = zones->getnamed(QStringLiteral("name"))->s();
+            if (seen.contains(name)) continue;   // only the first row of an id counts
+            seen.insert(name);
+            const QString zone = zones->getnamed(QStringLiteral("zone"))->s();
+            Tos::addListID(fresh, name, roundEven((dateMan->localtimeFromName(zone, now) - now) * 1440));
+        }
+    }
+    Tos::addListID(fresh, QStringLiteral("UTC"), 0);
+    const bool changed = fresh.strings != tzdiff.strings || fresh.ids != tzdiff.ids;
+    tzdiff = fresh;
+    return changed;
+}
+
+void TsunBase::computeZoneOffsets()
+{
+    readZoneOffsets();
+    updateHomeOffset();
+    if (TZopacity > 0) buildZoneTint();
+}
+
+void TsunBase::updateHomeOffset()
+{
+    // One rule for every reader of the home offset (the observer, the pages): an id the zone list
+    // does not know takes the computer's own offset.
+    bool found = false;
+    int off = offsetOf(ftzid, found);
+    if (!found) off = machineOffset();
+    ftzdiff = off;
+    ftzdiffDT = off / 1440.0;
+}
+
+void TsunBase::setHomeTZid(const QString& id)
+{
+    ftzid = id;
+    if (id == QLatin1String("UTC")) {
+        homeTZname = QStringLiteral("UTC- Zulu Time");
+    } else if (zones && zones->StartRead(QStringLiteral("`name` = ") + TsqlBase::q(id))) {
+        while (zones->nextRow()) homeTZname = zones->getnamed(QStringLiteral("zone"))->s();
+    }
+    updateHomeOffset();
+}
+
+void TsunBase::setHomeLong(double v)
+{
+    fhomeLong = v;
+    ob->setLon(v);
+}
+
+void TsunBase::setHomeLat(double v)
+{
+    fhomeLat = v;
+    ob->setLat(v);
+}
+
+TDateTime TsunBase::LocalTime(const QString& id) const
+{
+    bool found = false;
+    const int off = offsetOf(id, found);
+    return found ? fgmtDt + off / 1440.0 : fgmtDt;
+}
+
+TDateTime TsunBase::LocalTime(double lon, double lat)
+{
+    fplace.clear();
+    const int w = hitbm.width(), h = hitbm.height();
+    if (w <= 0 || h <= 0 || !zones) return fgmtDt;
+    // Longitude 180 is the left edge again and the south pole the last row.
+    int x = roundEven(w * (lon + 180) / 360.0) % w;
+    if (x < 0) x += w;
+    const int y = std::clamp(roundEven(h * (90 - lat) / 180.0), 0, h - 1);
+    const TColor c = pixelColour(hitbm, x, y);
+    if (c == 0) return fgmtDt;
+    if (!zones->getRow(QStringLiteral("ROWID = ") + QString::number(c - 1), false)) return fgmtDt;
+    fplace = zones->getnamed(QStringLiteral("place"))->s();
+    return LocalTime(zones->getnamed(QStringLiteral("name"))->s());
+}
+
+// ---------------------------------------------------------------- the clock
+
+void TsunBase::setGmt(const SYSTEMTIME& t)
+{
+    fgmt = t;
+    fgmtDt = dateMan->SysTimeToDateTime(t);
+    ob->setYear(t.wYear);
+    ob->setMonth(t.wMonth);
+    ob->setDay(t.wDay);
+    ob->setGmt(t.wHour + t.wMinute / 60.0 + t.wSecond / 3600.0);
+    ob->setTimeZone(ftzdiff / 60.0);
+
+    const int sec = t.wSecond;
+    if (!initialized || sec % 5 == 3) {
+        sun->sun();
+        sun->Moon();
+        if (!initialized || sec == 33) {
+            setMonth(t.wMonth);
+            setSunLat(sun->SunDec * r2d);
+            fsunLong = in2pi(-sun->sunHourA) * r2d + ob->lon();
+            // The sub-lunar point is the same wherever the observer stands.
+            setMoonLat(sun->MoonGeoDec * r2d);
+            fmoonLong = in2pi(-sun->MoonGeoHourA) * r2d + ob->lon();
+            initialized = true;
+        }
+    }
+
+    // Zone offsets once a minute, from second 43 on, so that a change of daylight saving shows
+    // within the minute; the tint is redrawn when an offset changed, and once an hour.
+    const qint64 minute = qint64(std::floor(fgmtDt)) * 1440 + t.wHour * 60 + t.wMinute;
+    if (sec >= 43 && minute != fzoneMinute) {
+        fzoneMinute = minute;
+        const bool changed = readZoneOffsets();
+        updateHomeOffset();
+        if (TZopacity > 0 && (changed || t.wMinute == 20)) buildZoneTint();
+    }
+}
+
+void TsunBase::setFixedTime(TDateTime t)
+{
+    ffixedTime = t;
+    initialized = false;
+    try {
+        setGmt(dateMan->DateTimeToSysTime(t == 0 ? dateMan->GMT() : t));
+    } catch (...) {
+    }
+}
+
+// ---------------------------------------------------------------- names and colours
+
+QString TsunBase::SkyOptionName(int option)
+{
+    const char* text = nullptr;
+    switch (option) {
+    case 0:
+    case 360: text = "North"; break;
+    case 45: text = "North-east"; break;
+    case 90: text = "East"; break;
+    case 135: text = "South-east"; break;
+    case 180: text = "South"; break;
+    case 225: text = "South-west"; break;
+    case 270: text = "West"; break;
+    case 315: text = "North-west"; break;
+    case -2: text = "Centred on the moon"; break;
+    case -1: text = "Centred on the sun"; break;
+    default: break;
+    }
+    if (text) return os->wd(QStringLiteral("brivane"), QString::fromLatin1(text));
+    int v = option;
+    while (v < 0) v += 360;
+    while (v > 360) v -= 360;
+    return QString::number(v) + QChar(0x00B0);
+}
+
+TColor TsunBase::backFontcolour() const
+{
+    const int mean = (GetRValue(backcolour) + GetGValue(backcolour) + GetBValue(backcolour)) / 3;
+    return mean >= 128 ? clBlack : clWhite;
+}

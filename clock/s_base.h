@@ -1,0 +1,199 @@
+#pragma once
+// The clock's central state: folders and databases, the settings, the home zone and the
+// current UTC time with the observer and the sun-and-moon calculator, and the day/night map
+// composed in three stages (month image and clouds; grid and zone tint; moonlight, twilight and
+// night through the day masks). One instance per process, in the global sunBase.
+#include "i_base.h"
+#include "types.h"
+#include "zones.h"
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+
+class QObject;
+class QPainter;
+class TliteDB;
+class TliteRead;
+class TliteIni;
+class Tlingua;
+class Tobserver;
+class Tsun;
+class Tblend;
+class Tlocations;     // the places; made and freed in s_base_places.cpp
+class TcloudThread;   // the cloud download; started and ended in s_base_cloud.cpp
+
+class TsunBase {
+public:
+    TsunBase();
+    virtual ~TsunBase();
+    TsunBase(const TsunBase&) = delete;
+    TsunBase& operator=(const TsunBase&) = delete;
+
+    // ---- state shared with the pages ----
+    TcloudThread* cloudThread = nullptr;   // the running cloud download, nullptr when none
+    bool initialized = false;              // sun, moon, month images and masks done since the last fixedTime write
+    bool cloudsInitialized = false;        // a cloud download has finished once in this run
+    bool seasons = false;                  // the map database has a day image for the current month
+    TliteDB* tzDb = nullptr;               // "timezones.db", nullptr when absent
+    TliteRead* maps = nullptr;             // table "map" of the map database
+    TliteRead* zones = nullptr;            // table "zones", with ROWIDs
+    TliteIni* shadowIni = nullptr;         // table "maps" of the user database: the mask cache
+    TColor miniclockcolour = RGB(2, 5, 148);
+
+    QString data() const { return fdata; }
+    void setData(const QString& path);     // opens everything and reads the settings
+    QString place() const { return fplace; }   // place of the zone found by the last LocalTime(lon, lat)
+    QString homeTZid() const { return ftzid; }
+    void setHomeTZid(const QString& id);
+    QString homePlace;                     // name of the home place; empty for none
+    QString homeTZname = QStringLiteral("GMT Standard Time");
+    QString RSSurl;
+    QString fcloudfile;                    // per-user folder + "clouds.bmp"
+
+    TDateTime GMTdt() const { return fgmtDt; }
+    SYSTEMTIME gmt() const { return fgmt; }
+    void setGmt(const SYSTEMTIME& t);      // drives the clock: call once a tick with the UTC time
+    TDateTime fixedTime() const { return ffixedTime; }
+    void setFixedTime(TDateTime t);        // 0 = now
+
+    int fmonth = 0;                        // month of the loaded images
+    void setMonth(int m);                  // loads the month's day and night images when m changes
+    int daymemMonth = 0;                   // month key of the cached day image
+
+    QImage daybm, nightbm, hitbm;          // day map being composed, night image, zone hit bitmap
+    bool isWall() const { return fisWall; }
+    void setIsWall(bool v) { fisWall = v; }
+    QImage fsunBM, fmoonBM, fmono;         // day masks of sun and moon (centred on 0 E), shifted mask
+    QImage tzBm, TempDayBM;                // zone tint, grid scratch (made on first use)
+    QImage miniclock, miniface, minimono, minimini;   // mini-clock drawing (made on first use)
+
+    int homeTZdiff() const { return ftzdiff; }          // minutes ahead of UTC
+    double homeTZdiffDT() const { return ftzdiffDT; }   // the same in days
+    double homeLong() const { return fhomeLong; }
+    void setHomeLong(double v);
+    double homeLat() const { return fhomeLat; }
+    void setHomeLat(double v);
+    double sunLat() const { return fsunLat; }
+    void setSunLat(double v);              // rebuilds the sun's mask when the half degree changes
+    double moonLat() const { return fmoonLat; }
+    void setMoonLat(double v);
+    double fsunLat2 = -100, fmoonLat2 = -100;   // last rounded declinations (-100: none)
+    double sunLong() const { return fsunLong; }   // sub-solar longitude, not wrapped
+    double moonLong() const { return fmoonLong; }
+    Tlocations* locations() const { return flocations; }
+
+    TNotifyEvent onCloudUpdate;            // after a new cloud layer is in
+    int preparedStep = 0;                  // last finished map stage 0..3; set 0 to force a rebuild
+    bool locationChanged = false;
+    bool wantclouds = false;
+    TidStrings tzdiff;                     // zone id -> minutes ahead of UTC ("UTC" last)
+
+    TliteDB* userDB = nullptr;
+    Tobserver* ob = nullptr;               // the observer at home
+    Tsun* sun = nullptr;
+    TliteDB* db = nullptr;                 // the map database
+    TliteIni* ini = nullptr;               // the settings
+    QByteArray* daymem = nullptr;          // the month's day image with clouds, as a bitmap file; freeing it forces a reload
+    Tlingua* lingua = nullptr;
+    Tblend* b = nullptr;
+    bool useFixedTime = false;
+    int resolution = 1920;                 // width of the cloud layer
+    int MonitorUsed = 0;
+    int TZopacity = 0;                     // percent of the zone tint; 0 = none
+    int LLintensity = 22;                  // percent of the grid lines
+    bool isWide = false;
+    bool useMiles = false, use24 = false, multiMonitor = false, locationsOnClock = true, withRSS = false,
+         justMap = false, showQiblah = true, showSunAndMoon = true, showLatLong = true, symbolsEnabled = false,
+         refreshZones = false, rotateDisplay = false, quitOnMove = false, showZodiac = false;
+    int rotateInterval = 1;
+    TColor backcolour = clBlack, fontcolour = clWhite;
+    int nightBackgroundIntensity = 100, mapFontPercent = 100, saverChoice = 0;
+    TColor basecolour = RGB(0, 0, 128);
+    int skyOption = -1;
+
+    // ---- times and zones ----
+    TDateTime LocalTime(const QString& id) const;   // now in a zone; UTC for an unknown id
+    TDateTime LocalTime(double lon, double lat);    // now at a point, through the zone hit bitmap; sets place
+    void computeZoneOffsets();
+    static QString SkyOptionName(int option);
+    TColor backFontcolour() const;
+
+    // ---- the day/night map ----
+    void prepareMap1();                    // month image with clouds
+    void prepareMap2();                    // grid lines and zone tint
+    void prepareMap3();                    // moonlight, twilight and night
+    const QImage& finished();              // runs what is missing; the finished map
+    const QImage& sunBM();                 // the sun's mask at its longitude (in the shared fmono)
+    const QImage& moonBM();                // sun's or moon's up (in fmono: ask sunBM again afterwards)
+    // Pixel of a point on a copy of the map of any size whose top edge is latitude maxLat.
+    static void getxy(const QImage& bm, double maxLat, int& xi, int& yi, double lon, double lat);
+    void drawSun(QImage& bm, double maxLat);
+    void drawMoon(QImage& bm, double maxLat);
+    void doclocks(QImage& bm, int h);      // the mini clocks along a line near h
+
+    // ---- the cloud layer ----
+    void getcloudfile(QObject* sender);    // the check; nullptr is the per-minute call
+
+private:
+    friend struct TsunBaseAccess;
+
+    // Seams of the places and the cloud layer.
+    void createLocations();
+    void freeLocations();
+    void endCloudThread();
+
+    void openData();
+    void openUserData();
+    void readSettings();
+    void writeBackup();
+    bool readZoneOffsets();   // true when an offset changed
+    void updateHomeOffset();
+    int offsetOf(const QString& id, bool& found) const;
+
+    // map composition
+    void terminatorMask(QImage& mask, double d);
+    QString maskKey(int width, double d) const;
+    void ensureMask(QImage& mask, double lat2);
+    void buildZoneHitmap();
+    QByteArray zonesSignature();
+    void buildZoneTint();
+    void drawGridLines();
+    bool applyClouds();   // true when daybm holds the clouded image
+    void loadMapImage(const QString& key, QImage& bm);
+    void drawMark(QImage& bm, double maxLat, double lon, double lat, TColor colour, const QString& word);
+    void drawMiniFace(int p);
+    void drawMiniHands(double hours, int p);
+
+    QString fdata;
+    QString fplace;
+    QString ftzid = QStringLiteral("GBR");
+    SYSTEMTIME fgmt;
+    TDateTime fgmtDt = 0;
+    TDateTime ffixedTime = 0;
+    bool fisWall = false;
+    int ftzdiff = 0;
+    double ftzdiffDT = 0;
+    double fhomeLong = 0, fhomeLat = 52;
+    double fsunLat = 0, fmoonLat = 0;
+    double fsunLong = 0, fmoonLong = 0;
+    Tlocations* flocations = nullptr;
+    bool fmapWritable = false;             // the map database takes the zone bitmap cache
+    qint64 fzoneMinute = -1;               // UTC minute of the last zone-offset computation
+    int fminiP = 0;                        // size unit of the mini clocks, fixed at first use
+    QByteArray fdayFile;                   // the month's day image file as stored
+    int fdayFileMonth = 0;
+};
+
+// Globals of the clock state.
+extern TsunBase* sunBase;
+extern QString baseFolder;     // installation folder, with "/"; Tos::basedir when empty
+extern QString productName;    // names the backup database
+extern int dataVariant;        // picks the map database (Quorvel 2, Vantrel 0)
+extern bool isSaver;           // running as the screen saver
+
+// The map database file of a data variant, and the width of the cloud layer that goes with it.
+QString mapDatabaseName(int variant, const QString& resourceFolder);
+int variantResolution(int variant);
+
+// Frees sunBase (the unit's end); safe to call more than once.
+void finalizeSunBase();

@@ -1,0 +1,454 @@
+// The day/night map of the clock state: month images, the three stages, the day masks and their
+// cache, the zone hit bitmap and tint, and what is drawn over a copy of the finished map.
+#include "s_base.h"
+#include "s_base_map.h"
+#include "bitmap.h"
+#include "bitmapio.h"
+#include "bmpcodec.h"
+#include "i_Font.h"
+#include "i_Sun.h"
+#include "i_blend.h"
+#include "i_sqlite.h"
+#include "i_trans.h"
+#include "rasterops.h"
+#include <QCryptographicHash>
+#include <QPainter>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+QString mapKey(const QString& key) { return QStringLiteral("`key` = ") + TsqlBase::q(key); }
+QString dayKey(int month) { return QString::number(month) + QStringLiteral(" day"); }
+
+// The stored images are bitmap files; anything else the image readers know is taken too.
+bool decodeMapImage(const QByteArray& mem, QImage& bm)
+{
+    QImage img;
+    if (mem.isEmpty() || !decodeImage(mem, img)) return false;
+    const int bits = bitmapBits(img);
+    if (bits != 24 && bits != 32) convertBitmap(img, 24);
+    bm = img;
+    return true;
+}
+
+// dst := src, reusing dst's pixels when it already has the size (the scratch images are big).
+void copyInto(QImage& dst, const QImage& src, int bits)
+{
+    if (dst.size() != src.size() || bitmapBits(dst) != bits) dst = newBitmap(src.width(), src.height(), bits);
+    raster::bitBlt(dst, 0, 0, src.width(), src.height(), &src, 0, 0, raster::SRCCOPY);
+}
+
+const QString zonesRow = QStringLiteral("zones");
+const QString zonesSourceRow = QStringLiteral("zones source");
+
+} // namespace
+
+// ---------------------------------------------------------------- month images
+
+void TsunBase::loadMapImage(const QString& key, QImage& bm)
+{
+    QByteArray mem;
+    if (db && db->valid() && db->getColumnBlob(QStringLiteral("map"), QStringLiteral("blob"), mapKey(key), mem))
+        decodeMapImage(mem, bm);
+}
+
+void TsunBase::setMonth(int m)
+{
+    if (m == fmonth) return;
+    fmonth = m;
+    const bool valid = db && db->valid();
+    seasons = valid && db->exists(QStringLiteral("map"), mapKey(dayKey(m)));
+    // The file is kept as read: stage 1 starts from it without going to the database again.
+    fdayFile.clear();
+    fdayFileMonth = seasons ? m : 4;
+    if (valid)
+        db->getColumnBlob(QStringLiteral("map"), QStringLiteral("blob"), mapKey(dayKey(fdayFileMonth)), fdayFile);
+    decodeMapImage(fdayFile, daybm);
+    loadMapImage(QStringLiteral("night"), nightbm);
+}
+
+// ---------------------------------------------------------------- the stages
+
+void TsunBase::prepareMap1()
+{
+    const int k = seasons ? fmonth : 4;
+    bool loaded = false;
+    if (k != daymemMonth || !daymem) {
+        if (!daymem) daymem = new QByteArray;
+        daymem->clear();
+        if (k == fdayFileMonth)
+            *daymem = fdayFile;
+        else if (db && db->valid())
+            db->getColumnBlob(QStringLiteral("map"), QStringLiteral("blob"), mapKey(dayKey(k)), *daymem);
+        daymemMonth = k;
+        if (wantclouds) loaded = applyClouds();
+    }
+    if (!loaded) decodeMapImage(*daymem, daybm);   // a failure keeps the last map
+    preparedStep = 1;
+}
+
+bool TsunBase::applyClouds()
+{
+    if (!daymem || daymem->isEmpty() || !Tos::FileExists(fcloudfile)) return false;
+    try {
+        QImage day, clouds;
+        if (!decodeMapImage(*daymem, day) || !loadImageFile(fcloudfile, clouds)) return false;
+        if (bitmapBits(clouds) != 24 && bitmapBits(clouds) != 32) convertBitmap(clouds, 24);
+        if (!sunmap::applyClouds(day, clouds)) return false;
+        const QByteArray file = writeBmp(day);
+        if (file.isEmpty()) return false;
+        *daymem = file;
+        daybm = day;   // what daymem now holds: no need to read it back
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+void TsunBase::prepareMap2()
+{
+    if (preparedStep != 1) prepareMap1();
+    if (!daybm.isNull()) {
+        if (showLatLong) drawGridLines();
+        if (TZopacity > 0) {
+            if (tzBm.isNull()) buildZoneTint();
+            if (!tzBm.isNull()) b->PercentBlend(daybm, tzBm, 0, 0, TZopacity);
+        }
+    }
+    preparedStep = 2;
+}
+
+void TsunBase::prepareMap3()
+{
+    if (preparedStep != 2) prepareMap2();
+    if (!daybm.isNull() && !nightbm.isNull()) {
+        if (showSunAndMoon) {
+            const QImage& up = moonBM();
+            if (!up.isNull()) b->PercentBlend(daybm, nightbm, 0, 0, sun->Phase() * 25 / 100, &up, true);
+        }
+        const QImage& lit = sunBM();
+        if (!lit.isNull()) {
+            b->PercentBlend(daybm, nightbm, 0, 0, 40, &lit, true);
+            // day keeps the map; night becomes map OR night image, which lays the lights in
+            b->MaskBlt(daybm, 0, 0, daybm.width(), daybm.height(), nightbm, 0, 0, lit, 0, 0,
+                       raster::makeRop4(raster::DSTCOPY, raster::SRCPAINT));
+        }
+    }
+    preparedStep = 3;
+}
+
+const QImage& TsunBase::finished()
+{
+    if (preparedStep != 3) prepareMap3();
+    return daybm;
+}
+
+void TsunBase::drawGridLines()
+{
+    copyInto(TempDayBM, daybm, 24);
+    sunmap::drawGridLines(TempDayBM);
+    b->PercentBlend(daybm, TempDayBM, 0, 0, LLintensity);
+}
+
+// ---------------------------------------------------------------- day masks
+
+void TsunBase::setSunLat(double v)
+{
+    fsunLat = v;
+    const double r = roundEven(2 * v) / 2.0;
+    if (r != fsunLat2) {
+        fsunLat2 = r;
+        terminatorMask(fsunBM, r);
+    }
+}
+
+void TsunBase::setMoonLat(double v)
+{
+    fmoonLat = v;
+    const double r = roundEven(2 * v) / 2.0;
+    if (r != fmoonLat2) {
+        fmoonLat2 = r;
+        terminatorMask(fmoonBM, r);
+    }
+}
+
+QString TsunBase::maskKey(int width, double d) const
+{
+    // The same text in every locale, and masks of other map widths kept apart.
+    return QString::number(width) + QLatin1Char(' ') + Tos::DoubleToStr(d, 1, QLatin1Char('.'));
+}
+
+void TsunBase::terminatorMask(QImage& mask, double d)
+{
+    const int w = daybm.width();
+    if (w < 2) {   // no map yet: built when there is one
+        mask = QImage();
+        return;
+    }
+    const QString key = maskKey(w, d);
+    QByteArray mem;
+    if (shadowIni && shadowIni->readIniBlob(key, mem)) {
+        QImage cached;
+        if (readBmp(mem, cached) && cached.format() == QImage::Format_Mono && cached.width() == w &&
+            cached.height() == w / 2) {
+            mask = cached;
+            return;
+        }
+    }
+    i_Sun::Tortho ortho;
+    ortho.setReflongitude(0);
+    ortho.setReflatitude(d);
+    mask = sunmap::dayMask(w, d, [&ortho](double bearing, double& lon, double& lat) {
+        ortho.OrthoPerimeter(lon, lat, bearing);
+    });
+    if (shadowIni && !mask.isNull()) {
+        const QByteArray file = writeBmp(mask);
+        shadowIni->writeIniBlob(key, &file);
+    }
+}
+
+void TsunBase::ensureMask(QImage& mask, double lat2)
+{
+    // A mask made before the map was loaded, or for another map width, is made again.
+    if (lat2 != -100 && !daybm.isNull() && mask.width() != daybm.width()) terminatorMask(mask, lat2);
+}
+
+const QImage& TsunBase::sunBM()
+{
+    ensureMask(fsunBM, fsunLat2);
+    if (fsunBM.isNull()) {
+        fmono = QImage();
+        return fmono;
+    }
+    sunmap::shiftMask(fmono, fsunBM, sunmap::maskShift(fsunBM.width(), fsunLong), false);
+    return fmono;
+}
+
+const QImage& TsunBase::moonBM()
+{
+    sunBM();
+    ensureMask(fmoonBM, fmoonLat2);
+    if (!fmono.isNull() && fmoonBM.size() == fmono.size())
+        sunmap::shiftMask(fmono, fmoonBM, sunmap::maskShift(fmoonBM.width(), fmoonLong), true);
+    return fmono;
+}
+
+// ---------------------------------------------------------------- zone hit bitmap and tint
+
+QByteArray TsunBase::zonesSignature()
+{
+    // Which table the bitmap came from and everything of it that decides a pixel: ids and outlines.
+    QCryptographicHash h(QCryptographicHash::Sha1);
+    h.addData(tzDb ? QByteArrayLiteral("timezones.db") : QByteArrayLiteral("map database"));
+    if (zones && zones->StartRead()) {
+        while (zones->nextRow()) {
+            const int id = zones->rowid();
+            h.addData(QByteArrayView(reinterpret_cast<const char*>(&id), sizeof id));
+            if (const QByteArray* xy = zones->getnamed(QStringLiteral("xy"))->mem()) h.addData(*xy);
+            h.addData(QByteArrayLiteral("|"));
+        }
+    }
+    return h.result().toHex();
+}
+
+void TsunBase::buildZoneHitmap()
+{
+    const bool haveMap = db && db->valid() && db->tableExists(QStringLiteral("map"));
+    const QByteArray signature = zonesSignature();
+    if (!refreshZones && haveMap) {
+        QByteArray stored, bmp;
+        if (db->getColumnBlob(QStringLiteral("map"), QStringLiteral("blob"), mapKey(zonesSourceRow), stored) &&
+            stored == signature &&
+            db->getColumnBlob(QStringLiteral("map"), QStringLiteral("blob"), mapKey(zonesRow), bmp)) {
+            QImage cached;
+            if (readBmp(bmp, cached) && cached.size() == QSize(720, 360) && bitmapBits(cached) == 24) {
+                hitbm = cached;
+                return;
+            }
+        }
+    }
+
+    hitbm = newBitmap(720, 360, 24);
+    fillBitmap(hitbm, clBlack);
+    if (zones && zones->StartRead()) {
+        TpolyXyValues xy;
+        while (zones->nextRow()) {
+            xy.clear();
+            zones->getnamed(QStringLiteral("xy"))->getXY(xy);
+            // later rows paint over earlier ones where zones overlap
+            sunmap::fillOutline(hitbm, xy, 0.5, TColor(zones->rowid() + 1));
+        }
+    }
+    refreshZones = false;
+
+    // Kept for the next run where the map database may be written; otherwise made each run.
+    if (!haveMap || !fmapWritable) return;
+    const QByteArray file = writeBmp(hitbm);
+    if (!db->beginUpdate()) return;
+    for (const auto& [key, value] : {std::pair<QString, const QByteArray*>(zonesRow, &file),
+                                     std::pair<QString, const QByteArray*>(zonesSourceRow, &signature)}) {
+        if (db->exists(QStringLiteral("map"), mapKey(key))) {
+            db->setColumnBlob(QStringLiteral("map"), QStringLiteral("blob"), mapKey(key), value);
+        } else {
+            maps->clearvalues();
+            maps->getnamed(QStringLiteral("key"))->setS(key);
+            maps->getnamed(QStringLiteral("blob"))->setMem(value);
+            maps->insertNew();
+        }
+    }
+    db->endUpdate();
+}
+
+void TsunBase::buildZoneTint()
+{
+    const int w = daybm.width();
+    if (w <= 0) return;
+    copyInto(tzBm, daybm, 24);
+    const double mp = 360.0 / w;
+    try {
+        if (!zones || !zones->StartRead()) return;
+        TpolyXyValues xy;
+        while (zones->nextRow()) {
+            const QString name = zones->getnamed(QStringLiteral("name"))->s();
+            if (name == QLatin1String("ANT")) continue;
+            bool found = false;
+            const int off = offsetOf(name, found);
+            if (!found) continue;
+            xy.clear();
+            zones->getnamed(QStringLiteral("xy"))->getXY(xy);
+            sunmap::fillOutline(tzBm, xy, mp, sunmap::zoneTintColour(off / 60.0 + 1 + 24));
+        }
+    } catch (...) {
+    }
+}
+
+// ---------------------------------------------------------------- drawn over a copy of the map
+
+void TsunBase::getxy(const QImage& bm, double maxLat, int& xi, int& yi, double lon, double lat)
+{
+    sunmap::mapPixel(bm.width(), maxLat, lon, lat, xi, yi);
+}
+
+void TsunBase::drawMark(QImage& bm, double maxLat, double lon, double lat, TColor colour, const QString& word)
+{
+    if (bm.isNull()) return;
+    int xi = 0, yi = 0;
+    getxy(bm, maxLat, xi, yi, lon, lat);
+    QPainter canvas(&bm);
+    canvas.setPen(QColor(Qt::black));
+    canvas.setBrush(QColor(toQRgb(colour)));
+    canvas.setFont(makeFont(os->fontname(), 11));
+    canvas.setBackgroundMode(Qt::TransparentMode);
+    setTextAlign(&canvas, TA_CENTER | TA_TOP);
+    const QString text = os->wd(QStringLiteral("brivane"), word);
+    const int w = bm.width();
+    for (int x : {xi - w, xi, xi + w}) {
+        canvas.setPen(QColor(Qt::black));
+        canvas.drawEllipse(QRect(x - 4, yi - 4, 8, 8));
+        canvas.setPen(QColor(toQRgb(colour)));
+        fontMan->TopTextOut(&canvas, x, yi + 8, text);
+    }
+}
+
+void TsunBase::drawSun(QImage& bm, double maxLat)
+{
+    drawMark(bm, maxLat, fsunLong, fsunLat, clYellow, QStringLiteral("Sun"));
+}
+
+void TsunBase::drawMoon(QImage& bm, double maxLat)
+{
+    drawMark(bm, maxLat, fmoonLong, fmoonLat, clWhite, QStringLiteral("Moon"));
+}
+
+namespace {
+
+// A point at angle a (radians, clockwise from up) and distance d from the origin.
+QPointF dial(double a, double d) { return QPointF(d * std::sin(a), -d * std::cos(a)); }
+
+} // namespace
+
+void TsunBase::drawMiniFace(int p)
+{
+    miniface = newBitmap(4 * p, 4 * p, 24);
+    fillBitmap(miniface, Tos::FadeColour(miniclockcolour, clBlack, 25));
+    QPainter canvas(&miniface);
+    canvas.setBrush(QColor(toQRgb(miniclockcolour)));
+    trans->move(&canvas, 2 * p, 2 * p, 0);
+    canvas.setPen(QColor(toQRgb(Tos::FadeColour(miniclockcolour, clWhite, 50))));
+    const double inner = (4 * p + roundEven(1.6 * p)) / 3.0;
+    for (int i = 0; i < 60; ++i) {
+        const double a = i * 6 * M_PI / 180;
+        canvas.drawLine(dial(a, inner), dial(a, 2 * p + 10));
+    }
+    canvas.setPen(QColor(toQRgb(Tos::FadeColour(miniclockcolour, clWhite, 70))));
+    for (int i = 0; i < 12; ++i) {
+        const double a = i * 30 * M_PI / 180;
+        canvas.drawLine(dial(a, roundEven(1.6 * p)), dial(a, 2 * p));
+    }
+    canvas.setPen(QColor(toQRgb(Tos::FadeColour(miniclockcolour, clWhite, 30))));
+    const int r = roundEven(1.6 * p);
+    canvas.drawEllipse(QRect(-r, -r, 2 * r, 2 * r));
+    trans->clear();
+}
+
+void TsunBase::drawMiniHands(double x, int p)
+{
+    if (x > 12) x -= 12;
+    QPainter canvas(&miniclock);
+    struct Hand { double angle, length; int fade; };
+    const Hand hands[] = {{(x - std::trunc(x)) * 2 * M_PI, 0.9 * 0.8 * 2 * p, 35},
+                          {x * 30 * M_PI / 180, 0.7 * 0.8 * 2 * p, 80}};
+    for (const Hand& h : hands) {
+        const QColor colour(toQRgb(Tos::FadeColour(miniclockcolour, clWhite, h.fade)));
+        canvas.setPen(colour);
+        canvas.setBrush(colour);
+        trans->move(&canvas, 2 * p, 2 * p, h.angle);
+        const QPointF shape[] = {QPointF(0, h.length / 4), QPointF(2, 0), QPointF(0, -h.length), QPointF(-2, 0)};
+        canvas.drawPolygon(shape, 4);
+        canvas.drawEllipse(QRectF(-4, -4, 8, 8));
+        trans->clear();
+    }
+}
+
+void TsunBase::doclocks(QImage& bm, int h)
+{
+    if (!ini || ini->readIni(QStringLiteral("with mini clocks"), QStringLiteral("no")) != QLatin1String("yes")) return;
+    const int w = bm.width();
+    if (w <= 0) return;
+    if (fminiP <= 0 || miniface.isNull()) {
+        fminiP = isWide ? w / 50 : w / 36;
+        if (fminiP <= 0) return;
+        const int p = fminiP;
+        drawMiniFace(p);
+        miniclock = newBitmap(4 * p, 4 * p, 24);
+        minimini = newBitmap(2 * p, 2 * p, 24);
+        // the round mask: a black disc filling the square, white corners
+        minimono = newMono(2 * p, 2 * p, true);
+        for (int y = 0; y < 2 * p; ++y) {
+            uchar* row = minimono.scanLine(y);
+            for (int x = 0; x < 2 * p; ++x) {
+                const double dx = x + 0.5 - p, dy = y + 0.5 - p;
+                if (dx * dx + dy * dy <= double(p) * p) setMonoBit(row, x, false);
+            }
+        }
+    }
+    const int p = fminiP;
+    const int y0 = h - roundEven(1.4 * p);
+    const double hours = (fgmtDt - std::floor(fgmtDt)) * 24;
+    for (int i = -3; i <= 3; ++i) {
+        const int x = roundEven(w / 2.0 + i * w / 6.0);
+        copyInto(miniclock, miniface, 24);
+        drawMiniHands(hours + 4 * i, p);
+        raster::stretchBlt(minimini, 0, 0, 2 * p, 2 * p, miniclock, 0, 0, 4 * p, 4 * p, raster::SRCCOPY,
+                           raster::StretchMode::halftone);
+        b->MaskDraw(bm, QRect(x - p, y0 - p, 2 * p, 2 * p), minimini, minimono);
+    }
+    QPainter canvas(&bm);
+    canvas.setFont(makeFont(os->fontname(), os->fontsize(8)));
+    canvas.setBackgroundMode(Qt::TransparentMode);
+    const TColor colour = (justMap || !isWide) ? clBlack : Tos::FadeColour(clWhite, RGB(0, 0, 128), 30);
+    canvas.setPen(QColor(toQRgb(colour)));
+    setTextAlign(&canvas, TA_CENTER | TA_TOP);
+    canvasTextOut(&canvas, roundEven(w / 2.0), h - 17, QStringLiteral("GMT - UTC"));
+}

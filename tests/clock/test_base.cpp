@@ -1,0 +1,320 @@
+// The clock state: first run and settings, zones and local times, the per-second schedule, the
+// backup, and the shipped database's cache of the zone bitmap.
+#include "test_base_support.h"
+#include <QFile>
+#include <QFileInfo>
+#include <cmath>
+#include <unistd.h>
+
+using namespace clocktest;
+
+namespace {
+
+int offsetNow(const QString& windowsZone)
+{
+    const TDateTime now = dateMan->GMT();
+    return roundEven((dateMan->localtimeFromName(windowsZone, now) - now) * 1440);
+}
+
+int listed(const TsunBase& s, const QString& id)
+{
+    const int i = s.tzdiff.strings.indexOf(id);
+    return i < 0 ? -99999 : s.tzdiff.ids[i];
+}
+
+QStringList keysOf(TliteDB& db, const QString& table)
+{
+    QStringList keys;
+    db.getColumnValues(table, "key", QString(), keys);
+    return keys;
+}
+
+} // namespace
+
+TEST_F(ClockTest, FirstRunSeedsTheUserDatabaseOnce)
+{
+    TsunBase* s = make();
+    ASSERT_TRUE(QFile::exists(userFolder() + "user.db"));
+    EXPECT_EQ(s->userDB->GetRowCount("locations", QString()), 1);
+    // only the rows with a value, and without the pictures
+    EXPECT_EQ(keysOf(*s->userDB, "ini"), QStringList{"cloud url"});
+    EXPECT_EQ(s->ini->readIni("cloud url", ""), "http://127.0.0.1:9/clouds/clouds_2048.jpg");
+    EXPECT_TRUE(s->userDB->isColumnNull("ini", "blob", "`key` = 'cloud url'"));
+
+    s->ini->writeIni("cloud url", "mine");
+    s->userDB->Delete("locations", QString());
+    s = make();
+    EXPECT_EQ(s->ini->readIni("cloud url", ""), "mine");
+    EXPECT_EQ(s->userDB->GetRowCount("locations", QString()), 0);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join("\n").toStdString();
+}
+
+TEST_F(ClockTest, FirstRunWithoutSeedTables)
+{
+    writeMapDatabase(mapFile(), 720);
+    {
+        TliteDB db;
+        ASSERT_TRUE(db.open(mapFile(), TliteOpen::normal));
+        db.deleteTable("locations");
+        db.deleteTable("ini");
+    }
+    TsunBase* s = make();
+    ASSERT_TRUE(s->userDB->tableExists("locations"));
+    for (const char* c : {"name", "zone", "long", "lat", "hjustify", "vjustify", "single line", "url", "symbol", "text"})
+        EXPECT_TRUE(s->userDB->columnExists("locations", c)) << c;
+    EXPECT_TRUE(s->userDB->tableExists("ini"));
+    EXPECT_TRUE(s->userDB->tableExists("maps"));
+}
+
+TEST_F(ClockTest, SettingsAndTheirTwoReadingsOfYesAndNo)
+{
+    TsunBase* s = make();
+    EXPECT_TRUE(s->showLatLong);
+    EXPECT_FALSE(s->wantclouds);
+    EXPECT_TRUE(s->showSunAndMoon);
+    EXPECT_EQ(s->LLintensity, 22);
+    EXPECT_EQ(s->TZopacity, 0);
+    EXPECT_EQ(s->skyOption, -1);
+    EXPECT_EQ(s->rotateInterval, 1);
+    EXPECT_EQ(s->nightBackgroundIntensity, 100);
+
+    const std::pair<const char*, const char*> values[] = {
+        {"show grid lines", "maybe"}, {"show clouds", "maybe"}, {"show sun and moon", "no"},
+        {"use 24 hour format", "yes"}, {"wall display", "Yes"},  {"rotate interval", "0"},
+        {"grid line intensity", "35"}, {"time zone intensity", "abc"}, {"sky orientation", "270"},
+        {"saver option", "3"},          {"locations on year clock", "no"}};
+    for (const auto& [k, v] : values) s->ini->writeIni(k, v);
+    s = make();
+    EXPECT_TRUE(s->showLatLong);      // on unless exactly "no"
+    EXPECT_FALSE(s->wantclouds);      // on only when exactly "yes"
+    EXPECT_FALSE(s->showSunAndMoon);
+    EXPECT_TRUE(s->use24);
+    EXPECT_FALSE(s->isWall());
+    EXPECT_EQ(s->rotateInterval, 1);
+    EXPECT_EQ(s->LLintensity, 35);
+    EXPECT_EQ(s->TZopacity, 0);
+    EXPECT_EQ(s->skyOption, 270);
+    EXPECT_EQ(s->saverChoice, 3);
+    EXPECT_FALSE(s->locationsOnClock);
+}
+
+TEST_F(ClockTest, ZoneOffsetsAndTheHomeZone)
+{
+    TsunBase* s = make();
+    EXPECT_EQ(s->tzdiff.strings, (QStringList{"GBR", "IND", "USE", "ANT", "SAM", "ISL", "JPN", "UTC"}));
+    EXPECT_EQ(listed(*s, "GBR"), offsetNow("GMT Standard Time"));   // the first row of an id counts
+    EXPECT_EQ(listed(*s, "IND"), 330);
+    EXPECT_EQ(listed(*s, "JPN"), 540);
+    EXPECT_EQ(listed(*s, "ISL"), 0);
+    EXPECT_EQ(listed(*s, "USE"), offsetNow("Eastern Standard Time"));
+    EXPECT_EQ(listed(*s, "UTC"), 0);
+
+    EXPECT_EQ(s->homeTZid(), "GBR");
+    s->setHomeTZid("UTC");
+    EXPECT_EQ(s->homeTZname, "UTC- Zulu Time");
+    EXPECT_EQ(s->homeTZdiff(), 0);
+    s->setHomeTZid("GBR");
+    EXPECT_EQ(s->homeTZname, "W. Europe Standard Time");   // the last row of the id
+    EXPECT_EQ(s->homeTZdiff(), offsetNow("GMT Standard Time"));
+    s->setHomeTZid("IND");
+    EXPECT_EQ(s->homeTZname, "India Standard Time");
+    EXPECT_EQ(s->homeTZdiff(), 330);
+    EXPECT_DOUBLE_EQ(s->homeTZdiffDT(), 330 / 1440.0);
+
+    // an id the list does not know: the computer's own offset, for the observer and the pages alike
+    s->setHomeTZid("XYZ");
+    EXPECT_EQ(s->homeTZname, "India Standard Time");
+    const int machine = roundEven((dateMan->LocalTime() - dateMan->GMT()) * 1440);
+    EXPECT_EQ(s->homeTZdiff(), machine);
+    s->setGmt(dateMan->gmtSystemTime());
+    EXPECT_DOUBLE_EQ(s->ob->timeZone(), machine / 60.0);
+}
+
+TEST_F(ClockTest, LocalTimeInZonesAndAtPoints)
+{
+    TsunBase* s = make();
+    s->setGmt(at(2024, 6, 21, 12, 0, 3));
+    const TDateTime t = s->GMTdt();
+    EXPECT_DOUBLE_EQ(s->LocalTime("IND"), t + 330 / 1440.0);
+    EXPECT_DOUBLE_EQ(s->LocalTime("ind"), t + 330 / 1440.0);
+    EXPECT_DOUBLE_EQ(s->LocalTime("XYZ"), t);
+
+    struct Case { double lon, lat; const char* place; int minutes; };
+    const Case cases[] = {
+        {-0.1, 51.5, "London", listed(*s, "GBR")},
+        {77, 28, "Delhi", 330},
+        {70, 22, "Tokyo", 540},          // the later row is drawn over the earlier
+        {-74, 40.7, "New York", listed(*s, "USE")},
+        {0, 0, "", 0},                   // no zone: UTC
+        {180, -45, "Apia", listed(*s, "SAM")},   // 180 E is the left edge again
+        {-180, -45, "Apia", listed(*s, "SAM")},
+        {30, -90, "Antarctica", 0},      // the pole is the last row
+    };
+    for (const Case& k : cases) {
+        const TDateTime local = s->LocalTime(k.lon, k.lat);
+        EXPECT_EQ(s->place(), QString(k.place)) << k.lon << " " << k.lat;
+        EXPECT_EQ(roundEven((local - t) * 1440), k.minutes) << k.place;
+    }
+}
+
+TEST_F(ClockTest, ScheduleOfTheSecond)
+{
+    TsunBase* s = make();
+    EXPECT_FALSE(s->initialized);
+    s->setGmt(at(2024, 6, 21, 12, 0, 10));   // the first write does everything at once
+    EXPECT_TRUE(s->initialized);
+    EXPECT_EQ(s->fmonth, 6);
+    EXPECT_NEAR(s->sunLat(), 23.44, 0.05);
+    EXPECT_NEAR(std::remainder(s->sunLong(), 360), 0, 1);
+
+    s->setGmt(at(2024, 12, 21, 12, 0, 10));
+    EXPECT_NEAR(s->sun->SunDec * 180 / M_PI, 23.44, 0.05);   // not recomputed at second 10
+    s->setGmt(at(2024, 12, 21, 12, 0, 13));
+    EXPECT_NEAR(s->sun->SunDec * 180 / M_PI, -23.44, 0.05);  // sun and moon at seconds 3, 8, 13 ...
+    EXPECT_NEAR(s->sunLat(), 23.44, 0.05);                   // masks and month only at 33
+    EXPECT_EQ(s->fmonth, 6);
+    s->setGmt(at(2024, 12, 21, 12, 0, 33));
+    EXPECT_NEAR(s->sunLat(), -23.44, 0.05);
+    EXPECT_EQ(s->fmonth, 12);
+
+    s->setFixedTime(dateMan->EncodeDateTime(2024, 3, 20, 12, 0, 7));
+    EXPECT_TRUE(s->initialized);
+    EXPECT_NEAR(s->sunLat(), 0, 0.3);
+    EXPECT_EQ(s->fmonth, 3);
+}
+
+TEST_F(ClockTest, SubLunarPointDoesNotDependOnTheHome)
+{
+    TsunBase* s = make();
+    const TDateTime moment = dateMan->EncodeDateTime(2024, 2, 10, 6, 0, 0);
+    s->setHomeLat(60);
+    s->setHomeLong(100);
+    s->setFixedTime(moment);
+    const double lat1 = s->moonLat(), lon1 = s->moonLong();
+    EXPECT_DOUBLE_EQ(lat1, s->sun->MoonGeoDec * 180 / M_PI);
+    EXPECT_GT(std::fabs(s->sun->MoonDec - s->sun->MoonGeoDec) * 180 / M_PI, 0.1);   // parallax of a far-north home
+    s->setHomeLat(-40);
+    s->setHomeLong(-70);
+    s->setFixedTime(moment);
+    EXPECT_NEAR(s->moonLat(), lat1, 1e-9);
+    EXPECT_NEAR(std::remainder(s->moonLong() - lon1, 360), 0, 1e-6);
+}
+
+TEST_F(ClockTest, ZoneOffsetsFollowWithinAMinute)
+{
+    TsunBase* s = make();
+    s->setGmt(at(2024, 6, 21, 12, 21, 3));
+    s->tzdiff.clear();
+    s->setGmt(at(2024, 6, 21, 12, 21, 42));
+    EXPECT_EQ(s->tzdiff.count(), 0);
+    s->setGmt(at(2024, 6, 21, 12, 21, 43));
+    EXPECT_EQ(s->tzdiff.count(), 8);
+    s->tzdiff.clear();
+    s->setGmt(at(2024, 6, 21, 12, 21, 50));   // once a minute
+    EXPECT_EQ(s->tzdiff.count(), 0);
+    s->setGmt(at(2024, 6, 21, 12, 22, 47));   // a missed second 43 is caught up
+    EXPECT_EQ(s->tzdiff.count(), 8);
+}
+
+TEST_F(ClockTest, BackupOnlyWhenItsFileExists)
+{
+    productName = "Quorvel";
+    TsunBase* s = make();
+    s->ini->writeIni("language", "Deutsch");
+    finalizeSunBase();
+    const QString backup = userFolder() + "Tolvern Brivane 7 backup.db";
+    EXPECT_FALSE(QFile::exists(backup));
+
+    { TliteDB created; ASSERT_TRUE(created.open(backup, TliteOpen::normal)); }
+    make();
+    finalizeSunBase();
+    {
+        TliteDB db;
+        ASSERT_TRUE(db.open(backup, TliteOpen::readOnly));
+        EXPECT_EQ(db.GetRowCount("locations", QString()), 1);
+        EXPECT_EQ(db.getColumnValue("ini", "value", "`key` = 'language'"), "Deutsch");
+        EXPECT_EQ(db.getColumnValue("ini", "value", "`key` = 'cloud url'"), "http://127.0.0.1:9/clouds/clouds_2048.jpg");
+        EXPECT_TRUE(db.isColumnNull("ini", "blob", "`key` = 'cloud url'"));
+    }
+
+    // not as the screen saver
+    isSaver = true;
+    s = make();
+    s->ini->writeIni("language", "Français");
+    finalizeSunBase();
+    {
+        TliteDB db;
+        ASSERT_TRUE(db.open(backup, TliteOpen::readOnly));
+        EXPECT_EQ(db.getColumnValue("ini", "value", "`key` = 'language'"), "Deutsch");
+    }
+
+    // a product name that would leave the per-user folder names no file
+    isSaver = false;
+    productName = "../escaped";
+    const QString outside = root + "user/Tolvern/escaped backup.db";
+    { TliteDB created; ASSERT_TRUE(created.open(outside, TliteOpen::normal)); }
+    make();
+    finalizeSunBase();
+    TliteDB db;
+    ASSERT_TRUE(db.open(outside, TliteOpen::readOnly));
+    EXPECT_FALSE(db.tableExists("locations"));
+}
+
+TEST_F(ClockTest, SkyOrientationNamesAndPageTextColour)
+{
+    const std::pair<int, const char*> names[] = {
+        {0, "North"}, {360, "North"}, {45, "North-east"}, {90, "East"}, {135, "South-east"}, {180, "South"},
+        {225, "South-west"}, {270, "West"}, {315, "North-west"}, {-2, "Centred on the moon"},
+        {-1, "Centred on the sun"}, {400, "40\u00B0"}, {-30, "330\u00B0"}, {10, "10\u00B0"}};
+    for (const auto& [option, text] : names) EXPECT_EQ(TsunBase::SkyOptionName(option), QString::fromUtf8(text)) << option;
+    TsunBase* s = make();
+    EXPECT_EQ(s->backFontcolour(), clWhite);
+    s->backcolour = RGB(128, 128, 128);
+    EXPECT_EQ(s->backFontcolour(), clBlack);
+    s->backcolour = RGB(255, 127, 0);
+    EXPECT_EQ(s->backFontcolour(), clWhite);
+}
+
+TEST_F(ClockTest, ZoneBitmapCachedInAWritableMapDatabase)
+{
+    TsunBase* s = make();
+    s->setGmt(at(2024, 6, 21, 12, 0, 3));
+    {
+        const QStringList keys = keysOf(*s->db, "map");
+        EXPECT_TRUE(keys.contains("zones"));
+        EXPECT_TRUE(keys.contains("zones source"));
+    }
+    // the cache is what the next run uses ...
+    const QByteArray blank = writeBmp(uniform(720, 360, clBlack));
+    ASSERT_TRUE(s->db->setColumnBlob("map", "blob", "`key` = 'zones'", &blank));
+    s = make();
+    s->LocalTime(-0.1, 51.5);
+    EXPECT_EQ(s->place(), "");
+    // ... until the zones it was drawn from change
+    const QByteArray moved = square(10, 49, 22, 61);
+    ASSERT_TRUE(s->db->setColumnBlob("zones", "xy", "ROWID = 1", &moved));
+    s = make();
+    s->LocalTime(15, 55);
+    EXPECT_EQ(s->place(), "London");
+    s->LocalTime(-0.1, 51.5);
+    EXPECT_EQ(s->place(), "");
+}
+
+TEST_F(ClockTest, ReadOnlyMapDatabaseIsNotWritten)
+{
+    if (geteuid() == 0) GTEST_SKIP() << "file permissions do not bind the superuser";
+    writeMapDatabase(mapFile(), 720);
+    const QString data = install + "data";
+    QFile::setPermissions(mapFile(), QFileDevice::ReadOwner | QFileDevice::ReadGroup);
+    QFile::setPermissions(data, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    TsunBase* s = make();
+    s->setGmt(at(2024, 6, 21, 12, 0, 3));
+    s->LocalTime(77, 28);
+    EXPECT_EQ(s->place(), "Delhi");   // the bitmap is made for the run
+    EXPECT_FALSE(keysOf(*s->db, "map").contains("zones"));
+    EXPECT_FALSE(s->finished().isNull());
+    EXPECT_TRUE(messages.isEmpty()) << messages.join("\n").toStdString();
+    finalizeSunBase();
+    QFile::setPermissions(data, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(mapFile(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
