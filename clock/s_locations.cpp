@@ -2,11 +2,13 @@
 #include "s_locations.h"
 
 #include "bitmap.h"
-#include "bitmapio.h"
 #include "i_Font.h"
 #include "i_Sun.h"
 #include "i_base.h"
+#include "i_raster.h"
 #include "i_sqlite.h"
+#include "s_base.h"
+#include "s_base_map.h"
 
 #include <QDate>
 #include <QImage>
@@ -194,7 +196,9 @@ bool loadSymbolImage(const QString& path, QImage& img)
 {
     if (!Tos::FileExists(path))
         return false;
-    return loadImageFile(path, img) && !img.isNull();
+    if (!rasterMan)
+        rasterMan = new TrasterMan();
+    return rasterMan->loadBitmap(img, path) && !img.isNull();
 }
 
 QColor qcol(TColor c) { return QColor::fromRgb(toQRgb(c)); }
@@ -207,6 +211,37 @@ void setBold(QPainter* canvas, bool bold)
         canvas->setFont(f);
     }
 }
+
+// The clock state as the places see it.
+class TsunBaseLink : public TlocationsHost {
+public:
+    explicit TsunBaseLink(TsunBase* state) : s(state) {}
+    TliteIni* placeSettings() override { return s->ini; }
+    TDateTime placeTimeInZone(const QString& zoneId) override { return s->LocalTime(zoneId); }
+    TDateTime placeTimeAt(double lon, double lat) override { return s->LocalTime(lon, lat); }
+    void placePixel(int width, double maxLat, double lon, double lat, int& xi, int& yi) override
+    {
+        sunmap::mapPixel(width, maxLat, lon, lat, xi, yi);
+    }
+    void setHomePosition(const QString& place, double lon, double lat, const QString& zoneId) override
+    {
+        s->homePlace = place;
+        s->setHomeTZid(zoneId);
+        s->setHomeLong(lon);
+        s->setHomeLat(lat);
+    }
+    QString homePlaceName() override { return s->homePlace; }
+    double homeLongitude() override { return s->homeLong(); }
+    int homeZoneOffset() override { return s->homeTZdiff(); }
+    Tobserver* homeObserver() override { return s->ob; }
+    bool timesIn24Hours() override { return s->use24; }
+    bool symbolFilesEnabled() override { return s->symbolsEnabled; }
+    int mapFontPercent() override { return s->mapFontPercent; }
+    void setMapFontPercent(int percent) override { s->mapFontPercent = percent; }
+
+private:
+    TsunBase* s;
+};
 
 }  // namespace
 
@@ -234,6 +269,8 @@ Tlocations::Tlocations(std::unique_ptr<TlocationsHost> host) : Tlocations(host.g
 {
     fownHost = std::move(host);
 }
+
+Tlocations::Tlocations(TsunBase* state) : Tlocations(std::make_unique<TsunBaseLink>(state)) {}
 
 Tlocations::~Tlocations() { clear(); }
 

@@ -3,8 +3,8 @@
 // gives their local time; kept in table "locations" of the user database and exchanged as a places
 // file (one ini-style section per place). The list also carries the home place.
 //
-// The list does not know the clock state itself: it reaches it through TlocationsHost, which the
-// clock state implements (settings, local times, the map pixel of a point, the home position).
+// The list reaches the clock state through TlocationsHost (settings, local times, the map pixel of
+// a point, the home position); the list made on a TsunBase links itself to it.
 #include "types.h"
 #include <QPoint>
 #include <QRect>
@@ -19,6 +19,7 @@ class QPainter;
 class TliteDB;
 class TliteIni;
 class Tobserver;
+class TsunBase;
 
 // What the places need of the clock state.
 class TlocationsHost {
@@ -73,7 +74,10 @@ public:
 
 class Tlocations {
 public:
-    // Both read the colours and "with label back"; the second owns its host and frees it last.
+    // Each reads the colours and "with label back" from the settings. The first is the places of
+    // the clock state (the clock state owns and frees the list); the others take another host,
+    // the last one owning it.
+    explicit Tlocations(TsunBase* state);
     explicit Tlocations(TlocationsHost* host);
     explicit Tlocations(std::unique_ptr<TlocationsHost> host);
     ~Tlocations();

@@ -381,7 +381,8 @@ TEST_F(PlacesDraw, SymbolFilesInSeveralFormatsAreScaledIntoThreeTimesTheFontSize
     ASSERT_TRUE(saveImageFile(symbolPath("wide.png"), symbolPicture(40, 20)));
 
     auto loc = places();
-    for (const Case& c : {Case{"s.png", true}, Case{"s.bmp", true}, Case{"s.jpg", false}, Case{"wide.png", true}}) {
+    for (const Case& c : {Case{"s.png", true}, Case{"s.bmp", true}, Case{"s.jpg", false}, Case{"s.tif", true},
+                          Case{"wide.png", true}}) {
         SCOPED_TRACE(c.file);
         QImage bm = map(200, 200);
         QPainter p(&bm);
