@@ -270,7 +270,10 @@ Tlocations::Tlocations(std::unique_ptr<TlocationsHost> host) : Tlocations(host.g
     fownHost = std::move(host);
 }
 
-Tlocations::Tlocations(TsunBase* state) : Tlocations(std::make_unique<TsunBaseLink>(state)) {}
+Tlocations::Tlocations(TsunBase* state)
+    : Tlocations(state ? std::make_unique<TsunBaseLink>(state) : std::unique_ptr<TsunBaseLink>())
+{
+}
 
 Tlocations::~Tlocations() { clear(); }
 
