@@ -133,6 +133,7 @@ public:
 
     // ---- the cloud layer ----
     void getcloudfile(QObject* sender);    // the check; nullptr is the per-minute call
+    long cloudTimeoutMs = 300000;          // longest a cloud download may take
 
 private:
     friend struct TsunBaseAccess;
@@ -141,6 +142,10 @@ private:
     void createLocations();
     void freeLocations();
     void endCloudThread();
+    friend class TcloudThread;
+    void cloudDone(TcloudThread* thread);
+    bool cloudIsFresh();                   // "clouds.bmp" is at most 0.15 day old by "cloud time"
+    bool fcloudChecks = false;             // the per-minute cloud checks act (the first check has run)
 
     void openData();
     void openUserData();

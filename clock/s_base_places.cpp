@@ -1,13 +1,14 @@
-// The places list of the clock state. The places themselves (Tlocations) are not built yet: the
-// clock runs without them, and these two are where the list is made and freed.
+// The places list of the clock state. It is made once the settings are open (the list reads
+// them) and freed before the databases go.
 #include "s_base.h"
+#include "s_locations.h"
 
 void TsunBase::createLocations()
 {
-    flocations = nullptr;
+    flocations = new Tlocations(this);
 }
 
 void TsunBase::freeLocations()
 {
-    flocations = nullptr;
+    freeAndNil(flocations);
 }

@@ -1,0 +1,820 @@
+// The user's places: table, places file, label layout and drawing, symbols.
+#include "s_locations.h"
+
+#include "bitmap.h"
+#include "i_Font.h"
+#include "i_Sun.h"
+#include "i_base.h"
+#include "i_raster.h"
+#include "i_sqlite.h"
+#include "s_base.h"
+#include "s_base_map.h"
+
+#include <QDate>
+#include <QImage>
+#include <QLocale>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPolygon>
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+const QString kTable = QStringLiteral("locations");
+
+QString readS(TliteIni* ini, const QString& key, const QString& def)
+{
+    return ini ? ini->readIni(key, def) : def;
+}
+
+// Options that are on only when the value is exactly "yes".
+bool onlyYes(TliteIni* ini, const QString& key, const QString& def = QStringLiteral("no"))
+{
+    return readS(ini, key, def) == QLatin1String("yes");
+}
+
+int readI(TliteIni* ini, const QString& key, int def) { return ini ? ini->readIniI(key, def) : def; }
+
+int hCode(const QString& s)
+{
+    if (s == QLatin1String("right"))
+        return locRight;
+    if (s == QLatin1String("centre"))
+        return locCentre;
+    return locLeft;
+}
+
+int vCode(const QString& s)
+{
+    if (s == QLatin1String("bottom"))
+        return locBottom;
+    if (s == QLatin1String("centre"))
+        return locVCentre;
+    return locTop;
+}
+
+QString hText(int code)
+{
+    return code == locRight ? QStringLiteral("right") : code == locCentre ? QStringLiteral("centre") : QStringLiteral("left");
+}
+
+QString vText(int code)
+{
+    return code == locBottom ? QStringLiteral("bottom") : code == locVCentre ? QStringLiteral("centre") : QStringLiteral("top");
+}
+
+// Numbers in a places file: written with a point; a comma (files written under a comma locale)
+// is read as the decimal separator too, never as a thousands separator.
+double fileNumber(const QString& value)
+{
+    QString s = value.trimmed();
+    if (!s.contains(QLatin1Char('.')))
+        s.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    const double d = QLocale::c().toDouble(s, &ok);
+    return ok && std::isfinite(d) ? d : 0;
+}
+
+// A value must stay on its line of the places file.
+QString oneLine(const QString& s)
+{
+    QString r = s;
+    r.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    r.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    r.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return r;
+}
+
+// A note keeps its line breaks in the places file as "|".
+QString barLines(const QString& s)
+{
+    QString r = s;
+    r.replace(QLatin1String("\r\n"), QLatin1String("|"));
+    r.replace(QLatin1Char('\r'), QLatin1Char('|'));
+    r.replace(QLatin1Char('\n'), QLatin1Char('|'));
+    return r;
+}
+
+QString unbarLines(const QString& s)
+{
+    QString r = s;
+    r.replace(QLatin1Char('|'), QLatin1Char('\n'));
+    return r;
+}
+
+QStringList noteLines(const QString& text)
+{
+    QString t = text;
+    t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return t.split(QLatin1Char('\n'));
+}
+
+// One section of a places file: its keys in file order (the first of a repeated key counts).
+struct Section {
+    QList<QPair<QString, QString>> values;
+    QString value(const QString& key, const QString& def) const
+    {
+        for (const auto& kv : values)
+            if (kv.first.compare(key, Qt::CaseInsensitive) == 0)
+                return kv.second;
+        return def;
+    }
+};
+
+std::vector<Section> readPlacesFile(const QString& filename)
+{
+    std::vector<Section> sections;
+    const QString text = Tos::ReadTextFile(filename);
+    for (const QString& raw : text.split(QLatin1Char('\n'))) {
+        QString line = raw;
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        const QString t = Tos::Trim(line);
+        if (t.startsWith(QLatin1Char('[')) && t.contains(QLatin1Char(']'))) {
+            sections.emplace_back();
+            continue;
+        }
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq <= 0 || sections.empty())
+            continue;
+        const QString key = Tos::Trim(line.left(eq));
+        if (!key.isEmpty())
+            sections.back().values.append({key, Tos::Trim(line.mid(eq + 1))});
+    }
+    return sections;
+}
+
+// Hours and minutes of a time, as the time texts show them (to the millisecond, then cut).
+void timeParts(TDateTime t, int& hour, int& minute)
+{
+    const double f = std::abs(t - std::floor(t));
+    long long ms = std::llround(f * 86400000.0);
+    ms = std::clamp(ms, 0LL, 86399999LL);
+    hour = int(ms / 3600000);
+    minute = int(ms / 60000 % 60);
+}
+
+QString timeText(TDateTime t, bool use24)
+{
+    int h = 0, m = 0;
+    timeParts(t, h, m);
+    const QString mm = QStringLiteral("%1").arg(m, 2, 10, QLatin1Char('0'));
+    if (use24)
+        return QStringLiteral("%1:%2").arg(h, 2, 10, QLatin1Char('0')).arg(mm);
+    const int h12 = h % 12 == 0 ? 12 : h % 12;
+    return QStringLiteral("%1:%2 %3").arg(h12).arg(mm, h < 12 ? QStringLiteral("am") : QStringLiteral("pm"));
+}
+
+// "ddd, mmm d, yyyy" in the user's language.
+QString dateText(TDateTime t)
+{
+    const QDate d = QDate(1899, 12, 30).addDays(static_cast<qint64>(std::floor(t)));
+    if (!d.isValid())
+        return QString();
+    const QLocale loc;
+    return loc.dayName(d.dayOfWeek(), QLocale::ShortFormat) + QStringLiteral(", ")
+        + loc.monthName(d.month(), QLocale::ShortFormat) + QLatin1Char(' ') + QString::number(d.day())
+        + QStringLiteral(", ") + QString::number(d.year());
+}
+
+// Symbol files are named inside the symbol folder; a name that could lead out of it is refused.
+bool safeSymbolFile(const QString& file)
+{
+    if (file.isEmpty() || file.contains(QLatin1String("..")) || file.contains(QLatin1Char('/'))
+        || file.contains(QLatin1Char('\\')))
+        return false;
+    for (const QChar c : file)
+        if (c.unicode() < 32)
+            return false;
+    return true;
+}
+
+bool loadSymbolImage(const QString& path, QImage& img)
+{
+    if (!Tos::FileExists(path))
+        return false;
+    if (!rasterMan)
+        rasterMan = new TrasterMan();
+    return rasterMan->loadBitmap(img, path) && !img.isNull();
+}
+
+QColor qcol(TColor c) { return QColor::fromRgb(toQRgb(c)); }
+
+void setBold(QPainter* canvas, bool bold)
+{
+    QFont f = canvas->font();
+    if (f.bold() != bold) {
+        f.setBold(bold);
+        canvas->setFont(f);
+    }
+}
+
+// The clock state as the places see it.
+class TsunBaseLink : public TlocationsHost {
+public:
+    explicit TsunBaseLink(TsunBase* state) : s(state) {}
+    TliteIni* placeSettings() override { return s->ini; }
+    TDateTime placeTimeInZone(const QString& zoneId) override { return s->LocalTime(zoneId); }
+    TDateTime placeTimeAt(double lon, double lat) override { return s->LocalTime(lon, lat); }
+    void placePixel(int width, double maxLat, double lon, double lat, int& xi, int& yi) override
+    {
+        sunmap::mapPixel(width, maxLat, lon, lat, xi, yi);
+    }
+    void setHomePosition(const QString& place, double lon, double lat, const QString& zoneId) override
+    {
+        s->homePlace = place;
+        s->setHomeTZid(zoneId);
+        s->setHomeLong(lon);
+        s->setHomeLat(lat);
+    }
+    QString homePlaceName() override { return s->homePlace; }
+    double homeLongitude() override { return s->homeLong(); }
+    int homeZoneOffset() override { return s->homeTZdiff(); }
+    Tobserver* homeObserver() override { return s->ob; }
+    bool timesIn24Hours() override { return s->use24; }
+    bool symbolFilesEnabled() override { return s->symbolsEnabled; }
+    int mapFontPercent() override { return s->mapFontPercent; }
+    void setMapFontPercent(int percent) override { s->mapFontPercent = percent; }
+
+private:
+    TsunBase* s;
+};
+
+}  // namespace
+
+// ---- Tlocation ----
+
+QString Tlocation::shownName() const
+{
+    const qsizetype bar = name.indexOf(QLatin1Char('|'));
+    return bar >= 0 ? name.mid(bar + 1) : name;
+}
+
+// ---- Tlocations: the list ----
+
+Tlocations::Tlocations(TlocationsHost* host) : fhost(host)
+{
+    TliteIni* ini = fhost ? fhost->placeSettings() : nullptr;
+    amColour = readI(ini, QStringLiteral("am colour"), clWhite);
+    pmColour = readI(ini, QStringLiteral("pm colour"), RGB(255, 255, 220));
+    labelDotColour = readI(ini, QStringLiteral("location dot colour"), clRed);
+    labelringcolour = readI(ini, QStringLiteral("location ring colour"), clBlack);
+    withBack = onlyYes(ini, QStringLiteral("with label back"), QStringLiteral("yes"));
+}
+
+Tlocations::Tlocations(std::unique_ptr<TlocationsHost> host) : Tlocations(host.get())
+{
+    fownHost = std::move(host);
+}
+
+Tlocations::Tlocations(TsunBase* state)
+    : Tlocations(state ? std::make_unique<TsunBaseLink>(state) : std::unique_ptr<TsunBaseLink>())
+{
+}
+
+Tlocations::~Tlocations() { clear(); }
+
+int Tlocations::add(const QString& name, double lon, double lat)
+{
+    auto loc = std::make_unique<Tlocation>();
+    loc->name = name;
+    loc->lon = lon;
+    loc->lat = lat;
+    a.push_back(std::move(loc));
+    return count() - 1;
+}
+
+int Tlocations::find(const QString& name) const
+{
+    for (int i = 0; i < count(); ++i)
+        if (a[i]->name == name)
+            return i;
+    return -1;
+}
+
+void Tlocations::Delete(const QString& name)
+{
+    const int i = find(name);
+    if (i >= 0)
+        a.erase(a.begin() + i);
+}
+
+void Tlocations::clear() { a.clear(); }
+
+Tlocation* Tlocations::getitem(int index) const
+{
+    return index >= 0 && index < count() ? a[index].get() : nullptr;
+}
+
+int Tlocations::hit(double lon, double lat, double snap) const
+{
+    for (int i = 0; i < count(); ++i)
+        if (std::abs(a[i]->lon - lon) <= snap && std::abs(a[i]->lat - lat) <= snap)
+            return i;
+    return -1;
+}
+
+// ---- home ----
+
+void Tlocations::resetHome()
+{
+    if (!fhost)
+        return;
+    fhost->setHomePosition(QString(), 0, 51, QStringLiteral("GBR"));
+    if (Tobserver* ob = fhost->homeObserver())
+        ob->setTimeZone(fhost->homeZoneOffset() / 60.0);
+}
+
+QString Tlocations::home()
+{
+    if (!fhost)
+        return QString();
+    const QString h = fhost->homePlaceName();
+    if (find(h) >= 0)
+        return h;
+    resetHome();
+    return QString();
+}
+
+void Tlocations::setHome(const QString& name)
+{
+    if (!fhost)
+        return;
+    const int i = find(name);
+    if (i < 0) {
+        resetHome();
+        return;
+    }
+    const Tlocation& loc = *a[i];
+    fhost->setHomePosition(loc.name, loc.lon, loc.lat, loc.zone);
+    if (Tobserver* ob = fhost->homeObserver())
+        ob->setTimeZone(fhost->homeZoneOffset() / 60.0);
+}
+
+// ---- table ----
+
+bool Tlocations::makeTable(TliteDB* db)
+{
+    if (!db || !db->valid())
+        return false;
+    if (db->tableExists(kTable))
+        return true;
+    db->startTable(kTable);
+    db->addField(QStringLiteral("name"), 1);
+    db->addField(QStringLiteral("zone"), 1);
+    db->addField(QStringLiteral("long"), 6);
+    db->addField(QStringLiteral("lat"), 6);
+    db->addField(QStringLiteral("hjustify"), 1);
+    db->addField(QStringLiteral("vjustify"), 1);
+    db->addField(QStringLiteral("single line"), 1);
+    db->addField(QStringLiteral("url"), 1);
+    db->addField(QStringLiteral("symbol"), 1);
+    db->addField(QStringLiteral("text"), 1);
+    return db->finishTable() >= 0 && db->tableExists(kTable);
+}
+
+void Tlocations::load(TliteDB* db)
+{
+    clear();
+    fdb = db;
+    if (db && db->valid() && db->tableExists(kTable)) {
+        TliteRead lr(db, kTable);
+        lr.FindOrAddCol(QStringLiteral("symbol"), 1);
+        lr.FindOrAddCol(QStringLiteral("text"), 1);
+        if (lr.StartRead()) {
+            while (lr.nextRow()) {
+                const int i = add(lr.getnamed(QStringLiteral("name"))->s(), lr.getnamed(QStringLiteral("long"))->d(),
+                                  lr.getnamed(QStringLiteral("lat"))->d());
+                Tlocation& loc = *a[i];
+                loc.zone = lr.getnamed(QStringLiteral("zone"))->s();
+                loc.hjustify = hCode(lr.getnamed(QStringLiteral("hjustify"))->s());
+                loc.vjustify = vCode(lr.getnamed(QStringLiteral("vjustify"))->s());
+                loc.singleline = lr.getnamed(QStringLiteral("single line"))->s() == QLatin1String("yes");
+                loc.symbolname = lr.getnamed(QStringLiteral("symbol"))->s();
+                loc.text = lr.getnamed(QStringLiteral("text"))->s();
+            }
+            lr.finishRead();
+        }
+    }
+    TliteIni* ini = fhost ? fhost->placeSettings() : nullptr;
+    showdate = onlyYes(ini, QStringLiteral("show location date"));
+    centreAligned = onlyYes(ini, QStringLiteral("centre align labels"));
+    if (fhost)
+        fhost->setMapFontPercent(std::max(100, readI(ini, QStringLiteral("map font percent"), 100)));
+    setHome(readS(ini, QStringLiteral("home"), QString()));
+}
+
+// ---- places file ----
+
+void Tlocations::loadfromfile(const QString& inifile, bool keepExisting)
+{
+    const std::vector<Section> sections = readPlacesFile(inifile);
+    if (sections.empty() || !fdb || !fdb->valid() || !makeTable(fdb))
+        return;
+    TliteRead lr(fdb, kTable);
+    lr.FindOrAddCol(QStringLiteral("symbol"), 1);
+    lr.FindOrAddCol(QStringLiteral("text"), 1);
+    const auto whereName = [](const QString& name) { return QStringLiteral("`name` = ") + TsqlBase::q(name); };
+
+    std::vector<bool> known(sections.size(), false);
+    if (keepExisting)
+        for (size_t i = 0; i < sections.size(); ++i)
+            known[i] = lr.exists(whereName(sections[i].value(QStringLiteral("name"), QString())));
+
+    // Replacing the places is one transaction: a failed import leaves the old ones.
+    const bool own = !fdb->inTransaction();
+    if (own && !fdb->beginUpdate())
+        return;
+    if (!keepExisting)
+        lr.deleteAll();
+    for (size_t i = 0; i < sections.size(); ++i) {
+        const Section& s = sections[i];
+        const QString name = s.value(QStringLiteral("name"), QString());
+        lr.clearvalues();
+        lr.getnamed(QStringLiteral("long"))->setD(fileNumber(s.value(QStringLiteral("long"), QStringLiteral("0"))));
+        lr.getnamed(QStringLiteral("lat"))->setD(fileNumber(s.value(QStringLiteral("lat"), QStringLiteral("0"))));
+        lr.getnamed(QStringLiteral("symbol"))->setS(s.value(QStringLiteral("symbol"), QString()));
+        lr.getnamed(QStringLiteral("text"))->setS(unbarLines(s.value(QStringLiteral("text"), QString())));
+        lr.getnamed(QStringLiteral("single line"))->setS(s.value(QStringLiteral("single line"), QStringLiteral("no")));
+        lr.getnamed(QStringLiteral("vjustify"))->setS(s.value(QStringLiteral("vjustify"), QStringLiteral("top")));
+        lr.getnamed(QStringLiteral("hjustify"))->setS(s.value(QStringLiteral("hjustify"), QStringLiteral("left")));
+        lr.getnamed(QStringLiteral("zone"))->setS(s.value(QStringLiteral("zone"), QStringLiteral("GBR")));
+        if (known[i]) {
+            lr.update(whereName(name));
+        } else {
+            lr.getnamed(QStringLiteral("name"))->setS(name);
+            lr.insertNew();
+        }
+    }
+    if (own)
+        fdb->endUpdate();
+    load(fdb);
+}
+
+void Tlocations::SaveToFile(const QString& inifile)
+{
+    if (a.empty())
+        return;
+    QStringList out;
+    for (int i = 0; i < count(); ++i) {
+        const Tlocation& loc = *a[i];
+        out << QStringLiteral("[location %1]").arg(i + 1);
+        out << QStringLiteral("name=") + oneLine(loc.name);
+        out << QStringLiteral("zone=") + oneLine(loc.zone);
+        out << QStringLiteral("long=") + Tos::DoubleToStr(loc.lon, 4, QLatin1Char('.'));
+        out << QStringLiteral("lat=") + Tos::DoubleToStr(loc.lat, 4, QLatin1Char('.'));
+        if (!loc.symbolname.isEmpty())
+            out << QStringLiteral("symbol=") + oneLine(loc.symbolname);
+        if (!loc.text.isEmpty())
+            out << QStringLiteral("text=") + barLines(loc.text);
+        if (loc.singleline)
+            out << QStringLiteral("single line=yes");
+        if (loc.vjustify == locVCentre || loc.vjustify == locBottom)
+            out << QStringLiteral("vjustify=") + vText(loc.vjustify);
+        if (loc.hjustify == locRight || loc.hjustify == locCentre)
+            out << QStringLiteral("hjustify=") + hText(loc.hjustify);
+        out << QString();
+    }
+    Tos::WriteTextFile(inifile, out.join(QLatin1Char('\n')) + QLatin1Char('\n'));
+}
+
+// ---- drawing ----
+
+void Tlocations::draw(QImage& bm, double maxlat)
+{
+    if (bm.isNull())
+        return;
+    QPainter p(&bm);
+    draw(&p, maxlat);
+}
+
+void Tlocations::draw(QPainter* canvas, double maxlat)
+{
+    if (!canvas || !canvas->isActive() || !canvas->device() || !fhost || !os || !fontMan)
+        return;
+    try {
+        const int width = canvas->device()->width();
+        if (width <= 0)
+            return;
+        const bool centring = onlyYes(fhost->placeSettings(), QStringLiteral("centre on home"));
+        if (fhost->mapFontPercent() == 0)
+            fhost->setMapFontPercent(100);
+        const int fsize = std::max(1, os->fontsize(fhost->mapFontPercent() / 10.0));
+        canvas->setFont(makeFont(os->fontname(), fsize));
+        canvas->setBackgroundMode(Qt::TransparentMode);
+        const int L = roundEven(fsize * 1.4 * os->fontDPI() / 96.0);
+        const double c = 360.0 / width;
+
+        for (auto& lp : a) {
+            Tlocation& loc = *lp;
+            if (loc.xi == 0 && loc.yi == 0) {
+                loc.xi = roundEven((loc.lon + 180) / c);
+                if (centring) {
+                    loc.xi -= roundEven(fhost->homeLongitude() / c);
+                    while (loc.xi < 0)
+                        loc.xi += width;
+                    while (loc.xi > width)
+                        loc.xi -= width;
+                }
+                loc.yi = roundEven((maxlat - loc.lat) / c);
+            }
+            loc.p[0] = loc.p[3] = QPoint(loc.xi, loc.yi);
+            const TDateTime t = loc.zone.isEmpty() ? fhost->placeTimeAt(loc.lon, loc.lat)
+                                                   : fhost->placeTimeInZone(loc.zone);
+            if (!loc.name.contains(QLatin1String("|(")))
+                layout(canvas, loc, t, L);
+        }
+
+        const QString homeName = fhost->homePlaceName();
+        const bool symbols = fhost->symbolFilesEnabled();
+        for (auto& lp : a) {
+            Tlocation& loc = *lp;
+            if (!loc.name.contains(QLatin1String("|("))) {
+                drawLabel(canvas, loc, 0, L);
+                // labels near the date line appear at the other edge as well
+                if (loc.lon > 150)
+                    drawLabel(canvas, loc, -width, L);
+                else if (loc.lon < -150)
+                    drawLabel(canvas, loc, width, L);
+            }
+            int x = 0, y = 0;
+            fhost->placePixel(width, 90, loc.lon, loc.lat, x, y);
+            loc.box = QRect(x - 3, y - 3, 6, 6);
+            const bool isHome = !homeName.isEmpty() && loc.name == homeName;
+            const QString& sym = loc.symbolname;
+            // a symbol that cannot be drawn leaves the place its dot
+            if (!(symbols && !sym.isEmpty() && sym != QLatin1String("none")
+                  && drawnSymbol(canvas, loc.xi, loc.yi, sym)))
+                drawDot(canvas, loc.xi, loc.yi, isHome);
+        }
+    } catch (...) {
+    }
+    canvas->setBrush(Qt::white);
+}
+
+void Tlocations::layout(QPainter* canvas, Tlocation& loc, TDateTime t, int L)
+{
+    const QString shown = loc.shownName();
+    loc.colour = t - std::floor(t) < 0.5 ? amColour : pmColour;
+    const QString time = timeText(t, fhost->timesIn24Hours());
+
+    loc.list.clear();
+    if (!loc.singleline || showdate) {
+        loc.list << shown;
+        if (showdate) {
+            const QString date = dateText(t);
+            if (!loc.text.isEmpty())
+                loc.list << date + QStringLiteral("  ") + time;
+            else
+                loc.list << date << time;
+        } else {
+            loc.list << time;
+        }
+        if (!loc.text.isEmpty())
+            loc.list << noteLines(loc.text);
+    } else {
+        loc.list << shown + QStringLiteral("  ") + time;
+    }
+
+    int W = 0;
+    for (int i = 0; i < loc.list.size(); ++i) {
+        setBold(canvas, i == 0);
+        W = std::max(W, canvasTextWidth(canvas, loc.list[i]));
+    }
+    setBold(canvas, false);
+    if (withBack)
+        W += 6;
+
+    const int xi = loc.xi, yi = loc.yi, half = L / 2;
+    int left = xi;
+    switch (loc.hjustify) {
+    case locRight: left = xi - W; break;
+    case locCentre: left = xi - W / 2; break;
+    default: break;
+    }
+    if (loc.vjustify == locVCentre) {
+        if (loc.hjustify == locLeft)
+            left += half;
+        else if (loc.hjustify == locRight)
+            left -= half;
+    }
+    const int right = left + W;
+    const int n = static_cast<int>(loc.list.size());
+
+    // the pointer's middle points on a horizontal edge at height y
+    const auto onEdge = [&](int y) {
+        switch (loc.hjustify) {
+        case locRight:
+            loc.p[1] = QPoint(xi - half, y);
+            loc.p[2] = QPoint(xi, y);
+            break;
+        case locCentre:
+            loc.p[1] = QPoint(xi - half, y);
+            loc.p[2] = QPoint(xi + half, y);
+            break;
+        default:
+            loc.p[1] = QPoint(xi, y);
+            loc.p[2] = QPoint(xi + half, y);
+            break;
+        }
+    };
+
+    int top = 0, bottom = 0;
+    switch (loc.vjustify) {
+    case locVCentre: {
+        top = withBack ? yi - (n * L + 4) / 2 : yi - (n * L) / 2;
+        bottom = yi + (n * L + 4) / 2;
+        const int m = (top + bottom) / 2;
+        switch (loc.hjustify) {
+        case locRight:
+            loc.p[1] = QPoint(right, m + half);
+            loc.p[2] = QPoint(right, m - half);
+            break;
+        case locCentre:
+            loc.p[1] = QPoint(left, m + half);
+            loc.p[2] = QPoint(right, m - half);
+            break;
+        default:
+            loc.p[1] = QPoint(left, m + half);
+            loc.p[2] = QPoint(left, m - half);
+            break;
+        }
+        break;
+    }
+    case locBottom:
+        top = withBack ? yi + L : yi + 8;
+        bottom = top + n * L + 4;
+        onEdge(top);
+        break;
+    default:
+        top = yi - n * L - 4 - (withBack ? L : 0);
+        bottom = yi - L;
+        onEdge(bottom);
+        break;
+    }
+    loc.box = QRect(left, top, right - left, bottom - top);
+}
+
+void Tlocations::drawLabel(QPainter* canvas, const Tlocation& loc, int dx, int L)
+{
+    const QRect b = loc.box.translated(dx, 0);
+    const int left = b.x(), right = b.x() + b.width(), middle = (left + right) / 2;
+    canvas->setBrush(qcol(loc.colour));
+    canvas->setPen(qcol(clGray));
+    int x = left, align = TA_LEFT, y = b.y();
+    if (withBack) {
+        QPolygon pointer;
+        for (const QPoint& pt : loc.p)
+            pointer << pt + QPoint(dx, 0);
+        QPainterPath path;
+        path.setFillRule(Qt::WindingFill);
+        path.addRect(QRectF(left, b.y(), std::max(0, b.width() - 1), std::max(0, b.height() - 1)));
+        path.addPolygon(QPolygonF(pointer));
+        canvas->setPen(QPen(Qt::black, 1));
+        canvas->drawPath(path.simplified());
+        canvas->setPen(Qt::black);
+        y += 4;
+        if (centreAligned) {
+            x = middle;
+            align = TA_CENTER;
+        } else {
+            x = left + 3;
+        }
+    } else {
+        canvas->setPen(Qt::white);
+        if (centreAligned || loc.hjustify == locCentre) {
+            x = middle;
+            align = TA_CENTER;
+        } else if (loc.hjustify == locRight) {
+            x = right;
+            align = TA_RIGHT;
+        }
+    }
+    TfontMan::align(canvas, align);
+    for (int i = 0; i < loc.list.size(); ++i) {
+        setBold(canvas, i == 0);
+        if (withBack)
+            fontMan->TopTextOut(canvas, x, y, loc.list[i]);
+        else
+            fontMan->ShadowTopTextOut(canvas, x, y, loc.list[i]);
+        y += L;
+    }
+    setBold(canvas, false);
+    TfontMan::align(canvas, TA_LEFT);
+}
+
+// ---- symbols ----
+
+QString Tlocations::symbolFolder()
+{
+    return os ? os->basedir() + QStringLiteral("data/symbols/") : QString();
+}
+
+void Tlocations::drawSymbol(QPainter* canvas, int x, int y, const QString& name)
+{
+    if (!canvas)
+        return;
+    if (name == QLatin1String("none") || name == QLatin1String("home"))
+        drawDot(canvas, x, y, name == QLatin1String("home"));
+    else if (!drawnSymbol(canvas, x, y, name))
+        drawDot(canvas, x, y, false);
+}
+
+bool Tlocations::drawnSymbol(QPainter* canvas, int x, int y, const QString& name)
+{
+    canvas->setPen(Qt::black);
+    bool drawn = true;
+    if (name.startsWith(QLatin1String("file ")))
+        drawn = drawFileSymbol(canvas, x, y, name.mid(5));
+    return drawShape(canvas, x, y, name) || drawn;
+}
+
+void Tlocations::drawDot(QPainter* canvas, int x, int y, bool isHome)
+{
+    const int r = isHome ? (withBack ? 5 : 10) : (withBack ? 3 : 6);
+    canvas->setBrush(qcol(labelDotColour));
+    canvas->setPen(qcol(labelringcolour));
+    Tos::Ellipse(canvas, x - r, y - r, x + r, y + r);
+    if (isHome) {
+        const int k = withBack ? 3 : 6;
+        canvas->setBrush(qcol(clYellow));
+        Tos::Ellipse(canvas, x - k, y - k, x + k, y + k);
+    }
+}
+
+bool Tlocations::drawFileSymbol(QPainter* canvas, int x, int y, const QString& file)
+{
+    if (!safeSymbolFile(file))
+        return false;
+    QImage img;
+    if (!loadSymbolImage(symbolFolder() + file, img))
+        return false;
+    const int s = roundEven(fontSize(canvas) * 1.5);
+    if (s <= 0)
+        return false;
+    // the picture sits on a square of its own corner colour, which then turns transparent
+    const QRgb corner = img.pixel(0, 0) | 0xFF000000u;
+    QImage square(2 * s, 2 * s, QImage::Format_RGB32);
+    square.fill(corner);
+    {
+        QPainter p(&square);
+        p.setBrush(QColor::fromRgb(corner));
+        p.setPen(Qt::NoPen);
+        Tos::BitmapToBox(&p, img, QRect(0, 0, 2 * s, 2 * s));
+    }
+    const QRgb clear = square.pixel(0, 0);
+    QImage symbol = square.convertToFormat(QImage::Format_ARGB32);
+    for (int row = 0; row < symbol.height(); ++row) {
+        auto* line = reinterpret_cast<QRgb*>(symbol.scanLine(row));
+        for (int col = 0; col < symbol.width(); ++col)
+            if (line[col] == clear)
+                line[col] = 0;
+    }
+    canvas->drawImage(x - s, y - s, symbol);
+    return true;
+}
+
+bool Tlocations::drawShape(QPainter* canvas, int x, int y, const QString& name)
+{
+    static const char* const shapes[] = {" star", " triangle", " square", " diamond"};
+    int kind = -1;
+    qsizetype at = -1;
+    for (int k = 0; k < 4 && kind < 0; ++k) {
+        at = name.indexOf(QLatin1String(shapes[k]));
+        if (at >= 0)
+            kind = k;
+    }
+    if (kind < 0)
+        return false;
+    const QString word = name.left(at).trimmed();
+    TColor colour = clWhite;
+    if (word == QLatin1String("red"))
+        colour = clRed;
+    else if (word == QLatin1String("yellow"))
+        colour = clYellow;
+    else if (word == QLatin1String("blue"))
+        colour = clBlue;
+    else if (word == QLatin1String("green"))
+        colour = clLime;
+    else if (word == QLatin1String("gray"))
+        colour = RGB(220, 220, 220);
+
+    const double fs = fontSize(canvas);
+    const int n = kind == 0 ? 10 : kind == 1 ? 3 : 4;
+    const double s = kind == 0 ? fs * 3 : fs * 2.5;
+    const double turn = kind == 2 ? 45 : 0;
+    const double d = s / 2;
+    QPolygon pts;
+    for (int i = 0; i <= n; ++i) {
+        const double a = (i * 360.0 / n + turn) * std::numbers::pi / 180;
+        const double r = kind == 0 && i % 2 == 1 ? d * 0.4 : d;
+        pts << QPoint(roundEven(x + r * std::sin(a)), roundEven(y - r * std::cos(a)));
+    }
+    canvas->setBrush(qcol(colour));
+    canvas->setPen(Qt::black);
+    canvas->drawPolygon(pts, Qt::WindingFill);
+    return true;
+}

@@ -1,0 +1,140 @@
+#pragma once
+// The user's places: named points with a time zone, drawn on the map with a symbol and a label that
+// gives their local time; kept in table "locations" of the user database and exchanged as a places
+// file (one ini-style section per place). The list also carries the home place.
+//
+// The list reaches the clock state through TlocationsHost (settings, local times, the map pixel of
+// a point, the home position); the list made on a TsunBase links itself to it.
+#include "types.h"
+#include <QPoint>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <memory>
+#include <vector>
+
+class QImage;
+class QPainter;
+class TliteDB;
+class TliteIni;
+class Tobserver;
+class TsunBase;
+
+// What the places need of the clock state.
+class TlocationsHost {
+public:
+    virtual ~TlocationsHost() = default;
+
+    // The settings table "ini" of the user database; nullptr while there is none (defaults apply).
+    virtual TliteIni* placeSettings() = 0;
+    // The current time in a zone id, and at a point (found through the zone map).
+    virtual TDateTime placeTimeInZone(const QString& zoneId) = 0;
+    virtual TDateTime placeTimeAt(double lon, double lat) = 0;
+    // The pixel of a point on a map copy `width` pixels wide whose top edge is latitude maxLat.
+    virtual void placePixel(int width, double maxLat, double lon, double lat, int& xi, int& yi) = 0;
+
+    // Home: homePlace := place, homeTZid := zoneId (which sets the home offset), homeLong and
+    // homeLat := lon, lat (which move the observer there).
+    virtual void setHomePosition(const QString& place, double lon, double lat, const QString& zoneId) = 0;
+    virtual QString homePlaceName() = 0;
+    virtual double homeLongitude() = 0;
+    // The home zone's offset from UTC in minutes, and the observer at home (may be nullptr).
+    virtual int homeZoneOffset() = 0;
+    virtual Tobserver* homeObserver() = 0;
+
+    // Options of the clock state.
+    virtual bool timesIn24Hours() = 0;
+    virtual bool symbolFilesEnabled() = 0;   // the symbol folder exists
+    virtual int mapFontPercent() = 0;
+    virtual void setMapFontPercent(int percent) = 0;
+};
+
+// Text-alignment codes stored in a place (the platform's values).
+constexpr int locLeft = 0, locRight = 2, locCentre = 6;       // hjustify
+constexpr int locTop = 0, locVCentre = 6, locBottom = 8;      // vjustify
+
+// One place.
+class Tlocation {
+public:
+    std::array<QPoint, 4> p{};   // the label's pointer: the place's pixel, two points on the box, the pixel
+    QStringList list;            // the label's lines, filled by the layout pass
+    TColor colour = 0;           // label background by the local time
+    int xi = 0, yi = 0;          // pixel on the map being drawn; both 0 = not yet placed
+    int dxi = 0, dyi = 0;
+    QString name, zone, symbolname, text;
+    bool singleline = false;
+    double lon = 0, lat = 0;     // degrees, east and north positive
+    QRect box;                   // label box while drawing; afterwards the 6 x 6 hit square of the place
+    int vjustify = locTop, hjustify = locLeft;
+
+    // The name shown: the part after the first "|", or the whole name.
+    QString shownName() const;
+};
+
+class Tlocations {
+public:
+    // Each reads the colours and "with label back" from the settings. The first is the places of
+    // the clock state (the clock state owns and frees the list); the others take another host,
+    // the last one owning it.
+    explicit Tlocations(TsunBase* state);
+    explicit Tlocations(TlocationsHost* host);
+    explicit Tlocations(std::unique_ptr<TlocationsHost> host);
+    ~Tlocations();
+    Tlocations(const Tlocations&) = delete;
+    Tlocations& operator=(const Tlocations&) = delete;
+
+    TliteDB* fdb = nullptr;                      // the database the list was loaded from
+    std::vector<std::unique_ptr<Tlocation>> a;   // the places in table order
+    TColor amColour = clWhite, pmColour = RGB(255, 255, 220);
+    TColor labelDotColour = clRed, labelringcolour = clBlack;
+    bool showdate = false;
+    bool centreAligned = false;
+    bool withBack = true;
+
+    int count() const { return static_cast<int>(a.size()); }
+    // The home place's name; when no place has that name the home is reset first (0 E 51 N, "GBR")
+    // and the name is empty.
+    QString home();
+    void setHome(const QString& name);
+
+    int add(const QString& name, double lon, double lat);
+    int find(const QString& name) const;         // exact name; -1 when none
+    void Delete(const QString& name);            // the first place of that name
+    void clear();
+    Tlocation* getitem(int index) const;         // nullptr outside 0..count-1
+    int hit(double lon, double lat, double snap) const;
+
+    // Makes table "locations" in the database when it has none; false when it could not.
+    static bool makeTable(TliteDB* db);
+    // Reads the places from table "locations" (adding the columns "symbol" and "text" when
+    // missing), the label settings, and the home place.
+    void load(TliteDB* db);
+    // The places file. Import writes into the table the list was loaded from and loads again.
+    void loadfromfile(const QString& inifile, bool keepExisting);
+    void SaveToFile(const QString& inifile);
+
+    // All places on a map copy whose top edge is latitude maxlat (the canvas draws on the map;
+    // its transform is honoured). Nothing here throws; a failure ends the drawing quietly.
+    void draw(QPainter* canvas, double maxlat);
+    void draw(QImage& bm, double maxlat);
+    // One symbol about (x, y), sized by the canvas's font; a symbol file that cannot be read (or
+    // whose name would lead out of the symbol folder) gives the plain dot.
+    void drawSymbol(QPainter* canvas, int x, int y, const QString& name);
+
+    // The folder symbol files are read from: basedir + "data/symbols/".
+    static QString symbolFolder();
+
+private:
+    std::unique_ptr<TlocationsHost> fownHost;
+    TlocationsHost* fhost;
+
+    void resetHome();
+    void layout(QPainter* canvas, Tlocation& loc, TDateTime t, int L);
+    void drawLabel(QPainter* canvas, const Tlocation& loc, int dx, int L);
+    // False when a symbol file could not be drawn and no shape stands in for it.
+    bool drawnSymbol(QPainter* canvas, int x, int y, const QString& name);
+    bool drawFileSymbol(QPainter* canvas, int x, int y, const QString& file);
+    bool drawShape(QPainter* canvas, int x, int y, const QString& name);
+    void drawDot(QPainter* canvas, int x, int y, bool isHome);
+};
