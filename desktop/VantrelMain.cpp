@@ -9,6 +9,7 @@
 #include "i_trans.h"
 #include "localmsg.h"
 #include "s_base.h"
+#include "s_locations.h"
 #include "x11saver.h"
 #include "x11wallpaper.h"
 
@@ -202,6 +203,14 @@ bool composeSunWallpaper(QImage& bm0, QImage& bm2, const QSize& screen, const QR
         && sunBase->ini->readIni(QStringLiteral("centre on home"), QStringLiteral("no")) == QLatin1String("yes");
     drawWallpaperMap(bm0, bm2, dy, centre, sunBase->homeLong());
 
+    // 6. The places, on the wallpaper moved down to the map (their labels wrap with it).
+    if (Tlocations* places = sunBase->locations()) {
+        QPainter p(&bm0);
+        trans->move(&p, 0, dy, 0);
+        places->draw(&p, 90);
+        trans->clear();
+    }
+
     // 7. The polar colours above and below the map.
     fillWallpaperBands(bm0, bm2, dy);
 
@@ -312,6 +321,7 @@ void TVantrelForm::FormCreate(const QStringList& arguments)
     AddtoStartup1->setVisible(false);
     sunBase->showLatLong = true;
     sunBase->showSunAndMoon = true;
+    loadPlaces();
     setGmt(QDateTime::currentDateTimeUtc());
 
     // 10. The first wallpaper, and the timer.
@@ -482,9 +492,18 @@ void TVantrelForm::secondStep(int second)
     case 55:
         sunBase->prepareMap3();
         break;
+    case 59:
+        loadPlaces();   // changes made in the clock program show from the next minute on
+        break;
     default:
         break;
     }
+}
+
+void TVantrelForm::loadPlaces()
+{
+    if (sunBase && sunBase->locations() && sunBase->userDB)
+        sunBase->locations()->load(sunBase->userDB);
 }
 
 void TVantrelForm::screenAreas(QSize& size, QRect& freeArea, QRect& onRoot) const

@@ -109,6 +109,7 @@ private:
     void UserMessage(quint32 message);
 
     void setGmt(const QDateTime& utc);
+    void loadPlaces();
     void composeWallpaper();
     void armTimer();
     void screenAreas(QSize& size, QRect& freeArea, QRect& onRoot) const;

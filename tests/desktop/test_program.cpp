@@ -6,6 +6,7 @@
 #include "i_Sun.h"
 #include "i_sqlite.h"
 #include "instancelock.h"
+#include "s_locations.h"
 #include "x11saver.h"
 #include "x11foreign.h"
 #include "xvfb.h"
@@ -74,6 +75,32 @@ protected:
 
     QString program() const { return work.filePath("install/vantrel"); }
     QString userFolder() const { return work.filePath("data/Tolvern/Brivane 7/"); }
+    struct Place {
+        QString name;
+        double lon, lat;
+    };
+    // The user's places (in zone "UTC") and settings, as the clock program leaves them.
+    void writeUserData(const std::vector<Place>& places, const std::vector<std::pair<QString, QString>>& settings)
+    {
+        ASSERT_TRUE(QDir().mkpath(userFolder()));
+        TliteDB db;
+        ASSERT_TRUE(db.open(userFolder() + "user.db", TliteOpen::normal));
+        ASSERT_TRUE(Tlocations::makeTable(&db));
+        TliteRead table(&db, "locations");
+        table.deleteAll();
+        for (const Place& p : places) {
+            table.clearvalues();
+            table.getnamed("name")->setS(p.name);
+            table.getnamed("zone")->setS("UTC");
+            table.getnamed("long")->setD(p.lon);
+            table.getnamed("lat")->setD(p.lat);
+            table.insertNew();
+        }
+        TliteIni ini(&db, "ini");
+        for (const auto& [key, value] : settings)
+            ini.writeIni(key, value);
+    }
+
     // The wallpaper files the program has written and not deleted.
     QStringList wallpaperFiles() const
     {
@@ -434,4 +461,53 @@ TEST_F(VantrelProgram, NothingDrawnWhileTheScreenSaverRuns)
     EXPECT_GT(QDateTime::currentDateTimeUtc().time().second(), 2);
     EXPECT_TRUE(stopVantrel());
     EXPECT_TRUE(finishes(p));
+}
+
+// Places are drawn where they are, with their labels; with "centre on home" the map and the
+// places move so that home is in the middle, and what goes off one side comes in at the other.
+TEST_F(VantrelFullHd, PlacesAndCentringOnHome)
+{
+    if (!haveData)
+        GTEST_SKIP() << "no map data";
+    const std::vector<Place> places = {{"Midatlantic", -30, 0}, {"Eastsea", 90, 0}};
+    writeUserData(places, {{"home", "Eastsea"}, {"centre on home", "no"}});
+    const QImage plain = runAndGrab();
+    ASSERT_FALSE(plain.isNull());
+    writeUserData(places, {{"home", "Eastsea"}, {"centre on home", "yes"}});
+    const QImage centred = runAndGrab();
+    ASSERT_FALSE(centred.isNull());
+
+    const auto has = [](const QImage& img, QRect area, auto test) {
+        int n = 0;
+        area &= img.rect();
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                n += test(img.pixel(x, y)) ? 1 : 0;
+        return n;
+    };
+    const auto labelBack = [](QRgb c) { return c == qRgb(255, 255, 255) || c == qRgb(255, 255, 220); };
+    const auto red = [](QRgb c) { return c == qRgb(255, 0, 0); };
+    const auto yellow = [](QRgb c) { return c == qRgb(255, 255, 0); };
+
+    // 30 W 0 N is pixel (800, 480) of the map, 60 rows down on the screen: a red dot with a label
+    // above it to the right. Home, at 90 E, has the yellow centre.
+    EXPECT_GT(has(plain, QRect(797, 537, 7, 7), red), 0);
+    EXPECT_GT(has(plain, QRect(800, 470, 120, 65), labelBack), 200);
+    EXPECT_GT(has(plain, QRect(1437, 537, 7, 7), yellow), 0);
+    // Centred: home in the middle, the other place a quarter of the width further left.
+    EXPECT_GT(has(centred, QRect(957, 537, 7, 7), yellow), 0);
+    EXPECT_GT(has(centred, QRect(317, 537, 7, 7), red), 0);
+    EXPECT_GT(has(centred, QRect(320, 470, 120, 65), labelBack), 200);
+    EXPECT_EQ(has(centred, QRect(800, 470, 120, 65), labelBack), 0);
+
+    // The whole map moved a quarter of its width to the left and wrapped round.
+    int same = 0, shifted = 0, n = 0;
+    for (int y = 70; y < 1010; y += 17)
+        for (int x = 0; x < 1920; x += 13) {
+            ++n;
+            same += near(centred.pixel(x, y), plain.pixel(x, y), 3);
+            shifted += near(centred.pixel(x, y), plain.pixel((x + 480) % 1920, y), 3);
+        }
+    EXPECT_GT(shifted, n * 95 / 100);
+    EXPECT_LT(same, n / 2);
 }
