@@ -168,11 +168,11 @@ bool composeSunWallpaper(QImage& bm0, QImage& bm2, const QSize& screen, const QR
 {
     if (!sunBase || !os || screen.isEmpty())
         return false;
-    // 1. The wallpaper is drawn at magnification 1, whatever the program's windows use.
+    // The wallpaper is drawn at magnification 1, whatever the program's windows use.
     const double magnification = os->fontMagnification();
     os->setFontMagnification(1);
 
-    // 2. The clock's finished map, fitted to the screen's width. Drawn on a copy: the clock's
+    // The clock's finished map, fitted to the screen's width. Drawn on a copy: the clock's
     // own map stays as its stages left it.
     const QImage& finished = sunBase->finished();
     if (finished.isNull() || finished.width() <= 0) {
@@ -190,12 +190,12 @@ bool composeSunWallpaper(QImage& bm0, QImage& bm2, const QSize& screen, const QR
         Tos::BitmapToBox(&p, finished.convertToFormat(QImage::Format_RGB32), QRect(QPoint(0, 0), fit));
     }
 
-    // 3. Mini clocks along the bottom edge, sun and moon marks.
+    // Mini clocks along the bottom edge, sun and moon marks.
     sunBase->doclocks(bm2, bm2.height());
     sunBase->drawSun(bm2, 90);
     sunBase->drawMoon(bm2, 90);
 
-    // 4, 5. The map at its height, centred on home when the user wants that.
+    // The map at its height, centred on home when the user wants that.
     if (bm0.size() != screen || bm0.format() != QImage::Format_RGB32)
         bm0 = QImage(screen, QImage::Format_RGB32);
     const int dy = wallpaperMapTop(screen.height(), bm2.height());
@@ -203,7 +203,7 @@ bool composeSunWallpaper(QImage& bm0, QImage& bm2, const QSize& screen, const QR
         && sunBase->ini->readIni(QStringLiteral("centre on home"), QStringLiteral("no")) == QLatin1String("yes");
     drawWallpaperMap(bm0, bm2, dy, centre, sunBase->homeLong());
 
-    // 6. The places, on the wallpaper moved down to the map (their labels wrap with it).
+    // The places, on the wallpaper moved down to the map (their labels wrap with it).
     if (Tlocations* places = sunBase->locations()) {
         QPainter p(&bm0);
         trans->move(&p, 0, dy, 0);
@@ -211,7 +211,7 @@ bool composeSunWallpaper(QImage& bm0, QImage& bm2, const QSize& screen, const QR
         trans->clear();
     }
 
-    // 7. The polar colours above and below the map.
+    // The polar colours above and below the map.
     fillWallpaperBands(bm0, bm2, dy);
 
     // The credit line, inside the area the panels leave free.
@@ -245,9 +245,9 @@ bool TVantrelForm::listening() const
 
 void TVantrelForm::FormCreate(const QStringList& arguments)
 {
-    // The stop request: a second copy finds the name taken and does nothing at all (two copies
-    // would fight over the background, and only one could be stopped).
-    // Signals first: once the socket answers, whoever found it may as well send a signal.
+    // Signals first: once the stop socket answers, whoever found it may as well send a signal.
+    // A second copy finds the socket's name taken and does nothing at all (two copies would
+    // fight over the background, and only one could be stopped).
     stopSignals = std::make_unique<TerminationWatcher>();
     stopSignals->onSignal = [this](int) { closeDown(); };
     stopServer = std::make_unique<LocalMsgServer>();
@@ -274,7 +274,7 @@ void TVantrelForm::FormCreate(const QStringList& arguments)
     // The configuration window is not part of this program yet.
     Setup1->setEnabled(false);
 
-    // 1. Notification icon. Where there is no notification area none shows; one that comes
+    // Notification icon. Where there is no notification area none shows; one that comes
     // later (a panel started after us) gets it then.
     {
         TrayIconData = new QSystemTrayIcon(this);
@@ -290,33 +290,33 @@ void TVantrelForm::FormCreate(const QStringList& arguments)
         TrayIconData->show();
     }
 
-    // 2. The service object.
+    // The service object.
     if (!os)
         os = new Tos();
     os->setFontMagnification(vantrelMagnification);
 
-    // 3. The background: the previous one is remembered by the first set.
+    // The background: the previous one is remembered by the first set.
     wallpaper = std::make_unique<X11Wallpaper>();
     saver = std::make_unique<X11Saver>();
 
-    // 4. The wallpaper file, in the private temporary folder.
+    // The wallpaper file, in the private temporary folder.
     fname = os->tempfilename(QStringLiteral("bmp"));
 
-    // 6. The wallpaper bitmaps.
+    // The wallpaper bitmaps.
     QSize size;
     QRect freeArea, onRoot;
     screenAreas(size, freeArea, onRoot);
     bm0 = new QImage(size, QImage::Format_RGB32);
     bm0->fill(Qt::black);
 
-    // 7. Product name.
+    // Product name.
     productName = vantrelProductName(arguments);
 
-    // 8. The clock state, on the 1920-pixel map database.
+    // The clock state, on the 1920-pixel map database.
     if (!sunBase)
         new TsunBase();
 
-    // 9. Hidden items; grid lines and the sun and moon always; the places; the time.
+    // Hidden items; grid lines and the sun and moon always; the places; the time.
     Refresh1->setVisible(false);
     AddtoStartup1->setVisible(false);
     sunBase->showLatLong = true;
@@ -324,7 +324,7 @@ void TVantrelForm::FormCreate(const QStringList& arguments)
     loadPlaces();
     setGmt(QDateTime::currentDateTimeUtc());
 
-    // 10. The first wallpaper, and the timer.
+    // The first wallpaper, and the timer.
     refresh();
 }
 
@@ -541,7 +541,7 @@ void TVantrelForm::composeWallpaper()
         return;   // no map to show: the background stays as it is
     bm = bm2;
 
-    // 9. The file for other tools (replaced whole, never seen half written), and the background.
+    // The file for other tools (replaced whole, never seen half written), and the background.
     QSaveFile file(fname);
     if (!fname.isEmpty() && file.open(QIODevice::WriteOnly)) {
         file.write(writeBmp(*bm0));
