@@ -1,11 +1,13 @@
-// The wallpaper of one minute: the composition at second 0 (map fitted to the screen, marks,
-// layout, bands, credit line, the bitmap file's bytes) at two screen sizes, and the whole
+// The wallpaper of one minute: the composition at second 0 (map fitted to the screen, mini
+// clocks and marks, six places, bands, credit line, the bitmap file's bytes) at two screen sizes, and the whole
 // minute's map work with it (the three stages, then the composition). Runs on a copy of the
 // generated data (build/data); without it there is nothing to measure.
 #include "VantrelMain.h"
 #include "bmpcodec.h"
 #include "i_base.h"
+#include "i_sqlite.h"
 #include "s_base.h"
+#include "s_locations.h"
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -41,6 +43,23 @@ TsunBase* clockState()
     s = new TsunBase;
     s->showLatLong = true;
     s->showSunAndMoon = true;
+    // A user's usual set: a few places with their labels, the mini clocks.
+    s->ini->writeIni("with mini clocks", "yes");
+    TliteRead table(s->userDB, "locations");
+    const struct {
+        const char* name;
+        double lon, lat;
+    } places[] = {{"London", -0.12, 51.5}, {"New York", -74, 40.7}, {"Tokyo", 139.7, 35.7},
+                  {"Sydney", 151.2, -33.9}, {"Cape Town", 18.4, -33.9}, {"Lima", -77, -12}};
+    for (const auto& p : places) {
+        table.clearvalues();
+        table.getnamed("name")->setS(p.name);
+        table.getnamed("long")->setD(p.lon);
+        table.getnamed("lat")->setD(p.lat);
+        table.insertNew();
+    }
+    s->ini->writeIni("home", "London");
+    s->locations()->load(s->userDB);
     SYSTEMTIME t;
     t.wYear = 2024;
     t.wMonth = 1;
