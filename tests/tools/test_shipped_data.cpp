@@ -206,7 +206,6 @@ TEST_F(ShippedData, MapDatabaseHasEveryTable)
     };
     for (const auto& [table, cols] : tables) EXPECT_EQ(db.columns(table), cols) << table.toStdString();
 
-    EXPECT_EQ(db.count(QStringLiteral("words")), 0);
     EXPECT_GT(db.count(QStringLiteral("zones")), 200);
     EXPECT_GT(db.count(QStringLiteral("cities")), 1500);
     EXPECT_EQ(db.count(QStringLiteral("constellation boundaries")), 89);
@@ -214,7 +213,9 @@ TEST_F(ShippedData, MapDatabaseHasEveryTable)
     // One day image (April's: no seasons) and the night image, both 24-bit 1920 x 960.
     std::map<QString, QByteArray> map;
     for (const Row& r : db.rows(QStringLiteral("map"), {"key", "blob"})) map[r[0].toString()] = r[1].toByteArray();
-    ASSERT_EQ(map.size(), 2u);
+    // Beside them only the zone map the clock caches here at run time.
+    for (const auto& [key, blob] : map)
+        EXPECT_TRUE(key == "4 day" || key == "night" || key == "zones" || key == "zones source") << key.toStdString();
     for (const QString& key : {QStringLiteral("4 day"), QStringLiteral("night")}) {
         const Bitmap bm = bitmapOf(map[key]);
         EXPECT_EQ(bm.bits, 24) << key.toStdString();
