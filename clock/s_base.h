@@ -202,3 +202,7 @@ int variantResolution(int variant);
 
 // Frees sunBase (the unit's end); safe to call more than once.
 void finalizeSunBase();
+
+// A cloud download abandoned at the end is still running. Its TLS and curl state must not be
+// torn down under it, so the program then ends without static teardown.
+bool cloudDownloadRunning();

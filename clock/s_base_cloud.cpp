@@ -12,12 +12,22 @@
 #include <QMetaObject>
 #include <QObject>
 #include <QSaveFile>
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <mutex>
 #include <thread>
 
 namespace {
+
+// Workers still running; the program ends without static teardown while one is (see
+// cloudDownloadRunning).
+std::atomic<int> runningWorkers{0};
+
+struct WorkerCount {
+    WorkerCount() { ++runningWorkers; }
+    ~WorkerCount() { --runningWorkers; }
+};
 
 constexpr double cloudRefresh = 0.15;   // days between downloads
 const QString cloudUrlKey = QStringLiteral("cloud url");
@@ -77,7 +87,7 @@ public:
     bool start()
     {
         try {
-            std::thread(&TcloudThread::Execute, st, this).detach();
+            std::thread(&TcloudThread::Execute, st, this, std::make_shared<WorkerCount>()).detach();
             return true;
         } catch (...) {
             return false;
@@ -86,7 +96,7 @@ public:
 
     // Worker thread. The post happens under the lock: the receiver is deleted only after
     // abandoned is set, and deleting it drops a completion still queued for it.
-    static void Execute(std::shared_ptr<State> st, TcloudThread* receiver)
+    static void Execute(std::shared_ptr<State> st, TcloudThread* receiver, std::shared_ptr<WorkerCount>)
     {
         try {
             download(*st);
@@ -219,4 +229,9 @@ void TsunBase::endCloudThread()
     TcloudThread* t = cloudThread;
     cloudThread = nullptr;
     delete t;
+}
+
+bool cloudDownloadRunning()
+{
+    return runningWorkers.load() > 0;
 }

@@ -5,6 +5,8 @@
 #include "s_base.h"
 
 #include <QApplication>
+#include <cstdio>
+#include <cstdlib>
 
 int main(int argc, char** argv)
 {
@@ -20,5 +22,9 @@ int main(int argc, char** argv)
     freeAndNil(VantrelForm);
     finalizeSunBase();
     finalizeBase();
+    if (cloudDownloadRunning()) {
+        std::fflush(nullptr);
+        std::_Exit(rc);
+    }
     return rc;
 }
