@@ -1,4 +1,5 @@
 #include "i_Sun.h"
+#include "i_message.h"
 #include "i_base.h"
 #include "i_date.h"
 #include "i_trig.h"
@@ -797,6 +798,7 @@ bool Tsun::moonRiseSetEx2(double& moonRiseJdate, double& moonSetJdate, double& m
     }
     restoreObserver(saved);
     Moon();
+    if (!ok) beep();
     return ok;
 }
 
