@@ -4,6 +4,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cmath>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 using namespace clocktest;
@@ -300,13 +303,34 @@ TEST_F(ClockTest, ZoneBitmapCachedInAWritableMapDatabase)
     EXPECT_EQ(s->place(), "");
 }
 
+// Makes a file unwritable even for the superuser (the immutable flag), or makes it writable again.
+// False when the file system has no such flag.
+static bool setImmutable(const QString& file, bool on)
+{
+    const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool ok = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (ok) {
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        ok = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return ok;
+}
+
 TEST_F(ClockTest, ReadOnlyMapDatabaseIsNotWritten)
 {
-    if (geteuid() == 0) GTEST_SKIP() << "file permissions do not bind the superuser";
     writeMapDatabase(mapFile(), 720);
     const QString data = install + "data";
-    QFile::setPermissions(mapFile(), QFileDevice::ReadOwner | QFileDevice::ReadGroup);
-    QFile::setPermissions(data, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    const bool root = geteuid() == 0;
+    if (root) {
+        // File permissions do not bind the superuser; the immutable flag does.
+        if (!setImmutable(mapFile(), true)) GTEST_SKIP() << "no immutable files here";
+    } else {
+        QFile::setPermissions(mapFile(), QFileDevice::ReadOwner | QFileDevice::ReadGroup);
+        QFile::setPermissions(data, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    }
     TsunBase* s = make();
     s->setGmt(at(2024, 6, 21, 12, 0, 3));
     s->LocalTime(77, 28);
@@ -315,6 +339,10 @@ TEST_F(ClockTest, ReadOnlyMapDatabaseIsNotWritten)
     EXPECT_FALSE(s->finished().isNull());
     EXPECT_TRUE(messages.isEmpty()) << messages.join("\n").toStdString();
     finalizeSunBase();
-    QFile::setPermissions(data, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    QFile::setPermissions(mapFile(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (root) {
+        setImmutable(mapFile(), false);
+    } else {
+        QFile::setPermissions(data, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(mapFile(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
 }
