@@ -77,25 +77,19 @@ double fileNumber(const QString& value)
     return ok && std::isfinite(d) ? d : 0;
 }
 
-// A value must stay on its line of the places file.
-QString oneLine(const QString& s)
+// Line breaks of any kind replaced: a value must stay on its line of the places file, and a
+// note keeps its breaks there as "|".
+QString replaceLineBreaks(const QString& s, const QString& with)
 {
     QString r = s;
-    r.replace(QLatin1String("\r\n"), QLatin1String(" "));
-    r.replace(QLatin1Char('\r'), QLatin1Char(' '));
-    r.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    r.replace(QLatin1String("\r\n"), with);
+    r.replace(QLatin1Char('\r'), with);
+    r.replace(QLatin1Char('\n'), with);
     return r;
 }
 
-// A note keeps its line breaks in the places file as "|".
-QString barLines(const QString& s)
-{
-    QString r = s;
-    r.replace(QLatin1String("\r\n"), QLatin1String("|"));
-    r.replace(QLatin1Char('\r'), QLatin1Char('|'));
-    r.replace(QLatin1Char('\n'), QLatin1Char('|'));
-    return r;
-}
+QString oneLine(const QString& s) { return replaceLineBreaks(s, QStringLiteral(" ")); }
+QString barLines(const QString& s) { return replaceLineBreaks(s, QStringLiteral("|")); }
 
 QString unbarLines(const QString& s)
 {

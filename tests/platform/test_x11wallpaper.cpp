@@ -14,6 +14,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include "foreignroot.h"   // last: Xlib defines words Qt uses
 
 namespace {
 
@@ -36,25 +37,7 @@ protected:
     }
     virtual int depth() const { return 24; }
 
-    // Sets a background the way other root setters do (pixmap owned by `other`).
-    unsigned long setForeignWallpaper(QRgb colour)
-    {
-        Display* d = other->handle();
-        const Window root = other->root();
-        const QSize s = other->rootSize();
-        const Pixmap pm = XCreatePixmap(d, root, unsigned(s.width()), unsigned(s.height()), unsigned(other->rootDepth()));
-        QImage img(s, QImage::Format_RGB32);
-        img.fill(colour);
-        EXPECT_TRUE(other->putImage(pm, root, img));
-        XSetWindowBackgroundPixmap(d, root, pm);
-        XClearWindow(d, root);
-        unsigned long id = pm;
-        for (const char* name : {"_XROOTPMAP_ID", "ESETROOT_PMAP_ID"})
-            XChangeProperty(d, root, other->atom(name), XA_PIXMAP, 32, PropModeReplace,
-                            reinterpret_cast<unsigned char*>(&id), 1);
-        XSync(d, False);
-        return pm;
-    }
+    unsigned long setForeignWallpaper(QRgb colour) { return ::setForeignWallpaper(*other, colour); }
 
     bool exists(unsigned long pixmap) { return other->drawableInfo(pixmap); }
 
