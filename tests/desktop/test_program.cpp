@@ -439,9 +439,10 @@ TEST_F(VantrelProgram, NothingDrawnWhileTheScreenSaverRuns)
     }
     EXPECT_EQ(rootProperty("_XROOTPMAP_ID"), during) << "drawn while the saver ran";
     InstanceLock::release(X11Saver::ownLockName);
-    // Long before the next second 0.
+    const QDateTime released = QDateTime::currentDateTimeUtc();
+    // Within a few ticks, long before the next second 0.
     EXPECT_TRUE(waitBackground(during, 20000)) << "nothing drawn after the saver ended";
-    EXPECT_GT(QDateTime::currentDateTimeUtc().time().second(), 2);
+    EXPECT_LT(released.secsTo(QDateTime::currentDateTimeUtc()), 10);
     EXPECT_TRUE(stopVantrel());
     EXPECT_TRUE(finishes(p));
 }
