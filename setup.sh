@@ -88,6 +88,8 @@ fetch_data_sources() {
 }
 
 configure_and_build() {
+  # Let clean clones of the project share ccache's results.
+  export CCACHE_BASEDIR="$TOP" CCACHE_NOHASHDIR=1
   if [ ! -f "$BUILD/build.ninja" ]; then
     cmake -S "$TOP" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
   fi
