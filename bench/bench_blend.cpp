@@ -1,4 +1,5 @@
 // The blends that compose the day/night map every minute, at the map's 1920 x 960.
+#include "bench_support.h"
 #include "bitmap.h"
 #include "i_blend.h"
 #include "rasterops.h"
@@ -7,17 +8,9 @@
 
 namespace {
 
-constexpr int W = 1920, H = 960;
+using bench::picture;
 
-QImage picture(int seed)
-{
-    QImage bm = newBitmap(W, H, 24);
-    for (int y = 0; y < H; ++y) {
-        uchar* p = bm.scanLine(y);
-        for (int x = 0; x < W * 3; ++x) p[x] = uchar((x * 7 + y * 13 + seed) & 0xFF);
-    }
-    return bm;
-}
+constexpr int W = 1920, H = 960;
 
 // A day mask: a wavy terminator, white (lit) on one side.
 QImage dayMask()

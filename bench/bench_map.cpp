@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include "bench_support.h"
 #include <benchmark/benchmark.h>
 #include <cmath>
 #include <cstdlib>
@@ -25,17 +26,9 @@ struct TsunBaseAccess {
 
 namespace {
 
-constexpr int W = 1920, H = 960;
+using bench::picture;
 
-QImage picture(int seed)
-{
-    QImage bm = newBitmap(W, H, 24);
-    for (int y = 0; y < H; ++y) {
-        uchar* p = bm.scanLine(y);
-        for (int x = 0; x < W * 3; ++x) p[x] = uchar((x * 7 + y * 13 + seed) & 0xFF);
-    }
-    return bm;
-}
+constexpr int W = 1920, H = 960;
 
 // A map database like the shipped one: day and night images and 432 zones with ragged edges.
 void writeMapDatabase(const QString& file)
@@ -87,17 +80,9 @@ TsunBase* clockState()
 {
     static TsunBase* s = nullptr;
     if (s) return s;
-    static int argc = 1;
-    static char name[] = "bench_map";
-    static char* argv[] = {name, nullptr};
-    static QTemporaryDir home;
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    for (const char* v : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
-        setenv(v, QFile::encodeName(home.path() + "/" + v).constData(), 1);
-    new QApplication(argc, argv);
-    os = new Tos();
+    const QString home = bench::startServices("bench_map");
 
-    const QString install = home.path() + "/install/";
+    const QString install = home + "/install/";
     QDir().mkpath(install + "data");
     const QString built = QStringLiteral(TOLVERN_BINARY_DIR "/data/");
     if (QFile::exists(built + "Brivane75-1920.db")) {

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include "bench_support.h"
 #include <benchmark/benchmark.h>
 #include <cstdlib>
 
@@ -23,19 +24,11 @@ TsunBase* clockState()
     static bool tried = false;
     if (tried) return s;
     tried = true;
-    static int argc = 1;
-    static char name[] = "bench_wallpaper";
-    static char* argv[] = {name, nullptr};
-    static QTemporaryDir home;
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    for (const char* v : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
-        setenv(v, QFile::encodeName(home.path() + "/" + v).constData(), 1);
-    new QApplication(argc, argv);
-    os = new Tos();
+    const QString home = bench::startServices("bench_wallpaper");
 
     const QString built = QStringLiteral(TOLVERN_BINARY_DIR "/data/");
     if (!QFile::exists(built + "Brivane75-1920.db")) return nullptr;
-    const QString install = home.path() + "/install/";
+    const QString install = home + "/install/";
     QDir().mkpath(install + "data");
     for (const char* f : {"Brivane75-1920.db", "timezones.db"}) QFile::copy(built + f, install + "data/" + f);
     baseFolder = install;
