@@ -92,13 +92,7 @@ TsunBase* clockState()
     }
     baseFolder = install;
     s = new TsunBase;
-    SYSTEMTIME t;
-    t.wYear = 2024;
-    t.wMonth = 1;
-    t.wDay = 24;
-    t.wHour = 22;
-    t.wSecond = 33;
-    s->setGmt(t);
+    s->setGmt(bench::moment());
     s->TZopacity = 30;
     s->finished();
     return s;

@@ -2,6 +2,7 @@
 // Shared set-up of the benchmark programs.
 #include "bitmap.h"
 #include "i_base.h"
+#include "zones.h"
 #include <QApplication>
 #include <QFile>
 #include <QImage>
@@ -39,6 +40,18 @@ inline QString startServices(const char* program)
     new QApplication(argc, argv);
     os = new Tos();
     return home.path();
+}
+
+// The moment every clock benchmark is set to: a winter night with the moon up over part of it.
+inline SYSTEMTIME moment()
+{
+    SYSTEMTIME t{};
+    t.wYear = 2024;
+    t.wMonth = 1;
+    t.wDay = 24;
+    t.wHour = 22;
+    t.wSecond = 33;
+    return t;
 }
 
 }  // namespace bench

@@ -53,13 +53,7 @@ TsunBase* clockState()
     }
     s->ini->writeIni("home", "London");
     s->locations()->load(s->userDB);
-    SYSTEMTIME t;
-    t.wYear = 2024;
-    t.wMonth = 1;
-    t.wDay = 24;
-    t.wHour = 22;
-    t.wSecond = 33;
-    s->setGmt(t);
+    s->setGmt(bench::moment());
     s->finished();
     return s;
 }
