@@ -1,0 +1,3 @@
+#include "astronomylog.h"
+
+Q_LOGGING_CATEGORY(lcAstronomy, "tolvern.astronomy", QtWarningMsg)

@@ -1,0 +1,3 @@
+#include "styleslog.h"
+
+Q_LOGGING_CATEGORY(lcStyles, "tolvern.styles", QtWarningMsg)
