@@ -374,7 +374,7 @@ private:
     int stepOnce(sqlite3_stmt* stmt);
     bool runSimple(const QString& sql);  // prepare, step to DONE, finish; no report
     QString tableRef(const QString& name) const;
-    QString creationBody(const QString& tablename, const QStringList* columnswanted, QStringList* kept = nullptr);
+    QString creationBody(const QString& tablename, const QStringList* columnswanted);
     bool dropTableRaw(const QString& name);
     void rollbackUpdate();
     void finishOwn(bool own, bool success);
