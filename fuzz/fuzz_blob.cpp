@@ -1,6 +1,5 @@
 // Blobs read from bytes: POLYXYBLOB values, decoded from memory, from a row and through a
 // cursor. Any bytes end in a clean refusal or a value that writes back to the same bytes.
-#include "i_message.h"
 #include "i_sqlite.h"
 
 #include <QByteArray>
@@ -28,11 +27,6 @@ bool sameValues(const TpolyXyValues& a, const TpolyXyValues& b)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool quiet = [] {
-        setMessageHook([](TmessageKind, const QString&) { return false; });
-        return true;
-    }();
-    (void)quiet;
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
 
     TpolyXyValues xy;

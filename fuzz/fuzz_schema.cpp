@@ -1,6 +1,5 @@
 // Stored table definitions read back by the rebuilds: whatever a creation text SQLite accepted
 // looks like, a rebuild that says it worked has every column it was asked for, with its rows.
-#include "i_message.h"
 #include "i_sqlite.h"
 
 #include <QString>
@@ -29,11 +28,6 @@ int rowCount(TliteDB& db, const QString& table)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool quiet = [] {
-        setMessageHook([](TmessageKind, const QString&) { return false; });
-        return true;
-    }();
-    (void)quiet;
     if (size > 4096)
         return 0;
     const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
