@@ -1,6 +1,7 @@
 #pragma once
 // Raster imagery: image sizes from file headers, the image decoder front (Twic) and the raster
 // manager that loads any supported image into a bitmap and tells where it lies in the world.
+#include "imagelimits.h"
 #include "types.h"
 #include <QByteArray>
 #include <QImage>
@@ -69,6 +70,8 @@ public:
 
     QByteArray buf;                                 // one row in transit while onProcessLine runs
     std::function<void(Twic* sender)> onProcessLine;
+    // Caps on the file read and the image decoded; a larger image is refused before it is allocated.
+    ImageLimits limits = kDefaultImageLimits;
 
 private:
     bool analyse(QImage decoded, bool blackAndWhite);

@@ -8,6 +8,7 @@
 #include "bmpcodec.h"
 #include "filebytes.h"
 #include "jpegcodec.h"
+#include "styleslog.h"
 #include <QBuffer>
 #include <QHash>
 #include <QImageReader>
@@ -78,13 +79,60 @@ bool isTiff(const QByteArray& d)
                              (d.startsWith("MM") && d[2] == 0 && uchar(d[3]) == 42));
 }
 
+// How many times its stored size the data of a compression scheme can grow when decoded: exact for
+// none and PackBits (a run of 128 from 2 bytes), generous for the rest (LZW and Deflate stay near
+// 1000, fax codes of a blank 1-bit page beyond that).
+uint64_t maxExpansion(uint16_t compression)
+{
+    switch (compression) {
+    case COMPRESSION_NONE: return 1;
+    case COMPRESSION_PACKBITS: return 64;
+    case COMPRESSION_CCITTRLE:
+    case COMPRESSION_CCITTRLEW:
+    case COMPRESSION_CCITTFAX3:
+    case COMPRESSION_CCITTFAX4: return 1 << 15;
+    default: return 1 << 12;
+    }
+}
+
+// The strips or tiles of the image lie inside the data and can hold its pixels: checked before the
+// image is allocated, so that a few bytes claiming a huge picture are refused at once.
+bool stripsHoldImage(TIFF* t, qint64 fileSize, uint32_t h, const char*& why)
+{
+    const bool tiled = TIFFIsTiled(t);
+    const uint32_t n = tiled ? TIFFNumberOfTiles(t) : TIFFNumberOfStrips(t);
+    why = "no strips or tiles";
+    if (n == 0) return false;
+    uint64_t stored = 0;
+    why = "strip or tile beyond the end of the data";
+    for (uint32_t i = 0; i < n; ++i) {
+        int err = 0;
+        const uint64_t off = TIFFGetStrileOffsetWithErr(t, i, &err);
+        const uint64_t count = err ? 0 : TIFFGetStrileByteCountWithErr(t, i, &err);
+        if (err || count == 0 || off > uint64_t(fileSize) || count > uint64_t(fileSize) - off) return false;
+        stored += count;
+    }
+    uint16_t compression = COMPRESSION_NONE, planar = PLANARCONFIG_CONTIG, spp = 1;
+    TIFFGetFieldDefaulted(t, TIFFTAG_COMPRESSION, &compression);
+    TIFFGetFieldDefaulted(t, TIFFTAG_PLANARCONFIG, &planar);
+    TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLESPERPIXEL, &spp);
+    const uint64_t planes = planar == PLANARCONFIG_SEPARATE ? spp : 1;
+    const uint64_t raw = tiled ? TIFFTileSize64(t) * n : TIFFVStripSize64(t, h) * planes;
+    why = "too little data for the size it claims";
+    return raw > 0 && raw / maxExpansion(compression) <= stored;
+}
+
 // The first image of a TIFF: a mask for one-bit black-and-white images, else colour with the
-// transparency it has (premultiplied, as libtiff delivers it).
-bool decodeTiff(QByteArray& data, QImage& out, bool& blackAndWhite)
+// transparency it has (premultiplied, as libtiff delivers it). The size is checked against the
+// limits and the strips before anything is allocated.
+bool decodeTiff(QByteArray& data, QImage& out, bool& blackAndWhite, const ImageLimits& limits)
 {
     MemFile m{&data};
     TIFF* t = openTiff(m, "rm");
-    if (!t) return false;
+    if (!t) {
+        qCInfo(lcStyles) << "TIFF refused: no readable directory";
+        return false;
+    }
     uint32_t w = 0, h = 0;
     uint16_t bps = 1, spp = 1, photometric = 0;
     TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &w);
@@ -93,10 +141,17 @@ bool decodeTiff(QByteArray& data, QImage& out, bool& blackAndWhite)
     TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLESPERPIXEL, &spp);
     TIFFGetField(t, TIFFTAG_PHOTOMETRIC, &photometric);
     bool ok = false;
-    if (w > 0 && h > 0 && w <= 0x7FFFFFFF && h <= 0x7FFFFFFF) {
+    const char* why = "no pixels or more than allowed";
+    char message[1024] = "";
+    if (!limits.pixelsAllowed(w, h) || w > 0x7FFFFFFF || h > 0x7FFFFFFF) {
+        // refused as it stands
+    } else if (!TIFFRGBAImageOK(t, message)) {
+        why = message;
+    } else if (stripsHoldImage(t, data.size(), h, why)) {
+        why = "out of memory or damaged data";
         QImage img(int(w), int(h), QImage::Format_RGBA8888_Premultiplied);   // libtiff's byte order R, G, B, A
         if (!img.isNull() && img.bytesPerLine() == qsizetype(w) * 4) {
-            ok = TIFFReadRGBAImageOriented(t, w, h, reinterpret_cast<uint32_t*>(img.bits()), ORIENTATION_TOPLEFT, 0) == 1;
+            ok = TIFFReadRGBAImageOriented(t, w, h, reinterpret_cast<uint32_t*>(img.bits()), ORIENTATION_TOPLEFT, 1) == 1;
             if (ok) {
                 out = img;
                 blackAndWhite = bps == 1 && spp == 1 &&
@@ -105,6 +160,7 @@ bool decodeTiff(QByteArray& data, QImage& out, bool& blackAndWhite)
         }
     }
     TIFFClose(t);
+    if (!ok) qCInfo(lcStyles) << "TIFF refused:" << why;
     return ok;
 }
 
@@ -352,15 +408,16 @@ void copyBits(const uchar* src, int x, uchar* dst, int width)
         if (monoBit(src, x + i)) dst[i >> 3] |= uchar(0x80 >> (i & 7));
 }
 
-bool decodeAny(QByteArray& data, QImage& img, bool& blackAndWhite)
+bool decodeAny(QByteArray& data, QImage& img, bool& blackAndWhite, const ImageLimits& limits)
 {
     blackAndWhite = false;
-    if (isTiff(data)) return decodeTiff(data, img, blackAndWhite);
-    if (imageKind(data) != ImageKind::unknown) return decodeImage(data, img);
-    QBuffer b(&data);
-    b.open(QIODevice::ReadOnly);
-    QImageReader reader(&b);
-    return reader.read(&img) && !img.isNull();
+    if (!limits.bytesAllowed(data.size())) {
+        qCInfo(lcStyles) << "Image refused: file too large";
+        return false;
+    }
+    if (isTiff(data)) return decodeTiff(data, img, blackAndWhite, limits);
+    if (imageKind(data) != ImageKind::unknown) return decodeImage(data, img, &limits);
+    return decodeWithQt(data, nullptr, img, limits);
 }
 
 }  // namespace
@@ -388,7 +445,10 @@ bool Twic::loadFromFile(const QString& filename)
     if (!Tos::FileExists(filename)) return false;
     clear();
     QByteArray data;
-    if (!readFileBytes(filename, data)) return false;
+    if (!readFileBytes(filename, data, limits.maxBytes)) {
+        qCInfo(lcStyles) << "Image file not read (unreadable or too large):" << filename;
+        return false;
+    }
     return loadFromStream(&data);
 }
 
@@ -399,7 +459,7 @@ bool Twic::loadFromStream(const QByteArray* mem)
     QByteArray data = *mem;
     QImage img;
     bool blackAndWhite = false;
-    if (!decodeAny(data, img, blackAndWhite) || img.isNull()) return false;
+    if (!decodeAny(data, img, blackAndWhite, limits) || img.isNull()) return false;
     return analyse(img, blackAndWhite);
 }
 

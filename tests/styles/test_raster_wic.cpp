@@ -251,6 +251,35 @@ TEST_F(WicTest, FailuresReportFalse)
     EXPECT_EQ(w.bm(), nullptr);
 }
 
+// A few hundred bytes claiming a huge picture are refused before the picture is allocated: by the
+// default pixel cap, or because the strips cannot hold the pixels the header claims.
+TEST_F(WicTest, TiffsClaimingMoreThanTheyHoldAreRefused)
+{
+    struct Case { const char* what; QByteArray data; bool ok; } cases[] = {
+        {"a whole small image", handTiff(20, 10, 200), true},
+        {"16384 x 16384 in 300 bytes", handTiff(16384, 16384, 300), false},
+        {"3000 x 3000 uncompressed in 300 bytes", handTiff(3000, 3000, 300), false},
+        {"one byte short", handTiff(20, 10, 199), false},
+        {"3000 x 3000 PackBits in 300 bytes", handTiff(3000, 3000, 300, 32773), false},
+        {"strip beyond the end", handTiff(20, 10, 200).left(150), false},
+    };
+    for (auto& c : cases) {
+        Twic w;
+        EXPECT_EQ(w.loadFromStream(&c.data), c.ok) << c.what;
+        if (c.ok) EXPECT_EQ(w.width(), 20) << c.what;
+    }
+    // The caller's own caps.
+    QByteArray small = handTiff(20, 10, 200);
+    Twic w;
+    w.limits.maxPixels = 199;
+    EXPECT_FALSE(w.loadFromStream(&small));
+    w.limits = {small.size() - 1, 0};
+    EXPECT_FALSE(w.loadFromStream(&small));
+    EXPECT_FALSE(w.loadFromFile(write("small.tif", small)));
+    w.limits = {small.size(), 200};
+    EXPECT_TRUE(w.loadFromFile(write("small.tif", small)));
+}
+
 // Every format written comes back with its pixels (JPEG nearly).
 TEST_F(WicTest, SaveAsWritesEachFormat)
 {
