@@ -122,10 +122,52 @@ bool stripsHoldImage(TIFF* t, qint64 fileSize, uint32_t h, const char*& why)
     return raw > 0 && raw / maxExpansion(compression) <= stored;
 }
 
-// The first image of a TIFF: a mask for one-bit black-and-white images, else colour with the
-// transparency it has (premultiplied, as libtiff delivers it). The size is checked against the
-// limits and the strips before anything is allocated.
-bool decodeTiff(QByteArray& data, QImage& out, bool& blackAndWhite, const ImageLimits& limits)
+// What a decoded image came from, where the decoded pixels do not show it.
+struct Source {
+    bool blackAndWhite = false;   // one-bit black and white
+    int indexBits = 0;            // bits of a palette index or grey sample (1..16); 0 for colour
+    bool grey = false;            // grey samples rather than palette indices
+};
+
+// The TIFF's palette as libtiff shows its colours: 16-bit entries, or 8-bit ones in old files.
+QVector<QRgb> tiffPalette(TIFF* t, int bits)
+{
+    uint16_t *r = nullptr, *g = nullptr, *b = nullptr;
+    if (bits < 1 || bits > 8 || !TIFFGetField(t, TIFFTAG_COLORMAP, &r, &g, &b)) return {};
+    const int n = 1 << bits;
+    bool sixteen = false;
+    for (int i = 0; i < n; ++i) sixteen = sixteen || r[i] >= 256 || g[i] >= 256 || b[i] >= 256;
+    QVector<QRgb> table(n);
+    for (int i = 0; i < n; ++i)
+        table[i] = sixteen ? qRgb(r[i] >> 8, g[i] >> 8, b[i] >> 8) : qRgb(r[i], g[i], b[i]);
+    return table;
+}
+
+// The colour image of a palette TIFF turned back into indices of its palette; null when a colour
+// is not in it.
+QImage paletteImage(const QImage& rgba, const QVector<QRgb>& table)
+{
+    QHash<QRgb, int> index;
+    for (int i = int(table.size()) - 1; i >= 0; --i) index.insert(table[i], i);
+    QImage out(rgba.size(), QImage::Format_Indexed8);
+    if (out.isNull() || table.isEmpty()) return {};
+    out.setColorTable(table);
+    for (int y = 0; y < rgba.height(); ++y) {
+        const uchar* s = rgba.constScanLine(y);   // R, G, B, A
+        uchar* d = out.scanLine(y);
+        for (int x = 0; x < rgba.width(); ++x, s += 4) {
+            auto it = index.constFind(qRgb(s[0], s[1], s[2]));
+            if (it == index.constEnd()) return {};
+            d[x] = uchar(*it);
+        }
+    }
+    return out;
+}
+
+// The first image of a TIFF: colour with the transparency it has (premultiplied, as libtiff
+// delivers it), palette images as their indices; `src` says what the samples were. The size is
+// checked against the limits and the strips before anything is allocated.
+bool decodeTiff(QByteArray& data, QImage& out, Source& src, const ImageLimits& limits)
 {
     MemFile m{&data};
     TIFF* t = openTiff(m, "rm");
@@ -154,8 +196,19 @@ bool decodeTiff(QByteArray& data, QImage& out, bool& blackAndWhite, const ImageL
             ok = TIFFReadRGBAImageOriented(t, w, h, reinterpret_cast<uint32_t*>(img.bits()), ORIENTATION_TOPLEFT, 1) == 1;
             if (ok) {
                 out = img;
-                blackAndWhite = bps == 1 && spp == 1 &&
-                                (photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE);
+                const bool greySamples = photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE;
+                if (spp == 1 && greySamples) {
+                    src.blackAndWhite = bps == 1;
+                    src.grey = true;
+                    src.indexBits = bps;
+                    if (bps > 1) out = img.convertToFormat(QImage::Format_Grayscale8);
+                } else if (spp == 1 && photometric == PHOTOMETRIC_PALETTE) {
+                    QImage indexed = paletteImage(img, tiffPalette(t, bps));
+                    if (!indexed.isNull()) {
+                        out = indexed;
+                        src.indexBits = bps;
+                    }
+                }
             }
         }
     }
@@ -408,16 +461,76 @@ void copyBits(const uchar* src, int x, uchar* dst, int width)
         if (monoBit(src, x + i)) dst[i >> 3] |= uchar(0x80 >> (i & 7));
 }
 
-bool decodeAny(QByteArray& data, QImage& img, bool& blackAndWhite, const ImageLimits& limits)
+bool decodeAny(QByteArray& data, QImage& img, Source& src, const ImageLimits& limits)
 {
-    blackAndWhite = false;
+    src = Source();
     if (!limits.bytesAllowed(data.size())) {
         qCInfo(lcStyles) << "Image refused: file too large";
         return false;
     }
-    if (isTiff(data)) return decodeTiff(data, img, blackAndWhite, limits);
-    if (imageKind(data) != ImageKind::unknown) return decodeImage(data, img, &limits);
+    if (isTiff(data)) return decodeTiff(data, img, src, limits);
+    const ImageKind kind = imageKind(data);
+    if (kind == ImageKind::png && data.size() > 25) {
+        // the header's bit depth and colour type: palette (3) and grey (0) images
+        const int depth = uchar(data[24]), type = uchar(data[25]);
+        if (type == 3 || type == 0) src.indexBits = depth;
+        src.grey = type == 0;
+    }
+    if (kind != ImageKind::unknown) return decodeImage(data, img, &limits);
     return decodeWithQt(data, nullptr, img, limits);
+}
+
+// An 8-bit indexed copy of a grey image, with the grey ramp as its palette.
+QImage greyIndexed(const QImage& img)
+{
+    QImage grey = img.convertToFormat(QImage::Format_Grayscale8);
+    QImage out(img.size(), QImage::Format_Indexed8);
+    if (grey.isNull() || out.isNull()) return {};
+    QVector<QRgb> ramp(256);
+    for (int i = 0; i < 256; ++i) ramp[i] = qRgb(i, i, i);
+    out.setColorTable(ramp);
+    for (int y = 0; y < img.height(); ++y) memcpy(out.scanLine(y), grey.constScanLine(y), size_t(img.width()));
+    return out;
+}
+
+// The palette grown to cover every index the image uses (black for the missing ones): damaged
+// files can hold indices beyond their palette. The largest index used, or -1 on failure.
+int coverIndices(QImage& img)
+{
+    int top = 0;
+    for (int y = 0; y < img.height(); ++y) {
+        const uchar* s = img.constScanLine(y);
+        for (int x = 0; x < img.width(); ++x) top = qMax(top, int(s[x]));
+    }
+    if (top >= img.colorCount()) {
+        QVector<QRgb> t = img.colorTable();
+        while (t.size() <= top) t.append(qRgb(0, 0, 0));
+        img.setColorTable(t);
+    }
+    return top;
+}
+
+// A bitmap of at least width x height in the format and palette given (never smaller); its content
+// is undefined after it had to grow.
+void growTarget(QImage& bm, int width, int height, QImage::Format format, const QVector<QRgb>& table)
+{
+    if (bm.isNull() || bm.format() != format || bm.width() < width || bm.height() < height) {
+        const int w = bm.format() == format ? qMax(width, bm.width()) : width;
+        const int h = bm.format() == format ? qMax(height, bm.height()) : height;
+        bm = QImage(w, h, format);
+    }
+    if (!bm.isNull() && !table.isEmpty()) bm.setColorTable(table);
+}
+
+// Packs width 8-bit indices (each below 16) into 4-bit pairs, the first in the high half.
+void packNibbles(const uchar* src, uchar* dst, int width)
+{
+    for (int i = 0; i < width; i += 2) dst[i >> 1] = uchar((src[i] << 4) | (i + 1 < width ? src[i + 1] & 0x0F : 0));
+}
+
+void unpackNibbles(const uchar* src, uchar* dst, int width)
+{
+    for (int i = 0; i < width; ++i) dst[i] = (i & 1) ? (src[i >> 1] & 0x0F) : (src[i >> 1] >> 4);
 }
 
 }  // namespace
@@ -434,6 +547,7 @@ Twic::~Twic()
 void Twic::clear()
 {
     buf.clear();
+    line.clear();
     delete fbm;
     fbm = nullptr;
     delete wic;
@@ -458,17 +572,18 @@ bool Twic::loadFromStream(const QByteArray* mem)
     if (!mem) return false;
     QByteArray data = *mem;
     QImage img;
-    bool blackAndWhite = false;
-    if (!decodeAny(data, img, blackAndWhite, limits) || img.isNull()) return false;
-    return analyse(img, blackAndWhite);
+    Source src;
+    if (!decodeAny(data, img, src, limits) || img.isNull()) return false;
+    return analyse(img, src.blackAndWhite, src.indexBits);
 }
 
-bool Twic::analyse(QImage decoded, bool blackAndWhite)
+bool Twic::analyse(QImage decoded, bool blackAndWhite, int indexBits)
 {
     fwid = decoded.width();
     fhei = decoded.height();
     fformat = pfCustom;
     QImage img;
+    const QImage::Format f = decoded.format();
     if (blackAndWhite) {
         // A one-bit TIFF arrives as colour: white where the image is white.
         img = QImage(decoded.size(), QImage::Format_Mono);
@@ -489,6 +604,17 @@ bool Twic::analyse(QImage decoded, bool blackAndWhite)
     } else if (decoded.hasAlphaChannel()) {
         img = flattenOnWhite(decoded);
         fformat = pf24bit;
+    } else if (f == QImage::Format_Grayscale8 || f == QImage::Format_Grayscale16) {
+        // 16-bit grey is narrowed to 8-bit grey: read as 5-6-5 colour it would give false colours
+        img = greyIndexed(decoded);
+        fformat = pf8bit;
+    } else if (f == QImage::Format_Indexed8) {
+        img = decoded;
+        const int top = coverIndices(img);
+        fformat = indexBits >= 1 && indexBits <= 4 && top < 16 ? pf4bit : pf8bit;
+    } else if (f == QImage::Format_RGB555 || f == QImage::Format_RGB16) {
+        img = decoded;
+        fformat = f == QImage::Format_RGB555 ? pf15bit : pf16bit;
     } else {
         img = decoded.convertToFormat(QImage::Format_BGR888);
         fformat = pf24bit;
@@ -498,7 +624,14 @@ bool Twic::analyse(QImage decoded, bool blackAndWhite)
         return false;
     }
     wic = new QImage(img);
-    PixelSize = fformat == pf1bit ? 0.125 : 3;
+    switch (fformat) {
+    case pf1bit: PixelSize = 0.125; break;
+    case pf4bit: PixelSize = 0.5; break;
+    case pf8bit: PixelSize = 1; break;
+    case pf15bit:
+    case pf16bit: PixelSize = 2; break;
+    default: PixelSize = 3;
+    }
     fbm = new QImage();
     return true;
 }
@@ -513,22 +646,37 @@ bool Twic::extract(int x, int y, int width, int height)
     if (y + height > fhei) height = fhei - y;
     const int rowLength = int(std::ceil(width * PixelSize));
     if (rowLength == 0) return false;
-    if (fbm->isNull() || fbm->width() < width || fbm->height() < height) {
-        growBitmap(*fbm, width, height, fformat == pf1bit ? 1 : 24);
-        if (fbm->isNull()) return false;
+    if (fformat == pf1bit || fformat == pf24bit) {
+        if (fbm->isNull() || fbm->width() < width || fbm->height() < height ||
+            fbm->format() != (fformat == pf1bit ? QImage::Format_Mono : QImage::Format_BGR888))
+            growBitmap(*fbm, width, height, fformat == pf1bit ? 1 : 24);
+    } else {
+        // a 4-bit image is held one index a byte: there is no packed 4-bit bitmap
+        growTarget(*fbm, width, height, wic->format(), wic->colorTable());
     }
-    const bool mono = fformat == pf1bit;
+    if (fbm->isNull()) return false;
+    const bool mono = fformat == pf1bit, nibbles = fformat == pf4bit;
+    const int pixelBytes = mono ? 0 : nibbles ? 1 : int(PixelSize);
     if (onProcessLine) buf.resize(rowLength);
     for (int r = 0; r < height; ++r) {
         const uchar* src = wic->constScanLine(y + r);
-        uchar* dst = onProcessLine ? reinterpret_cast<uchar*>(buf.data()) : fbm->scanLine(r);
-        if (mono)
-            copyBits(src, x, dst, width);
-        else
-            memcpy(dst, src + 3 * x, size_t(rowLength));
+        uchar* line = fbm->scanLine(r);
+        if (mono) {
+            copyBits(src, x, onProcessLine ? reinterpret_cast<uchar*>(buf.data()) : line, width);
+        } else if (!onProcessLine) {
+            memcpy(line, src + pixelBytes * x, size_t(pixelBytes) * size_t(width));
+        } else if (nibbles) {
+            packNibbles(src + x, reinterpret_cast<uchar*>(buf.data()), width);
+        } else {
+            memcpy(buf.data(), src + pixelBytes * x, size_t(rowLength));
+        }
         if (onProcessLine) {
             onProcessLine(this);
-            memcpy(fbm->scanLine(r), buf.constData(), size_t(qMin<qsizetype>(buf.size(), rowLength)));
+            if (buf.size() < rowLength) buf.resize(rowLength);   // the handler may have shrunk it
+            if (nibbles)
+                unpackNibbles(reinterpret_cast<const uchar*>(buf.constData()), line, width);
+            else
+                memcpy(line, buf.constData(), size_t(rowLength));
         }
     }
     return true;
@@ -539,10 +687,13 @@ bool Twic::extract(const QRect& box)
     return extract(box.left(), box.top(), box.width(), box.height());
 }
 
-const uchar* Twic::getLine(int row) const
+const uchar* Twic::getLine(int row)
 {
     if (!wic || row < 0 || row >= fhei) return nullptr;
-    return wic->constScanLine(row);
+    if (fformat != pf4bit) return wic->constScanLine(row);
+    line.resize((fwid + 1) / 2);
+    packNibbles(wic->constScanLine(row), reinterpret_cast<uchar*>(line.data()), fwid);
+    return reinterpret_cast<const uchar*>(line.constData());
 }
 
 bool Twic::saveAs(const QImage& bm, const QString& filename)
