@@ -126,7 +126,6 @@ bool stripsHoldImage(TIFF* t, qint64 fileSize, uint32_t h, const char*& why)
 struct Source {
     bool blackAndWhite = false;   // one-bit black and white
     int indexBits = 0;            // bits of a palette index or grey sample (1..16); 0 for colour
-    bool grey = false;            // grey samples rather than palette indices
 };
 
 // The TIFF's palette as libtiff shows its colours: 16-bit entries, or 8-bit ones in old files.
@@ -199,7 +198,6 @@ bool decodeTiff(QByteArray& data, QImage& out, Source& src, const ImageLimits& l
                 const bool greySamples = photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE;
                 if (spp == 1 && greySamples) {
                     src.blackAndWhite = bps == 1;
-                    src.grey = true;
                     src.indexBits = bps;
                     if (bps > 1) out = img.convertToFormat(QImage::Format_Grayscale8);
                 } else if (spp == 1 && photometric == PHOTOMETRIC_PALETTE) {
@@ -474,7 +472,6 @@ bool decodeAny(QByteArray& data, QImage& img, Source& src, const ImageLimits& li
         // the header's bit depth and colour type: palette (3) and grey (0) images
         const int depth = uchar(data[24]), type = uchar(data[25]);
         if (type == 3 || type == 0) src.indexBits = depth;
-        src.grey = type == 0;
     }
     if (kind != ImageKind::unknown) return decodeImage(data, img, &limits);
     return decodeWithQt(data, nullptr, img, limits);
