@@ -133,6 +133,9 @@ public:
 
     // Whole files.
     static QString ReadTextFile(const QString& filename);
+    // The same for a file that must hold at most maxBytes: a larger one is not read (an empty
+    // text, tooLarge set), however it reports its size.
+    static QString ReadTextFile(const QString& filename, qint64 maxBytes, bool& tooLarge);
     static void WriteTextFile(const QString& filename, const QString& s);
     static bool readOnlyFile(const QString& filename);
     static void clearReadOnly(const QString& filename);
