@@ -403,17 +403,21 @@ TEST_F(PlacesDraw, AbsurdPositionsBreakNoPixelArithmeticAndPlacesOffTheMapDrawNo
             continue;
         // the pointer leaves the place towards its label
         const QPoint at = l.p[0];
-        if (l.vjustify == locTop)
+        if (l.vjustify == locTop) {
             EXPECT_LT(l.p[1].y(), at.y());
-        else if (l.vjustify == locBottom)
+        } else if (l.vjustify == locBottom) {
             EXPECT_GT(l.p[1].y(), at.y());
-        if (l.hjustify == locLeft && l.vjustify != locVCentre)
+        }
+        if (l.hjustify == locLeft && l.vjustify != locVCentre) {
             EXPECT_GT(l.p[2].x(), at.x());
-        if (l.hjustify == locRight)
+        }
+        if (l.hjustify == locRight) {
             EXPECT_LT(l.p[1].x(), at.x());
+        }
         // the hit square keeps its side of the map
-        if (l.lat > 90)
+        if (l.lat > 90) {
             EXPECT_LT(l.box.top(), 0);
+        }
     }
     EXPECT_GE(wide.xi, 0);
     EXPECT_LE(wide.xi, bm.width());
