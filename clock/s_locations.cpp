@@ -135,8 +135,8 @@ QString replaceLineBreaks(const QString& s, const QString& with)
 QString oneLine(const QString& s) { return replaceLineBreaks(s, QStringLiteral(" ")); }
 
 // A note in the places file: its line breaks become "|". A "|" of its own is written "\|", and a
-// backslash is doubled where a reader would otherwise take it together with what follows. A file
-// without "\|" and "\\" (any file written before notes were escaped) reads as it always did.
+// backslash is doubled where a reader would otherwise take it together with what follows. A note
+// that holds neither "\|" nor "\\" in the file reads as it always did.
 QString noteToFile(const QString& text)
 {
     const QString t = replaceLineBreaks(text, QStringLiteral("\n"));
@@ -196,7 +196,7 @@ struct Section {
     }
 };
 
-std::vector<Section> readPlacesFile(const QString& text)
+std::vector<Section> readPlacesText(const QString& text)
 {
     std::vector<Section> sections;
     for (const QString& raw : text.split(QLatin1Char('\n'))) {
@@ -502,7 +502,7 @@ void Tlocations::loadfromfile(const QString& inifile, bool keepExisting)
     }
     // Places off the globe are refused one by one; a file with none left changes nothing.
     std::vector<Section> sections;
-    for (Section& s : readPlacesFile(text)) {
+    for (Section& s : readPlacesText(text)) {
         s.lon = fileNumber(s.value(QStringLiteral("long"), QStringLiteral("0")));
         s.lat = fileNumber(s.value(QStringLiteral("lat"), QStringLiteral("0")));
         const QString fault = positionFault(s.lon, s.lat);
