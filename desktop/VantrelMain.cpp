@@ -366,9 +366,19 @@ void TVantrelForm::FormCreate(const QStringList& arguments)
     // Product name.
     productName = vantrelProductName(arguments);
 
+    // A program in the background opens no message windows: what it has to say goes to
+    // stderr and, where there is one, to the notification area.
+    setMessageHook([this](TmessageKind, const QString& text) {
+        notify(text);
+        return false;
+    });
+
     // The clock state, on the 1920-pixel map database.
     if (!sunBase)
         new TsunBase();
+    // A damaged per-user database was moved aside and a fresh one made: said once.
+    if (!sunBase->userDataNotice.isEmpty())
+        notify(sunBase->userDataNotice);
 
     // Hidden items; grid lines and the sun and moon always; the places; the time.
     Refresh1->setVisible(false);
@@ -382,8 +392,17 @@ void TVantrelForm::FormCreate(const QStringList& arguments)
     refresh();
 }
 
+void TVantrelForm::notify(const QString& text)
+{
+    const QString title = QGuiApplication::applicationDisplayName();
+    std::fprintf(stderr, "%s: %s\n", qPrintable(title), qPrintable(text));
+    if (TrayIconData && !closed && QSystemTrayIcon::supportsMessages())
+        TrayIconData->showMessage(title, text, QSystemTrayIcon::Warning);
+}
+
 void TVantrelForm::FormDestroy()
 {
+    setMessageHook({});
     closeDown();
     stopSignals.reset();
     saver.reset();

@@ -121,6 +121,8 @@ private:
     void TrayMessage(int reason);
     void UserMessage(quint32 message);
 
+    // A message for the user without a window: a line on stderr and a notification.
+    void notify(const QString& text);
     void setGmt(const QDateTime& utc);
     void loadPlaces();
     void composeWallpaper();

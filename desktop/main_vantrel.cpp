@@ -2,6 +2,7 @@
 // map as the desktop background.
 #include "VantrelMain.h"
 #include "i_base.h"
+#include "i_sqlite.h"
 #include "s_base.h"
 
 #include <QApplication>
@@ -17,6 +18,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "Brivane Desktop: %s\n", qPrintable(noDisplay));
         return 1;
     }
+
+    // Storage errors of a background program never open a window (see also the form's
+    // message hook): set before any database is opened.
+    setBackgroundReports(true);
 
     QApplication app(argc, argv);
     QApplication::setApplicationDisplayName(QStringLiteral("Brivane Desktop"));

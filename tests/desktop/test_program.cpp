@@ -15,6 +15,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -23,6 +24,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <unistd.h>
 
@@ -330,8 +332,9 @@ TEST_F(VantrelProgram, TerminationSignalsPutTheBackgroundBack)
         const unsigned long before = setForeignWallpaper(qRgb(200, 10, 90));
         QProcess* p = start({"Quorvel"});
         ASSERT_TRUE(waitRunning(p));
-        if (haveData)
+        if (haveData) {
             EXPECT_TRUE(waitBackground(before)) << sig;
+        }
         ::kill(pid_t(p->processId()), sig);
         ASSERT_TRUE(finishes(p)) << sig;
         EXPECT_EQ(p->exitStatus(), QProcess::NormalExit) << sig;
@@ -583,5 +586,86 @@ TEST_F(VantrelProgram, NoDisplayIsOneLineAndStatusOne)
         const QString err = QString::fromLocal8Bit(p->readAllStandardError()).trimmed();
         EXPECT_TRUE(err.contains("display")) << err.toStdString();
         EXPECT_FALSE(err.contains('\n')) << err.toStdString();
+    }
+}
+
+// A damaged or wrong per-user database: moved aside beside itself (never lost), a fresh one
+// made, the user told once on stderr, and the wallpaper drawn and stoppable as ever.
+TEST_F(VantrelProgram, DamagedUserDatabaseIsMovedAsideAndTheWallpaperRuns)
+{
+    if (!haveData)
+        GTEST_SKIP() << "no map data";
+    const QString userDb = userFolder() + "user.db";
+    // A real database of a few pages, for the truncated case.
+    const auto bigDatabase = [&] {
+        writeUserData({{"Somewhere", 10, 10}}, {});
+        TliteDB db;
+        if (!db.open(userDb, TliteOpen::normal))
+            return QByteArray();
+        TliteIni ini(&db, "ini");
+        for (int i = 0; i < 300; ++i)
+            ini.writeIni(QString("key %1").arg(i), QString(200, QChar('a' + i % 26)));
+        db.close();
+        QFile f(userDb);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    struct Case {
+        const char* what;
+        std::function<bool()> make;
+    };
+    const std::vector<Case> cases = {
+        {"random bytes", [&] {
+             QFile f(userDb);
+             QByteArray junk(8192, 0);
+             for (int i = 0; i < junk.size(); ++i)
+                 junk[i] = char((i * 7919 + 13) % 251);
+             return f.open(QIODevice::WriteOnly) && f.write(junk) == junk.size();
+         }},
+        {"a directory", [&] { return QDir().mkpath(userDb + "/inside"); }},
+        {"a truncated database", [&] {
+             const QByteArray whole = bigDatabase();
+             QFile f(userDb);
+             return whole.size() > 16384 && f.open(QIODevice::WriteOnly) && f.write(whole.left(whole.size() / 2)) > 0;
+         }},
+        {"settings without their value column", [&] {
+             TliteDB db;
+             return db.open(userDb, TliteOpen::normal) && db.ExecSQL("CREATE TABLE `ini` (`key` TEXT, `blob` BLOB)");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(userFolder()).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(userFolder()));
+        ASSERT_TRUE(c.make());
+        QFile original(userDb);
+        const QByteArray before = original.open(QIODevice::ReadOnly) ? original.readAll() : QByteArray();
+        original.close();
+
+        const unsigned long background = rootProperty("_XROOTPMAP_ID");
+        QProcess* p = start({}, true);
+        ASSERT_TRUE(waitRunning(p));
+        EXPECT_TRUE(waitBackground(background)) << "no wallpaper";
+        EXPECT_EQ(shownWindows(), 0) << "a message window in the background program";
+        EXPECT_TRUE(stopVantrel());
+        ASSERT_TRUE(finishes(p));
+        EXPECT_EQ(p->exitCode(), 0);
+        const QString err = QString::fromLocal8Bit(p->readAllStandardError());
+
+        // Moved aside, whole; named in the one notice.
+        const QStringList aside = QDir(userFolder()).entryList({"user.db.damaged-*"}, QDir::AllEntries);
+        ASSERT_EQ(aside.size(), 1) << err.toStdString();
+        EXPECT_EQ(err.count(aside.first()), 2) << "the program's line and the log's: " << err.toStdString();
+        EXPECT_FALSE(err.contains("Error raised")) << err.toStdString();
+        if (!before.isEmpty()) {
+            QFile moved(userFolder() + aside.first());
+            ASSERT_TRUE(moved.open(QIODevice::ReadOnly));
+            EXPECT_EQ(moved.readAll(), before);
+        } else {
+            EXPECT_TRUE(QFileInfo::exists(userFolder() + aside.first() + "/inside"));
+        }
+        // The fresh database holds the settings table as the program uses it.
+        TliteDB fresh;
+        ASSERT_TRUE(fresh.open(userDb, TliteOpen::readOnly));
+        EXPECT_TRUE(fresh.columnExists("ini", "value"));
     }
 }
