@@ -147,6 +147,7 @@ private:
     void cloudDone(TcloudThread* thread);
     bool cloudIsFresh();                   // "clouds.bmp" is at most 0.15 day old by "cloud time"
     bool fcloudChecks = false;             // the per-minute cloud checks act (the first check has run)
+    bool fcloudFailReported = false;       // a failed completion was reported; none more until one succeeds
 
     void openData();
     void openUserData();
