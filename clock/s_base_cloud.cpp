@@ -96,6 +96,8 @@ public:
             std::thread(&TcloudThread::Execute, st, this, std::make_shared<WorkerCount>()).detach();
             return true;
         } catch (...) {
+            // No thread to be had (system_error) or no memory: no download this minute; the
+            // next check tries again.
             return false;
         }
     }
