@@ -101,7 +101,10 @@ QString InstanceLock::privateFolder()
     // folder of theirs, a link). Every copy of our programs must still meet in one folder:
     // the first name that is already our private folder wins; only when none is, the first
     // name that can be made becomes it.
-    const QByteArray usual = QFile::encodeName(QDir::tempPath()) + "/tolvern-" + QByteArray::number(::getuid());
+    QString tmp = QDir::tempPath();   // empty when $TMPDIR names nothing: never the root folder
+    if (tmp.isEmpty())
+        tmp = QStringLiteral("/tmp");
+    const QByteArray usual = QFile::encodeName(tmp) + "/tolvern-" + QByteArray::number(::getuid());
     const auto nameOf = [&usual](int i) { return i == 0 ? usual : usual + '-' + QByteArray::number(i); };
     for (int i = 0; i <= kFallbackNames; ++i)
         if (isOwnPrivateDir(nameOf(i))) {
