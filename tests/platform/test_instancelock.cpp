@@ -141,6 +141,11 @@ TEST_F(InstanceLockTest, TakenFallbackNameLeadsToAnotherPrivateFolder)
         other.finish();
     }
 
+    // A temporary folder that names nothing: the system's, never the root folder.
+    qputenv("TMPDIR", QFile::encodeName(dir.path() + "/no such folder"));
+    EXPECT_EQ(InstanceLock::privateFolder(), QStringLiteral("/tmp/tolvern-%1/").arg(::getuid()));
+    qputenv("TMPDIR", QFile::encodeName(tmp));
+
     // A folder of ours under a later name still wins when the usual name is free again.
     if (!QFile::remove(fallback))
         ::rmdir(QFile::encodeName(fallback).constData());
