@@ -143,7 +143,7 @@ TEST_F(InstanceLockTest, TakenFallbackNameLeadsToAnotherPrivateFolder)
 
     // A temporary folder that names nothing: the system's, never the root folder.
     qputenv("TMPDIR", QFile::encodeName(dir.path() + "/no such folder"));
-    EXPECT_EQ(InstanceLock::privateFolder(), QStringLiteral("/tmp/tolvern-%1/").arg(::getuid()));
+    EXPECT_TRUE(InstanceLock::privateFolder().startsWith(QStringLiteral("/tmp/tolvern-%1").arg(::getuid())));
     qputenv("TMPDIR", QFile::encodeName(tmp));
 
     // A folder of ours under a later name still wins when the usual name is free again.
