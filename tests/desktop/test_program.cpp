@@ -654,7 +654,10 @@ TEST_F(VantrelProgram, DamagedUserDatabaseIsMovedAsideAndTheWallpaperRuns)
         // Moved aside, whole; named in the one notice.
         const QStringList aside = QDir(userFolder()).entryList({"user.db.damaged-*"}, QDir::AllEntries);
         ASSERT_EQ(aside.size(), 1) << err.toStdString();
-        EXPECT_EQ(err.count(aside.first()), 2) << "the program's line and the log's: " << err.toStdString();
+        int told = 0;
+        for (const QString& line : err.split('\n'))
+            told += line.startsWith("Brivane Desktop: ") && line.contains(aside.first());
+        EXPECT_EQ(told, 1) << err.toStdString();
         EXPECT_FALSE(err.contains("Error raised")) << err.toStdString();
         if (!before.isEmpty()) {
             QFile moved(userFolder() + aside.first());
