@@ -152,12 +152,14 @@ bool writeWallpaperFile(const QImage& frame, const QString& path)
             return false;
     }
 
-    // Into a new file beside it that then takes the name: never seen half written. Not forced
-    // to disk: it is a temporary file, remade every minute.
-    QByteArray temp = QFile::encodeName(path) + ".XXXXXX";
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    // Into the spare file beside it, which then takes the name: never seen half written. The
+    // file it replaces becomes the next spare, so each minute overwrites pages the system
+    // already holds rather than making new ones. Not forced to disk: it is a temporary file.
+    const QByteArray target = QFile::encodeName(path);
+    const QByteArray spare = target + ".next", parked = target + ".prev";
+    const int fd = ::open(spare.constData(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
-        qCInfo(lcDesktop) << "wallpaper file: cannot create a file beside" << path << std::strerror(errno);
+        qCInfo(lcDesktop) << "wallpaper file: cannot open" << spare << std::strerror(errno);
         return false;
     }
     std::vector<iovec> iov;
@@ -169,14 +171,36 @@ bool writeWallpaperFile(const QImage& frame, const QString& path)
     } else {
         iov.push_back(iovec{other.data(), size_t(other.size())});
     }
-    bool ok = writeAll(fd, iov.data(), int(iov.size()));
+    const qint64 size = direct ? total : other.size();
+    bool ok = writeAll(fd, iov.data(), int(iov.size())) && ::ftruncate(fd, off_t(size)) == 0;
     const int writeError = errno;
     ok = ::close(fd) == 0 && ok;
-    if (ok && ::rename(temp.constData(), QFile::encodeName(path).constData()) == 0)
-        return true;
-    qCInfo(lcDesktop) << "wallpaper file: cannot write" << path << std::strerror(ok ? errno : writeError);
-    ::unlink(temp.constData());
-    return false;
+    if (!ok) {
+        qCInfo(lcDesktop) << "wallpaper file: cannot write" << spare << std::strerror(writeError);
+        ::unlink(spare.constData());
+        return false;
+    }
+    // Without the hard link (a missing file, a file system without them) the next spare is
+    // simply a new file.
+    const bool kept = ::link(target.constData(), parked.constData()) == 0;
+    if (::rename(spare.constData(), target.constData()) != 0) {
+        qCInfo(lcDesktop) << "wallpaper file: cannot replace" << path << std::strerror(errno);
+        if (kept)
+            ::unlink(parked.constData());
+        return false;
+    }
+    if (kept && ::rename(parked.constData(), spare.constData()) != 0)
+        ::unlink(parked.constData());
+    return true;
+}
+
+void removeWallpaperFile(const QString& path)
+{
+    if (path.isEmpty())
+        return;
+    const QByteArray target = QFile::encodeName(path);
+    for (const QByteArray& f : {target, target + ".next", target + ".prev"})
+        ::unlink(f.constData());
 }
 
 // ---- wallpaper layout ----
@@ -375,6 +399,10 @@ void TVantrelForm::FormCreate(const QStringList& arguments)
     if (stopServer->isListening())
         stopServer->onMessage = [this](quint32 message) { UserMessage(message); };
 
+    // Image buffers (a megabyte and more) get mappings of their own that go back to the system
+    // the moment they are freed, rather than staying in the heap between minutes.
+    mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
+
     Timer1 = new QTimer(this);
     Timer1->setSingleShot(true);
     Timer1->setTimerType(Qt::PreciseTimer);
@@ -461,8 +489,7 @@ void TVantrelForm::closeDown()
     freeAndNil(bm0);
     freeAndNil(bm2);
     bm = nullptr;
-    if (!fname.isEmpty())
-        Tos::deletefile(fname);
+    removeWallpaperFile(fname);
     if (TrayIconData)
         TrayIconData->hide();
     if (wallpaper && wallpaper->isSet())
@@ -664,9 +691,8 @@ void TVantrelForm::composeWallpaper()
         return;   // no map to show: the background stays as it is
     bm = bm2;
 
-    // The file for other tools, and the background.
-    if (!fname.isEmpty())
-        writeWallpaperFile(*bm0, fname);
+    // The background, then the file for other tools.
     if (wallpaper && !wallpaper->set(wallpaperForRoot(*bm0, onRoot, wallpaper->isOpen() ? wallpaper->rootSize() : QSize())))
         qCInfo(lcDesktop) << "the desktop background could not be set; the previous one stays";
+    writeWallpaperFile(*bm0, fname);
 }
