@@ -26,15 +26,23 @@ QByteArray contents(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+class WallpaperFile : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        path = dir.filePath("w.bmp");
+    }
+    QTemporaryDir dir;
+    QString path;
+};
+
 } // namespace
 
 // The file is the bitmap writer's file to the byte, from the frame's rows or (other formats)
 // through the writer itself; a new minute replaces it whole, the one before becoming the spare.
-TEST(WallpaperFile, SameBytesAsTheBitmapWriterAndReplacedWhole)
+TEST_F(WallpaperFile, SameBytesAsTheBitmapWriterAndReplacedWhole)
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString path = dir.filePath("w.bmp");
     const QImage first = pattern(QSize(37, 11), 0);
     ASSERT_TRUE(writeWallpaperFile(first, path));
     EXPECT_EQ(contents(path), writeBmp(first));
@@ -60,11 +68,8 @@ TEST(WallpaperFile, SameBytesAsTheBitmapWriterAndReplacedWhole)
 }
 
 // A file that cannot be written leaves the last one as it was.
-TEST(WallpaperFile, FailureKeepsTheLastFile)
+TEST_F(WallpaperFile, FailureKeepsTheLastFile)
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString path = dir.filePath("w.bmp");
     const QImage first = pattern(QSize(8, 4), 0);
     ASSERT_TRUE(writeWallpaperFile(first, path));
     ASSERT_TRUE(writeWallpaperFile(first, path));   // the first one's file is now the spare
