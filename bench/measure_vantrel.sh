@@ -5,6 +5,8 @@
 #
 #   bench/measure_vantrel.sh [seconds] [program]     (defaults: 180, build/vantrel)
 #
+# With 0 seconds only the start is measured.
+#
 # Runs with a private home (settings, caches, user database) in a temporary folder, so the
 # user's own files are never touched. A short warm-up run first fills the caches; the figures
 # are those of the second run.
@@ -91,6 +93,10 @@ echo "warm-up:  first background after ${WAITED} s (cold caches)"
 
 start_and_wait ""
 echo "start:    first background after ${WAITED} s (warm caches)"
+if [ "$SECONDS_TO_RUN" -le 0 ]; then
+  stop_program
+  exit 0
+fi
 ticks0="$(cpu_ticks "$PROG_PID")"
 t0="$(now)"
 max=0 sum=0 n=0 rss=0
