@@ -155,6 +155,22 @@ TEST_F(WallpaperTest, PixmapFreedByAnotherSetter)
     EXPECT_TRUE(exists(foreign));
 }
 
+// A setter that leaves our pixmap alive but names its own: ours is no longer drawn over (the
+// names no longer vouch for it), and theirs is left alone.
+TEST_F(WallpaperTest, PixmapNoLongerNamedIsNotDrawnOver)
+{
+    X11Wallpaper wp(xvfb->display());
+    ASSERT_TRUE(wp.set(solid(wp.rootSize(), qRgb(0, 0, 255))));
+    const unsigned long first = wp.pixmap();
+    const unsigned long theirs = setForeignWallpaper(qRgb(255, 255, 0));
+    ASSERT_TRUE(wp.set(solid(wp.rootSize(), qRgb(0, 255, 0))));
+    EXPECT_NE(wp.pixmap(), first);
+    EXPECT_EQ(maxDifference(wp.grabPixmap(first), solid(wp.rootSize(), qRgb(0, 0, 255))), 0);
+    EXPECT_EQ(maxDifference(wp.grabRoot(), solid(wp.rootSize(), qRgb(0, 255, 0))), 0);
+    EXPECT_TRUE(exists(theirs));
+    EXPECT_EQ(wp.rootPixmapProperty("ESETROOT_PMAP_ID"), wp.pixmap());
+}
+
 TEST_F(WallpaperTest, RestoreBringsBackThePreviousBackground)
 {
     const unsigned long foreign = setForeignWallpaper(qRgb(255, 0, 0));
