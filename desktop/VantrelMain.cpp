@@ -1,6 +1,7 @@
 #include "VantrelMain.h"
 #include "VantrelLink.h"
 
+#include "bitmap.h"
 #include "bmpcodec.h"
 #include "i_Font.h"
 #include "i_base.h"
@@ -181,9 +182,10 @@ bool composeSunWallpaper(QImage& bm0, QImage& bm2, const QSize& screen, const QR
     }
     const QSize fit = wallpaperMapSize(screen.width());
     if (finished.size() == fit) {
-        bm2 = finished.convertToFormat(QImage::Format_RGB32);
+        toRgb32(finished, bm2);   // into the last minute's pixels
     } else {
-        bm2 = QImage(fit, QImage::Format_RGB32);
+        if (bm2.size() != fit || bm2.format() != QImage::Format_RGB32)
+            bm2 = QImage(fit, QImage::Format_RGB32);
         bm2.fill(Qt::black);
         QPainter p(&bm2);
         // Smooth scaling is many times faster on 32-bit pixels than on 24-bit ones.

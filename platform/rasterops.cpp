@@ -314,25 +314,6 @@ inline int nearestIndex(qint64 i, qint64 n, qint64 m) { return int(((2 * i + 1) 
 typedef u8 v16u8 __attribute__((vector_size(16)));
 typedef std::uint16_t v16u16 __attribute__((vector_size(32)));
 
-inline void blendBytes(u8* d, const u8* s, int n, int a)
-{
-    const int b = 255 - a;
-    int k = 0;
-    const v16u16 va = v16u16{} + std::uint16_t(a), vb = v16u16{} + std::uint16_t(b), half = v16u16{} + std::uint16_t(128);
-    for (; k + 16 <= n; k += 16) {
-        v16u8 s8, d8;
-        std::memcpy(&s8, s + k, 16);
-        std::memcpy(&d8, d + k, 16);
-        const v16u16 t = __builtin_convertvector(s8, v16u16) * va + __builtin_convertvector(d8, v16u16) * vb + half;
-        const v16u8 r = __builtin_convertvector((t + (t >> 8)) >> 8, v16u8);
-        std::memcpy(d + k, &r, 16);
-    }
-    for (; k < n; ++k) {
-        const unsigned t = unsigned(s[k]) * unsigned(a) + unsigned(d[k]) * unsigned(b) + 128u;
-        d[k] = u8((t + (t >> 8)) >> 8);
-    }
-}
-
 inline void greyPixels(u8* d, int count, int bpp)
 {
     for (int i = 0; i < count; ++i, d += bpp) {
@@ -354,6 +335,26 @@ bool validSourceRect(const QImage& src, int sx, int sy, int sw, int sh)
 } // namespace
 
 std::uint8_t applyRop(std::uint8_t index, std::uint8_t p, std::uint8_t s, std::uint8_t d) { return ropByte(index, p, s, d); }
+
+void blendBytes(std::uint8_t* d, const std::uint8_t* s, int n, int a)
+{
+    const int b = 255 - a;
+    int k = 0;
+    const v16u16 va = v16u16{} + std::uint16_t(a), vb = v16u16{} + std::uint16_t(b), half = v16u16{} + std::uint16_t(128);
+    for (; k + 16 <= n; k += 16) {
+        v16u8 s8, d8;
+        std::memcpy(&s8, s + k, 16);
+        std::memcpy(&d8, d + k, 16);
+        const v16u16 t = __builtin_convertvector(s8, v16u16) * va + __builtin_convertvector(d8, v16u16) * vb + half;
+        const v16u8 r = __builtin_convertvector((t + (t >> 8)) >> 8, v16u8);
+        std::memcpy(d + k, &r, 16);
+    }
+    for (; k < n; ++k) {
+        const unsigned t = unsigned(s[k]) * unsigned(a) + unsigned(d[k]) * unsigned(b) + 128u;
+        d[k] = u8((t + (t >> 8)) >> 8);
+    }
+}
+
 
 void bitBlt(QImage& dst, int x, int y, int w, int h, const QImage* src, int sx, int sy, Rop3 rop, TColor brush, TColor srcBackground)
 {
