@@ -98,6 +98,10 @@ TsunBase* clockState()
     return s;
 }
 
+// The yardstick, in the same run: the minute's work is read as a multiple of it.
+void BM_ReferenceBlend(benchmark::State& state) { bench::referenceBlend(state); }
+BENCHMARK(BM_ReferenceBlend)->Unit(benchmark::kMillisecond);
+
 void BM_Stage1(benchmark::State& state)
 {
     TsunBase* s = clockState();

@@ -80,6 +80,26 @@ BENCHMARK(BM_ComposeWallpaper1920)->Unit(benchmark::kMillisecond);
 void BM_ComposeWallpaper2560(benchmark::State& state) { compose(state, QSize(2560, 1440)); }
 BENCHMARK(BM_ComposeWallpaper2560)->Unit(benchmark::kMillisecond);
 
+// The seven mini clocks of a minute on the fitted map.
+void BM_MiniClocks(benchmark::State& state)
+{
+    TsunBase* s = clockState();
+    if (!s) {
+        state.SkipWithError("no generated map data");
+        return;
+    }
+    QImage bm = s->finished().copy();
+    for (auto _ : state) {
+        s->doclocks(bm, bm.height());
+        benchmark::DoNotOptimize(bm.constBits());
+    }
+}
+BENCHMARK(BM_MiniClocks)->Unit(benchmark::kMillisecond);
+
+// The yardstick, in the same run: the minute's work is read as a multiple of it.
+void BM_ReferenceBlend(benchmark::State& state) { bench::referenceBlend(state); }
+BENCHMARK(BM_ReferenceBlend)->Unit(benchmark::kMillisecond);
+
 // Seconds 45, 50, 55 and 0 together: everything the map costs in a minute.
 void BM_WallpaperMinute(benchmark::State& state)
 {

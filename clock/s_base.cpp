@@ -120,7 +120,7 @@ TsunBase::~TsunBase()
     freeAndNil(shadowIni);
     freeAndNil(ini);
     freeAndNil(userDB);
-    miniclock = miniface = minimono = minimini = QImage();
+    miniclock = miniface = minimono = QImage();
     freeAndNil(daymem);
     freeAndNil(zones);   // cursors go before their connections
     freeAndNil(maps);

@@ -457,7 +457,7 @@ void TsunBase::doclocks(QImage& bm, int h)
         const int p = fminiP;
         drawMiniFace(p);
         miniclock = newBitmap(4 * p, 4 * p, 32);
-        minimini = newBitmap(2 * p, 2 * p, 32);
+        for (QImage& mini : fminis) mini = QImage();
         // the round mask: a black disc filling the square, white corners
         minimono = newMono(2 * p, 2 * p, true);
         for (int y = 0; y < 2 * p; ++y) {
@@ -471,13 +471,23 @@ void TsunBase::doclocks(QImage& bm, int h)
     const int p = fminiP;
     const int y0 = h - roundEven(1.4 * p);
     const double hours = (fgmtDt - std::floor(fgmtDt)) * 24;
+    // a clock is drawn again only when its hands move
+    for (int i = -3; i <= 3; ++i) {
+        QImage& mini = fminis[i + 3];
+        if (mini.isNull() || fminiHours[i + 3] != hours + 4 * i || fminiColour != miniclockcolour) {
+            copyPixels(miniclock, miniface);
+            drawMiniHands(hours + 4 * i, p);
+            if (mini.isNull()) mini = newBitmap(2 * p, 2 * p, 32);
+            raster::stretchBlt(mini, 0, 0, 2 * p, 2 * p, miniclock, 0, 0, 4 * p, 4 * p, raster::SRCCOPY,
+                               raster::StretchMode::halftone);
+            fminiHours[i + 3] = hours + 4 * i;
+        }
+    }
+    fminiColour = miniclockcolour;
     for (int i = -3; i <= 3; ++i) {
         const int x = roundEven(w / 2.0 + i * w / 6.0);
-        copyPixels(miniclock, miniface);
-        drawMiniHands(hours + 4 * i, p);
-        raster::stretchBlt(minimini, 0, 0, 2 * p, 2 * p, miniclock, 0, 0, 4 * p, 4 * p, raster::SRCCOPY,
-                           raster::StretchMode::halftone);
-        b->MaskDraw(bm, QRect(x - p, y0 - p, 2 * p, 2 * p), minimini, minimono);
+        const QImage& mini = fminis[i + 3];
+        b->MaskDraw(bm, QRect(x - p, y0 - p, 2 * p, 2 * p), mini, minimono);
     }
     QPainter canvas(&bm);
     canvas.setFont(makeFont(os->fontname(), os->fontsize(8)));
