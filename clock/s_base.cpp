@@ -120,7 +120,7 @@ TsunBase::~TsunBase()
     freeAndNil(shadowIni);
     freeAndNil(ini);
     freeAndNil(userDB);
-    miniclock = miniface = minimono = QImage();
+    miniclock = miniface = minimono = minimini = QImage();
     freeAndNil(daymem);
     freeAndNil(zones);   // cursors go before their connections
     freeAndNil(maps);

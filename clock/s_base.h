@@ -66,7 +66,7 @@ public:
     QImage fsunBM, fmoonBM, fmono;         // day masks of sun and moon (centred on 0 E), sun's mask shifted
     QImage fup;                            // sun's or moon's mask, shifted
     QImage tzBm;                           // zone tint (made on first use)
-    QImage miniclock, miniface, minimono;  // mini-clock drawing (made on first use)
+    QImage miniclock, miniface, minimono, minimini;   // mini-clock drawing (made on first use)
 
     int homeTZdiff() const { return ftzdiff; }          // minutes ahead of UTC
     double homeTZdiffDT() const { return ftzdiffDT; }   // the same in days

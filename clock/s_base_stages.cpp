@@ -457,6 +457,7 @@ void TsunBase::doclocks(QImage& bm, int h)
         const int p = fminiP;
         drawMiniFace(p);
         miniclock = newBitmap(4 * p, 4 * p, 32);
+        minimini = newBitmap(2 * p, 2 * p, 32);
         for (QImage& mini : fminis) mini = QImage();
         // the round mask: a black disc filling the square, white corners
         minimono = newMono(2 * p, 2 * p, true);
@@ -477,9 +478,9 @@ void TsunBase::doclocks(QImage& bm, int h)
         if (mini.isNull() || fminiHours[i + 3] != hours + 4 * i || fminiColour != miniclockcolour) {
             copyPixels(miniclock, miniface);
             drawMiniHands(hours + 4 * i, p);
-            if (mini.isNull()) mini = newBitmap(2 * p, 2 * p, 32);
-            raster::stretchBlt(mini, 0, 0, 2 * p, 2 * p, miniclock, 0, 0, 4 * p, 4 * p, raster::SRCCOPY,
+            raster::stretchBlt(minimini, 0, 0, 2 * p, 2 * p, miniclock, 0, 0, 4 * p, 4 * p, raster::SRCCOPY,
                                raster::StretchMode::halftone);
+            copyPixels(mini, minimini);
             fminiHours[i + 3] = hours + 4 * i;
         }
     }

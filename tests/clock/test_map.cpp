@@ -300,3 +300,29 @@ TEST_F(ClockTest, MiniClocksOnlyWhenWanted)
     // the middle clock shows UTC: noon, both hands up
     EXPECT_NE(pixelColour(bm, 900, y0 - p / 2), pixelColour(bm, 900 + p / 2, y0));
 }
+
+TEST_F(ClockTest, MiniClocksFollowTheTimeAndTheirColour)
+{
+    // drawn at one moment, then at another: as a fresh state draws them at the other
+    const SYSTEMTIME later = at(2024, 6, 21, 15, 47, 3);
+    TsunBase* s = make();
+    s->ini->writeIni("with mini clocks", "yes");
+    s->setGmt(at(2024, 6, 21, 12, 0, 3));
+    QImage first = uniform(1800, 900, clWhite);
+    s->doclocks(first, 900);
+    s->setGmt(later);
+    QImage second = uniform(1800, 900, clWhite);
+    s->doclocks(second, 900);
+    EXPECT_NE(second, first);
+    // the same moment in another colour: the hands take it
+    s->miniclockcolour = RGB(150, 20, 20);
+    QImage red = uniform(1800, 900, clWhite);
+    s->doclocks(red, 900);
+    EXPECT_NE(red, second);
+
+    s = make();
+    s->setGmt(later);
+    QImage fresh = uniform(1800, 900, clWhite);
+    s->doclocks(fresh, 900);
+    EXPECT_EQ(second, fresh);
+}

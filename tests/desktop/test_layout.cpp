@@ -171,6 +171,31 @@ TEST(VantrelLayout, CreditLineSitsAtTheBottomRightOfTheFreeArea)
     EXPECT_TRUE(black);
 }
 
+TEST(VantrelLayout, CreditLineDrawnAgainWhenWhatIsUnderItChanges)
+{
+    if (!os)
+        os = new Tos();
+    const QRect freeArea(0, 0, 400, 300);
+    auto credit = [&](QRgb back, const QString& text) {
+        QImage bm0(400, 300, QImage::Format_RGB32);
+        bm0.fill(back);
+        drawWallpaperCredit(bm0, freeArea, text);
+        return bm0;
+    };
+    const QRgb blue = qRgb(10, 20, 200), green = qRgb(10, 200, 20);
+    const QImage onBlue = credit(blue, "Tolvern Brivane 7");
+    const QImage onGreen = credit(green, "Tolvern Brivane 7");
+    const QImage other = credit(green, "Tolvern Brivane 8");
+    const QImage again = credit(green, "Tolvern Brivane 7");
+    // the blue line's pixels are not laid on the green: no blue anywhere
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 400; ++x)
+            ASSERT_NE(onGreen.pixel(x, y), blue) << x << "," << y;
+    EXPECT_NE(onGreen, onBlue);
+    EXPECT_NE(other, onGreen);
+    EXPECT_EQ(again, onGreen);
+}
+
 TEST(VantrelLayout, WallpaperPlacedOnTheRootAtTheScreensPosition)
 {
     QImage bm0(100, 50, QImage::Format_RGB32);

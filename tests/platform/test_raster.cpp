@@ -375,3 +375,39 @@ TEST(Bitmaps, FormatsSizesAndConversions)
     QPainter p(&canvas);
     EXPECT_EQ(painterImage(p), &canvas);
 }
+
+TEST(Bitmaps, DirectConversionTo32BitsAsQtConverts)
+{
+    // every row length the four-pixel steps and the plain tail can meet
+    for (int w : {1, 2, 3, 4, 5, 6, 7, 9, 37, 1920}) {
+        QImage src = newBitmap(w, 3, 24);
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < w * 3; ++x) src.scanLine(y)[x] = uchar(x * 37 + y * 11 + 5);
+        QImage out;
+        toRgb32(src, out);
+        EXPECT_EQ(out, src.convertToFormat(QImage::Format_RGB32)) << w;
+    }
+    // a target sharing its pixels with another image gets pixels of its own
+    const QImage src = row24({clRed, clLime, clBlue});
+    QImage other = newBitmap(3, 1, 32);
+    fillBitmap(other, clWhite);
+    QImage out = other;
+    toRgb32(src, out);
+    EXPECT_EQ(rowOf(out), (std::vector<TColor>{clRed, clLime, clBlue}));
+    EXPECT_EQ(rowOf(other), (std::vector<TColor>{clWhite, clWhite, clWhite}));
+    // an unshared target of the size is written in place; the image converted into itself works
+    const uchar* before = out.constBits();
+    toRgb32(row24({clBlack, clBlack, clWhite}), out);
+    EXPECT_EQ(out.constBits(), before);
+    EXPECT_EQ(rowOf(out), (std::vector<TColor>{clBlack, clBlack, clWhite}));
+    QImage self = row24({clRed, clBlue, clRed});
+    toRgb32(self, self);
+    EXPECT_EQ(self.format(), QImage::Format_RGB32);
+    EXPECT_EQ(rowOf(self), (std::vector<TColor>{clRed, clBlue, clRed}));
+    // mono by its black-and-white rule, and nothing from nothing
+    QImage mono = monoRow("10");
+    toRgb32(mono, out);
+    EXPECT_EQ(rowOf(out), (std::vector<TColor>{clWhite, clBlack}));
+    toRgb32(QImage(), out);
+    EXPECT_TRUE(out.isNull());
+}
