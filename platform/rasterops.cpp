@@ -332,6 +332,26 @@ bool validSourceRect(const QImage& src, int sx, int sy, int sw, int sh)
     return !src.isNull() && sw > 0 && sh > 0 && sx >= 0 && sy >= 0 && qint64(sx) + sw <= src.width() && qint64(sy) + sh <= src.height();
 }
 
+// The w x h image of 2 x 2 blocks of an RGB32 source from (sx, sy): each channel the mean of the
+// block's four, rounded down, opaque. That is what the smooth scale gives at exactly half size.
+QImage halveRgb32(const QImage& src, int sx, int sy, int w, int h)
+{
+    QImage out(w, h, QImage::Format_RGB32);
+    if (out.isNull()) return out;
+    for (int j = 0; j < h; ++j) {
+        const quint32* a = reinterpret_cast<const quint32*>(src.constScanLine(sy + 2 * j)) + sx;
+        const quint32* b = reinterpret_cast<const quint32*>(src.constScanLine(sy + 2 * j + 1)) + sx;
+        quint32* o = reinterpret_cast<quint32*>(out.scanLine(j));
+        for (int i = 0; i < w; ++i, a += 2, b += 2) {
+            // red and blue, then green, two channels a word with room for a sum of four
+            const quint32 rb = (a[0] & 0xFF00FFu) + (a[1] & 0xFF00FFu) + (b[0] & 0xFF00FFu) + (b[1] & 0xFF00FFu);
+            const quint32 g = (a[0] & 0xFF00u) + (a[1] & 0xFF00u) + (b[0] & 0xFF00u) + (b[1] & 0xFF00u);
+            o[i] = 0xFF000000u | ((rb >> 2) & 0xFF00FFu) | ((g >> 2) & 0xFF00u);
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 std::uint8_t applyRop(std::uint8_t index, std::uint8_t p, std::uint8_t s, std::uint8_t d) { return ropByte(index, p, s, d); }
@@ -384,6 +404,13 @@ void stretchBlt(QImage& dst, int x, int y, int w, int h, const QImage& src, int 
     if (src.isNull()) return;
 
     if (mode == StretchMode::halftone && bitmapBits(dst) != 1 && (w != sw || h != sh)) {
+        if (sw == 2 * w && sh == 2 * h && !flipX && !flipY && src.format() == QImage::Format_RGB32 &&
+            validSourceRect(src, sx, sy, sw, sh)) {
+            // halved: the smooth scale's own result, without its general set-up
+            const QImage half = halveRgb32(src, sx, sy, w, h);
+            bitBlt(dst, x, y, w, h, &half, 0, 0, rop, brush, srcBackground);
+            return;
+        }
         QImage part = src.copy(QRect(sx, sy, sw, sh));
         if (part.format() == QImage::Format_Mono || part.format() == QImage::Format_MonoLSB) normaliseMono(part);
         const bool alpha = part.hasAlphaChannel();

@@ -411,3 +411,30 @@ TEST(Bitmaps, DirectConversionTo32BitsAsQtConverts)
     toRgb32(QImage(), out);
     EXPECT_TRUE(out.isNull());
 }
+
+// Halftone at exactly half size takes a shortcut: it must give what the smooth scale gives.
+TEST(RasterStretch, HalftoneAtHalfSizeAsTheSmoothScale)
+{
+    QImage src = newBitmap(212, 100, 32);
+    for (int y = 0; y < src.height(); ++y) {
+        quint32* p = reinterpret_cast<quint32*>(src.scanLine(y));
+        for (int x = 0; x < src.width(); ++x) p[x] = 0xFF000000u | ((quint32(x * 2654435761u ^ y * 40503u) >> 7) & 0xFFFFFFu);
+    }
+    struct Case {
+        QRect from;
+        int bits;
+    };
+    for (const Case& c : {Case{QRect(0, 0, 212, 100), 32}, Case{QRect(10, 4, 64, 30), 32}, Case{QRect(0, 0, 212, 100), 24},
+                          Case{QRect(2, 2, 2, 2), 32}}) {
+        const QSize half = c.from.size() / 2;
+        QImage got = newBitmap(half.width() + 2, half.height() + 2, c.bits);
+        fillBitmap(got, clRed);
+        stretchBlt(got, 1, 1, half.width(), half.height(), src, c.from.x(), c.from.y(), c.from.width(), c.from.height(),
+                   SRCCOPY, StretchMode::halftone);
+        QImage want = newBitmap(half.width() + 2, half.height() + 2, c.bits);
+        fillBitmap(want, clRed);
+        const QImage scaled = src.copy(c.from).scaled(half, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        bitBlt(want, 1, 1, half.width(), half.height(), &scaled, 0, 0, SRCCOPY);
+        EXPECT_EQ(got, want) << c.from.x() << " " << c.from.width() << " " << c.bits;
+    }
+}
