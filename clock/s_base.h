@@ -165,6 +165,7 @@ private:
     void buildZoneTint();
     bool applyClouds();   // true when daybm holds the clouded image
     void loadMapImage(const QString& key, QImage& bm);
+    void loadDayImage(int k);   // the stored day image of month key k into fdayBase
     void drawMark(QImage& bm, double maxLat, double lon, double lat, TColor colour, const QString& word);
     void drawMiniFace(int p);
     void drawMiniHands(double hours, int p);

@@ -65,6 +65,16 @@ void TsunBase::loadMapImage(const QString& key, QImage& bm)
         qCInfo(lcClock) << "map image" << key << "could not be read; the last one stays";
 }
 
+void TsunBase::loadDayImage(int k)
+{
+    QImage plain;
+    loadMapImage(dayKey(k), plain);
+    if (plain.isNull()) return;   // a failure keeps the last image
+    fdayBase = plain;
+    fdayBaseMonth = k;
+    fdayBasePlain = true;
+}
+
 void TsunBase::setMonth(int m)
 {
     if (m == fmonth) return;
@@ -73,14 +83,7 @@ void TsunBase::setMonth(int m)
     seasons = valid && db->exists(QStringLiteral("map"), mapKey(dayKey(m)));
     // Decoded once: stage 1 starts from it without going to the database again, and the masks
     // take the map's width from it.
-    const int k = seasons ? m : 4;
-    QImage plain;
-    loadMapImage(dayKey(k), plain);
-    if (!plain.isNull()) {   // a failure keeps the last image
-        fdayBase = plain;
-        fdayBaseMonth = k;
-        fdayBasePlain = true;
-    }
+    loadDayImage(seasons ? m : 4);
     if (daybm.isNull() || daybm.width() != fdayBase.width()) daybm = fdayBase;
     loadMapImage(QStringLiteral("night"), nightbm);
 }
@@ -92,15 +95,7 @@ void TsunBase::prepareMap1()
     const int k = seasons ? fmonth : 4;
     if (k != daymemMonth || !daymem) {
         if (!daymem) daymem = new QByteArray;
-        if (!fdayBasePlain || fdayBaseMonth != k) {
-            QImage plain;
-            loadMapImage(dayKey(k), plain);
-            if (!plain.isNull()) {   // a failure keeps the last image
-                fdayBase = plain;
-                fdayBaseMonth = k;
-                fdayBasePlain = true;
-            }
-        }
+        if (!fdayBasePlain || fdayBaseMonth != k) loadDayImage(k);
         daymemMonth = k;
         if (wantclouds && fdayBasePlain && fdayBaseMonth == k) applyClouds();
     }
