@@ -1118,8 +1118,10 @@ double Tsun::terminator(double longitude, double sunlat, double sunlong)
     if (a > 360) a -= 360;
     else if (a < 0) a += 360;
     const double b = std::fabs(a - 180);
-    if (sunlat == 0) return b > 90 ? -90 : 90;
     // tan(latitude) = -cos(hour angle) / tan(declination): the boundary runs on the side away
-    // from the pole that the sun faces.
+    // from the pole that the sun faces. A sun on the equator takes the limit of one just north
+    // of it, so the answer does not jump there; on the meridian of the terminator every
+    // latitude is on the boundary, and the equator is given.
+    if (sunlat == 0) return b < 90 ? -90 : b > 90 ? 90 : 0;
     return std::atan(-std::cos(b * d2r) / trig->Tan(sunlat * d2r)) * r2d;
 }

@@ -1,6 +1,7 @@
 #include "i_screensave.h"
 
 #include "bmpcodec.h"
+#include "clocklog.h"
 #include "folders.h"
 #include "i_message.h"
 #include "instancelock.h"
@@ -112,8 +113,9 @@ QString locationsIniValue(const QString& name)
     return QString();
 }
 
-// The preview's picture at the window's size: "preview.bmp" of the data folder stretched
-// smoothly over the whole window, or the product word in white on black.
+// The preview's picture at the window's size: "preview.bmp" of the product's data (in "data/",
+// else beside the program) stretched smoothly over the whole window, or the product word in
+// white on black.
 class PreviewPainter {
 public:
     QImage pictureFor(QSize size)
@@ -146,13 +148,20 @@ private:
         // Without a data folder there is no picture: never read from the working folder.
         if (saverFolder.isEmpty())
             return;
-        const QString path = withSlash(saverFolder) + QStringLiteral("preview.bmp");
-        if (!QFileInfo(path).isFile())
+        // The data builder ships the picture with the other data; an installation that keeps
+        // it beside the program still has it shown.
+        for (const QString& sub : {QStringLiteral("data/"), QString()}) {
+            const QString path = withSlash(saverFolder) + sub + QStringLiteral("preview.bmp");
+            if (!QFileInfo(path).isFile())
+                continue;
+            // An unreadable file is as good as none: the word is shown.
+            QImage img;
+            if (readBmpFile(path, img))
+                picture_ = img;
+            else
+                qCInfo(lcClock) << "preview picture cannot be read:" << path;
             return;
-        // An unreadable file is as good as none: the word is shown.
-        QImage img;
-        if (readBmpFile(path, img))
-            picture_ = img;
+        }
     }
 
     bool loaded_ = false;

@@ -4,6 +4,7 @@
 #include "i_base_run.h"
 #include "i_blend.h"
 #include "i_date.h"
+#include "i_message.h"
 #include "i_sqlite.h"
 #include "i_screensave.h"
 #include "i_session.h"
@@ -183,8 +184,21 @@ void TsunBase::openData()
 
 void TsunBase::openUserData()
 {
+    // The tables the clock reads, with the columns it cannot do without. A file that is no
+    // database, is damaged or holds one of these tables without them is moved aside and a
+    // fresh one made, which the first-run imports below then fill.
+    const std::vector<TliteExpectedTable> expected = {
+        {QStringLiteral("ini"), {QStringLiteral("key"), QStringLiteral("value")}},
+        {QStringLiteral("maps"), {QStringLiteral("key"), QStringLiteral("blob")}},
+        {QStringLiteral("locations"),
+         {QStringLiteral("name"), QStringLiteral("zone"), QStringLiteral("long"), QStringLiteral("lat")}},
+    };
     userDB = new TliteDB;
-    userDB->open(os->appDataDir() + QStringLiteral("user.db"), TliteOpen::normal);
+    const TliteCheckResult checked = openChecked(*userDB, os->appDataDir() + QStringLiteral("user.db"), expected);
+    userDataNotice = checked.message;
+    // A program in the foreground says it here, once; a background one shows the notice its own way.
+    if (!userDataNotice.isEmpty() && !backgroundReports())
+        errorMessage(userDataNotice);
     const bool shipped = db->valid();
     const QString locTable = QStringLiteral("locations"), iniTable = QStringLiteral("ini");
 

@@ -90,6 +90,7 @@ public:
     TidStrings tzdiff;                     // zone id -> minutes ahead of UTC ("UTC" last)
 
     TliteDB* userDB = nullptr;
+    QString userDataNotice;                // what opening "user.db" found wrong and did about it; empty: all well
     Tobserver* ob = nullptr;               // the observer at home
     Tsun* sun = nullptr;
     TliteDB* db = nullptr;                 // the map database
@@ -147,6 +148,7 @@ private:
     void cloudDone(TcloudThread* thread);
     bool cloudIsFresh();                   // "clouds.bmp" is at most 0.15 day old by "cloud time"
     bool fcloudChecks = false;             // the per-minute cloud checks act (the first check has run)
+    bool fcloudFailReported = false;       // a failed completion was reported; none more until one succeeds
 
     void openData();
     void openUserData();

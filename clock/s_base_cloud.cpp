@@ -2,6 +2,7 @@
 // of its own, and taking the result over on the main thread.
 #include "s_base.h"
 #include "bmpcodec.h"
+#include "clocklog.h"
 #include "i_Http.h"
 #include "i_date.h"
 #include "i_message.h"
@@ -73,6 +74,7 @@ public:
         ThttpDownload http;
         std::mutex lock;
         bool abandoned = false;   // guarded by lock: the clock no longer waits for the result
+        bool targetGone = false;  // guarded by lock: the abandoning side removed the target
     };
 
     TcloudThread(TsunBase* owner, std::shared_ptr<State> state) : owner(owner), st(std::move(state)) {}
@@ -82,6 +84,10 @@ public:
         std::lock_guard<std::mutex> guard(st->lock);
         st->abandoned = true;
         st->http.cancel();
+        // The program may end before a stalled download gives up: its temporary file goes
+        // now, not with the worker. Cancelled, the download creates it no more.
+        if (!st->target.isEmpty() && QFile::remove(st->target))
+            st->targetGone = true;
     }
 
     bool start()
@@ -90,6 +96,8 @@ public:
             std::thread(&TcloudThread::Execute, st, this, std::make_shared<WorkerCount>()).detach();
             return true;
         } catch (...) {
+            // No thread to be had (system_error) or no memory: no download this minute; the
+            // next check tries again.
             return false;
         }
     }
@@ -101,10 +109,13 @@ public:
         try {
             download(*st);
         } catch (...) {
+            // An allocation in the decoder or the scaling (a huge image): no clouds this time;
+            // the file is removed and the main thread hears of it as of any failure.
             st->bm = QImage();
         }
-        QFile::remove(st->target);
         std::lock_guard<std::mutex> guard(st->lock);
+        // Once removed by the abandoning side, the name may already belong to a new download.
+        if (!st->targetGone) QFile::remove(st->target);
         if (st->abandoned) return;
         QMetaObject::invokeMethod(
             receiver, [receiver] { receiver->owner->cloudDone(receiver); }, Qt::QueuedConnection);
@@ -211,16 +222,25 @@ void TsunBase::cloudDone(TcloudThread* thread)
             cloudsInitialized = true;
         }
     } catch (...) {
+        // The map stage or the update handler failed on the new layer: reported below with
+        // its step letter, as a failed save is.
         failed = true;
     }
     // Released whatever happened: a thread left registered would block every later check.
     cloudThread = nullptr;
     thread->deleteLater();
-    if (failed) {
-        // One message, not one a minute: the per-minute checks stop until the next run.
-        fcloudChecks = false;
-        classErrorMessage("TsunBase", QStringLiteral("doClouds: ") + step);
+    if (!failed) {
+        fcloudFailReported = false;
+        return;
     }
+    // The per-minute checks go on trying (a full disk may have room again); the user hears of
+    // it once, not once a minute, until a download succeeds.
+    if (fcloudFailReported) {
+        qCInfo(lcClock) << "cloud layer: failed again at step" << step;
+        return;
+    }
+    fcloudFailReported = true;
+    classErrorMessage("TsunBase", QStringLiteral("doClouds: ") + step);
 }
 
 void TsunBase::endCloudThread()

@@ -2,6 +2,7 @@
 #include "s_locations.h"
 
 #include "bitmap.h"
+#include "clocklog.h"
 #include "i_Font.h"
 #include "i_Sun.h"
 #include "i_base.h"
@@ -23,6 +24,48 @@
 namespace {
 
 const QString kTable = QStringLiteral("locations");
+
+// A places file holds a few kilobytes; one beyond this is not a places file and is not read.
+constexpr qint64 kMaxPlacesFile = 4 * 1024 * 1024;
+
+// Pixels of a place stay this close to the origin: far beyond any map, and far enough from the
+// int limits that the label arithmetic around them cannot overflow, whatever position reaches it.
+constexpr int kFar = 1 << 28;
+
+// A pixel too far to name (even an infinite or undefined one) is put far off the map.
+int nearPixel(double v)
+{
+    return std::isnan(v) ? kFar : static_cast<int>(std::clamp(std::nearbyint(v), -double(kFar), double(kFar)));
+}
+
+int clampPixel(qint64 v) { return static_cast<int>(std::clamp<qint64>(v, -kFar, kFar)); }
+
+// x brought into 0..width by whole widths (a value above width stops at width, as the steps of
+// single widths do).
+double wrapped(double x, int width)
+{
+    if (!std::isfinite(x) || width <= 0)
+        return x;
+    if (x < 0) {
+        const double r = std::fmod(x, double(width));
+        return r < 0 ? r + width : r;
+    }
+    if (x > width) {
+        const double r = std::fmod(x, double(width));
+        return r == 0 ? width : r;
+    }
+    return x;
+}
+
+// What is wrong with a place's position; empty when it is a point on the globe.
+QString positionFault(double lon, double lat)
+{
+    if (!(lon >= -180 && lon <= 180))
+        return QStringLiteral("longitude %1 is outside -180..180").arg(lon);
+    if (!(lat >= -90 && lat <= 90))
+        return QStringLiteral("latitude %1 is outside -90..90").arg(lat);
+    return QString();
+}
 
 QString readS(TliteIni* ini, const QString& key, const QString& def)
 {
@@ -66,7 +109,8 @@ QString vText(int code)
 }
 
 // Numbers in a places file: written with a point; a comma (files written under a comma locale)
-// is read as the decimal separator too, never as a thousands separator.
+// is read as the decimal separator too, never as a thousands separator. Text that is no number
+// gives 0; a number too large for a double comes back infinite, so that its place is refused.
 double fileNumber(const QString& value)
 {
     QString s = value.trimmed();
@@ -74,7 +118,7 @@ double fileNumber(const QString& value)
         s.replace(QLatin1Char(','), QLatin1Char('.'));
     bool ok = false;
     const double d = QLocale::c().toDouble(s, &ok);
-    return ok && std::isfinite(d) ? d : 0;
+    return ok || !std::isfinite(d) ? d : 0;
 }
 
 // Line breaks of any kind replaced: a value must stay on its line of the places file, and a
@@ -89,12 +133,44 @@ QString replaceLineBreaks(const QString& s, const QString& with)
 }
 
 QString oneLine(const QString& s) { return replaceLineBreaks(s, QStringLiteral(" ")); }
-QString barLines(const QString& s) { return replaceLineBreaks(s, QStringLiteral("|")); }
 
-QString unbarLines(const QString& s)
+// A note in the places file: its line breaks become "|". A "|" of its own is written "\|", and a
+// backslash is doubled where a reader would otherwise take it together with what follows. A note
+// that holds neither "\|" nor "\\" in the file reads as it always did.
+QString noteToFile(const QString& text)
 {
-    QString r = s;
-    r.replace(QLatin1Char('|'), QLatin1Char('\n'));
+    const QString t = replaceLineBreaks(text, QStringLiteral("\n"));
+    QString r;
+    r.reserve(t.size());
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        const QChar c = t[i];
+        const QChar next = i + 1 < t.size() ? t[i + 1] : QChar();
+        if (c == QLatin1Char('\n'))
+            r += QLatin1Char('|');
+        else if (c == QLatin1Char('|'))
+            r += QLatin1String("\\|");
+        else if (c == QLatin1Char('\\') && (next == QLatin1Char('\\') || next == QLatin1Char('|') || next == QLatin1Char('\n')))
+            r += QLatin1String("\\\\");
+        else
+            r += c;
+    }
+    return r;
+}
+
+QString noteFromFile(const QString& value)
+{
+    QString r;
+    r.reserve(value.size());
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const QChar c = value[i];
+        const QChar next = i + 1 < value.size() ? value[i + 1] : QChar();
+        if (c == QLatin1Char('\\') && (next == QLatin1Char('\\') || next == QLatin1Char('|'))) {
+            r += next;
+            ++i;
+        } else {
+            r += c == QLatin1Char('|') ? QChar(QLatin1Char('\n')) : c;
+        }
+    }
     return r;
 }
 
@@ -108,6 +184,8 @@ QStringList noteLines(const QString& text)
 
 // One section of a places file: its keys in file order (the first of a repeated key counts).
 struct Section {
+    int number = 0;   // in file order, from 1
+    double lon = 0, lat = 0;
     QList<QPair<QString, QString>> values;
     QString value(const QString& key, const QString& def) const
     {
@@ -118,10 +196,9 @@ struct Section {
     }
 };
 
-std::vector<Section> readPlacesFile(const QString& filename)
+std::vector<Section> readPlacesText(const QString& text)
 {
     std::vector<Section> sections;
-    const QString text = Tos::ReadTextFile(filename);
     for (const QString& raw : text.split(QLatin1Char('\n'))) {
         QString line = raw;
         if (line.endsWith(QLatin1Char('\r')))
@@ -129,6 +206,7 @@ std::vector<Section> readPlacesFile(const QString& filename)
         const QString t = Tos::Trim(line);
         if (t.startsWith(QLatin1Char('[')) && t.contains(QLatin1Char(']'))) {
             sections.emplace_back();
+            sections.back().number = static_cast<int>(sections.size());
             continue;
         }
         const qsizetype eq = line.indexOf(QLatin1Char('='));
@@ -379,10 +457,20 @@ void Tlocations::load(TliteDB* db)
         lr.FindOrAddCol(QStringLiteral("symbol"), 1);
         lr.FindOrAddCol(QStringLiteral("text"), 1);
         if (lr.StartRead()) {
+            int row = 0;
             while (lr.nextRow()) {
-                const int i = add(lr.getnamed(QStringLiteral("name"))->s(), lr.getnamed(QStringLiteral("long"))->d(),
-                                  lr.getnamed(QStringLiteral("lat"))->d());
-                Tlocation& loc = *a[i];
+                ++row;
+                const QString name = lr.getnamed(QStringLiteral("name"))->s();
+                const double lon = lr.getnamed(QStringLiteral("long"))->d(), lat = lr.getnamed(QStringLiteral("lat"))->d();
+                const QString fault = positionFault(lon, lat);
+                if (!fault.isEmpty()) {
+                    // the row stays in the table, where the user can mend it
+                    qCWarning(lcClock).noquote()
+                        << QStringLiteral("Table \"locations\", row %1 (\"%2\"): %3; the place is left out.")
+                               .arg(QString::number(row), name, fault);
+                    continue;
+                }
+                Tlocation& loc = *a[add(name, lon, lat)];
                 loc.zone = lr.getnamed(QStringLiteral("zone"))->s();
                 loc.hjustify = hCode(lr.getnamed(QStringLiteral("hjustify"))->s());
                 loc.vjustify = vCode(lr.getnamed(QStringLiteral("vjustify"))->s());
@@ -405,7 +493,27 @@ void Tlocations::load(TliteDB* db)
 
 void Tlocations::loadfromfile(const QString& inifile, bool keepExisting)
 {
-    const std::vector<Section> sections = readPlacesFile(inifile);
+    bool tooLarge = false;
+    const QString text = Tos::ReadTextFile(inifile, kMaxPlacesFile, tooLarge);
+    if (tooLarge) {
+        qCWarning(lcClock).noquote() << QStringLiteral("Places file %1 is larger than %2 MB; nothing is imported.")
+                                            .arg(inifile, QString::number(kMaxPlacesFile >> 20));
+        return;
+    }
+    // Places off the globe are refused one by one; a file with none left changes nothing.
+    std::vector<Section> sections;
+    for (Section& s : readPlacesText(text)) {
+        s.lon = fileNumber(s.value(QStringLiteral("long"), QStringLiteral("0")));
+        s.lat = fileNumber(s.value(QStringLiteral("lat"), QStringLiteral("0")));
+        const QString fault = positionFault(s.lon, s.lat);
+        if (fault.isEmpty()) {
+            sections.push_back(std::move(s));
+            continue;
+        }
+        qCWarning(lcClock).noquote() << QStringLiteral("Places file %1, section %2 (\"%3\"): %4; it is not imported.")
+                                            .arg(inifile, QString::number(s.number),
+                                                 s.value(QStringLiteral("name"), QString()), fault);
+    }
     if (sections.empty() || !fdb || !fdb->valid() || !makeTable(fdb))
         return;
     TliteRead lr(fdb, kTable);
@@ -428,10 +536,10 @@ void Tlocations::loadfromfile(const QString& inifile, bool keepExisting)
         const Section& s = sections[i];
         const QString name = s.value(QStringLiteral("name"), QString());
         lr.clearvalues();
-        lr.getnamed(QStringLiteral("long"))->setD(fileNumber(s.value(QStringLiteral("long"), QStringLiteral("0"))));
-        lr.getnamed(QStringLiteral("lat"))->setD(fileNumber(s.value(QStringLiteral("lat"), QStringLiteral("0"))));
+        lr.getnamed(QStringLiteral("long"))->setD(s.lon);
+        lr.getnamed(QStringLiteral("lat"))->setD(s.lat);
         lr.getnamed(QStringLiteral("symbol"))->setS(s.value(QStringLiteral("symbol"), QString()));
-        lr.getnamed(QStringLiteral("text"))->setS(unbarLines(s.value(QStringLiteral("text"), QString())));
+        lr.getnamed(QStringLiteral("text"))->setS(noteFromFile(s.value(QStringLiteral("text"), QString())));
         lr.getnamed(QStringLiteral("single line"))->setS(s.value(QStringLiteral("single line"), QStringLiteral("no")));
         lr.getnamed(QStringLiteral("vjustify"))->setS(s.value(QStringLiteral("vjustify"), QStringLiteral("top")));
         lr.getnamed(QStringLiteral("hjustify"))->setS(s.value(QStringLiteral("hjustify"), QStringLiteral("left")));
@@ -463,7 +571,7 @@ void Tlocations::SaveToFile(const QString& inifile)
         if (!loc.symbolname.isEmpty())
             out << QStringLiteral("symbol=") + oneLine(loc.symbolname);
         if (!loc.text.isEmpty())
-            out << QStringLiteral("text=") + barLines(loc.text);
+            out << QStringLiteral("text=") + noteToFile(loc.text);
         if (loc.singleline)
             out << QStringLiteral("single line=yes");
         if (loc.vjustify == locVCentre || loc.vjustify == locBottom)
@@ -499,23 +607,23 @@ void Tlocations::draw(QPainter* canvas, double maxlat)
         const int fsize = std::max(1, os->fontsize(fhost->mapFontPercent() / 10.0));
         canvas->setFont(makeFont(os->fontname(), fsize));
         canvas->setBackgroundMode(Qt::TransparentMode);
-        const int L = roundEven(fsize * 1.4 * os->fontDPI() / 96.0);
+        const int L = clampPixel(roundEven(fsize * 1.4 * os->fontDPI() / 96.0));
         const double c = 360.0 / width;
 
+        // a place without a finite position has no pixel
+        const auto placed = [](const Tlocation& loc) { return std::isfinite(loc.lon) && std::isfinite(loc.lat); };
         for (auto& lp : a) {
             Tlocation& loc = *lp;
+            if (!placed(loc))
+                continue;
             if (loc.xi == 0 && loc.yi == 0) {
-                loc.xi = roundEven((loc.lon + 180) / c);
-                if (centring) {
-                    loc.xi -= roundEven(fhost->homeLongitude() / c);
-                    while (loc.xi < 0)
-                        loc.xi += width;
-                    while (loc.xi > width)
-                        loc.xi -= width;
-                }
-                loc.yi = roundEven((maxlat - loc.lat) / c);
+                double x = std::nearbyint((loc.lon + 180) / c);
+                if (centring)
+                    x = wrapped(x - std::nearbyint(fhost->homeLongitude() / c), width);
+                loc.xi = nearPixel(x);
+                loc.yi = nearPixel(std::nearbyint((maxlat - loc.lat) / c));
             }
-            loc.p[0] = loc.p[3] = QPoint(loc.xi, loc.yi);
+            loc.p[0] = loc.p[3] = QPoint(clampPixel(loc.xi), clampPixel(loc.yi));
             const TDateTime t = loc.zone.isEmpty() ? fhost->placeTimeAt(loc.lon, loc.lat)
                                                    : fhost->placeTimeInZone(loc.zone);
             if (!loc.name.contains(QLatin1String("|(")))
@@ -524,27 +632,34 @@ void Tlocations::draw(QPainter* canvas, double maxlat)
 
         const QString homeName = fhost->homePlaceName();
         const bool symbols = fhost->symbolFilesEnabled();
+        const int shift = std::min(width, kFar);
         for (auto& lp : a) {
             Tlocation& loc = *lp;
+            if (!placed(loc))
+                continue;
             if (!loc.name.contains(QLatin1String("|("))) {
                 drawLabel(canvas, loc, 0, L);
                 // labels near the date line appear at the other edge as well
                 if (loc.lon > 150)
-                    drawLabel(canvas, loc, -width, L);
+                    drawLabel(canvas, loc, -shift, L);
                 else if (loc.lon < -150)
-                    drawLabel(canvas, loc, width, L);
+                    drawLabel(canvas, loc, shift, L);
             }
             int x = 0, y = 0;
             fhost->placePixel(width, 90, loc.lon, loc.lat, x, y);
-            loc.box = QRect(x - 3, y - 3, 6, 6);
+            loc.box = QRect(clampPixel(x) - 3, clampPixel(y) - 3, 6, 6);
             const bool isHome = !homeName.isEmpty() && loc.name == homeName;
             const QString& sym = loc.symbolname;
+            const QPoint at = loc.p[0];
             // a symbol that cannot be drawn leaves the place its dot
             if (!(symbols && !sym.isEmpty() && sym != QLatin1String("none")
-                  && drawnSymbol(canvas, loc.xi, loc.yi, sym)))
-                drawDot(canvas, loc.xi, loc.yi, isHome);
+                  && drawnSymbol(canvas, at.x(), at.y(), sym)))
+                drawDot(canvas, at.x(), at.y(), isHome);
         }
     } catch (...) {
+        // An allocation for a label's texts or paths, or the clock state asked for a time, may
+        // throw; the map is still worth showing without the rest of its places.
+        qCInfo(lcClock) << "Drawing the places stopped on an error";
     }
     canvas->setBrush(Qt::white);
 }
@@ -579,10 +694,10 @@ void Tlocations::layout(QPainter* canvas, Tlocation& loc, TDateTime t, int L)
         W = std::max(W, canvasTextWidth(canvas, loc.list[i]));
     }
     setBold(canvas, false);
-    if (withBack)
-        W += 6;
+    W = clampPixel(qint64(W) + (withBack ? 6 : 0));
 
-    const int xi = loc.xi, yi = loc.yi, half = L / 2;
+    // within kFar of the origin, so that no sum below overflows
+    const int xi = loc.p[0].x(), yi = loc.p[0].y(), half = L / 2;
     int left = xi;
     switch (loc.hjustify) {
     case locRight: left = xi - W; break;
@@ -596,7 +711,7 @@ void Tlocations::layout(QPainter* canvas, Tlocation& loc, TDateTime t, int L)
             left -= half;
     }
     const int right = left + W;
-    const int n = static_cast<int>(loc.list.size());
+    const int nL = clampPixel(qint64(loc.list.size()) * L);   // the lines' height
 
     // the pointer's middle points on a horizontal edge at height y
     const auto onEdge = [&](int y) {
@@ -619,8 +734,8 @@ void Tlocations::layout(QPainter* canvas, Tlocation& loc, TDateTime t, int L)
     int top = 0, bottom = 0;
     switch (loc.vjustify) {
     case locVCentre: {
-        top = withBack ? yi - (n * L + 4) / 2 : yi - (n * L) / 2;
-        bottom = yi + (n * L + 4) / 2;
+        top = withBack ? yi - (nL + 4) / 2 : yi - nL / 2;
+        bottom = yi + (nL + 4) / 2;
         const int m = (top + bottom) / 2;
         switch (loc.hjustify) {
         case locRight:
@@ -640,11 +755,11 @@ void Tlocations::layout(QPainter* canvas, Tlocation& loc, TDateTime t, int L)
     }
     case locBottom:
         top = withBack ? yi + L : yi + 8;
-        bottom = top + n * L + 4;
+        bottom = top + nL + 4;
         onEdge(top);
         break;
     default:
-        top = yi - n * L - 4 - (withBack ? L : 0);
+        top = yi - nL - 4 - (withBack ? L : 0);
         bottom = yi - L;
         onEdge(bottom);
         break;
@@ -688,7 +803,8 @@ void Tlocations::drawLabel(QPainter* canvas, const Tlocation& loc, int dx, int L
         }
     }
     TfontMan::align(canvas, align);
-    for (int i = 0; i < loc.list.size(); ++i) {
+    // lines that far down are off any map
+    for (int i = 0; i < loc.list.size() && y <= kFar; ++i) {
         setBold(canvas, i == 0);
         if (withBack)
             fontMan->TopTextOut(canvas, x, y, loc.list[i]);
@@ -711,6 +827,8 @@ void Tlocations::drawSymbol(QPainter* canvas, int x, int y, const QString& name)
 {
     if (!canvas)
         return;
+    x = clampPixel(x);
+    y = clampPixel(y);
     if (name == QLatin1String("none") || name == QLatin1String("home"))
         drawDot(canvas, x, y, name == QLatin1String("home"));
     else if (!drawnSymbol(canvas, x, y, name))

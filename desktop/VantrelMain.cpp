@@ -3,20 +3,24 @@
 
 #include "bitmap.h"
 #include "bmpcodec.h"
+#include "desktoplog.h"
 #include "i_Font.h"
 #include "i_base.h"
+#include "i_message.h"
 #include "i_screensave.h"
 #include "i_sqlite.h"
 #include "i_trans.h"
 #include "localmsg.h"
 #include "s_base.h"
 #include "s_locations.h"
+#include "x11foreign.h"
 #include "x11saver.h"
 #include "x11wallpaper.h"
 
 #include <QAction>
 #include <QCoreApplication>
 #include <QCursor>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QMenu>
@@ -29,6 +33,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 TVantrelForm* VantrelForm = nullptr;
@@ -275,6 +280,36 @@ bool composeSunWallpaper(QImage& bm0, QImage& bm2, const QSize& screen, const QR
     return true;
 }
 
+// ---- start-up checks ----
+
+QString vantrelDataProblem(const QString& resourceFolder)
+{
+    const QFileInfo folder(resourceFolder);
+    if (!folder.isDir())
+        return QStringLiteral("the data folder \"%1\" is missing.").arg(resourceFolder);
+    if (!folder.isReadable() || !folder.isExecutable())
+        return QStringLiteral("the data folder \"%1\" cannot be read.").arg(resourceFolder);
+    const QString map = mapDatabaseName(0, resourceFolder);
+    const QFileInfo file(map);
+    const QString name = file.fileName();
+    if (!file.exists())
+        return QStringLiteral("\"%1\" is missing in the data folder \"%2\".").arg(name, resourceFolder);
+    if (!file.isFile() || !file.isReadable())
+        return QStringLiteral("\"%1\" in the data folder \"%2\" cannot be read.").arg(name, resourceFolder);
+    return QString();
+}
+
+QString vantrelDisplayProblem(const QString& display)
+{
+    const QString name = display.isEmpty() ? qEnvironmentVariable("DISPLAY") : display;
+    if (name.isEmpty())
+        return QStringLiteral("no X display (DISPLAY is not set).");
+    X11Display probe(name);
+    if (!probe.isOpen())
+        return QStringLiteral("cannot open the X display \"%1\".").arg(name);
+    return QString();
+}
+
 // ---- the form ----
 
 TVantrelForm::TVantrelForm(const QStringList& arguments, QWidget* parent)
@@ -305,6 +340,8 @@ void TVantrelForm::FormCreate(const QStringList& arguments)
     stopSignals->onSignal = [this](int) { closeDown(); };
     stopServer = std::make_unique<LocalMsgServer>();
     if (stopServer->listen(vantrelClassName) == LocalMsgServer::Result::alreadyRunning) {
+        std::fprintf(stderr, "%s is already running.\n",
+                     qPrintable(QGuiApplication::applicationDisplayName()));
         stopServer.reset();
         stopSignals.reset();
         closed = true;
@@ -312,6 +349,25 @@ void TVantrelForm::FormCreate(const QStringList& arguments)
     }
     if (stopServer->isListening())
         stopServer->onMessage = [this](quint32 message) { UserMessage(message); };
+    else
+        qCWarning(lcDesktop) << "no stop socket: this copy can only be ended by a signal or its menu";
+
+    // Without its map data the program would run for ever and draw nothing: say what is
+    // missing and end.
+    if (!os)
+        os = new Tos();
+    QString base = baseFolder.isEmpty() ? os->basedir() : baseFolder;
+    Tos::appendBackslash(base);
+    const QString problem = vantrelDataProblem(base + QStringLiteral("data/"));
+    if (!problem.isEmpty()) {
+        const QString text = QGuiApplication::applicationDisplayName() + QStringLiteral(": ") + problem;
+        std::fprintf(stderr, "%s\n", qPrintable(text));
+        if (messageWindowsAvailable())
+            errorMessage(text);
+        fexitCode = 1;
+        closeDown();
+        return;
+    }
 
     Timer1 = new QTimer(this);
     Timer1->setSingleShot(true);
@@ -343,9 +399,7 @@ void TVantrelForm::FormCreate(const QStringList& arguments)
         TrayIconData->show();
     }
 
-    // The service object.
-    if (!os)
-        os = new Tos();
+    // The service object (made above).
     os->setFontMagnification(vantrelMagnification);
 
     // The background: the previous one is remembered by the first set.
@@ -365,9 +419,19 @@ void TVantrelForm::FormCreate(const QStringList& arguments)
     // Product name.
     productName = vantrelProductName(arguments);
 
+    // A program in the background opens no message windows: what it has to say goes to
+    // stderr and, where there is one, to the notification area.
+    setMessageHook([this](TmessageKind, const QString& text) {
+        notify(text);
+        return false;
+    });
+
     // The clock state, on the 1920-pixel map database.
     if (!sunBase)
         new TsunBase();
+    // A damaged per-user database was moved aside and a fresh one made: said once.
+    if (!sunBase->userDataNotice.isEmpty())
+        notify(sunBase->userDataNotice);
 
     // Hidden items; grid lines and the sun and moon always; the places; the time.
     Refresh1->setVisible(false);
@@ -381,8 +445,17 @@ void TVantrelForm::FormCreate(const QStringList& arguments)
     refresh();
 }
 
+void TVantrelForm::notify(const QString& text)
+{
+    const QString title = QGuiApplication::applicationDisplayName();
+    std::fprintf(stderr, "%s: %s\n", qPrintable(title), qPrintable(text));
+    if (TrayIconData && !closed && QSystemTrayIcon::supportsMessages())
+        TrayIconData->showMessage(title, text, QSystemTrayIcon::Warning);
+}
+
 void TVantrelForm::FormDestroy()
 {
+    setMessageHook({});
     closeDown();
     stopSignals.reset();
     saver.reset();
@@ -408,7 +481,8 @@ void TVantrelForm::closeDown()
     // Last: whoever waits for the stop sees the name free only when all the above is done.
     if (stopServer)
         stopServer->close();
-    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    // Every loop ends, a message window's too, and none opens again.
+    quitEventLoops(fexitCode);
 }
 
 void TVantrelForm::doClick(QAction* sender)

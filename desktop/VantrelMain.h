@@ -59,6 +59,17 @@ QImage wallpaperForRoot(const QImage& bm0, const QRect& screenOnRoot, const QSiz
 bool composeSunWallpaper(QImage& bm0, QImage& bm2, const QSize& screen, const QRect& freeArea,
                          const QString& productName);
 
+// ---- start-up checks ----
+
+// Why the program cannot run on the data in resourceFolder (the installation's "data/"): the
+// folder and the file that are missing or unreadable, as one line for the user; empty when the
+// map database is there to be read.
+QString vantrelDataProblem(const QString& resourceFolder);
+
+// Why there is no X display to put the wallpaper on (display as for XOpenDisplay, empty:
+// $DISPLAY); empty when one can be opened.
+QString vantrelDisplayProblem(const QString& display = QString());
+
 // ---- the program's form ----
 
 class TVantrelForm : public QWidget {
@@ -78,8 +89,10 @@ public:
     void closeDown();
 
     // False once the program has ended, and at once for a second copy (another one holds the
-    // stop socket).
+    // stop socket) or when the map data are missing.
     bool running() const { return !closed; }
+    // The exit status: 0, or 1 when the program could not start (missing data).
+    int exitCode() const { return fexitCode; }
     // Whether this copy listens for the stop request.
     bool listening() const;
     // The wallpaper file written each minute.
@@ -108,6 +121,8 @@ private:
     void TrayMessage(int reason);
     void UserMessage(quint32 message);
 
+    // A message for the user without a window: a line on stderr and a notification.
+    void notify(const QString& text);
     void setGmt(const QDateTime& utc);
     void loadPlaces();
     void composeWallpaper();
@@ -118,6 +133,7 @@ private:
     std::unique_ptr<X11Saver> saver;
     std::unique_ptr<LocalMsgServer> stopServer;
     std::unique_ptr<TerminationWatcher> stopSignals;
+    int fexitCode = 0;
     qint64 lastSecond = 0;   // the UTC second (since the epoch) last worked on; 0: none yet
     bool closed = false;
 };

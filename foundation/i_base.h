@@ -2,6 +2,7 @@
 // The program-wide service object and the foundation's singletons.
 #include "types.h"
 #include "folders.h"
+#include "foundationlog.h"
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -133,6 +134,9 @@ public:
 
     // Whole files.
     static QString ReadTextFile(const QString& filename);
+    // The same for a file that must hold at most maxBytes: a larger one is not read (an empty
+    // text, tooLarge set), however it reports its size.
+    static QString ReadTextFile(const QString& filename, qint64 maxBytes, bool& tooLarge);
     static void WriteTextFile(const QString& filename, const QString& s);
     static bool readOnlyFile(const QString& filename);
     static void clearReadOnly(const QString& filename);
@@ -435,13 +439,23 @@ template <class T> bool Tos::unassign(T*& ob, bool showerror)
         unassignError = typeName(typeid(*q));
     else
         unassignError = typeName(typeid(T));
-    try {
+    // A destructor that is not allowed to throw ends the program when it does, so only an
+    // object whose destructor may throw can fail to be freed here.
+    if constexpr (std::is_nothrow_destructible_v<T>) {
         delete q;
         return true;
-    } catch (...) {
-        if (showerror)
-            reportError(QStringLiteral("unassign: ") + unassignError);
-        return false;
+    } else {
+        try {
+            delete q;
+            return true;
+        } catch (...) {
+            // The object's destructor threw; its memory is released all the same and the
+            // variable is already clear, so nothing is freed twice and the owner goes on.
+            qCInfo(lcFoundation).noquote() << QStringLiteral("unassign: freeing %1 failed").arg(unassignError);
+            if (showerror)
+                reportError(QStringLiteral("unassign: ") + unassignError);
+            return false;
+        }
     }
 }
 

@@ -455,19 +455,67 @@ void Tos::polygon(QPainter* canvas, const Tpoints& a, const TiList& polys)
 
 void Tos::Ellipse(QPainter* canvas, int x1, int y1, int x2, int y2)
 {
+    if (!canvas)
+        return;
     if (x1 > x2)
         std::swap(x1, x2);
     if (y1 > y2)
         std::swap(y1, y2);
     const QPen pen = canvas->pen();
-    const double w = pen.style() == Qt::NoPen ? 0 : std::max(1.0, pen.widthF());
-    const double h = std::trunc(w / 2);
-    // the pen runs along the ellipse through the centres of the outer pixels
-    const double off = w / 2 - h;
-    const bool aa = canvas->testRenderHint(QPainter::Antialiasing);
-    canvas->setRenderHint(QPainter::Antialiasing, true);
-    canvas->drawEllipse(QRectF(QPointF(x1 + off, y1 + off), QPointF(x2 + off, y2 + off)));
-    canvas->setRenderHint(QPainter::Antialiasing, aa);
+    const int w = pen.style() == Qt::NoPen ? 0 : std::max(1, roundEven(pen.widthF()));
+    const int h = w / 2;
+    // The area the ellipse and its pen cover, in the canvas's coordinates.
+    const qint64 aw = qint64(x2) + w - x1, ah = qint64(y2) + w - y1;
+    const qint64 ax = qint64(x1) - h, ay = qint64(y1) - h;
+
+    // Drawn at double size into the scratch bitmap over a copy of the background, then scaled
+    // back: that needs the canvas's pixels in memory, reached without turning or scaling, and a
+    // size worth the copying. Anything else gets a smooth ellipse drawn directly.
+    QPaintDevice* dev = canvas->device();
+    const QTransform t = canvas->combinedTransform();
+    const bool direct = !dev || dev->devType() != QInternal::Image || t.type() > QTransform::TxTranslate
+        || t.dx() != std::trunc(t.dx()) || t.dy() != std::trunc(t.dy()) || aw <= 0 || ah <= 0 || aw > 2048
+        || ah > 2048 || std::abs(ax) > (1 << 28) || std::abs(ay) > (1 << 28);
+    if (direct) {
+        // the pen runs along the ellipse through the centres of the outer pixels
+        const double off = w / 2.0 - h;
+        const bool aa = canvas->testRenderHint(QPainter::Antialiasing);
+        canvas->setRenderHint(QPainter::Antialiasing, true);
+        canvas->drawEllipse(QRectF(QPointF(x1 + off, y1 + off), QPointF(x2 + off, y2 + off)));
+        canvas->setRenderHint(QPainter::Antialiasing, aa);
+        return;
+    }
+
+    const QRect area{int(ax), int(ay), int(aw), int(ah)};
+    const QImage& target = *static_cast<QImage*>(dev);
+    QImage local;
+    QImage* e = os ? os->ebm : &local;
+    if (os && !e)
+        e = os->ebm = new QImage();
+    const QSize twice(int(2 * aw), int(2 * ah));
+    if (e->size() != twice || e->format() != QImage::Format_ARGB32_Premultiplied)
+        *e = QImage(twice, QImage::Format_ARGB32_Premultiplied);
+    {
+        QPainter p(e);
+        // the background, each pixel made four (what lies off the canvas stays clear)
+        const QRect from = area.translated(int(t.dx()), int(t.dy()));
+        if (!target.rect().contains(from))
+            e->fill(Qt::transparent);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.drawImage(QRect(QPoint(0, 0), twice), target, from);
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        QPen big = pen;
+        big.setWidthF(2.0 * w);
+        big.setCosmetic(false);
+        p.setPen(big);
+        p.setBrush(canvas->brush());
+        p.drawEllipse(QRectF(w, w, twice.width() - 2.0 * w, twice.height() - 2.0 * w));
+    }
+    // halftone: an averaging scale, then a plain copy
+    const QPainter::CompositionMode mode = canvas->compositionMode();
+    canvas->setCompositionMode(QPainter::CompositionMode_Source);
+    canvas->drawImage(area.topLeft(), e->scaled(area.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    canvas->setCompositionMode(mode);
 }
 
 // ---- bitmaps and controls ----

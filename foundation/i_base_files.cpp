@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -215,16 +216,39 @@ QString Tos::checkPathReverse(const QString& refname, const QString& filename) c
 
 // ---- whole files ----
 
+namespace {
+QString crlfLines(const QStringList& lines)
+{
+    QString r;
+    for (const QString& l : lines)
+        r += l + QStringLiteral("\r\n");
+    return r;
+}
+}  // namespace
+
 QString Tos::ReadTextFile(const QString& filename)
 {
     QStringList lines;
     int coding = 0;
     if (!FileExists(filename) || !loadLines(filename, lines, coding))
         return QString();
-    QString r;
-    for (const QString& l : lines)
-        r += l + QStringLiteral("\r\n");
-    return r;
+    return crlfLines(lines);
+}
+
+QString Tos::ReadTextFile(const QString& filename, qint64 maxBytes, bool& tooLarge)
+{
+    tooLarge = false;
+    QFile f(filename);
+    if (!FileExists(filename) || !f.open(QIODevice::ReadOnly))
+        return QString();
+    // read one byte past the limit: a pipe or device reports no size of its own
+    const QByteArray bytes = f.read(std::max<qint64>(0, maxBytes) + 1);
+    if (bytes.size() > maxBytes) {
+        tooLarge = true;
+        return QString();
+    }
+    int coding = 0;
+    return crlfLines(splitLines(decodeText(bytes, coding)));
 }
 
 void Tos::WriteTextFile(const QString& filename, const QString& s)

@@ -1,5 +1,7 @@
 // File types, blob kinds and launching.
 #include "i_base.h"
+#include "foundationlog.h"
+#include "i_message.h"
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -136,7 +138,32 @@ bool isWebAddress(const QUrl& url)
         && !url.host().isEmpty();
 }
 
-// Quotes one argument of a desktop entry's Exec line.
+// A string value of a desktop entry: the backslash and the characters that would end or bend
+// the line take their escapes, and so do blanks at either end, which a reader drops.
+QString entryValue(const QString& s)
+{
+    QString r;
+    r.reserve(s.size());
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const QChar c = s[i];
+        if (c == QLatin1Char('\\'))
+            r += QLatin1String("\\\\");
+        else if (c == QLatin1Char('\n'))
+            r += QLatin1String("\\n");
+        else if (c == QLatin1Char('\t'))
+            r += QLatin1String("\\t");
+        else if (c == QLatin1Char('\r'))
+            r += QLatin1String("\\r");
+        else if (c == QLatin1Char(' ') && (i == 0 || i == s.size() - 1))
+            r += QLatin1String("\\s");
+        else
+            r += c;
+    }
+    return r;
+}
+
+// Quotes one argument of a desktop entry's Exec line by the Exec rules; the whole line is a
+// string value as well, so entryValue() follows.
 QString execQuote(const QString& arg)
 {
     bool plain = !arg.isEmpty();
@@ -152,8 +179,6 @@ QString execQuote(const QString& arg)
         r += c;
     }
     r += QLatin1Char('"');
-    // Desktop entry values escape the backslash once more.
-    r.replace(QLatin1String("\\"), QLatin1String("\\\\"));
     return r.replace(QLatin1String("%"), QLatin1String("%%"));
 }
 
@@ -168,6 +193,9 @@ QStringList execSplit(const QString& line)
             QChar n = v[i + 1];
             if (n == QLatin1Char('\\')) { u += QLatin1Char('\\'); ++i; continue; }
             if (n == QLatin1Char('s')) { u += QLatin1Char(' '); ++i; continue; }
+            if (n == QLatin1Char('n')) { u += QLatin1Char('\n'); ++i; continue; }
+            if (n == QLatin1Char('t')) { u += QLatin1Char('\t'); ++i; continue; }
+            if (n == QLatin1Char('r')) { u += QLatin1Char('\r'); ++i; continue; }
         }
         u += v[i];
     }
@@ -548,8 +576,8 @@ void Tos::MakeShortcut(const QString& LinkFileName, const QString& target, const
     QString folder = QFileInfo(t).absolutePath();
     QString name = QFileInfo(LinkFileName).completeBaseName();
 
-    QString text = QStringLiteral("[Desktop Entry]\nType=Application\nName=") + name
-        + QStringLiteral("\nExec=") + exec + QStringLiteral("\nPath=") + folder
+    QString text = QStringLiteral("[Desktop Entry]\nType=Application\nName=") + entryValue(name)
+        + QStringLiteral("\nExec=") + entryValue(exec) + QStringLiteral("\nPath=") + entryValue(folder)
         + QStringLiteral("\nTerminal=false\n");
     QDir().mkpath(QFileInfo(LinkFileName).absolutePath());
     QSaveFile f(LinkFileName);
@@ -587,7 +615,10 @@ void Tos::sound(int choice)
             }
         }
     }
-    QApplication::beep();
+    // The standard beep belongs to the interface: a program without one has none to give.
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        qCInfo(lcFoundation) << "No beep for sound" << choice << "in a program without an interface";
+    ::beep();
 }
 
 bool Tos::windowsServices(QStringList& list)

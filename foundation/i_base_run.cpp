@@ -1,5 +1,6 @@
 #include "i_base_run.h"
 #include "i_base.h"
+#include "foundationlog.h"
 #include <QCoreApplication>
 #include <QCursor>
 #include <QElapsedTimer>
@@ -7,10 +8,7 @@
 #include <QThread>
 #include <QTimer>
 #include <atomic>
-#include <condition_variable>
 #include <cstring>
-#include <mutex>
-#include <thread>
 
 // ---- delayed event ----
 
@@ -69,6 +67,25 @@ void Tos::delay(unsigned milliseconds, TNotifyEvent event, QObject* sender)
 
 // ---- worker thread ----
 
+TlongThread::TlongThread(TNotifyEvent onStart) : onStart(std::move(onStart)) {}
+
+TlongThread::~TlongThread()
+{
+    wait();
+}
+
+void TlongThread::run()
+{
+    try {
+        if (onStart)
+            onStart(nullptr);
+    } catch (...) {
+        // Whatever the task threw ends the task; it is not the waiting caller's failure.
+        qCInfo(lcFoundation) << "A long task on a worker thread ended on an error";
+    }
+    fdone = true;
+}
+
 void runInThread(const TNotifyEvent& event)
 {
     // The cursor belongs to the interface thread: switch it here, never from the worker.
@@ -77,26 +94,9 @@ void runInThread(const TNotifyEvent& event)
     if (onGui)
         QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
 
-    std::mutex m;
-    std::condition_variable cv;
-    bool done = false;
-    std::thread worker([&] {
-        try {
-            if (event)
-                event(nullptr);
-        } catch (...) {
-            // The task ended; its failure is not the caller's.
-        }
-        std::lock_guard<std::mutex> lock(m);
-        done = true;
-        cv.notify_all();
-    });
-    {
-        std::unique_lock<std::mutex> lock(m);
-        while (!done)
-            cv.wait_for(lock, std::chrono::milliseconds(200));
-    }
-    worker.join();
+    TlongThread worker(event);
+    worker.start();
+    worker.wait();
 
     if (onGui)
         QGuiApplication::restoreOverrideCursor();

@@ -3,8 +3,10 @@
 // a read-only view of foreign memory, and the records of hit tests on drawn geometry.
 #include "types.h"
 #include <QObject>
+#include <QThread>
 #include <QByteArray>
 #include <QtGlobal>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -36,10 +38,27 @@ private:
     TNotifyEvent fevent;
 };
 
-// Runs the task on a worker thread and returns when it has finished. The caller's
-// thread only waits: it neither dispatches nor discards the events queued meanwhile.
-// On the interface thread the busy cursor shows for the time of the task.
-// An exception thrown by the task ends it and is not passed on.
+// One long task on a thread of its own: run() calls onStart once with no sender and then
+// sets done, also when the task throws (the exception ends the task and goes no further).
+// The busy cursor is the caller's to show: the interface may only be touched from its own
+// thread.
+class TlongThread : public QThread {
+public:
+    explicit TlongThread(TNotifyEvent onStart);
+    ~TlongThread() override;   // waits for the task to end
+    bool done() const { return fdone.load(); }
+
+protected:
+    void run() override;
+
+private:
+    std::atomic<bool> fdone{false};
+    TNotifyEvent onStart;
+};
+
+// Runs the task on a TlongThread and returns when it has finished. The caller's thread only
+// waits: it neither dispatches nor discards the events queued meanwhile. On the interface
+// thread the busy cursor shows for the time of the task.
 void runInThread(const TNotifyEvent& event);
 
 // A read-only stream over memory that belongs to someone else; nothing is copied or freed.

@@ -417,7 +417,8 @@ QString Tos::decodeFromHTML(const QString& s)
                 digitsOnly = false;
         QString ch;
         if (ok && digitsOnly && code > 0 && code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF))
-            ch = QString::fromUcs4(reinterpret_cast<const char32_t*>(&code), 1);
+            // one code point as it stands: a text decoder would drop U+FEFF as a byte-order mark
+            ch = QStringView(QChar::fromUcs4(char32_t(code))).toString();
         else
             ch = QChar(QChar::ReplacementCharacter);   // not a character number
         r.replace(a, semi - a + 1, ch);

@@ -26,9 +26,14 @@ TmessageHook& hookRef()
     return hook;
 }
 
-// A window can be shown: a widget application on a real screen, asked from its own thread.
+bool quitting = false;
+
+// A window can be shown: a widget application on a real screen, asked from its own thread,
+// and the program is not ending.
 bool canShowWindow()
 {
+    if (quitting)
+        return false;
     auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
     if (!app || QThread::currentThread() != app->thread())
         return false;
@@ -108,6 +113,21 @@ QString valueLines(const QString* caption, std::initializer_list<double> values)
 }
 
 }  // namespace
+
+void quitEventLoops(int code)
+{
+    quitting = true;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread())
+        return;
+    // exit(), not quit(): quit() is a request that does nothing before the main loop runs and
+    // can be refused; exit() ends every running loop and makes later ones return at once.
+    QCoreApplication::exit(code);
+}
+
+bool quitRequested() { return quitting; }
+
+bool messageWindowsAvailable() { return canShowWindow(); }
 
 TmessageHook setMessageHook(TmessageHook hook)
 {
@@ -287,6 +307,8 @@ QRect Tyo::buttonBox(int index) const
 
 int Tyo::ShowModal()
 {
+    if (quitting)
+        return 2;   // the program is ending: as if dismissed
     messageShowing = true;
     if (const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen())
         move(s->geometry().center() - rect().center());

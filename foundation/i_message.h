@@ -27,6 +27,16 @@ void classErrorMessage(const QObject* obj, const QString& text);
 void classErrorMessage(const char* className, const QString& text);
 bool askYesNo(const QString& text);
 
+// Ends the program's event loops: every loop of the main thread (the main one, a modal message
+// window's, a menu's) returns at once with code, and any loop started later returns at once
+// too. From then on no message window opens; messages go to stderr. For a stop request or a
+// termination signal that arrives while a message window is up, or before the main loop runs.
+void quitEventLoops(int code = 0);
+// Whether quitEventLoops has been called in this process.
+bool quitRequested();
+// Whether a message would open a window now (else it goes to stderr).
+bool messageWindowsAvailable();
+
 // Puts the text into the main window's caption and processes pending events.
 void showStatus(const QString& text);
 void beep();

@@ -1,6 +1,7 @@
 #include "bitmapio.h"
 #include "bmpcodec.h"
 #include "filebytes.h"
+#include "platformlog.h"
 #include <QBuffer>
 #include <QFileInfo>
 #include <QImageReader>
@@ -14,44 +15,56 @@ ImageKind imageKind(const QByteArray& data)
     return ImageKind::unknown;
 }
 
-static bool withinPixels(const QImage& img, const ImageLimits* limits)
+// An image Qt reads (PNG and the rest): its size from the header is checked before it is decoded.
+bool decodeWithQt(const QByteArray& data, const char* format, QImage& out, const ImageLimits& limits)
 {
-    return !limits || limits->maxPixels <= 0 || qint64(img.width()) * img.height() <= limits->maxPixels;
+    QBuffer buf;
+    buf.setData(data);
+    buf.open(QIODevice::ReadOnly);
+    QImageReader reader(&buf, format);
+    const QSize size = reader.size();
+    if (!size.isValid() || !limits.pixelsAllowed(size.width(), size.height())) {
+        qCInfo(lcPlatform) << "Image refused: no size or more pixels than allowed" << size;
+        return false;
+    }
+    QImage img;
+    if (!reader.read(&img) || img.isNull()) {
+        qCInfo(lcPlatform) << "Image refused:" << reader.errorString();
+        return false;
+    }
+    if (!limits.pixelsAllowed(img.width(), img.height())) {
+        qCInfo(lcPlatform) << "Image refused: decoded to more pixels than allowed";
+        return false;
+    }
+    out = img;
+    return true;
 }
 
 bool decodeImage(const QByteArray& data, QImage& out, const ImageLimits* limits)
 {
-    if (limits && limits->maxBytes > 0 && data.size() > limits->maxBytes) return false;
+    const ImageLimits& caps = effectiveLimits(limits);
+    if (!caps.bytesAllowed(data.size())) {
+        qCInfo(lcPlatform) << "Image refused: file too large";
+        return false;
+    }
     switch (imageKind(data)) {
-    case ImageKind::jpeg: return decodeJpeg(data, out, limits);
-    case ImageKind::bmp: {
-        QImage img;
-        if (!readBmp(data, img) || !withinPixels(img, limits)) return false;
-        out = img;
-        return true;
-    }
-    case ImageKind::png: {
-        QBuffer buf;
-        buf.setData(data);
-        buf.open(QIODevice::ReadOnly);
-        QImageReader reader(&buf, "png");
-        QSize size = reader.size();
-        if (limits && limits->maxPixels > 0 && (!size.isValid() || qint64(size.width()) * size.height() > limits->maxPixels))
-            return false;
-        QImage img;
-        if (!reader.read(&img) || img.isNull()) return false;
-        out = img;
-        return true;
-    }
+    case ImageKind::jpeg: return decodeJpeg(data, out, &caps);
+    case ImageKind::bmp: return readBmp(data, out, &caps);
+    case ImageKind::png: return decodeWithQt(data, "png", out, caps);
     case ImageKind::unknown: break;
     }
+    qCInfo(lcPlatform) << "Image refused: not a bitmap, JPEG or PNG";
     return false;
 }
 
 bool loadImageFile(const QString& path, QImage& out, const ImageLimits* limits)
 {
     QByteArray data;
-    return readFileBytes(path, data, limits ? limits->maxBytes : 0) && decodeImage(data, out, limits);
+    if (!readFileBytes(path, data, effectiveLimits(limits).maxBytes)) {
+        qCInfo(lcPlatform) << "Image file not read (missing or too large):" << path;
+        return false;
+    }
+    return decodeImage(data, out, limits);
 }
 
 QByteArray encodePng(const QImage& bm)

@@ -12,9 +12,12 @@ enum class ImageKind { unknown, bmp, jpeg, png };
 ImageKind imageKind(const QByteArray& data);
 
 // Decodes BMP, JPEG or PNG by content. JPEG gives 24 bit; BMP as readBmp; PNG as Qt reads it.
-// The limits apply to every kind (encoded size and pixel count).
+// The limits (the defaults when none are given) apply to every kind: encoded size, and the pixel
+// count from the header before anything is allocated.
 bool decodeImage(const QByteArray& data, QImage& out, const ImageLimits* limits = nullptr);
 bool loadImageFile(const QString& path, QImage& out, const ImageLimits* limits = nullptr);
+// Any image Qt reads (format nullptr: found from the content), under the same checks.
+bool decodeWithQt(const QByteArray& data, const char* format, QImage& out, const ImageLimits& limits);
 
 QByteArray encodePng(const QImage& bm);
 // Saves by the name's extension: ".bmp", ".jpg"/".jpeg" (quality 90), ".png"; false for others.

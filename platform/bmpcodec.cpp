@@ -1,6 +1,7 @@
 #include "bmpcodec.h"
 #include "bitmap.h"
 #include "filebytes.h"
+#include "platformlog.h"
 #include <bit>
 #include <cstring>
 #include <limits>
@@ -50,13 +51,20 @@ struct Field {
 
 } // namespace
 
-bool readBmp(const uchar* data, qint64 size, QImage& out)
+namespace {
+
+// The image of a bitmap file; null with the reason set when the file is refused.
+QImage decodeBmp(const uchar* data, qint64 size, const ImageLimits& limits, const char*& why)
 {
-    if (!data || size < 14 + 12) return false;
-    if (data[0] != 'B' || data[1] != 'M') return false;
+    why = "not a bitmap file";
+    if (!data || size < 14 + 12) return {};
+    if (data[0] != 'B' || data[1] != 'M') return {};
+    why = "file too large";
+    if (!limits.bytesAllowed(size)) return {};
+    why = "header beyond the end of the data";
     const qint64 offBits = u32(data + 10);
     const qint64 hdrSize = u32(data + 14);
-    if (hdrSize < 12 || 14 + hdrSize > size) return false;
+    if (hdrSize < 12 || 14 + hdrSize > size) return {};
     const uchar* h = data + 14;
 
     qint64 width, height;
@@ -64,8 +72,9 @@ bool readBmp(const uchar* data, qint64 size, QImage& out)
     quint32 compression = BI_RGB;
     qint64 clrUsed = 0;
     bool core = hdrSize < 40;
+    why = "unknown header size";
     if (core) {
-        if (hdrSize != 12) return false;
+        if (hdrSize != 12) return {};
         width = u16(h + 4);
         height = u16(h + 6);
         bits = u16(h + 10);
@@ -78,29 +87,35 @@ bool readBmp(const uchar* data, qint64 size, QImage& out)
     }
     const bool topDown = height < 0;
     if (topDown) height = -height;
+    why = "no pixels or an impossible size";
     if (width <= 0 || height <= 0 || width > std::numeric_limits<int>::max() || height > std::numeric_limits<int>::max())
-        return false;
+        return {};
+    why = "more pixels than allowed";
+    if (!limits.pixelsAllowed(width, height)) return {};
 
     Field red, green, blue, alpha;
     bool fields = false;
     if (compression == BI_BITFIELDS || compression == BI_ALPHABITFIELDS) {
-        if (bits != 32) return false;   // 16-bit files are not among the stored images
-        const uchar* m;
+        why = "bit fields other than 32 bit";
+        if (bits != 32) return {};   // 16-bit files are not among the stored images
         int count = compression == BI_ALPHABITFIELDS ? 4 : 3;
-        if (hdrSize >= 52) {
-            m = h + 40;
-            if (hdrSize >= 56) count = 4;
-        } else {
-            if (14 + hdrSize + 4 * count > size) return false;
-            m = h + hdrSize;
-        }
-        if (!red.set(u32(m)) || !green.set(u32(m + 4)) || !blue.set(u32(m + 8))) return false;
-        if (count == 4 && !alpha.set(u32(m + 12))) return false;
+        if (hdrSize >= 56) count = 4;
+        // The masks run on from byte 40 of a header that holds them (52 bytes and up); a shorter
+        // header is followed by them. Those beyond the header must be in the data all the same.
+        const qint64 maskAt = hdrSize >= 52 ? 40 : hdrSize;
+        why = "colour masks beyond the end of the data";
+        if (14 + maskAt + 4 * count > size) return {};
+        const uchar* m = h + maskAt;
+        why = "colour masks not contiguous";
+        if (!red.set(u32(m)) || !green.set(u32(m + 4)) || !blue.set(u32(m + 8))) return {};
+        if (count == 4 && !alpha.set(u32(m + 12))) return {};
         fields = true;
     } else if (compression != BI_RGB) {
-        return false;   // run-length and embedded JPEG/PNG are not used here
+        why = "compressed (run-length or embedded) bitmap";
+        return {};   // run-length and embedded JPEG/PNG are not used here
     }
-    if (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32) return false;
+    why = "unsupported bits per pixel";
+    if (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32) return {};
 
     // palette
     QVector<QRgb> palette;
@@ -112,7 +127,8 @@ bool readBmp(const uchar* data, qint64 size, QImage& out)
         if (at + n * entry > size) {
             // some writers announce a full palette but store fewer entries before the bits
             n = std::max<qint64>(0, (size - at) / entry);
-            if (n == 0) return false;
+            why = "no palette";
+            if (n == 0) return {};
         }
         palette.reserve(int(n));
         for (qint64 i = 0; i < n; ++i) {
@@ -121,20 +137,22 @@ bool readBmp(const uchar* data, qint64 size, QImage& out)
         }
     }
 
+    why = "pixels beyond the end of the data";
     const qint64 rowBytes = ((width * bits + 31) / 32) * 4;
-    if (rowBytes <= 0 || height > (std::numeric_limits<qint64>::max() / rowBytes)) return false;
+    if (rowBytes <= 0 || height > (std::numeric_limits<qint64>::max() / rowBytes)) return {};
     qint64 start = offBits;
     if (start == 0) start = 14 + hdrSize + qint64(palette.size()) * (core ? 3 : 4);
-    if (start < 14 + hdrSize || start > size || rowBytes * height > size - start) return false;
+    if (start < 14 + hdrSize || start > size || rowBytes * height > size - start) return {};
 
     auto rowAt = [&](qint64 y) { return data + start + (topDown ? y : height - 1 - y) * rowBytes; };
     const int w = int(width), hgt = int(height);
     QImage img;
+    why = "out of memory";
 
     if (bits == 1 && palette.size() == 2
         && ((palette[0] == 0xFF000000u && palette[1] == 0xFFFFFFFFu) || (palette[0] == 0xFFFFFFFFu && palette[1] == 0xFF000000u))) {
         img = newBitmap(w, hgt, 1);
-        if (img.isNull()) return false;
+        if (img.isNull()) return {};
         const bool invert = palette[0] == 0xFFFFFFFFu;
         const qint64 used = (width + 7) / 8;
         for (int y = 0; y < hgt; ++y) {
@@ -147,7 +165,7 @@ bool readBmp(const uchar* data, qint64 size, QImage& out)
         }
     } else if (bits <= 8) {
         img = newBitmap(w, hgt, 24);
-        if (img.isNull()) return false;
+        if (img.isNull()) return {};
         const int mask = (1 << bits) - 1;
         for (int y = 0; y < hgt; ++y) {
             const uchar* s = rowAt(y);
@@ -163,14 +181,14 @@ bool readBmp(const uchar* data, qint64 size, QImage& out)
         }
     } else if (bits == 24) {
         img = newBitmap(w, hgt, 24);
-        if (img.isNull()) return false;
+        if (img.isNull()) return {};
         for (int y = 0; y < hgt; ++y) std::memcpy(img.scanLine(y), rowAt(y), size_t(w) * 3);
     } else {
         const bool standard = !fields
             || (red.mask == 0xFF0000u && green.mask == 0xFF00u && blue.mask == 0xFFu && (alpha.mask == 0 || alpha.mask == 0xFF000000u));
         const bool withAlpha = fields && alpha.mask != 0;
         img = QImage(w, hgt, withAlpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-        if (img.isNull()) return false;
+        if (img.isNull()) return {};
         for (int y = 0; y < hgt; ++y) {
             const uchar* s = rowAt(y);
             quint32* d = reinterpret_cast<quint32*>(img.scanLine(y));
@@ -186,19 +204,36 @@ bool readBmp(const uchar* data, qint64 size, QImage& out)
             }
         }
     }
+    return img;
+}
+
+} // namespace
+
+bool readBmp(const uchar* data, qint64 size, QImage& out, const ImageLimits* limits)
+{
+    const char* why = "";
+    QImage img = decodeBmp(data, size, effectiveLimits(limits), why);
+    if (img.isNull()) {
+        qCInfo(lcPlatform) << "Bitmap refused:" << why;
+        return false;
+    }
     out = img;
     return true;
 }
 
-bool readBmp(const QByteArray& data, QImage& out)
+bool readBmp(const QByteArray& data, QImage& out, const ImageLimits* limits)
 {
-    return readBmp(reinterpret_cast<const uchar*>(data.constData()), data.size(), out);
+    return readBmp(reinterpret_cast<const uchar*>(data.constData()), data.size(), out, limits);
 }
 
-bool readBmpFile(const QString& path, QImage& out)
+bool readBmpFile(const QString& path, QImage& out, const ImageLimits* limits)
 {
     QByteArray data;
-    return readFileBytes(path, data) && readBmp(data, out);
+    if (!readFileBytes(path, data, effectiveLimits(limits).maxBytes)) {
+        qCInfo(lcPlatform) << "Bitmap file not read (missing or too large):" << path;
+        return false;
+    }
+    return readBmp(data, out, limits);
 }
 
 QByteArray writeBmp(const QImage& bm)

@@ -5,18 +5,20 @@
 // fields; core, info and V2..V5 headers. A 1-bit file with a black-and-white palette becomes a mask
 // (Format_Mono, bit 1 = white) whatever the order of its palette; other palettes become 24 bit.
 // 24 bit gives Format_BGR888, 32 bit Format_RGB32 (Format_ARGB32 when the header has an alpha mask).
-// Every size and offset is checked against the data before anything is read or allocated: a
-// truncated or corrupt file returns false and leaves `out` unchanged.
+// Every size and offset is checked against the data before anything is read or allocated, and the
+// image against the limits (the defaults when none are given): a truncated, corrupt or oversized
+// file returns false and leaves `out` unchanged.
 //
 // Writing: Format_Mono as 1 bit with its palette, 32-bit formats as 32 bit (with alpha: a V4 header
 // and bit fields, straight alpha), everything else as 24 bit; bottom-up, rows padded to 4 bytes.
+#include "imagelimits.h"
 #include <QByteArray>
 #include <QImage>
 #include <QString>
 
-bool readBmp(const uchar* data, qint64 size, QImage& out);
-bool readBmp(const QByteArray& data, QImage& out);
-bool readBmpFile(const QString& path, QImage& out);
+bool readBmp(const uchar* data, qint64 size, QImage& out, const ImageLimits* limits = nullptr);
+bool readBmp(const QByteArray& data, QImage& out, const ImageLimits* limits = nullptr);
+bool readBmpFile(const QString& path, QImage& out, const ImageLimits* limits = nullptr);
 
 // The whole file image; empty for a null bitmap.
 QByteArray writeBmp(const QImage& bm);

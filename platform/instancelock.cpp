@@ -1,4 +1,5 @@
 #include "instancelock.h"
+#include "platformlog.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -21,12 +22,10 @@ QHash<QString, std::shared_ptr<InstanceLock::File>>& heldLocks()
     return held;
 }
 
-// A folder we may keep private files in: a real folder (no symbolic link), ours, closed to
-// group and others. A folder of ours with looser rights is tightened.
-bool ensurePrivateDir(const QByteArray& path)
+// An existing folder we may keep private files in: a real folder (no symbolic link), ours,
+// closed to group and others. A folder of ours with looser rights is tightened.
+bool isOwnPrivateDir(const QByteArray& path)
 {
-    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
-        return false;
     struct stat st{};
     if (::lstat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
         return false;
@@ -34,6 +33,17 @@ bool ensurePrivateDir(const QByteArray& path)
         return false;
     return true;
 }
+
+// The folder at path, made when missing; false when the name is taken by anything else.
+bool ensurePrivateDir(const QByteArray& path)
+{
+    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
+        return false;
+    return isOwnPrivateDir(path);
+}
+
+// Names tried under the temporary folder after the usual one ("-1" ... "-n" added).
+constexpr int kFallbackNames = 16;
 
 bool usableRuntimeDir(const QByteArray& path)
 {
@@ -87,9 +97,25 @@ QString InstanceLock::privateFolder()
         if (ensurePrivateDir(dir))
             return QFile::decodeName(dir) + QLatin1Char('/');
     }
-    const QByteArray dir = QFile::encodeName(QDir::tempPath()) + "/tolvern-" + QByteArray::number(::getuid());
-    if (ensurePrivateDir(dir))
-        return QFile::decodeName(dir) + QLatin1Char('/');
+    // The temporary folder is shared with other users, who may have taken the usual name (a
+    // folder of theirs, a link). Every copy of our programs must still meet in one folder:
+    // the first name that is already our private folder wins; only when none is, the first
+    // name that can be made becomes it.
+    QString tmp = QDir::tempPath();   // empty when $TMPDIR names nothing: never the root folder
+    if (tmp.isEmpty())
+        tmp = QStringLiteral("/tmp");
+    const QByteArray usual = QFile::encodeName(tmp) + "/tolvern-" + QByteArray::number(::getuid());
+    const auto nameOf = [&usual](int i) { return i == 0 ? usual : usual + '-' + QByteArray::number(i); };
+    for (int i = 0; i <= kFallbackNames; ++i)
+        if (isOwnPrivateDir(nameOf(i))) {
+            if (i > 0)
+                qCInfo(lcPlatform) << "private folder: the usual name is taken, using" << nameOf(i);
+            return QFile::decodeName(nameOf(i)) + QLatin1Char('/');
+        }
+    for (int i = 0; i <= kFallbackNames; ++i)
+        if (::mkdir(nameOf(i).constData(), 0700) == 0 && isOwnPrivateDir(nameOf(i)))
+            return QFile::decodeName(nameOf(i)) + QLatin1Char('/');
+    qCWarning(lcPlatform) << "no private folder for locks and sockets under" << QDir::tempPath();
     return QString();
 }
 

@@ -28,9 +28,10 @@ public:
     static bool isLocked(const QString& name);
 
     // The per-user folder for locks and sockets, with a trailing "/": $XDG_RUNTIME_DIR/tolvern/
-    // or, without a usable runtime folder, <temp>/tolvern-<uid>/. Created with mode 0700 and
-    // checked to be a real folder owned by this user and closed to others; empty when that
-    // cannot be had.
+    // or, without a usable runtime folder, <temp>/tolvern-<uid>/ (when something else holds
+    // that name: the first of <temp>/tolvern-<uid>-1/ ... -16/ that is ours, or else can be
+    // made). Created with mode 0700 and checked to be a real folder owned by this user and
+    // closed to others; empty when none can be had.
     static QString privateFolder();
     // The lock file of `name`; empty when the name is unfit (only letters, digits, ".", "_"
     // and "-", up to 100 characters, not starting with ".") or there is no private folder.

@@ -1,5 +1,6 @@
 #include "jpegcodec.h"
 #include "filebytes.h"
+#include "platformlog.h"
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
@@ -28,9 +29,9 @@ struct ProgressMgr {
     int maxScans;
 };
 
-// A progressive file may hold any number of scans; untrusted data gets a cap so that a small
-// crafted file cannot keep the decoder busy for minutes.
-constexpr int kMaxScansUntrusted = 500;
+// A progressive file may hold any number of scans; a cap keeps a small crafted file from keeping
+// the decoder busy for minutes (real files have a dozen or so).
+constexpr int kMaxScans = 500;
 
 extern "C" void jpegErrorExit(j_common_ptr cinfo)
 {
@@ -67,7 +68,8 @@ void setUpErrors(ErrorMgr& err)
 struct DecodeJob {
     const uchar* data = nullptr;
     unsigned long size = 0;
-    const ImageLimits* limits = nullptr;
+    ImageLimits limits;
+    const char* why = "corrupt data";
     QImage image;
     std::vector<uchar> row;
 };
@@ -80,7 +82,7 @@ bool runDecode(DecodeJob* job)
     std::memset(&cinfo, 0, sizeof cinfo);
     std::memset(&prog, 0, sizeof prog);
     prog.pub.progress_monitor = jpegProgress;
-    prog.maxScans = kMaxScansUntrusted;
+    prog.maxScans = kMaxScans;
     cinfo.err = &err.pub;
     setUpErrors(err);
     if (setjmp(err.jump)) {
@@ -88,14 +90,14 @@ bool runDecode(DecodeJob* job)
         return false;
     }
     jpeg_create_decompress(&cinfo);
-    if (job->limits) cinfo.progress = &prog.pub;
+    cinfo.progress = &prog.pub;
     jpeg_mem_src(&cinfo, job->data, job->size);
     if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK) {
         jpeg_destroy_decompress(&cinfo);
         return false;
     }
-    const qint64 pixels = qint64(cinfo.image_width) * qint64(cinfo.image_height);
-    if (pixels <= 0 || (job->limits && job->limits->maxPixels > 0 && pixels > job->limits->maxPixels)) {
+    if (!job->limits.pixelsAllowed(cinfo.image_width, cinfo.image_height)) {
+        job->why = "no pixels or more than allowed";
         jpeg_destroy_decompress(&cinfo);
         return false;
     }
@@ -109,6 +111,7 @@ bool runDecode(DecodeJob* job)
     }
     job->image = QImage(w, h, QImage::Format_BGR888);
     if (job->image.isNull()) {
+        job->why = "out of memory";
         jpeg_destroy_decompress(&cinfo);
         return false;
     }
@@ -180,13 +183,22 @@ bool runEncode(EncodeJob* job)
 
 bool decodeJpeg(const QByteArray& data, QImage& out, const ImageLimits* limits)
 {
-    if (data.size() < 4) return false;
-    if (limits && limits->maxBytes > 0 && data.size() > limits->maxBytes) return false;
     DecodeJob job;
+    job.limits = effectiveLimits(limits);
+    if (data.size() < 4) {
+        qCInfo(lcPlatform) << "JPEG refused: too short";
+        return false;
+    }
+    if (!job.limits.bytesAllowed(data.size())) {
+        qCInfo(lcPlatform) << "JPEG refused: file too large";
+        return false;
+    }
     job.data = reinterpret_cast<const uchar*>(data.constData());
     job.size = static_cast<unsigned long>(data.size());
-    job.limits = limits;
-    if (!runDecode(&job)) return false;
+    if (!runDecode(&job)) {
+        qCInfo(lcPlatform) << "JPEG refused:" << job.why;
+        return false;
+    }
     out = job.image;
     return true;
 }
@@ -194,7 +206,11 @@ bool decodeJpeg(const QByteArray& data, QImage& out, const ImageLimits* limits)
 bool decodeJpegFile(const QString& path, QImage& out, const ImageLimits* limits)
 {
     QByteArray data;
-    return readFileBytes(path, data, limits ? limits->maxBytes : 0) && decodeJpeg(data, out, limits);
+    if (!readFileBytes(path, data, effectiveLimits(limits).maxBytes)) {
+        qCInfo(lcPlatform) << "JPEG file not read (missing or too large):" << path;
+        return false;
+    }
+    return decodeJpeg(data, out, limits);
 }
 
 QByteArray encodeJpeg(const QImage& bm, int quality)

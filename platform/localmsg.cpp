@@ -1,14 +1,24 @@
 #include "localmsg.h"
 #include "instancelock.h"
+#include "platformlog.h"
 
 #include <QByteArray>
-#include <QLocalServer>
+#include <QFile>
 #include <QLocalSocket>
 #include <QObject>
 #include <QPointer>
+#include <QSocketNotifier>
+#include <QTimer>
 #include <QtEndian>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <deque>
+
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -24,13 +34,17 @@ QString lockNameOf(const QString& className)
 
 // Only programs of our own user may talk to us; the folder and socket rights already say so,
 // the kernel's word on the peer makes sure.
-bool peerIsOurUser(const QLocalSocket* socket)
+bool peerIsOurUser(int fd)
 {
     struct ucred cred{};
     socklen_t len = sizeof cred;
-    const int fd = int(socket->socketDescriptor());
     return fd >= 0 && ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && cred.uid == ::getuid();
 }
+
+// Waits after running out of descriptors (or memory) before accepting again: from the first,
+// doubled each time it happens again, up to the last.
+constexpr int kFirstBackoffMs = 100;
+constexpr int kLastBackoffMs = 3200;
 
 } // namespace
 
@@ -84,30 +98,110 @@ bool LocalMsg::send(const QString& className, quint32 message, int timeoutMs)
 struct LocalMsgServer::Impl : std::enable_shared_from_this<LocalMsgServer::Impl> {
     LocalMsgServer* owner = nullptr;   // cleared when the owner stops listening
     QString className;
+    QByteArray path;                   // the socket file
     std::unique_ptr<InstanceLock::File> lock;
-    QLocalServer* server = nullptr;    // goes through deleteLater: a handler may close us
+    int listenFd = -1;
+    // Parent of the notifier, the back-off timer and the connections; goes through
+    // deleteLater, as a handler may close us while one of its connections is being served.
+    QObject* host = nullptr;
+    QSocketNotifier* notifier = nullptr;
+    QTimer* backoff = nullptr;
+    int backoffMs = 0;
+    std::deque<QPointer<QLocalSocket>> connections;   // oldest first
 
+    ~Impl() { shut(); }
+    void shut();
     void accept();
+    void pauseAccepting(int err);
+    void adopt(int fd);
     void readFrom(QLocalSocket* socket);
 };
 
+void LocalMsgServer::Impl::shut()
+{
+    if (listenFd < 0)
+        return;
+    // The socket file goes before the lock is given up, so the next owner never finds ours.
+    ::unlink(path.constData());
+    ::close(listenFd);
+    listenFd = -1;
+    lock.reset();
+    if (notifier)
+        notifier->setEnabled(false);
+    if (backoff)
+        backoff->stop();
+    host->deleteLater();   // with the connections still open on it
+    host = nullptr;
+    notifier = nullptr;
+    backoff = nullptr;
+}
+
 void LocalMsgServer::Impl::accept()
 {
-    std::weak_ptr<Impl> self = weak_from_this();
-    while (QLocalSocket* socket = server->nextPendingConnection()) {
-        if (!peerIsOurUser(socket)) {
-            socket->abort();
-            socket->deleteLater();
+    while (listenFd >= 0) {
+        const int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd >= 0) {
+            backoffMs = 0;
+            adopt(fd);
             continue;
         }
-        QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        QObject::connect(socket, &QLocalSocket::readyRead, socket, [self, socket] {
-            if (auto impl = self.lock())
-                impl->readFrom(socket);
-        });
-        if (socket->bytesAvailable() > 0)
-            readFrom(socket);
+        const int err = errno;
+        if (err == EAGAIN || err == EWOULDBLOCK)
+            return;
+        if (err == EINTR || err == ECONNABORTED || err == EPROTO)
+            continue;   // that one connection is lost, the next may come
+        // Out of descriptors or memory: the waiting peer stays queued; we try again later
+        // instead of giving the name up.
+        pauseAccepting(err);
+        return;
     }
+}
+
+void LocalMsgServer::Impl::pauseAccepting(int err)
+{
+    backoffMs = std::clamp(backoffMs * 2, kFirstBackoffMs, kLastBackoffMs);
+    qCInfo(lcPlatform) << "local messages: cannot accept a connection on" << className << "("
+                       << ::strerror(err) << "); trying again in" << backoffMs << "ms";
+    notifier->setEnabled(false);
+    backoff->start(backoffMs);
+}
+
+void LocalMsgServer::Impl::adopt(int fd)
+{
+    if (!peerIsOurUser(fd)) {
+        qCInfo(lcPlatform) << "local messages: a peer of another user was turned away";
+        ::close(fd);
+        return;
+    }
+    // Room for the newcomer: the oldest connection goes (it has had its time to speak).
+    connections.erase(std::remove_if(connections.begin(), connections.end(),
+                                     [](const QPointer<QLocalSocket>& c) { return c.isNull(); }),
+                      connections.end());
+    while (int(connections.size()) >= LocalMsgServer::maxConnections) {
+        if (QLocalSocket* oldest = connections.front())
+            oldest->abort();
+        connections.pop_front();
+    }
+    auto* socket = new QLocalSocket(host);
+    if (!socket->setSocketDescriptor(fd)) {
+        ::close(fd);
+        delete socket;
+        return;
+    }
+    connections.emplace_back(socket);
+    std::weak_ptr<Impl> self = weak_from_this();
+    QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    QObject::connect(socket, &QLocalSocket::readyRead, socket, [self, socket] {
+        if (auto impl = self.lock())
+            impl->readFrom(socket);
+    });
+    // A peer that says nothing does not hold a connection for long.
+    QTimer::singleShot(LocalMsgServer::idleTimeoutMs, socket, [socket] {
+        socket->abort();
+        socket->deleteLater();
+    });
+    if (socket->bytesAvailable() > 0)
+        readFrom(socket);
 }
 
 void LocalMsgServer::Impl::readFrom(QLocalSocket* socket)
@@ -118,7 +212,8 @@ void LocalMsgServer::Impl::readFrom(QLocalSocket* socket)
     while (alive && owner && socket->bytesAvailable() >= kRequestSize) {
         const QByteArray request = socket->read(kRequestSize);
         if (request.size() != kRequestSize || !request.startsWith(QByteArray(kMagic, sizeof kMagic))) {
-            socket->abort();   // not one of ours: drop it without a word
+            qCInfo(lcPlatform) << "local messages: a request not of ours was dropped";
+            socket->abort();
             return;
         }
         const quint32 message = qFromLittleEndian<quint32>(request.constData() + sizeof kMagic);
@@ -151,22 +246,49 @@ LocalMsgServer::Result LocalMsgServer::listen(const QString& className)
         return Result::alreadyRunning;
     if (lock->result() != InstanceLock::Result::acquired)
         return Result::failed;
+
+    const QByteArray file = QFile::encodeName(path);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    if (size_t(file.size()) >= sizeof addr.sun_path) {
+        qCInfo(lcPlatform) << "local messages: socket path too long:" << path;
+        return Result::failed;
+    }
+    std::memcpy(addr.sun_path, file.constData(), size_t(file.size()));
     // With the name's lock in hand, a socket file still there was left by a listener that
     // died: nobody answers on it.
-    QLocalServer::removeServer(path);
-    auto server = std::make_unique<QLocalServer>();
-    server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!server->listen(path))
+    ::unlink(file.constData());
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0)
         return Result::failed;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::chmod(file.constData(), 0600) != 0
+        || ::listen(fd, 16) != 0) {
+        qCInfo(lcPlatform) << "local messages: cannot listen on" << path << ":" << ::strerror(errno);
+        ::close(fd);
+        ::unlink(file.constData());
+        return Result::failed;
+    }
+
     auto impl = std::make_shared<Impl>();
     impl->owner = this;
     impl->className = className;
+    impl->path = file;
     impl->lock = std::move(lock);
-    impl->server = server.release();
+    impl->listenFd = fd;
+    impl->host = new QObject;
+    impl->notifier = new QSocketNotifier(fd, QSocketNotifier::Read, impl->host);
+    impl->backoff = new QTimer(impl->host);
+    impl->backoff->setSingleShot(true);
     std::weak_ptr<Impl> self = impl;
-    QObject::connect(impl->server, &QLocalServer::newConnection, impl->server, [self] {
+    QObject::connect(impl->notifier, &QSocketNotifier::activated, impl->host, [self] {
         if (auto i = self.lock())
             i->accept();
+    });
+    QObject::connect(impl->backoff, &QTimer::timeout, impl->host, [self] {
+        if (auto i = self.lock()) {
+            i->notifier->setEnabled(true);
+            i->accept();
+        }
     });
     d = std::move(impl);
     return Result::listening;
@@ -178,16 +300,12 @@ void LocalMsgServer::close()
         return;
     const std::shared_ptr<Impl> old = std::move(d);
     old->owner = nullptr;
-    // The socket file goes before the lock is given up, so the next owner never finds ours.
-    old->server->close();
-    old->lock.reset();
-    old->server->deleteLater();   // with the connections still open on it
-    old->server = nullptr;
+    old->shut();
 }
 
 bool LocalMsgServer::isListening() const
 {
-    return d && d->server && d->server->isListening();
+    return d && d->listenFd >= 0;
 }
 
 QString LocalMsgServer::className() const

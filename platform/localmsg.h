@@ -8,6 +8,9 @@
 // by the listener decides who owns the name, so a second listener is refused and a socket
 // file left by a crashed one is reclaimed safely.
 //
+// Running out of descriptors does not end the listening: accepting pauses and is tried again.
+// Connections are few and short-lived (see maxConnections, idleTimeoutMs).
+//
 // Wire form: a request is 8 bytes, "TLM1" and the message number (32 bits, little endian);
 // the answer is one byte "K", written after the listener's handler has returned.
 #include <QString>
@@ -52,6 +55,11 @@ public:
 
     // Called on the main loop for each message. The handler may destroy this object.
     std::function<void(quint32 message)> onMessage;
+
+    // Connections open at once; a newcomer beyond them makes the oldest one go.
+    static constexpr int maxConnections = 8;
+    // A connection is closed this long after it was made, whatever it has said.
+    static constexpr int idleTimeoutMs = 2000;
 
 private:
     struct Impl;

@@ -1,11 +1,18 @@
 #include "registry.h"
 #include "folders.h"
+#include "platformlog.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QList>
+#include <QLockFile>
+#include <QSaveFile>
+#include <QSet>
 #include <QSettings>
 #include <QVariant>
+
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -67,6 +74,87 @@ QString findName(const QStringList& names, const QString& wanted)
     return QString();
 }
 
+// ---- lines of the file the INI reader does not keep ----
+//
+// The toolkit's INI writer rewrites the whole file and leaves out what it did not understand:
+// comments and lines that are no "key=value". A user's notes in the store survive our writes:
+// they are read before a write and put back after it, each under its section's heading (at the
+// top of the file when the section is gone).
+
+struct KeptLine {
+    QByteArray section;   // the heading's name, trimmed; empty before the first heading
+    QByteArray line;
+};
+
+QByteArray headingName(const QByteArray& trimmed)
+{
+    if (!trimmed.startsWith('['))
+        return QByteArray();
+    const qsizetype close = trimmed.indexOf(']');
+    return close > 0 ? trimmed.mid(1, close - 1).trimmed() : QByteArray();
+}
+
+std::vector<KeptLine> unknownLines(const QByteArray& text)
+{
+    std::vector<KeptLine> kept;
+    QByteArray section;
+    bool continued = false;   // the previous entry ended in "\" and goes on in this line
+    for (QByteArray line : text.split('\n')) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        const QByteArray t = line.trimmed();
+        const bool wasContinued = continued;
+        continued = false;
+        if (t.isEmpty())
+            continue;
+        if (wasContinued) {
+            continued = t.endsWith('\\');
+            continue;
+        }
+        if (!headingName(t).isEmpty()) {
+            section = headingName(t);
+            continue;
+        }
+        if (t.startsWith(';') || t.startsWith('#') || !t.contains('=')) {
+            kept.push_back({section, line});
+            continue;
+        }
+        continued = t.endsWith('\\');
+    }
+    return kept;
+}
+
+QByteArray withKeptLines(const QByteArray& text, const std::vector<KeptLine>& kept)
+{
+    QList<QByteArray> lines = text.split('\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    QSet<QByteArray> sections;
+    for (const QByteArray& l : lines)
+        if (!headingName(l.trimmed()).isEmpty())
+            sections.insert(headingName(l.trimmed()));
+    QByteArray out;
+    for (const KeptLine& k : kept)
+        if (k.section.isEmpty() || !sections.contains(k.section))
+            out += k.line + '\n';
+    for (const QByteArray& l : lines) {
+        out += l + '\n';
+        const QByteArray name = headingName(l.trimmed());
+        if (name.isEmpty())
+            continue;
+        for (const KeptLine& k : kept)
+            if (k.section == name)
+                out += k.line + '\n';
+    }
+    return out;
+}
+
+QByteArray fileText(const QString& file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 class Store {
 public:
     explicit Store(TregRoot root) : s(Tregistry::storeFile(root), QSettings::IniFormat) {}
@@ -114,10 +202,35 @@ public:
         return groupsOf(parent).contains(last);
     }
 
+    // Writes the changes; the lines the INI writer drops are put back. A file with such lines
+    // reads with a "format error", which does not make the write a failure.
     bool write()
     {
+        const QString file = s.fileName();
+        std::vector<KeptLine> kept;
+        {
+            // The lock the INI writer takes too: nobody writes between our reading and its.
+            QLockFile lock(file + QStringLiteral(".lock"));
+            lock.tryLock(2000);
+            kept = unknownLines(fileText(file));
+        }
         s.sync();
-        return s.status() == QSettings::NoError;
+        if (s.status() == QSettings::AccessError)
+            return false;
+        if (kept.empty())
+            return true;
+        QLockFile lock(file + QStringLiteral(".lock"));
+        lock.tryLock(2000);
+        const QByteArray written = fileText(file);
+        if (!unknownLines(written).empty())
+            return true;   // not rewritten: the lines are still there
+        QSaveFile out(file);
+        const QByteArray merged = withKeptLines(written, kept);
+        if (!out.open(QIODevice::WriteOnly) || out.write(merged) != merged.size() || !out.commit()) {
+            qCWarning(lcPlatform) << "registry store: comments and other lines could not be put back into" << file;
+            return true;   // the value itself is written
+        }
+        return true;
     }
 };
 

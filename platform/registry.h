@@ -2,6 +2,8 @@
 // The per-user store that stands in for the system registry: one INI file per registry root
 // under $XDG_CONFIG_HOME/Tolvern/. Key paths use "\" between their parts, as registry paths
 // do; key and value names compare without regard to case. Every write reaches the file at once.
+// A write rewrites the file in the store's own layout (sections and names sorted); comments
+// and lines that are no "name=value" are kept, under the heading they stood under.
 #include <QByteArray>
 #include <QString>
 #include <QStringList>

@@ -2,6 +2,8 @@
 #include "i_sqlite.h"
 #include "i_message.h"
 #include "i_base.h"
+#include "storagelog.h"
+#include <QHash>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -13,7 +15,9 @@
 #include <QStandardPaths>
 #include <QThread>
 #include <QtEndian>
+#include <atomic>
 #include <cstdio>
+#include <mutex>
 #include <cstring>
 #include <dlfcn.h>
 
@@ -71,6 +75,35 @@ template <class F> bool bindOne(void* h, const char* name, F& target, QStringLis
     X("sqlite3_blob_bytes", SQLite3_blob_bytes) X("sqlite3_blob_read", SQLite3_blob_read) \
     X("sqlite3_step", Sqlite3_Step) X("sqlite3_data_count", SQLite3_DataCount)
 
+std::atomic<bool> quietReports{false};
+
+// A background program logs its reports; the same fault met again and again (one wrong table
+// read by every statement) is counted, not repeated.
+void logReport(const QString& text)
+{
+    static std::mutex mutex;
+    static QHash<QString, qint64> seen;
+    const QString key = text.section(QLatin1Char('\n'), 0, 0);
+    qint64 n;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (seen.size() >= 1000 && !seen.contains(key))
+            seen.clear();   // bounded: a long-running program meets ever new statements
+        n = ++seen[key];
+    }
+    if (n == 1) {
+        qCWarning(lcStorage).noquote() << text;
+        return;
+    }
+    qint64 p = 10;
+    while (p < n)
+        p *= 10;
+    if (p == n)
+        qCWarning(lcStorage).noquote() << key << QStringLiteral("(reported %1 times)").arg(n);
+    else
+        qCInfo(lcStorage).noquote() << text;
+}
+
 qint32 readI32(const unsigned char* p)
 {
     return qFromLittleEndian<qint32>(p);
@@ -78,12 +111,26 @@ qint32 readI32(const unsigned char* p)
 
 }   // namespace
 
+void setBackgroundReports(bool on)
+{
+    quietReports.store(on);
+}
+
+bool backgroundReports()
+{
+    return quietReports.load();
+}
+
 // ---- shared helpers ----
 
 namespace liteDetail {
 
 void deliver(bool isError, const QString& text)
 {
+    if (quietReports.load()) {
+        logReport(text);
+        return;
+    }
     QCoreApplication* app = QCoreApplication::instance();
     if (app && QThread::currentThread() != app->thread()) {
         // Message windows belong to the interface thread.

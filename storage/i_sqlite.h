@@ -164,10 +164,46 @@ enum class TliteOpen {
     readOnly    // never created, never written
 };
 
+// ---- opening per-user data with a check ----
+
+// A table a program relies on and the columns it cannot do without (names compared as SQLite
+// does, letter case aside). A table that is absent is no fault: the program makes it as usual.
+struct TliteExpectedTable {
+    QString name;
+    QStringList columns;
+};
+
+// What openChecked found and did.
+struct TliteCheckResult {
+    bool opened = false;    // db is open and valid: the file as it was, or a fresh one in its place
+    bool replaced = false;  // the old file was unusable, moved aside, and a fresh database made
+    QString movedTo;        // where the unusable file (or folder) now is; empty unless it was moved
+    QString problem;        // what was wrong, for the log; empty when the file was sound
+    QString message;        // one text for the user when something happened; empty otherwise
+};
+
+// Opens filename read-write (created when missing) into db and checks it: SQLite's quick check,
+// then every expected table that exists must hold its columns. A file that is no database, is
+// damaged, fails the check, or is a folder, is renamed (with its journal files) to
+// "<filename>.damaged-YYYYMMDD-HHMMSS" (a number added when that is taken; nothing is ever
+// deleted or overwritten), and a fresh database is opened under filename. A file that cannot be
+// opened for other reasons (permissions, locked by another program) is left where it is and
+// the result is not opened. Nothing is shown: the result's message is for the caller to show
+// once; it is also logged as a warning. Never throws.
+TliteCheckResult openChecked(TliteDB& db, const QString& filename, const std::vector<TliteExpectedTable>& expected);
+
+// Process-wide, off by default. On (a background program): storage error reports ("Error
+// raised: ...", a missing SQLite library) never open a window; they go to the log as warnings
+// (category "tolvern.storage"), and a report whose first line was already given is logged at
+// info level only, with a warning at its 10th, 100th, 1000th... repetition.
+void setBackgroundReports(bool on);
+bool backgroundReports();
+
 // One connection to one SQLite file.
 class TliteDB {
     friend class TliteRead;
     friend class TLiteColumn;
+    friend TliteCheckResult openChecked(TliteDB&, const QString&, const std::vector<TliteExpectedTable>&);
 
 public:
     TliteDB();
@@ -188,6 +224,9 @@ public:
 
     sqlite3* db() const { return fDB; }
     bool FailedToOpen() const { return ffailedToOpen; }
+    // SQLite's result code of the last failed open (sqlOK after a good one); 26 for a file that
+    // is no database, 11 for a damaged one.
+    int openError() const { return fopenError; }
     bool valid() const { return fvalid; }
     int state() const { return fstate; }
     void setState(int value) { fstate = value; }
@@ -335,7 +374,7 @@ private:
     int stepOnce(sqlite3_stmt* stmt);
     bool runSimple(const QString& sql);  // prepare, step to DONE, finish; no report
     QString tableRef(const QString& name) const;
-    QString creationBody(const QString& tablename, const QStringList* columnswanted, QStringList* kept = nullptr);
+    QString creationBody(const QString& tablename, const QStringList* columnswanted);
     bool dropTableRaw(const QString& name);
     void rollbackUpdate();
     void finishOwn(bool own, bool success);
@@ -350,6 +389,7 @@ private:
     QString fname;
     QString fNewTable;
     bool ffailedToOpen = false;
+    int fopenError = 0;
     bool f8 = true;
     sqlite3* fDB = nullptr;
     std::set<sqlite3_stmt*> openStmts;

@@ -86,10 +86,12 @@ void TliteDB::setDatabase(const QString& name)
         return;
     }
     ffailedToOpen = false;
+    fopenError = sqlOK;
     lastUpdate = fileTime(name);
     fvalid = false;
     if (!sqlBase || !sqlBase->loaded()) {
         ffailedToOpen = true;   // reported once, when the binding was made
+        fopenError = sqlERROR;
         return;
     }
     int flags = openReadWrite | openCreate;
@@ -97,6 +99,7 @@ void TliteDB::setDatabase(const QString& name)
         // Shipped data are never created by opening them.
         if (!QFileInfo(name).isFile()) {
             ffailedToOpen = true;
+            fopenError = liteCANTOPEN;
             return;
         }
         flags = openMode == TliteOpen::readOnly ? openReadOnly : openReadWrite;
@@ -105,6 +108,7 @@ void TliteDB::setDatabase(const QString& name)
     int rc = sqlBase->SQLite3_Open_v2(QFile::encodeName(name).constData(), &handle, flags, nullptr);
     if (rc != sqlOK) {
         ffailedToOpen = true;
+        fopenError = rc;
         if (handle)
             sqlBase->SQLite3_Close(handle);
         return;
@@ -130,13 +134,18 @@ void TliteDB::setDatabase(const QString& name)
     sqlite3_stmt* st = startSelect(QStringLiteral("SELECT tbl_name FROM sqlite_master WHERE type = 'table'"));
     bool readable = false;
     ftables.clear();
+    int code = sqlOK;
     if (st) {
         while (getnext(st))
             ftables << getstr(st, 0);
         readable = lastGetNext == sqlDONE;
+        code = lastGetNext;
         finish(st);
+    } else {
+        code = sqlBase->SQLite3_ErrCode(fDB);
     }
     if (!readable) {
+        fopenError = (code == sqlOK || code == sqlDONE) ? sqlERROR : code & 0xff;
         sqlBase->SQLite3_Close(fDB);
         fDB = nullptr;
         ftables.clear();

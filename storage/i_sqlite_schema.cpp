@@ -2,7 +2,10 @@
 // A table is only ever replaced by a copy that is complete: rebuilds and imports build the
 // new table under a temporary name and drop the old one only after the copy succeeded.
 #include "i_sqlite.h"
+#include "storagelog.h"
 #include <QFileInfo>
+#include <algorithm>
+#include <cctype>
 #include <memory>
 
 namespace {
@@ -59,111 +62,192 @@ QString columnDefinition(const QString& name, int ftType, const QString& default
     return def;
 }
 
-bool isQuote(QChar c)
+// Names compared as SQLite does: letter case aside in ASCII only.
+bool sameName(const QString& a, const QString& b)
 {
-    return c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('[');
-}
-
-QChar closingOf(QChar c)
-{
-    return c == QLatin1Char('[') ? QLatin1Char(']') : c;
-}
-
-// Position of the first ch outside quotes and brackets, from `from`; -1 when none.
-qsizetype findOutside(const QString& text, QChar ch, qsizetype from)
-{
-    for (qsizetype i = from; i < text.size(); ++i) {
-        QChar c = text[i];
-        if (c == ch)
-            return i;
-        if (isQuote(c)) {
-            QChar close = closingOf(c);
-            ++i;
-            while (i < text.size()) {
-                if (text[i] == close) {
-                    if (close != QLatin1Char(']') && i + 1 < text.size() && text[i + 1] == close) {
-                        i += 2;
-                        continue;
-                    }
-                    break;
-                }
-                ++i;
-            }
+    if (a.size() != b.size() || a.isEmpty())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        char16_t x = a[i].unicode(), y = b[i].unicode();
+        if (x < 0x80 && y < 0x80) {
+            x = static_cast<char16_t>(std::tolower(x));
+            y = static_cast<char16_t>(std::tolower(y));
         }
+        if (x != y)
+            return false;
     }
-    return -1;
+    return true;
 }
 
-// Splits a definition list at the commas that separate its items.
+// ---- reading creation texts by SQLite's own token rules ----
+
+enum class Tok { space, comment, quoted, word, other };
+
+bool isSpace(QChar c)
+{
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\f')
+        || c == QLatin1Char('\r');
+}
+
+bool isWordChar(QChar c)
+{
+    return c.unicode() >= 0x80 || (c.unicode() < 0x80 && (std::isalnum(c.unicode()) || c == QLatin1Char('_')
+                                                          || c == QLatin1Char('$')));
+}
+
+// One past the end of the token (or white space, or comment) that begins at i.
+qsizetype tokenEnd(const QString& s, qsizetype i, Tok& kind)
+{
+    const qsizetype n = s.size();
+    const QChar c = s[i];
+    if (isSpace(c)) {
+        kind = Tok::space;
+        while (i < n && isSpace(s[i]))
+            ++i;
+        return i;
+    }
+    if (c == QLatin1Char('-') && i + 1 < n && s[i + 1] == QLatin1Char('-')) {
+        kind = Tok::comment;   // to the end of the line, the line break not included
+        qsizetype e = s.indexOf(QLatin1Char('\n'), i + 2);
+        return e < 0 ? n : e;
+    }
+    if (c == QLatin1Char('/') && i + 1 < n && s[i + 1] == QLatin1Char('*')) {
+        kind = Tok::comment;
+        qsizetype e = s.indexOf(QLatin1String("*/"), i + 2);
+        return e < 0 ? n : e + 2;
+    }
+    if (c == QLatin1Char('[')) {
+        kind = Tok::quoted;   // no escapes inside brackets
+        qsizetype e = s.indexOf(QLatin1Char(']'), i + 1);
+        return e < 0 ? n : e + 1;
+    }
+    if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`')) {
+        kind = Tok::quoted;   // a doubled quote stands for itself
+        for (++i; i < n; ++i)
+            if (s[i] == c) {
+                if (i + 1 < n && s[i + 1] == c) {
+                    ++i;
+                    continue;
+                }
+                return i + 1;
+            }
+        return n;
+    }
+    if (isWordChar(c)) {
+        kind = Tok::word;
+        while (i < n && isWordChar(s[i]))
+            ++i;
+        return i;
+    }
+    kind = Tok::other;
+    return i + 1;
+}
+
+// The definition list of a creation text, between its first "(" and the one that closes it;
+// false when there is none.
+bool definitionList(const QString& text, QString& body)
+{
+    int depth = 0;
+    qsizetype open = -1;
+    Tok kind;
+    for (qsizetype i = 0; i < text.size();) {
+        qsizetype e = tokenEnd(text, i, kind);
+        if (kind == Tok::other && text[i] == QLatin1Char('(')) {
+            if (depth++ == 0)
+                open = i;
+        } else if (kind == Tok::other && text[i] == QLatin1Char(')') && depth > 0 && --depth == 0) {
+            body = text.mid(open + 1, i - open - 1);
+            return true;
+        }
+        i = e;
+    }
+    return false;
+}
+
+QString trimSpace(const QString& s)
+{
+    qsizetype a = 0, b = s.size();
+    while (a < b && isSpace(s[a]))
+        ++a;
+    while (b > a && isSpace(s[b - 1]))
+        --b;
+    return s.mid(a, b - a);
+}
+
+// Splits a definition list at the commas that separate its items; the items keep their text.
 QStringList splitDefinitions(const QString& body)
 {
     QStringList items;
     int depth = 0;
-    QString cur;
-    for (qsizetype i = 0; i < body.size(); ++i) {
-        QChar c = body[i];
-        if (isQuote(c)) {
-            qsizetype end = i + 1;
-            QChar close = closingOf(c);
-            while (end < body.size()) {
-                if (body[end] == close) {
-                    if (close != QLatin1Char(']') && end + 1 < body.size() && body[end + 1] == close) {
-                        end += 2;
-                        continue;
-                    }
-                    break;
-                }
-                ++end;
+    qsizetype from = 0;
+    Tok kind;
+    for (qsizetype i = 0; i < body.size();) {
+        qsizetype e = tokenEnd(body, i, kind);
+        if (kind == Tok::other) {
+            if (body[i] == QLatin1Char('('))
+                ++depth;
+            else if (body[i] == QLatin1Char(')'))
+                --depth;
+            else if (body[i] == QLatin1Char(',') && depth == 0) {
+                items << trimSpace(body.mid(from, i - from));
+                from = e;
             }
-            cur += body.mid(i, end - i + 1);
-            i = end;
-            continue;
         }
-        if (c == QLatin1Char('('))
-            ++depth;
-        else if (c == QLatin1Char(')'))
-            --depth;
-        if (c == QLatin1Char(',') && depth == 0) {
-            items << cur;
-            cur.clear();
-        } else {
-            cur += c;
-        }
+        i = e;
     }
-    if (!cur.trimmed().isEmpty())
-        items << cur;
-    for (QString& item : items) {
-        item.remove(QLatin1Char('\r'));
-        item.replace(QLatin1Char('\n'), QLatin1Char(' '));
-        item = item.trimmed();
-    }
+    QString last = trimSpace(body.mid(from));
+    if (!last.isEmpty())
+        items << last;
     return items;
 }
 
-// The column name a definition begins with, its quotes removed.
+// A quoted name as SQLite reads it.
+QString dequoted(const QString& token)
+{
+    if (token.startsWith(QLatin1Char('[')))
+        return token.mid(1, token.endsWith(QLatin1Char(']')) ? token.size() - 2 : token.size() - 1);
+    const QChar q = token[0];
+    QString inner = token.mid(1, token.size() >= 2 && token.endsWith(q) ? token.size() - 2 : token.size() - 1);
+    return inner.replace(QString(2, q), QString(q));
+}
+
+// The column a definition names; empty for a table constraint.
 QString definitionName(const QString& def)
 {
-    if (def.isEmpty())
-        return QString();
-    QChar c = def[0];
-    if (isQuote(c)) {
-        QChar close = closingOf(c);
-        QString name;
-        for (qsizetype i = 1; i < def.size(); ++i) {
-            if (def[i] == close) {
-                if (close != QLatin1Char(']') && i + 1 < def.size() && def[i + 1] == close) {
-                    name += close;
-                    ++i;
-                    continue;
-                }
-                break;
-            }
-            name += def[i];
+    Tok kind;
+    for (qsizetype i = 0; i < def.size();) {
+        qsizetype e = tokenEnd(def, i, kind);
+        if (kind == Tok::quoted)
+            return dequoted(def.mid(i, e - i));
+        if (kind == Tok::word) {
+            QString word = def.mid(i, e - i);
+            static const char* const constraints[] = {"CONSTRAINT", "PRIMARY", "UNIQUE", "CHECK", "FOREIGN"};
+            for (const char* k : constraints)
+                if (word.compare(QLatin1String(k), Qt::CaseInsensitive) == 0)
+                    return QString();
+            return word;
         }
-        return name;
+        if (kind == Tok::other)
+            return QString();
+        i = e;
     }
-    qsizetype sp = def.indexOf(QLatin1Char(' '));
-    return sp < 0 ? def : def.left(sp);
+    return QString();
+}
+
+// A definition ending in a "--" comment needs a line break before whatever follows it.
+bool endsInLineComment(const QString& def)
+{
+    Tok kind, last = Tok::space;
+    qsizetype lastStart = 0;
+    for (qsizetype i = 0; i < def.size();) {
+        qsizetype e = tokenEnd(def, i, kind);
+        if (kind != Tok::space) {
+            last = kind;
+            lastStart = i;
+        }
+        i = e;
+    }
+    return last == Tok::comment && def[lastStart + 1] == QLatin1Char('-');
 }
 
 // A name as the catalogue holds it: one pair of enclosing quotes removed.
@@ -331,29 +415,32 @@ QString TliteDB::TableCreationStr(const QString& tablename)
     return r;
 }
 
-QString TliteDB::creationBody(const QString& tablename, const QStringList* columnswanted, QStringList* kept)
+QString TliteDB::creationBody(const QString& tablename, const QStringList* columnswanted)
 {
-    QString text = TableCreationStr(tablename);
-    qsizetype open = findOutside(text, QLatin1Char('('), 0);
-    qsizetype close = text.lastIndexOf(QLatin1Char(')'));
-    if (open < 0 || close <= open)
+    QString body;
+    if (!definitionList(TableCreationStr(tablename), body))
         return QString();
-    QString body = text.mid(open + 1, close - open - 1);
     if (!columnswanted)
         return QLatin1Char('(') + body + QLatin1Char(')');
-    QStringList defs = splitDefinitions(body);
-    QStringList chosen;
-    for (const QString& want : *columnswanted)
-        for (const QString& def : defs)
-            if (definitionName(def).compare(want, Qt::CaseInsensitive) == 0) {
-                chosen << def;
-                if (kept)
-                    *kept << want;
-                break;
-            }
+    const QStringList defs = splitDefinitions(body);
+    QString chosen;
+    for (const QString& want : *columnswanted) {
+        auto found = std::find_if(defs.begin(), defs.end(),
+                                  [&want](const QString& def) { return sameName(definitionName(def), want); });
+        if (found == defs.end()) {
+            // A copy without it would lose its data while reporting success.
+            qCInfo(lcStorage).noquote() << "Column" << want << "not found in the definition of" << tablename;
+            return QString();
+        }
+        if (!chosen.isEmpty())
+            chosen += QStringLiteral(",\n");
+        chosen += *found;
+        if (endsInLineComment(*found))
+            chosen += QLatin1Char('\n');
+    }
     if (chosen.isEmpty())
         return QString();
-    return QLatin1Char('(') + chosen.join(QStringLiteral(",\n")) + QLatin1Char(')');
+    return QLatin1Char('(') + chosen + QLatin1Char(')');
 }
 
 QString TliteDB::TableCreationStr(const QString& tablename, const QStringList& columnswanted)
@@ -406,16 +493,27 @@ bool TliteDB::copyTableData(const QString& source, const QString& target, const 
                             const QStringList* columnswanted, bool addToList)
 {
     std::lock_guard<std::recursive_mutex> lock(fmutex);
-    QStringList kept;
-    if (columnswanted && creationBody(source, columnswanted, &kept).isEmpty())
-        return false;
+    // A copy: the caller's list may be this connection's own columnNames, refilled below.
+    const QStringList wanted = columnswanted ? *columnswanted : QStringList();
+    if (columnswanted)
+        columnswanted = &wanted;
     liteDetail::TownTrans trans(this);
-    if (!copyTableStructure(source, target, columnswanted ? &kept : nullptr))
+    if (!copyTableStructure(source, target, columnswanted))
         return false;
     QString cols = QStringLiteral("*");
     if (columnswanted) {
+        // The copy's columns as SQLite made them: each wanted one, in order, or no success.
+        const QStringList made = columnNames(target);
+        bool same = made.size() == columnswanted->size();
+        for (qsizetype i = 0; same && i < made.size(); ++i)
+            same = sameName(made[i], columnswanted->at(i));
+        if (!same) {
+            qCInfo(lcStorage).noquote() << "The copy of" << source << "has the columns" << made.join(QStringLiteral(", "))
+                                        << "instead of" << columnswanted->join(QStringLiteral(", "));
+            return false;
+        }
         QStringList q;
-        for (const QString& c : kept)
+        for (const QString& c : *columnswanted)
             q << TsqlBase::quoteName(c);
         cols = q.join(QStringLiteral(", "));
     }

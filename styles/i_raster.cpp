@@ -476,13 +476,25 @@ TColor TrasterMan::bilinearPixel(const QImage* bitmap, double x, double y)
     return pixelAt(bitmap, true, x, y, false);
 }
 
-bool TrasterMan::readDecoded(QImage& bitmap, const QString& filename)
+// The decoder's bitmap of the whole image in the formats the drawing code works with: a mask or
+// 24 bit (palette, grey and 16-bit images are widened, as their cached copies are).
+QImage TrasterMan::decodedBitmap(const QString& filename)
 {
     if (!wicReader) wicReader = new Twic();
-    if (!wicReader->loadFromFile(filename)) return false;
-    if (!wicReader->extract(0, 0, wicReader->width(), wicReader->height())) return false;
-    bitmap = wicReader->bm()->copy(0, 0, wicReader->width(), wicReader->height());
-    return !bitmap.isNull();
+    if (!wicReader->loadFromFile(filename)) return {};
+    if (!wicReader->extract(0, 0, wicReader->width(), wicReader->height())) return {};
+    QImage bm = wicReader->bm()->copy(0, 0, wicReader->width(), wicReader->height());
+    if (bm.format() != QImage::Format_Mono && bm.format() != QImage::Format_BGR888)
+        bm = bm.convertToFormat(QImage::Format_BGR888);
+    return bm;
+}
+
+bool TrasterMan::readDecoded(QImage& bitmap, const QString& filename)
+{
+    QImage bm = decodedBitmap(filename);
+    if (bm.isNull()) return false;
+    bitmap = bm;
+    return true;
 }
 
 bool TrasterMan::readImage(QImage& bitmap, const QString& filename, int ftype)
@@ -651,10 +663,8 @@ int TrasterMan::imageCacheAlias(const QString& filename)
     }
 
     // A new entry: the image converted to a plain bitmap under a fresh random name.
-    if (!wicReader) wicReader = new Twic();
-    if (!wicReader->loadFromFile(filename) || !wicReader->extract(0, 0, wicReader->width(), wicReader->height()))
-        return -1;
-    const QImage bm = wicReader->bm()->copy(0, 0, wicReader->width(), wicReader->height());
+    const QImage bm = decodedBitmap(filename);
+    if (bm.isNull()) return -1;
     static std::mt19937 random{std::random_device{}()};
     std::uniform_int_distribution<int> pick(0, 999999998);
     int alias = pick(random);

@@ -1,6 +1,7 @@
 #pragma once
 // Raster imagery: image sizes from file headers, the image decoder front (Twic) and the raster
 // manager that loads any supported image into a bitmap and tells where it lies in the world.
+#include "imagelimits.h"
 #include "types.h"
 #include <QByteArray>
 #include <QImage>
@@ -36,9 +37,17 @@ QImage flattenOnWhite(const QImage& img);
 
 // ---- image decoder ----
 // Reads an image file (PNG, JPEG, Windows bitmap, TIFF and whatever else Qt reads) and copies
-// rectangles of it into a bitmap: black-and-white images become a mask (Format_Mono, bit 1 =
-// white), everything else 24 bit (Format_BGR888) with its colours as they are, transparency laid
-// onto white. Also writes a bitmap as BMP, TIFF, JPEG, PNG or GIF.
+// rectangles of it into a bitmap of the image's own pixel format:
+//   pf1bit   black-and-white images, as a mask (Format_Mono, bit 1 = white)
+//   pf4bit   palette images of up to 4 bits: Format_Indexed8 with the palette (one index a byte;
+//            the rows in `buf` and from getLine are packed, two pixels a byte, the first high)
+//   pf8bit   8-bit palette images, and grey ones (16-bit grey narrowed): Format_Indexed8 with the
+//            palette, or the grey ramp
+//   pf15bit, pf16bit  5-5-5 and 5-6-5 pixels (Format_RGB555, Format_RGB16)
+//   pf24bit  everything else (Format_BGR888) with its colours as they are, transparency laid onto
+//            white; also two-colour images that are not black and white, and what the platform's
+//            BMP and JPEG decoders give (always 24 bit)
+// Also writes a bitmap as BMP, TIFF, JPEG, PNG or GIF.
 class Twic {
 public:
     Twic();
@@ -55,8 +64,9 @@ public:
     // Copies the rectangle (clipped to the image) into rows 0.. of bm; bm grows to fit, never shrinks.
     bool extract(int x, int y, int width, int height);
     bool extract(const QRect& box);
-    // The pixels of one image row (full width), in the format of bm; nullptr outside the image.
-    const uchar* getLine(int row) const;
+    // The pixels of one image row (full width) as the format stores them (packed for pf4bit);
+    // nullptr outside the image. Valid until the next call.
+    const uchar* getLine(int row);
 
     // Writes bm in the format of the file name's type (BMP, TIFF, JPEG, PNG, GIF); false on any error.
     bool saveAs(const QImage& bm, const QString& filename);
@@ -69,9 +79,11 @@ public:
 
     QByteArray buf;                                 // one row in transit while onProcessLine runs
     std::function<void(Twic* sender)> onProcessLine;
+    // Caps on the file read and the image decoded; a larger image is refused before it is allocated.
+    ImageLimits limits = kDefaultImageLimits;
 
 private:
-    bool analyse(QImage decoded, bool blackAndWhite);
+    bool analyse(QImage decoded, bool blackAndWhite, int indexBits);
 
     QImage* wic = nullptr;                          // the decoded image
     double PixelSize = 0;                           // bytes per pixel
@@ -79,6 +91,7 @@ private:
     int fhei = 0;
     TPixelFormat fformat = pfCustom;
     QImage* fbm = nullptr;                          // target of extract
+    QByteArray line;                                // a packed row handed out by getLine
 };
 
 // ---- raster manager ----
@@ -123,6 +136,7 @@ public:
 private:
     bool readImage(QImage& bitmap, const QString& filename, int ftype);
     bool readDecoded(QImage& bitmap, const QString& filename);
+    QImage decodedBitmap(const QString& filename);
 };
 
 // Calibration sources, usable on their own. Values are in world units (normally metres).

@@ -1,17 +1,30 @@
 #pragma once
-// The readers the raster manager hands GeoTIFF, ECW, JPEG 2000 and MrSID files to. These are the
-// forms without their add-on libraries: they report themselves absent and read nothing, so the
-// manager treats such files as unreadable.
+// The georeference of TIFF files (plain tags, no add-on library), and the readers the raster
+// manager hands ECW, JPEG 2000 and MrSID files to. Those are the forms without their closed add-on
+// libraries: they report themselves absent and read nothing, so the manager treats such files as
+// unreadable.
 #include <QImage>
 #include <QRect>
 #include <QString>
 
-// Georeference tags of a TIFF file.
+// Georeference tags of a TIFF file: the pixel scale (33550) and the tie point (33922).
 class TgeoTiff {
 public:
-    // Pixel size and upper-left corner; false (mp 1, x1 0, y2 0) when the file has no such tags.
+    // Pixel size and upper-left corner (x1 west, y2 north); false (mp 1, x1 0, y2 0) when the file
+    // has no usable scale tag. The image's own directory counts first; otherwise the last directory
+    // of the chain that holds the tags (where calibrations used to be appended). Either byte order;
+    // a directory chain that loops or runs past the file ends the walk.
     bool getcalibration(const QString& filename, double& mp, double& x1, double& y2);
+    // Writes the two tags into the image's own directory (a copy of it with the tags added goes to
+    // the end of the file and the header points to it), in the file's byte order. False when the
+    // file is not a classic TIFF or cannot be written.
+    bool setcalibration(const QString& filename, double mp, double x1, double y2);
 };
+
+// Whether the add-on library name (".so") is in the add-on folder's "ecw/" subfolder, else in the
+// program folder; path names the file in the folder where it was found (the program folder when
+// it was found in neither).
+bool findAddonDll(const QString& name, QString& path);
 
 // ECW and JPEG 2000 reader.
 class Tecw {

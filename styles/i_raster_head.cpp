@@ -1,5 +1,6 @@
 // Image sizes from the first bytes of a file, without decoding the image.
 #include "i_raster.h"
+#include "i_raster_tifffile.h"
 #include <QFile>
 #include <climits>
 
@@ -101,53 +102,34 @@ bool tiffSize(const QString& filename, int& width, int& height, int& bits)
     height = -1;
     QFile f(filename);
     if (!f.open(QIODevice::ReadOnly)) return false;
-    uchar head[8];
-    if (!readBytes(f, head, 8)) return false;
-    bool le;
-    if (head[0] == 'I' && head[1] == 'I')
-        le = true;
-    else if (head[0] == 'M' && head[1] == 'M')
-        le = false;
-    else
-        return false;
-    auto u16 = [le](const uchar* p) -> quint32 { return le ? (p[0] | (p[1] << 8)) : ((p[0] << 8) | p[1]); };
-    auto u32 = [le](const uchar* p) -> quint32 {
-        return le ? (quint32(p[0]) | (quint32(p[1]) << 8) | (quint32(p[2]) << 16) | (quint32(p[3]) << 24))
-                  : be32(p);
-    };
-    if (u16(head + 2) != 42) return false;         // classic TIFF only
-    quint32 ifd = u32(head + 4);
-    if (!f.seek(ifd)) return false;
-    uchar cnt[2];
-    if (!readBytes(f, cnt, 2)) return false;
-    int entries = int(u16(cnt));
+    TiffFile tf(f);
+    quint32 ifd = 0, next = 0;
+    QByteArray dir;
+    if (!tf.open(ifd) || !tf.directory(ifd, dir, next)) return false;
+    const auto* entry = reinterpret_cast<const uchar*>(dir.constData());
     qint64 w = -1, h = -1, bitsPerSample = 1, samples = 1;
-    for (int i = 0; i < entries; ++i) {
-        uchar e[12];
-        if (!readBytes(f, e, 12)) return false;
-        quint32 tag = u16(e);
+    for (qsizetype i = 0; i < dir.size(); i += 12) {
+        const uchar* e = entry + i;
+        quint32 tag = tf.u16(e);
         if (tag != 256 && tag != 257 && tag != 258 && tag != 277) continue;
-        quint32 type = u16(e + 2);
-        quint32 count = u32(e + 4);
+        quint32 type = tf.u16(e + 2);
+        quint32 count = tf.u32(e + 4);
         if (count < 1) continue;
         quint32 value;
+        uchar v[4];
         if (type == 3) {                            // SHORT: the first value sits in the field's first two bytes
             if (count <= 2) {
-                value = u16(e + 8);
+                value = tf.u16(e + 8);
             } else {                                // more than fit: the field holds the offset of the values
-                qint64 back = f.pos();
-                uchar v[2];
-                if (!f.seek(u32(e + 8)) || !readBytes(f, v, 2) || !f.seek(back)) return false;
-                value = u16(v);
+                if (!tf.read(tf.u32(e + 8), v, 2)) return false;
+                value = tf.u16(v);
             }
         } else if (type == 4) {                     // LONG
             if (count <= 1) {
-                value = u32(e + 8);
+                value = tf.u32(e + 8);
             } else {
-                qint64 back = f.pos();
-                uchar v[4];
-                if (!f.seek(u32(e + 8)) || !readBytes(f, v, 4) || !f.seek(back)) return false;
-                value = u32(v);
+                if (!tf.read(tf.u32(e + 8), v, 4)) return false;
+                value = tf.u32(v);
             }
         } else if (type == 1) {                     // BYTE
             value = e[8];

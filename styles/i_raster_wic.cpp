@@ -8,6 +8,7 @@
 #include "bmpcodec.h"
 #include "filebytes.h"
 #include "jpegcodec.h"
+#include "styleslog.h"
 #include <QBuffer>
 #include <QHash>
 #include <QImageReader>
@@ -78,13 +79,101 @@ bool isTiff(const QByteArray& d)
                              (d.startsWith("MM") && d[2] == 0 && uchar(d[3]) == 42));
 }
 
-// The first image of a TIFF: a mask for one-bit black-and-white images, else colour with the
-// transparency it has (premultiplied, as libtiff delivers it).
-bool decodeTiff(QByteArray& data, QImage& out, bool& blackAndWhite)
+// How many times its stored size the data of a compression scheme can grow when decoded: exact for
+// none and PackBits (a run of 128 from 2 bytes), generous for the rest (LZW and Deflate stay near
+// 1000, fax codes of a blank 1-bit page beyond that).
+uint64_t maxExpansion(uint16_t compression)
+{
+    switch (compression) {
+    case COMPRESSION_NONE: return 1;
+    case COMPRESSION_PACKBITS: return 64;
+    case COMPRESSION_CCITTRLE:
+    case COMPRESSION_CCITTRLEW:
+    case COMPRESSION_CCITTFAX3:
+    case COMPRESSION_CCITTFAX4: return 1 << 15;
+    default: return 1 << 12;
+    }
+}
+
+// The strips or tiles of the image lie inside the data and can hold its pixels: checked before the
+// image is allocated, so that a few bytes claiming a huge picture are refused at once.
+bool stripsHoldImage(TIFF* t, qint64 fileSize, uint32_t h, const char*& why)
+{
+    const bool tiled = TIFFIsTiled(t);
+    const uint32_t n = tiled ? TIFFNumberOfTiles(t) : TIFFNumberOfStrips(t);
+    why = "no strips or tiles";
+    if (n == 0) return false;
+    uint64_t stored = 0;
+    why = "strip or tile beyond the end of the data";
+    for (uint32_t i = 0; i < n; ++i) {
+        int err = 0;
+        const uint64_t off = TIFFGetStrileOffsetWithErr(t, i, &err);
+        const uint64_t count = err ? 0 : TIFFGetStrileByteCountWithErr(t, i, &err);
+        if (err || count == 0 || off > uint64_t(fileSize) || count > uint64_t(fileSize) - off) return false;
+        stored += count;
+    }
+    uint16_t compression = COMPRESSION_NONE, planar = PLANARCONFIG_CONTIG, spp = 1;
+    TIFFGetFieldDefaulted(t, TIFFTAG_COMPRESSION, &compression);
+    TIFFGetFieldDefaulted(t, TIFFTAG_PLANARCONFIG, &planar);
+    TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLESPERPIXEL, &spp);
+    const uint64_t planes = planar == PLANARCONFIG_SEPARATE ? spp : 1;
+    const uint64_t raw = tiled ? TIFFTileSize64(t) * n : TIFFVStripSize64(t, h) * planes;
+    why = "too little data for the size it claims";
+    return raw > 0 && raw / maxExpansion(compression) <= stored;
+}
+
+// What a decoded image came from, where the decoded pixels do not show it.
+struct Source {
+    bool blackAndWhite = false;   // one-bit black and white
+    int indexBits = 0;            // bits of a palette index or grey sample (1..16); 0 for colour
+};
+
+// The TIFF's palette as libtiff shows its colours: 16-bit entries, or 8-bit ones in old files.
+QVector<QRgb> tiffPalette(TIFF* t, int bits)
+{
+    uint16_t *r = nullptr, *g = nullptr, *b = nullptr;
+    if (bits < 1 || bits > 8 || !TIFFGetField(t, TIFFTAG_COLORMAP, &r, &g, &b)) return {};
+    const int n = 1 << bits;
+    bool sixteen = false;
+    for (int i = 0; i < n; ++i) sixteen = sixteen || r[i] >= 256 || g[i] >= 256 || b[i] >= 256;
+    QVector<QRgb> table(n);
+    for (int i = 0; i < n; ++i)
+        table[i] = sixteen ? qRgb(r[i] >> 8, g[i] >> 8, b[i] >> 8) : qRgb(r[i], g[i], b[i]);
+    return table;
+}
+
+// The colour image of a palette TIFF turned back into indices of its palette; null when a colour
+// is not in it.
+QImage paletteImage(const QImage& rgba, const QVector<QRgb>& table)
+{
+    QHash<QRgb, int> index;
+    for (int i = int(table.size()) - 1; i >= 0; --i) index.insert(table[i], i);
+    QImage out(rgba.size(), QImage::Format_Indexed8);
+    if (out.isNull() || table.isEmpty()) return {};
+    out.setColorTable(table);
+    for (int y = 0; y < rgba.height(); ++y) {
+        const uchar* s = rgba.constScanLine(y);   // R, G, B, A
+        uchar* d = out.scanLine(y);
+        for (int x = 0; x < rgba.width(); ++x, s += 4) {
+            auto it = index.constFind(qRgb(s[0], s[1], s[2]));
+            if (it == index.constEnd()) return {};
+            d[x] = uchar(*it);
+        }
+    }
+    return out;
+}
+
+// The first image of a TIFF: colour with the transparency it has (premultiplied, as libtiff
+// delivers it), palette images as their indices; `src` says what the samples were. The size is
+// checked against the limits and the strips before anything is allocated.
+bool decodeTiff(QByteArray& data, QImage& out, Source& src, const ImageLimits& limits)
 {
     MemFile m{&data};
     TIFF* t = openTiff(m, "rm");
-    if (!t) return false;
+    if (!t) {
+        qCInfo(lcStyles) << "TIFF refused: no readable directory";
+        return false;
+    }
     uint32_t w = 0, h = 0;
     uint16_t bps = 1, spp = 1, photometric = 0;
     TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &w);
@@ -93,18 +182,36 @@ bool decodeTiff(QByteArray& data, QImage& out, bool& blackAndWhite)
     TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLESPERPIXEL, &spp);
     TIFFGetField(t, TIFFTAG_PHOTOMETRIC, &photometric);
     bool ok = false;
-    if (w > 0 && h > 0 && w <= 0x7FFFFFFF && h <= 0x7FFFFFFF) {
+    const char* why = "no pixels or more than allowed";
+    char message[1024] = "";
+    if (!limits.pixelsAllowed(w, h) || w > 0x7FFFFFFF || h > 0x7FFFFFFF) {
+        // refused as it stands
+    } else if (!TIFFRGBAImageOK(t, message)) {
+        why = message;
+    } else if (stripsHoldImage(t, data.size(), h, why)) {
+        why = "out of memory or damaged data";
         QImage img(int(w), int(h), QImage::Format_RGBA8888_Premultiplied);   // libtiff's byte order R, G, B, A
         if (!img.isNull() && img.bytesPerLine() == qsizetype(w) * 4) {
-            ok = TIFFReadRGBAImageOriented(t, w, h, reinterpret_cast<uint32_t*>(img.bits()), ORIENTATION_TOPLEFT, 0) == 1;
+            ok = TIFFReadRGBAImageOriented(t, w, h, reinterpret_cast<uint32_t*>(img.bits()), ORIENTATION_TOPLEFT, 1) == 1;
             if (ok) {
                 out = img;
-                blackAndWhite = bps == 1 && spp == 1 &&
-                                (photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE);
+                const bool greySamples = photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE;
+                if (spp == 1 && greySamples) {
+                    src.blackAndWhite = bps == 1;
+                    src.indexBits = bps;
+                    if (bps > 1) out = img.convertToFormat(QImage::Format_Grayscale8);
+                } else if (spp == 1 && photometric == PHOTOMETRIC_PALETTE) {
+                    QImage indexed = paletteImage(img, tiffPalette(t, bps));
+                    if (!indexed.isNull()) {
+                        out = indexed;
+                        src.indexBits = bps;
+                    }
+                }
             }
         }
     }
     TIFFClose(t);
+    if (!ok) qCInfo(lcStyles) << "TIFF refused:" << why;
     return ok;
 }
 
@@ -352,15 +459,75 @@ void copyBits(const uchar* src, int x, uchar* dst, int width)
         if (monoBit(src, x + i)) dst[i >> 3] |= uchar(0x80 >> (i & 7));
 }
 
-bool decodeAny(QByteArray& data, QImage& img, bool& blackAndWhite)
+bool decodeAny(QByteArray& data, QImage& img, Source& src, const ImageLimits& limits)
 {
-    blackAndWhite = false;
-    if (isTiff(data)) return decodeTiff(data, img, blackAndWhite);
-    if (imageKind(data) != ImageKind::unknown) return decodeImage(data, img);
-    QBuffer b(&data);
-    b.open(QIODevice::ReadOnly);
-    QImageReader reader(&b);
-    return reader.read(&img) && !img.isNull();
+    src = Source();
+    if (!limits.bytesAllowed(data.size())) {
+        qCInfo(lcStyles) << "Image refused: file too large";
+        return false;
+    }
+    if (isTiff(data)) return decodeTiff(data, img, src, limits);
+    const ImageKind kind = imageKind(data);
+    if (kind == ImageKind::png && data.size() > 25) {
+        // the header's bit depth and colour type: palette (3) and grey (0) images
+        const int depth = uchar(data[24]), type = uchar(data[25]);
+        if (type == 3 || type == 0) src.indexBits = depth;
+    }
+    if (kind != ImageKind::unknown) return decodeImage(data, img, &limits);
+    return decodeWithQt(data, nullptr, img, limits);
+}
+
+// An 8-bit indexed copy of a grey image, with the grey ramp as its palette.
+QImage greyIndexed(const QImage& img)
+{
+    QImage grey = img.convertToFormat(QImage::Format_Grayscale8);
+    QImage out(img.size(), QImage::Format_Indexed8);
+    if (grey.isNull() || out.isNull()) return {};
+    QVector<QRgb> ramp(256);
+    for (int i = 0; i < 256; ++i) ramp[i] = qRgb(i, i, i);
+    out.setColorTable(ramp);
+    for (int y = 0; y < img.height(); ++y) memcpy(out.scanLine(y), grey.constScanLine(y), size_t(img.width()));
+    return out;
+}
+
+// The palette grown to cover every index the image uses (black for the missing ones): damaged
+// files can hold indices beyond their palette. The largest index used, or -1 on failure.
+int coverIndices(QImage& img)
+{
+    int top = 0;
+    for (int y = 0; y < img.height(); ++y) {
+        const uchar* s = img.constScanLine(y);
+        for (int x = 0; x < img.width(); ++x) top = qMax(top, int(s[x]));
+    }
+    if (top >= img.colorCount()) {
+        QVector<QRgb> t = img.colorTable();
+        while (t.size() <= top) t.append(qRgb(0, 0, 0));
+        img.setColorTable(t);
+    }
+    return top;
+}
+
+// A bitmap of at least width x height in the format and palette given (never smaller); its content
+// is undefined after it had to grow.
+void growTarget(QImage& bm, int width, int height, QImage::Format format, const QVector<QRgb>& table)
+{
+    if (bm.isNull() || bm.format() != format || bm.width() < width || bm.height() < height) {
+        const int w = bm.format() == format ? qMax(width, bm.width()) : width;
+        const int h = bm.format() == format ? qMax(height, bm.height()) : height;
+        bm = QImage(w, h, format);
+    }
+    if (!bm.isNull() && !table.isEmpty()) bm.setColorTable(table);
+}
+
+// Packs width 8-bit indices (each below 16) into 4-bit pairs, the first in the high half.
+void packNibbles(const uchar* src, uchar* dst, int width)
+{
+    for (int i = 0; i < width; i += 2) dst[i >> 1] = uchar((src[i] << 4) | (i + 1 < width ? src[i + 1] & 0x0F : 0));
+}
+
+void unpackNibbles(const uchar* src, uchar* dst, int width)
+{
+    for (int i = 0; i < width; ++i) dst[i] = (i & 1) ? (src[i >> 1] & 0x0F) : (src[i >> 1] >> 4);
 }
 
 }  // namespace
@@ -377,6 +544,7 @@ Twic::~Twic()
 void Twic::clear()
 {
     buf.clear();
+    line.clear();
     delete fbm;
     fbm = nullptr;
     delete wic;
@@ -388,7 +556,10 @@ bool Twic::loadFromFile(const QString& filename)
     if (!Tos::FileExists(filename)) return false;
     clear();
     QByteArray data;
-    if (!readFileBytes(filename, data)) return false;
+    if (!readFileBytes(filename, data, limits.maxBytes)) {
+        qCInfo(lcStyles) << "Image file not read (unreadable or too large):" << filename;
+        return false;
+    }
     return loadFromStream(&data);
 }
 
@@ -398,17 +569,18 @@ bool Twic::loadFromStream(const QByteArray* mem)
     if (!mem) return false;
     QByteArray data = *mem;
     QImage img;
-    bool blackAndWhite = false;
-    if (!decodeAny(data, img, blackAndWhite) || img.isNull()) return false;
-    return analyse(img, blackAndWhite);
+    Source src;
+    if (!decodeAny(data, img, src, limits) || img.isNull()) return false;
+    return analyse(img, src.blackAndWhite, src.indexBits);
 }
 
-bool Twic::analyse(QImage decoded, bool blackAndWhite)
+bool Twic::analyse(QImage decoded, bool blackAndWhite, int indexBits)
 {
     fwid = decoded.width();
     fhei = decoded.height();
     fformat = pfCustom;
     QImage img;
+    const QImage::Format f = decoded.format();
     if (blackAndWhite) {
         // A one-bit TIFF arrives as colour: white where the image is white.
         img = QImage(decoded.size(), QImage::Format_Mono);
@@ -429,6 +601,17 @@ bool Twic::analyse(QImage decoded, bool blackAndWhite)
     } else if (decoded.hasAlphaChannel()) {
         img = flattenOnWhite(decoded);
         fformat = pf24bit;
+    } else if (f == QImage::Format_Grayscale8 || f == QImage::Format_Grayscale16) {
+        // 16-bit grey is narrowed to 8-bit grey: read as 5-6-5 colour it would give false colours
+        img = greyIndexed(decoded);
+        fformat = pf8bit;
+    } else if (f == QImage::Format_Indexed8) {
+        img = decoded;
+        const int top = coverIndices(img);
+        fformat = indexBits >= 1 && indexBits <= 4 && top < 16 ? pf4bit : pf8bit;
+    } else if (f == QImage::Format_RGB555 || f == QImage::Format_RGB16) {
+        img = decoded;
+        fformat = f == QImage::Format_RGB555 ? pf15bit : pf16bit;
     } else {
         img = decoded.convertToFormat(QImage::Format_BGR888);
         fformat = pf24bit;
@@ -438,7 +621,14 @@ bool Twic::analyse(QImage decoded, bool blackAndWhite)
         return false;
     }
     wic = new QImage(img);
-    PixelSize = fformat == pf1bit ? 0.125 : 3;
+    switch (fformat) {
+    case pf1bit: PixelSize = 0.125; break;
+    case pf4bit: PixelSize = 0.5; break;
+    case pf8bit: PixelSize = 1; break;
+    case pf15bit:
+    case pf16bit: PixelSize = 2; break;
+    default: PixelSize = 3;
+    }
     fbm = new QImage();
     return true;
 }
@@ -453,22 +643,37 @@ bool Twic::extract(int x, int y, int width, int height)
     if (y + height > fhei) height = fhei - y;
     const int rowLength = int(std::ceil(width * PixelSize));
     if (rowLength == 0) return false;
-    if (fbm->isNull() || fbm->width() < width || fbm->height() < height) {
-        growBitmap(*fbm, width, height, fformat == pf1bit ? 1 : 24);
-        if (fbm->isNull()) return false;
+    if (fformat == pf1bit || fformat == pf24bit) {
+        if (fbm->isNull() || fbm->width() < width || fbm->height() < height ||
+            fbm->format() != (fformat == pf1bit ? QImage::Format_Mono : QImage::Format_BGR888))
+            growBitmap(*fbm, width, height, fformat == pf1bit ? 1 : 24);
+    } else {
+        // a 4-bit image is held one index a byte: there is no packed 4-bit bitmap
+        growTarget(*fbm, width, height, wic->format(), wic->colorTable());
     }
-    const bool mono = fformat == pf1bit;
+    if (fbm->isNull()) return false;
+    const bool mono = fformat == pf1bit, nibbles = fformat == pf4bit;
+    const int pixelBytes = mono ? 0 : nibbles ? 1 : int(PixelSize);
     if (onProcessLine) buf.resize(rowLength);
     for (int r = 0; r < height; ++r) {
         const uchar* src = wic->constScanLine(y + r);
-        uchar* dst = onProcessLine ? reinterpret_cast<uchar*>(buf.data()) : fbm->scanLine(r);
-        if (mono)
-            copyBits(src, x, dst, width);
-        else
-            memcpy(dst, src + 3 * x, size_t(rowLength));
+        uchar* line = fbm->scanLine(r);
+        if (mono) {
+            copyBits(src, x, onProcessLine ? reinterpret_cast<uchar*>(buf.data()) : line, width);
+        } else if (!onProcessLine) {
+            memcpy(line, src + pixelBytes * x, size_t(pixelBytes) * size_t(width));
+        } else if (nibbles) {
+            packNibbles(src + x, reinterpret_cast<uchar*>(buf.data()), width);
+        } else {
+            memcpy(buf.data(), src + pixelBytes * x, size_t(rowLength));
+        }
         if (onProcessLine) {
             onProcessLine(this);
-            memcpy(fbm->scanLine(r), buf.constData(), size_t(qMin<qsizetype>(buf.size(), rowLength)));
+            if (buf.size() < rowLength) buf.resize(rowLength);   // the handler may have shrunk it
+            if (nibbles)
+                unpackNibbles(reinterpret_cast<const uchar*>(buf.constData()), line, width);
+            else
+                memcpy(line, buf.constData(), size_t(rowLength));
         }
     }
     return true;
@@ -479,10 +684,13 @@ bool Twic::extract(const QRect& box)
     return extract(box.left(), box.top(), box.width(), box.height());
 }
 
-const uchar* Twic::getLine(int row) const
+const uchar* Twic::getLine(int row)
 {
     if (!wic || row < 0 || row >= fhei) return nullptr;
-    return wic->constScanLine(row);
+    if (fformat != pf4bit) return wic->constScanLine(row);
+    line.resize((fwid + 1) / 2);
+    packNibbles(wic->constScanLine(row), reinterpret_cast<uchar*>(line.data()), fwid);
+    return reinterpret_cast<const uchar*>(line.constData());
 }
 
 bool Twic::saveAs(const QImage& bm, const QString& filename)

@@ -63,8 +63,12 @@ TEST_F(ShadeTest, LitSideFacesTheSun)
 
 TEST_F(ShadeTest, TerminatorKeepsTheSignOfTheDeclination)
 {
-    EXPECT_EQ(s->terminator(0, 0, 0), 90);
-    EXPECT_EQ(s->terminator(180, 0, 0), -90);
+    // A sun on the equator gives the limit of a sun just north of it, with no jump.
+    EXPECT_EQ(s->terminator(0, 0, 0), -90);
+    EXPECT_EQ(s->terminator(180, 0, 0), 90);
+    EXPECT_EQ(s->terminator(-90, 0, 0), 0);
+    for (double lon : {-135.0, -30.0, 0.0, 60.0, 120.0, 179.0})
+        EXPECT_NEAR(s->terminator(lon, 0, 10), s->terminator(lon, 1e-6, 10), 1e-3) << lon;
     EXPECT_NEAR(s->terminator(0, 23.44, 0), -66.56, 1e-9);   // sun north: the boundary is in the south
     EXPECT_NEAR(s->terminator(0, -23.44, 0), 66.56, 1e-9);
     EXPECT_NEAR(s->terminator(180, 23.44, 0), 66.56, 1e-9);

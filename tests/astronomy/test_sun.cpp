@@ -194,7 +194,17 @@ TEST_F(SunTest, HomeAtAPole)
 TEST_F(SunTest, ObserverChangesAfterTheCalculatorIsGoneAreHarmless)
 {
     auto t = std::make_unique<Tsun>(&ob);
+    ASSERT_TRUE(ob.onChange);
     t.reset();
-    ob.setGmt(3);   // no call into the freed calculator
-    SUCCEED();
+    EXPECT_FALSE(ob.onChange);   // the freed calculator's hook is gone
+    ob.setTimeZone(1);
+    ob.setGmt(3);
+    EXPECT_EQ(ob.gmt(), 3);
+    EXPECT_EQ(ob.LocalTime(), 4);
+    // a new calculator on the same observer hears of its changes again
+    Tsun again(&ob);
+    at(2024, 1, 3, 12);
+    const double perihelion = again.DistanceToSun();
+    ob.setMonth(7);
+    EXPECT_GT(again.DistanceToSun(), perihelion * 1.03);
 }

@@ -328,11 +328,13 @@ TEST_F(CloudTest, EndingDuringADownloadNeitherWaitsNorCrashes)
     ASSERT_TRUE(waitFor([this] { return server.hits("/stall.jpg") == 1; }));
 
     finalizeSunBase();   // returns at once, the download still stalled
+    // its temporary file is gone at once: the program may end now, without waiting
+    EXPECT_EQ(jpegsIn(tempDir), jpegsBefore);
     // a new clock state meanwhile: the old download must not reach it
     TsunBase* next = clock(true);
     next->ini->writeIni("cloud url", "");
-    // the abandoned download gives up and takes its file with it
-    EXPECT_TRUE(waitFor([this] { return jpegsIn(tempDir) == jpegsBefore; }, 10000));
+    EXPECT_TRUE(waitFor([] { return !cloudDownloadRunning(); }, 10000));
+    EXPECT_EQ(jpegsIn(tempDir), jpegsBefore);
     pump(300);
     EXPECT_EQ(next->cloudThread, nullptr);
     EXPECT_FALSE(next->cloudsInitialized);
@@ -340,26 +342,56 @@ TEST_F(CloudTest, EndingDuringADownloadNeitherWaitsNorCrashes)
     EXPECT_TRUE(messages.isEmpty()) << messages.join("\n").toStdString();
 }
 
-TEST_F(CloudTest, AFailedSaveIsReportedOnceAndReleasesTheDownload)
+TEST_F(CloudTest, AFailedSaveIsReportedOnceAndTriedAgainEachMinute)
 {
     TsunBase* s = settledClock(true);
     s->fcloudfile = root + "no such folder/clouds.bmp";
-    s->getcloudfile(nullptr);
-    ASSERT_NE(s->cloudThread, nullptr);
-    ASSERT_TRUE(finishDownload(s));
-    EXPECT_EQ(messages, QStringList{"TsunBase doClouds: a"});
-    EXPECT_FALSE(s->cloudsInitialized);
-    EXPECT_FALSE(s->ini->keyExists("cloud time"));
-    EXPECT_EQ(jpegsIn(tempDir), jpegsBefore);
+    for (int minute = 1; minute <= 3; ++minute) {
+        SCOPED_TRACE(minute);
+        s->getcloudfile(nullptr);
+        ASSERT_NE(s->cloudThread, nullptr) << "the per-minute check tries again";
+        ASSERT_TRUE(finishDownload(s));
+        EXPECT_EQ(server.hits(kPath), minute);
+        EXPECT_FALSE(s->cloudsInitialized);
+        EXPECT_FALSE(s->ini->keyExists("cloud time"));
+        EXPECT_EQ(jpegsIn(tempDir), jpegsBefore);
+    }
+    EXPECT_EQ(messages, QStringList{"TsunBase doClouds: a"}) << "one message, not one a minute";
 
-    // no message a minute: the per-minute checks rest, a first check still works
-    s->getcloudfile(nullptr);
-    EXPECT_EQ(s->cloudThread, nullptr);
-    QObject sender;
+    // Room again: the next minute's download is saved; a later failure is told again.
     s->fcloudfile = userFolder() + "clouds.bmp";
-    s->getcloudfile(&sender);
+    s->getcloudfile(nullptr);
     ASSERT_NE(s->cloudThread, nullptr);
     ASSERT_TRUE(finishDownload(s));
     EXPECT_TRUE(s->cloudsInitialized);
-    EXPECT_EQ(server.hits(kPath), 2);
+    EXPECT_TRUE(QFile::exists(s->fcloudfile));
+    s->fcloudfile = root + "no such folder/clouds.bmp";
+    s->ini->deleteKey("cloud time");
+    s->getcloudfile(nullptr);
+    ASSERT_NE(s->cloudThread, nullptr);
+    ASSERT_TRUE(finishDownload(s));
+    EXPECT_EQ(messages, (QStringList{"TsunBase doClouds: a", "TsunBase doClouds: a"}));
+}
+
+// An image of other proportions than 2:1 is stretched over the whole map, edge to edge.
+TEST_F(CloudTest, OtherProportionsAreStretchedOverTheWholeMap)
+{
+    QImage wide = uniform(384, 128, clBlack);   // 3:1, the western third white
+    fillBitmap(wide, QRect(0, 0, 128, 128), clWhite);
+    HttpRoute route;
+    route.body = encodeJpeg(wide, 95);
+    server.setRoute("/wide.jpg", route);
+    TsunBase* s = settledClock(true);
+    s->ini->writeIni("cloud url", server.url("/wide.jpg"));
+    s->getcloudfile(nullptr);
+    ASSERT_NE(s->cloudThread, nullptr);
+    ASSERT_TRUE(finishDownload(s));
+    QImage clouds;
+    ASSERT_TRUE(loadImageFile(s->fcloudfile, clouds));
+    ASSERT_EQ(clouds.size(), QSize(720, 360));
+    for (const int y : {2, 180, 357}) {
+        EXPECT_GE(GetBValue(pixelColour(clouds, 200, y)), 250) << y;   // white to a third of the width
+        EXPECT_LE(GetBValue(pixelColour(clouds, 280, y)), 5) << y;
+        EXPECT_LE(GetBValue(pixelColour(clouds, 717, y)), 5) << y;
+    }
 }

@@ -312,3 +312,131 @@ TEST_F(PlacesData, ImportUpdatesOrReplacesAndTakesDefaultsForMissingValues)
     EXPECT_EQ(names(loc), QStringList({QStringLiteral("O'Brien's"), QStringLiteral("C")}));
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
 }
+
+TEST_F(PlacesData, PositionsOffTheGlobeAreRefusedAtImportAndAtLoadNamingTheirPlace)
+{
+    makeOldTable(db, {{"Kept", "GBR", 10, 10, "left", "top", "no"}});
+    Tlocations loc(&clock);
+    loc.load(&db);
+    const QString file = path("in.txt");
+    writeFile(file, QStringLiteral("[location 1]\nname=Far\nlong=1e300\nlat=0\n\n"
+                                   "[location 2]\nname=Edge\nlong=-180\nlat=90\n\n"
+                                   "[location 3]\nname=South\nlong=0\nlat=-90.5\n\n"
+                                   "[location 4]\nname=Huge\nlong=1e400\n\n"
+                                   "[location 5]\nname=Inf\nlat=inf\n\n"
+                                   "[location 6]\nname=NaN\nlong=nan\n\n"
+                                   "[location 7]\nname=Wrap\nlong=180.0001\n\n"
+                                   "[location 8]\nname=Words\nlong=east\nlat=north\n\n"));
+    {
+        LogCapture log;
+        loc.loadfromfile(file, true);
+        EXPECT_EQ(LogCapture::with({"in.txt", "section 1 (\"Far\")", "longitude 1e+300 is outside -180..180"}).size(), 1)
+            << LogCapture::lines().join('\n').toStdString();
+        EXPECT_EQ(LogCapture::with({"section 3 (\"South\")", "latitude -90.5 is outside -90..90"}).size(), 1);
+        EXPECT_EQ(LogCapture::with({"section 4 (\"Huge\")", "longitude inf"}).size(), 1);
+        EXPECT_EQ(LogCapture::with({"section 5 (\"Inf\")", "latitude inf"}).size(), 1);
+        EXPECT_EQ(LogCapture::with({"section 6 (\"NaN\")", "longitude nan"}).size(), 1);
+        EXPECT_EQ(LogCapture::with({"section 7 (\"Wrap\")", "longitude 180"}).size(), 1);
+        EXPECT_EQ(LogCapture::lines().size(), 6);
+    }
+    // the edges of the globe are on it; a value that is no number takes the default 0
+    EXPECT_EQ(names(loc), QStringList({QStringLiteral("Kept"), QStringLiteral("Edge"), QStringLiteral("Words")}));
+    EXPECT_DOUBLE_EQ(loc.getitem(1)->lon, -180);
+    EXPECT_DOUBLE_EQ(loc.getitem(1)->lat, 90);
+    EXPECT_DOUBLE_EQ(loc.getitem(2)->lon, 0);
+
+    // a file whose every place is refused changes nothing, even when it would replace the list
+    writeFile(file, QStringLiteral("[a]\nname=Far\nlong=1e300\n"));
+    {
+        LogCapture log;
+        loc.loadfromfile(file, false);
+        EXPECT_EQ(LogCapture::lines().size(), 1);
+    }
+    EXPECT_EQ(names(loc), QStringList({QStringLiteral("Kept"), QStringLiteral("Edge"), QStringLiteral("Words")}));
+
+    // rows that reached the table some other way are left out at load, and stay in the table
+    const QString rows = QStringLiteral("INSERT INTO \"locations\" (\"name\", \"long\", \"lat\") VALUES ");
+    ASSERT_TRUE(db.ExecSQL(rows + QStringLiteral("('Bad east', 1e300, 0)")));
+    ASSERT_TRUE(db.ExecSQL(rows + QStringLiteral("('Bad north', 0, 91)")));
+    ASSERT_TRUE(db.ExecSQL(rows + QStringLiteral("('After', 5, 5)")));
+    {
+        LogCapture log;
+        loc.load(&db);
+        EXPECT_EQ(LogCapture::with({"\"locations\"", "row 4 (\"Bad east\")", "longitude 1e+300"}).size(), 1)
+            << LogCapture::lines().join('\n').toStdString();
+        EXPECT_EQ(LogCapture::with({"row 5 (\"Bad north\")", "latitude 91"}).size(), 1);
+    }
+    EXPECT_EQ(names(loc), QStringList({QStringLiteral("Kept"), QStringLiteral("Edge"), QStringLiteral("Words"),
+                                       QStringLiteral("After")}));
+    TliteRead lr(&db, QStringLiteral("locations"));
+    EXPECT_EQ(lr.count(), 6);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+}
+
+TEST_F(PlacesData, APlacesFileBeyondTheSizeLimitIsNotRead)
+{
+    makeOldTable(db, {{"Kept", "GBR", 10, 10, "left", "top", "no"}});
+    Tlocations loc(&clock);
+    loc.load(&db);
+    const QString file = path("big.txt");
+    QByteArray text = "[location 1]\nname=New\nlong=1\nlat=1\ntext=";
+    text += QByteArray(4 * 1024 * 1024, 'x');
+    text += "\n";
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+    {
+        LogCapture log;
+        loc.loadfromfile(file, false);
+        EXPECT_EQ(LogCapture::with({"big.txt", "larger than 4 MB"}).size(), 1)
+            << LogCapture::lines().join('\n').toStdString();
+    }
+    EXPECT_EQ(names(loc), QStringList({QStringLiteral("Kept")}));
+
+    // just within the limit it is read
+    text.chop(text.size() - 4 * 1024 * 1024 + 1);
+    text += "\n";
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text);
+    }
+    loc.loadfromfile(file, false);
+    EXPECT_EQ(names(loc), QStringList({QStringLiteral("New")}));
+}
+
+TEST_F(PlacesData, NotesKeepTheirBarsAndBackslashesThroughTheFileAndOlderFilesReadAsBefore)
+{
+    ASSERT_TRUE(Tlocations::makeTable(&db));
+    Tlocations loc(&clock);
+    loc.load(&db);
+    const QStringList notes = {
+        QStringLiteral("a|b"),           QStringLiteral("line\nwith | bar"), QStringLiteral("C:\\temp\\x"),
+        QStringLiteral("end\\"),         QStringLiteral("back\\\nslash"),     QStringLiteral("two\\\\|\\|"),
+        QStringLiteral("crlf\r\nnext"),  QStringLiteral("|"),
+    };
+    for (int i = 0; i < notes.size(); ++i)
+        loc.getitem(loc.add(QStringLiteral("P%1").arg(i), i, i))->text = notes[i];
+    const QString file = path("notes.txt");
+    loc.SaveToFile(file);
+    const QString text = readFile(file);
+    // notes without a bar or a backslash before one are written as they always were
+    EXPECT_TRUE(text.contains(QStringLiteral("text=C:\\temp\\x\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("text=end\\\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("text=crlf|next\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("text=a\\|b\n")));
+
+    loc.loadfromfile(file, false);
+    ASSERT_EQ(loc.count(), notes.size());
+    for (int i = 0; i < notes.size(); ++i)
+        EXPECT_EQ(loc.getitem(i)->text, QString(notes[i]).replace(QStringLiteral("\r\n"), QStringLiteral("\n")))
+            << notes[i].toStdString();
+
+    // a file written before notes were escaped: every bar is a line break, backslashes stay
+    writeFile(file, QStringLiteral("[location 1]\nname=Old\ntext=one|two|C:\\dir\\x|\n"));
+    loc.loadfromfile(file, false);
+    ASSERT_EQ(loc.count(), 1);
+    EXPECT_EQ(loc.getitem(0)->text, QStringLiteral("one\ntwo\nC:\\dir\\x\n"));
+}

@@ -356,6 +356,83 @@ TEST_F(PlacesDraw, PositionsComeFromTheMapOrAreCentredOnHome)
     EXPECT_EQ(clock.fontPercent, 100);
 }
 
+TEST_F(PlacesDraw, AbsurdPositionsBreakNoPixelArithmeticAndPlacesOffTheMapDrawNothingThere)
+{
+    set("centre on home", QStringLiteral("yes"));
+    clock.homeLong = -170;
+    const auto sound = [&](Tlocations& loc) { place(loc, QStringLiteral("X|Sound"), 0, 0); };
+    QImage alone = map();
+    {
+        auto loc = places();
+        sound(*loc);
+        loc->draw(alone, 80);
+    }
+
+    const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        double lon, lat;
+        int xi, yi;   // a pixel the map page set; 0, 0 = placed here
+    };
+    const Case cases[] = {
+        {1e300, 1e300, 0, 0},        {-1e300, -1e300, 0, 0},    {1.7e308, -1.7e308, 0, 0},
+        {10, 10, INT_MAX, INT_MIN},  {10, 10, INT_MIN, INT_MAX}, {-10, 1e300, INT_MAX, INT_MAX},
+        {nan, 0, 0, 0},              {0, inf, 0, 0},             {-inf, nan, 5, 5},
+    };
+    auto loc = places();
+    sound(*loc);
+    int k = 0;
+    for (const Case& c : cases)
+        for (int h : {locLeft, locRight, locCentre})
+            for (int v : {locTop, locVCentre, locBottom}) {
+                Tlocation& l = place(*loc, QStringLiteral("X|Far %1").arg(k++), c.lon, c.lat);
+                l.xi = c.xi;
+                l.yi = c.yi;
+                l.hjustify = h;
+                l.vjustify = v;
+            }
+    // a longitude far beyond the date line still lands on the map when centred
+    Tlocation& wide = place(*loc, QStringLiteral("X|Wide"), 1e300, 80);
+    wide.symbolname = QStringLiteral("none");
+    QImage bm = map();
+    loc->draw(bm, 80);
+
+    for (int i = 1; i < loc->count() - 1; ++i) {
+        const Tlocation& l = *loc->getitem(i);
+        SCOPED_TRACE(l.name.toStdString());
+        if (!std::isfinite(l.lon) || !std::isfinite(l.lat))
+            continue;
+        // the pointer leaves the place towards its label
+        const QPoint at = l.p[0];
+        if (l.vjustify == locTop) {
+            EXPECT_LT(l.p[1].y(), at.y());
+        } else if (l.vjustify == locBottom) {
+            EXPECT_GT(l.p[1].y(), at.y());
+        }
+        if (l.hjustify == locLeft && l.vjustify != locVCentre) {
+            EXPECT_GT(l.p[2].x(), at.x());
+        }
+        if (l.hjustify == locRight) {
+            EXPECT_LT(l.p[1].x(), at.x());
+        }
+        // the hit square keeps its side of the map
+        if (l.lat > 90) {
+            EXPECT_LT(l.box.top(), 0);
+        }
+    }
+    EXPECT_GE(wide.xi, 0);
+    EXPECT_LE(wide.xi, bm.width());
+    EXPECT_EQ(wide.yi, 0);
+    // apart from the wide place, only the sound place shows
+    QImage expected = alone;
+    {
+        auto one = places();
+        Tlocation& w = place(*one, QStringLiteral("X|Wide"), 1e300, 80);
+        w.symbolname = QStringLiteral("none");
+        one->draw(expected, 80);
+    }
+    EXPECT_EQ(bm, expected);
+}
+
 TEST_F(PlacesDraw, NamesWithABarAndParenthesisGetOnlyTheirSymbol)
 {
     auto loc = places();

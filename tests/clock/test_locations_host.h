@@ -66,6 +66,45 @@ public:
     void setMapFontPercent(int p) override { fontPercent = p; }
 };
 
+// Collects the warnings and notes logged while it lives.
+class LogCapture {
+public:
+    LogCapture()
+    {
+        lines().clear();
+        previous = qInstallMessageHandler(&LogCapture::handler);
+    }
+    ~LogCapture() { qInstallMessageHandler(previous); }
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+    static QStringList& lines()
+    {
+        static QStringList l;
+        return l;
+    }
+    // The lines holding every one of the texts.
+    static QStringList with(std::initializer_list<const char*> texts)
+    {
+        QStringList r;
+        for (const QString& l : lines()) {
+            bool all = true;
+            for (const char* t : texts)
+                all = all && l.contains(QString::fromUtf8(t));
+            if (all)
+                r << l;
+        }
+        return r;
+    }
+
+private:
+    static void handler(QtMsgType type, const QMessageLogContext&, const QString& msg)
+    {
+        if (type == QtWarningMsg || type == QtInfoMsg)
+            lines() << msg;
+    }
+    QtMessageHandler previous = nullptr;
+};
+
 // A user database with its settings table, and the service object the places draw with.
 class PlacesFixture : public ::testing::Test {
 protected:

@@ -290,13 +290,12 @@ TEST_F(SaverHome, SecondPreviewEndsAtOnce)
 TEST_F(SaverHome, FailingInstanceTestMeansNotRunning)
 {
     // No private folder can be had: nothing can be locked, and the saver still starts.
+    // (a "temporary folder" that is a file: not even the superuser makes a folder in it)
     qputenv("XDG_RUNTIME_DIR", "relative/path");
-    const QString tmp = dir.path() + "/tmp";
-    ASSERT_TRUE(QDir().mkpath(tmp));
-    qputenv("TMPDIR", QFile::encodeName(tmp));
-    QFile blocker(tmp + "/tolvern-" + QString::number(::getuid()));
-    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
+    QFile notAFolder(dir.path() + "/tmp");
+    ASSERT_TRUE(notAFolder.open(QIODevice::WriteOnly));
+    notAFolder.close();
+    qputenv("TMPDIR", QFile::encodeName(notAFolder.fileName()));
     ASSERT_TRUE(InstanceLock::privateFolder().isEmpty());
 
     EXPECT_FALSE(alreadyRunning(saverModeSaver));

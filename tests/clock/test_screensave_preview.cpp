@@ -5,6 +5,7 @@
 #include "xvfb.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
@@ -112,7 +113,8 @@ QRect lightBox(const QImage& img)
 TEST_F(PreviewTest, WordOnBlackRepaintedOnExposureUntilDestroyed)
 {
     // A picture that cannot be read counts as none.
-    QFile broken(saverFolder + "preview.bmp");
+    ASSERT_TRUE(QDir().mkpath(saverFolder + "data"));
+    QFile broken(saverFolder + "data/preview.bmp");
     ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
     broken.write("BM\x10\0\0\0 not a bitmap");
     broken.close();
@@ -150,35 +152,51 @@ TEST_F(PreviewTest, PictureStretchedWhenShownAndAfterResizeEndsWhenHidden)
     QImage pic(2, 1, QImage::Format_RGB32);
     pic.setPixel(0, 0, qRgb(255, 0, 0));
     pic.setPixel(1, 0, qRgb(0, 0, 255));
-    ASSERT_TRUE(writeBmpFile(saverFolder + "preview.bmp", pic));
+    QImage green(2, 1, QImage::Format_RGB32);
+    green.fill(qRgb(0, 255, 0));
+    // As the data builder ships it, in the data folder (one in the installation folder is
+    // only the fall-back); then in the installation folder alone.
+    struct Layout {
+        const char* what;
+        QString picture, other;
+    };
+    for (const Layout& l : {Layout{"shipped", "data/preview.bmp", "preview.bmp"}, Layout{"fall-back", "preview.bmp", ""}}) {
+        SCOPED_TRACE(l.what);
+        QDir(saverFolder).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(saverFolder + "data"));
+        ASSERT_TRUE(writeBmpFile(saverFolder + l.picture, pic));
+        if (!l.other.isEmpty()) {
+            ASSERT_TRUE(writeBmpFile(saverFolder + l.other, green));
+        }
 
-    const unsigned long win = makeWindow(200, 100, false, true);
-    runPreview(win, {
-        {"the owner shows it", [&] {
-             XMapWindow(owner->handle(), win);
-             sync();
-             return true;
-         }},
-        {"the picture fills it", [&] {
-             const QImage img = contentOf(win, QSize(200, 100));
-             return near(img.pixel(5, 50), qRgb(255, 0, 0)) && near(img.pixel(194, 50), qRgb(0, 0, 255)) &&
-                    near(img.pixel(5, 0), qRgb(255, 0, 0)) && near(img.pixel(194, 99), qRgb(0, 0, 255));
-         }},
-        {"the owner narrows it", [&] {
-             XResizeWindow(owner->handle(), win, 100, 60);
-             sync();
-             return true;
-         }},
-        {"the picture fills the new size", [&] {
-             const QImage img = contentOf(win, QSize(100, 60));
-             return near(img.pixel(2, 30), qRgb(255, 0, 0)) && near(img.pixel(90, 30), qRgb(0, 0, 255));
-         }},
-        {"the owner hides it", [&] {
-             XUnmapWindow(owner->handle(), win);
-             sync();
-             return true;
-         }},
-    });
+        const unsigned long win = makeWindow(200, 100, false, true);
+        runPreview(win, {
+            {"the owner shows it", [&] {
+                 XMapWindow(owner->handle(), win);
+                 sync();
+                 return true;
+             }},
+            {"the picture fills it", [&] {
+                 const QImage img = contentOf(win, QSize(200, 100));
+                 return near(img.pixel(5, 50), qRgb(255, 0, 0)) && near(img.pixel(194, 50), qRgb(0, 0, 255)) &&
+                        near(img.pixel(5, 0), qRgb(255, 0, 0)) && near(img.pixel(194, 99), qRgb(0, 0, 255));
+             }},
+            {"the owner narrows it", [&] {
+                 XResizeWindow(owner->handle(), win, 100, 60);
+                 sync();
+                 return true;
+             }},
+            {"the picture fills the new size", [&] {
+                 const QImage img = contentOf(win, QSize(100, 60));
+                 return near(img.pixel(2, 30), qRgb(255, 0, 0)) && near(img.pixel(90, 30), qRgb(0, 0, 255));
+             }},
+            {"the owner hides it", [&] {
+                 XUnmapWindow(owner->handle(), win);
+                 sync();
+                 return true;
+             }},
+        });
+    }
 }
 
 TEST_F(PreviewTest, WindowThatNeverShowsEndsWhenDestroyed)

@@ -15,6 +15,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -23,6 +24,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <unistd.h>
 
@@ -112,10 +114,11 @@ protected:
         return files;
     }
 
-    QProcess* start(const QStringList& args = {})
+    // Starts the program; its error output is kept for reading when keepErrors, else passed on.
+    QProcess* start(const QStringList& args = {}, bool keepErrors = false, const QString& display = QString())
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("DISPLAY", xvfb->display());
+        env.insert("DISPLAY", display.isNull() ? xvfb->display() : display);
         env.insert("QT_QPA_PLATFORM", "xcb");
         env.insert("XDG_RUNTIME_DIR", work.filePath("runtime"));
         env.insert("XDG_DATA_HOME", work.filePath("data"));
@@ -124,7 +127,7 @@ protected:
         env.insert("TMPDIR", work.filePath("tmp"));
         auto p = std::make_unique<QProcess>();
         p->setProcessEnvironment(env);
-        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p->setProcessChannelMode(keepErrors ? QProcess::SeparateChannels : QProcess::ForwardedErrorChannel);
         p->setStandardOutputFile(QProcess::nullDevice());
         p->start(program(), args);
         EXPECT_TRUE(p->waitForStarted(5000));
@@ -159,6 +162,20 @@ protected:
         return false;
     }
 
+    // Waits until a window of the program shows on the display (a message window).
+    bool waitWindow(QProcess* p, int ms = 15000)
+    {
+        QDeadlineTimer t(ms);
+        while (!t.hasExpired()) {
+            if (p->state() == QProcess::NotRunning)
+                return false;
+            if (shownWindows() > 0)
+                return true;
+            QThread::msleep(50);
+        }
+        return false;
+    }
+
     static bool finishes(QProcess* p, int ms = 10000)
     {
         return p->state() == QProcess::NotRunning || p->waitForFinished(ms);
@@ -181,6 +198,26 @@ protected:
             XFree(data);
         }
         return value;
+    }
+
+    // Top-level windows shown on the display (the toolkit's tiny helper windows aside).
+    int shownWindows()
+    {
+        Display* d = other->handle();
+        Window root = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned int n = 0;
+        int shown = 0;
+        if (!XQueryTree(d, other->root(), &root, &parent, &children, &n))
+            return 0;
+        for (unsigned int i = 0; i < n; ++i) {
+            XWindowAttributes a;
+            if (XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable && a.width > 20)
+                ++shown;
+        }
+        if (children)
+            XFree(children);
+        return shown;
     }
 
     QImage grabRoot() { return other->getImage(other->root(), other->root(), QRect(QPoint(0, 0), other->rootSize())); }
@@ -295,8 +332,9 @@ TEST_F(VantrelProgram, TerminationSignalsPutTheBackgroundBack)
         const unsigned long before = setForeignWallpaper(qRgb(200, 10, 90));
         QProcess* p = start({"Quorvel"});
         ASSERT_TRUE(waitRunning(p));
-        if (haveData)
+        if (haveData) {
             EXPECT_TRUE(waitBackground(before)) << sig;
+        }
         ::kill(pid_t(p->processId()), sig);
         ASSERT_TRUE(finishes(p)) << sig;
         EXPECT_EQ(p->exitStatus(), QProcess::NormalExit) << sig;
@@ -310,9 +348,10 @@ TEST_F(VantrelProgram, SecondCopyEndsAtOnceAndLeavesTheFirstRunning)
 {
     QProcess* first = start();
     ASSERT_TRUE(waitRunning(first));
-    QProcess* second = start();
+    QProcess* second = start({}, true);
     ASSERT_TRUE(finishes(second));
     EXPECT_EQ(second->exitCode(), 0);
+    EXPECT_TRUE(second->readAllStandardError().contains("already running"));
     EXPECT_EQ(first->state(), QProcess::Running);
     EXPECT_TRUE(vantrelRunning());
     EXPECT_TRUE(stopVantrel());
@@ -494,4 +533,142 @@ TEST_F(VantrelFullHd, PlacesAndCentringOnHome)
         }
     EXPECT_GT(shifted, n * 95 / 100);
     EXPECT_LT(same, n / 2);
+}
+
+// Without its map data the program says which folder it looked in and which file is missing,
+// in a message window and on stderr, and ends with a failure status; a stop request or a
+// signal ends it while the message window is still up.
+TEST_F(VantrelProgram, MissingDataIsNamedAndEndsTheProgram)
+{
+    struct Case {
+        const char* what;
+        bool removeFolder;
+        bool bySignal;
+    };
+    for (const Case c : {Case{"no map file", false, false}, Case{"no data folder", true, true}}) {
+        SCOPED_TRACE(c.what);
+        QDir data(work.filePath("install/data"));
+        if (c.removeFolder)
+            ASSERT_TRUE(data.removeRecursively());
+        else
+            data.remove(mapFile);
+        const unsigned long before = setForeignWallpaper(qRgb(10, 20, 30));
+        QProcess* p = start({}, true);
+        ASSERT_TRUE(waitWindow(p)) << "no message window";
+        // Answering the stop request while the message window is open.
+        if (c.bySignal) {
+            ASSERT_TRUE(waitRunning(p));
+            ::kill(pid_t(p->processId()), SIGTERM);
+        } else {
+            EXPECT_TRUE(stopVantrel());
+        }
+        ASSERT_TRUE(finishes(p));
+        EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
+        EXPECT_NE(p->exitCode(), 0);
+        const QString err = QString::fromLocal8Bit(p->readAllStandardError());
+        EXPECT_TRUE(err.contains(work.filePath("install/data/"))) << err.toStdString();
+        if (!c.removeFolder) {
+            EXPECT_TRUE(err.contains(mapFile)) << err.toStdString();
+        }
+        EXPECT_EQ(rootProperty("_XROOTPMAP_ID"), before);
+        EXPECT_FALSE(vantrelRunning(200));
+    }
+}
+
+// Without a display: one line and status 1, not the toolkit's abort.
+TEST_F(VantrelProgram, NoDisplayIsOneLineAndStatusOne)
+{
+    for (const QString& display : {QString(""), QString(":987")}) {
+        QProcess* p = start({}, true, display);
+        ASSERT_TRUE(finishes(p));
+        EXPECT_EQ(p->exitStatus(), QProcess::NormalExit) << display.toStdString();
+        EXPECT_EQ(p->exitCode(), 1) << display.toStdString();
+        const QString err = QString::fromLocal8Bit(p->readAllStandardError()).trimmed();
+        EXPECT_TRUE(err.contains("display")) << err.toStdString();
+        EXPECT_FALSE(err.contains('\n')) << err.toStdString();
+    }
+}
+
+// A damaged or wrong per-user database: moved aside beside itself (never lost), a fresh one
+// made, the user told once on stderr, and the wallpaper drawn and stoppable as ever.
+TEST_F(VantrelProgram, DamagedUserDatabaseIsMovedAsideAndTheWallpaperRuns)
+{
+    if (!haveData)
+        GTEST_SKIP() << "no map data";
+    const QString userDb = userFolder() + "user.db";
+    // A real database of a few pages, for the truncated case.
+    const auto bigDatabase = [&] {
+        writeUserData({{"Somewhere", 10, 10}}, {});
+        TliteDB db;
+        if (!db.open(userDb, TliteOpen::normal))
+            return QByteArray();
+        TliteIni ini(&db, "ini");
+        for (int i = 0; i < 300; ++i)
+            ini.writeIni(QString("key %1").arg(i), QString(200, QChar('a' + i % 26)));
+        db.close();
+        QFile f(userDb);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    struct Case {
+        const char* what;
+        std::function<bool()> make;
+    };
+    const std::vector<Case> cases = {
+        {"random bytes", [&] {
+             QFile f(userDb);
+             QByteArray junk(8192, 0);
+             for (int i = 0; i < junk.size(); ++i)
+                 junk[i] = char((i * 7919 + 13) % 251);
+             return f.open(QIODevice::WriteOnly) && f.write(junk) == junk.size();
+         }},
+        {"a directory", [&] { return QDir().mkpath(userDb + "/inside"); }},
+        {"a truncated database", [&] {
+             const QByteArray whole = bigDatabase();
+             QFile f(userDb);
+             return whole.size() > 16384 && f.open(QIODevice::WriteOnly) && f.write(whole.left(whole.size() / 2)) > 0;
+         }},
+        {"settings without their value column", [&] {
+             TliteDB db;
+             return db.open(userDb, TliteOpen::normal) && db.ExecSQL("CREATE TABLE `ini` (`key` TEXT, `blob` BLOB)");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(userFolder()).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(userFolder()));
+        ASSERT_TRUE(c.make());
+        QFile original(userDb);
+        const QByteArray before = original.open(QIODevice::ReadOnly) ? original.readAll() : QByteArray();
+        original.close();
+
+        const unsigned long background = rootProperty("_XROOTPMAP_ID");
+        QProcess* p = start({}, true);
+        ASSERT_TRUE(waitRunning(p));
+        EXPECT_TRUE(waitBackground(background)) << "no wallpaper";
+        EXPECT_EQ(shownWindows(), 0) << "a message window in the background program";
+        EXPECT_TRUE(stopVantrel());
+        ASSERT_TRUE(finishes(p));
+        EXPECT_EQ(p->exitCode(), 0);
+        const QString err = QString::fromLocal8Bit(p->readAllStandardError());
+
+        // Moved aside, whole; named in the one notice.
+        const QStringList aside = QDir(userFolder()).entryList({"user.db.damaged-*"}, QDir::AllEntries);
+        ASSERT_EQ(aside.size(), 1) << err.toStdString();
+        int told = 0;
+        for (const QString& line : err.split('\n'))
+            told += line.startsWith("Brivane Desktop: ") && line.contains(aside.first());
+        EXPECT_EQ(told, 1) << err.toStdString();
+        EXPECT_FALSE(err.contains("Error raised")) << err.toStdString();
+        if (!before.isEmpty()) {
+            QFile moved(userFolder() + aside.first());
+            ASSERT_TRUE(moved.open(QIODevice::ReadOnly));
+            EXPECT_EQ(moved.readAll(), before);
+        } else {
+            EXPECT_TRUE(QFileInfo::exists(userFolder() + aside.first() + "/inside"));
+        }
+        // The fresh database holds the settings table as the program uses it.
+        TliteDB fresh;
+        ASSERT_TRUE(fresh.open(userDb, TliteOpen::readOnly));
+        EXPECT_TRUE(fresh.columnExists("ini", "value"));
+    }
 }

@@ -9,6 +9,7 @@
 #include "i_trig.h"
 #include "i_units.h"
 #include "i_util.h"
+#include <stdexcept>
 #include "registry.h"
 
 #include <QCoreApplication>
@@ -296,6 +297,10 @@ struct Watched {
         ++destroyed;
     }
 };
+// An object whose destructor may throw, and does.
+struct FailsWhenFreed {
+    ~FailsWhenFreed() noexcept(false) { throw std::runtime_error("cannot let go"); }
+};
 int Watched::destroyed = 0;
 Watched** Watched::slot = nullptr;
 bool Watched::slotWasClearedFirst = false;
@@ -323,6 +328,20 @@ TEST(ServiceObject, FreeAndNil)
     EXPECT_EQ(img, nullptr);
     EXPECT_EQ(o.unassignError, "QImage");
     EXPECT_TRUE(messages.shown.isEmpty());
+
+    // Freeing that fails: false, the variable clear all the same, and the class named when asked.
+    auto* f = new FailsWhenFreed();
+    EXPECT_FALSE(o.unassign(f, false));
+    EXPECT_EQ(f, nullptr);
+    EXPECT_TRUE(messages.shown.isEmpty());
+    f = new FailsWhenFreed();
+    Tos* const saved = os;
+    os = &o;   // only the service object in charge shows messages
+    EXPECT_FALSE(o.unassign(f));
+    os = saved;
+    EXPECT_EQ(f, nullptr);
+    EXPECT_EQ(messages.shown, QStringList{"unassign: (anonymous namespace)::FailsWhenFreed"});
+    messages.shown.clear();
 
     // The delayed form clears at once and frees once the timer has run.
     w = new Watched();

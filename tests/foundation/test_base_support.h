@@ -48,6 +48,7 @@ struct TosTestAccess {
     static QString appNameOf(const QString& exe) { return Tos::appNameOf(exe); }
     static void reportError(Tos& o, const QString& text) { o.reportError(text); }
     static void setDestroying(Tos& o, bool d) { o.fdestroying = d; }
+    static QImage* ebm(Tos& o) { return o.ebm; }
 };
 
 // One service object for tests of stateless helpers and number texts.

@@ -85,6 +85,9 @@ TEST(Text, HtmlReferences)
     EXPECT_EQ(Tos::decodeFromHTML("a&#65;b&#66;c"), "aAbBc");
     EXPECT_EQ(Tos::decodeFromHTML("a&#65 no end"), "a&#65 no end");
     EXPECT_EQ(Tos::decodeFromHTML("&#128512;"), QString::fromUtf8("\xF0\x9F\x98\x80"));
+    // U+FEFF is a character here, not a byte-order mark to drop
+    EXPECT_EQ(Tos::decodeFromHTML("&#65279;"), QString(QChar(0xFEFF)));
+    EXPECT_EQ(Tos::decodeFromHTML("a&#65279;&#65279;b"), QString("a") + QChar(0xFEFF) + QChar(0xFEFF) + "b");
     // Not a number: one replacement character, and the decoding goes on.
     EXPECT_EQ(Tos::decodeFromHTML("&#x41;&#66;"), QString(QChar(0xFFFD)) + "B");
     EXPECT_EQ(Tos::decodeFromHTML("&#;"), QString(QChar(0xFFFD)));

@@ -298,6 +298,50 @@ TEST(DrawFillTest, PolygonWithRingsLeavesHoles)
     }
 }
 
+TEST(DrawMarkTest, EllipseIsDrawnTwiceAsLargeInAKeptScratchBitmapOverItsOwnBackground)
+{
+    // a background of single-pixel checks: any smear of it shows
+    QImage img(60, 50, QImage::Format_RGB32);
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            img.setPixel(x, y, (x + y) % 2 ? qRgb(250, 250, 250) : qRgb(10, 120, 200));
+    const QImage before = img;
+    Tos* const saved = os;
+    os = &sharedTos();
+    {
+        QPainter p(&img);
+        p.setPen(QPen(Qt::black, 3));
+        p.setBrush(Qt::NoBrush);
+        p.translate(5, 4);   // a shift of whole pixels keeps the drawing through the scratch bitmap
+        Tos::Ellipse(&p, 5, 6, 45, 36);
+    }
+    QImage* scratch = TosTestAccess::ebm(sharedTos());
+    ASSERT_NE(scratch, nullptr);
+    // twice the area of the ellipse and its pen: (45 + 3 - 5) by (36 + 3 - 6)
+    EXPECT_EQ(scratch->size(), QSize(86, 66));
+    // the background inside and around the ring is untouched; only the ring itself changed
+    int changed = 0, black = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            const double dx = (x + 0.5 - 30.5) / 20.0, dy = (y + 0.5 - 25.5) / 15.0;
+            const double r = std::sqrt(dx * dx + dy * dy);
+            if (img.pixel(x, y) != before.pixel(x, y)) {
+                ++changed;
+                EXPECT_NEAR(r, 1.0, 0.2) << x << "," << y;
+            }
+            black += qGray(img.pixel(x, y)) < 40;
+        }
+    EXPECT_GT(changed, 200);
+    EXPECT_GT(black, 50);
+    // the scratch bitmap is kept for the next ellipse of that size
+    {
+        QPainter p(&img);
+        Tos::Ellipse(&p, 0, 0, 40, 30);
+    }
+    EXPECT_EQ(TosTestAccess::ebm(sharedTos()), scratch);
+    os = saved;
+}
+
 TEST(DrawMarkTest, EllipseIsSmoothAndTickAndAnchorLandWhereAsked)
 {
     {

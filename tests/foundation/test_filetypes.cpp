@@ -158,6 +158,24 @@ TEST(FileTypes, StartUpLinks)
     EXPECT_EQ(QString::fromUtf8(readAll(link)).count(QLatin1String("[Desktop Entry]")), 1);
 }
 
+TEST(FileTypes, StartUpLinkValuesStayOnTheirLinesAndReadBack)
+{
+    Tos& o = sharedTos();
+    QTemporaryDir dir;
+    const QString link = dir.filePath(QStringLiteral(" odd\nname.desktop"));
+    const QString target = QStringLiteral("/opt/a\\b/line\nbreak\tand 100%/prog");
+    o.MakeShortcut(link, target, QStringLiteral("\"two\nlines\" plain"));
+    const QStringList lines = QString::fromUtf8(readAll(link)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    EXPECT_EQ(lines, QStringList({QStringLiteral("[Desktop Entry]"), QStringLiteral("Type=Application"),
+                                  QStringLiteral("Name=\\sodd\\nname"),
+                                  // four backslashes: the Exec quoting's escape, then the value's
+                                  QStringLiteral("Exec=\"/opt/a\\\\\\\\b/line\\nbreak\\tand 100%%/prog\" \"two\\nlines\" plain"),
+                                  QStringLiteral("Path=/opt/a\\\\b/line\\nbreak\\tand 100%"),
+                                  QStringLiteral("Terminal=false")}))
+        << lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(o.GetShortcutTarget(link), target);
+}
+
 TEST(FileTypes, PagesAndFilesOpenOnlyAsDocuments)
 {
     Tos& o = sharedTos();

@@ -91,6 +91,31 @@ TEST(WorkerThread, RunsTheTaskElsewhereAndKeepsQueuedEvents)
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
+TEST(WorkerThread, TheLongThreadRunsItsTaskOnceWithoutSenderAndIsDoneEvenAfterAnError)
+{
+    const std::thread::id caller = std::this_thread::get_id();
+    std::thread::id worker;
+    int calls = 0;
+    QObject* sender = QCoreApplication::instance();   // anything but null
+    TlongThread t([&](QObject* s) {
+        ++calls;
+        sender = s;
+        worker = std::this_thread::get_id();
+    });
+    EXPECT_FALSE(t.done());
+    t.start();
+    ASSERT_TRUE(t.wait(5000));
+    EXPECT_TRUE(t.done());
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(sender, nullptr);
+    EXPECT_NE(worker, caller);
+
+    TlongThread failing([](QObject*) { throw std::runtime_error("task failed"); });
+    failing.start();
+    ASSERT_TRUE(failing.wait(5000));
+    EXPECT_TRUE(failing.done());
+}
+
 TEST(PointerStream, ReadsOnlyWhatIsThere)
 {
     const char data[] = "0123456789";

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <QTemporaryDir>
 #include <cstring>
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace {
 
@@ -34,6 +36,29 @@ quint32 get32(const QByteArray& b, int at)
     for (int i = 3; i >= 0; --i) v = (v << 8) | uchar(b[at + i]);
     return v;
 }
+
+// The bytes placed so that they end where a page ends and the next page cannot be read: a reader
+// that looks one byte past the end faults at once, sanitizer or not.
+class AtPageEnd {
+public:
+    explicit AtPageEnd(const QByteArray& bytes)
+    {
+        const size_t page = size_t(sysconf(_SC_PAGESIZE));
+        pages = (size_t(bytes.size()) + page - 1) / page * page + page;
+        base = static_cast<uchar*>(mmap(nullptr, pages, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+        mprotect(base + pages - page, page, PROT_NONE);
+        data = base + pages - page - bytes.size();
+        std::memcpy(data, bytes.constData(), size_t(bytes.size()));
+    }
+    ~AtPageEnd() { munmap(base, pages); }
+    AtPageEnd(const AtPageEnd&) = delete;
+    AtPageEnd& operator=(const AtPageEnd&) = delete;
+    uchar* data;
+
+private:
+    uchar* base;
+    size_t pages;
+};
 
 } // namespace
 
@@ -208,6 +233,66 @@ TEST(Bmp, CorruptHeadersFailCleanly)
     EXPECT_FALSE(readBmp(QByteArray("BM"), out));
     EXPECT_FALSE(readBmp(QByteArray(100, 'x'), out));
     EXPECT_FALSE(readBmp(nullptr, 0, out));
+}
+
+// Headers of every size from 40 to 60 bytes with each kind of bit fields, cut at every length: no
+// field is read from beyond the data (a file with a 52..55-byte header and alpha bit fields used to
+// have its fourth mask read from past its end).
+TEST(Bmp, HeaderFieldsAreReadOnlyFromTheBytesPresent)
+{
+    for (quint32 hdr = 40; hdr <= 60; ++hdr)
+        for (quint32 compression : {0u, 3u, 6u}) {
+            // 1 x 1 pixel of 32 bits; the masks (after the first 40 bytes) are red, green, blue, alpha
+            QByteArray f(int(14 + hdr), '\0');
+            f[0] = 'B';
+            f[1] = 'M';
+            put32(f, 14, hdr);
+            put32(f, 18, 1);
+            put32(f, 22, 1);
+            f[26] = 1;
+            f[28] = 32;
+            put32(f, 30, compression);
+            const quint32 masks[4] = {0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0xFF000000u};
+            const int maskAt = hdr >= 52 ? 54 : int(14 + hdr);
+            f.resize(std::max<int>(f.size(), maskAt + 16));
+            for (int i = 0; i < 4; ++i) put32(f, maskAt + 4 * i, masks[i]);
+            const int off = int(f.size());
+            put32(f, 10, quint32(off));
+            f.append(QByteArray::fromHex("30201080"));   // blue 0x30, green 0x20, red 0x10, alpha 0x80
+            put32(f, 2, quint32(f.size()));
+            for (int n = 0; n <= f.size(); ++n) {
+                AtPageEnd cut(f.left(n));
+                QImage out;
+                const bool ok = readBmp(cut.data, n, out);
+                ASSERT_EQ(ok, n == f.size()) << "header " << hdr << " compression " << compression << " cut at " << n;
+            }
+            QImage out;
+            ASSERT_TRUE(readBmp(f, out));
+            EXPECT_EQ(qRed(out.pixel(0, 0)), 0x10);
+            EXPECT_EQ(qBlue(out.pixel(0, 0)), 0x30);
+            const bool alpha = compression == 6 || (compression == 3 && hdr >= 56);
+            EXPECT_EQ(out.hasAlphaChannel(), alpha) << hdr << " " << compression;
+        }
+}
+
+TEST(Bmp, LimitsRefuseLargeFilesBeforeDecoding)
+{
+    const QByteArray file = writeBmp(pattern(4, 4, 24));
+    QImage out;
+    struct Case { qint64 bytes, pixels; bool ok; } cases[] = {
+        {0, 0, true}, {file.size(), 16, true}, {file.size() - 1, 0, false}, {0, 15, false},
+    };
+    for (const Case& c : cases) {
+        ImageLimits limits{c.bytes, c.pixels};
+        EXPECT_EQ(readBmp(file, out, &limits), c.ok) << c.bytes << " bytes " << c.pixels << " pixels";
+    }
+    // Without limits of its own the reader takes the default caps: a 1-bit file of 65535 x 65535
+    // (half a gigabyte of data, 12 GB as colour) is refused from its header alone.
+    QByteArray huge = writeBmp(pattern(8, 1, 1));
+    put32(huge, 18, 65535);
+    put32(huge, 22, 65535);
+    EXPECT_FALSE(readBmp(huge, out));
+    EXPECT_FALSE(kDefaultImageLimits.pixelsAllowed(65535, 65535));
 }
 
 TEST(Bmp, FilesOnDisk)

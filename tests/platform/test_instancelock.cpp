@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -97,11 +98,11 @@ TEST_F(InstanceLockTest, UnfitNamesAreRefused)
     EXPECT_FALSE(InstanceLock::lockPath(QStringLiteral("TVantrelForm.msg")).isEmpty());
 }
 
-TEST_F(InstanceLockTest, NoSafeFolderMeansNotRunning)
+TEST_F(InstanceLockTest, TakenFallbackNameLeadsToAnotherPrivateFolder)
 {
-    // Without a usable runtime folder the fall-back under the temporary folder is used; when
-    // that name is taken by something that is not our own private folder, nothing is locked
-    // and nobody counts as running.
+    // Without a usable runtime folder the fall-back under the temporary folder is used. When
+    // another user holds that name (a file, a link, a folder of theirs), another private name
+    // is taken, the same one for every copy, so locks and sockets still work.
     qputenv("XDG_RUNTIME_DIR", "relative/path");
     const QString tmp = dir.path() + QStringLiteral("/tmp");
     ASSERT_TRUE(QDir().mkpath(tmp));
@@ -111,18 +112,44 @@ TEST_F(InstanceLockTest, NoSafeFolderMeansNotRunning)
     const QString elsewhere = dir.path() + QStringLiteral("/elsewhere");
     ASSERT_TRUE(QDir().mkpath(elsewhere));
     struct Case { const char* what; std::function<bool()> make; };
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {"a plain file", [&] { QFile f(fallback); return f.open(QIODevice::WriteOnly); }},
         {"a symbolic link", [&] { return QFile::link(elsewhere, fallback); }},
     };
+    if (::geteuid() == 0)   // only the superuser can plant a folder owned by somebody else
+        cases.push_back({"another user's folder", [&] {
+            const QByteArray f = QFile::encodeName(fallback);
+            return ::mkdir(f.constData(), 0777) == 0 && ::chown(f.constData(), 65534, 65534) == 0;
+        }});
     for (const Case& c : cases) {
-        QFile::remove(fallback);
+        QDir(fallback + "-1").removeRecursively();
+        if (!QFile::remove(fallback))
+            ::rmdir(QFile::encodeName(fallback).constData());
         ASSERT_TRUE(c.make()) << c.what;
-        EXPECT_TRUE(InstanceLock::privateFolder().isEmpty()) << c.what;
-        EXPECT_EQ(InstanceLock::tryLock(QStringLiteral("saver-test")), InstanceLock::Result::failed) << c.what;
-        EXPECT_FALSE(InstanceLock::isLocked(QStringLiteral("saver-test"))) << c.what;
+        const QString folder = InstanceLock::privateFolder();
+        EXPECT_EQ(folder, fallback + QStringLiteral("-1/")) << c.what;
+        EXPECT_EQ(InstanceLock::privateFolder(), folder) << c.what << ": the same for every copy";
+        struct stat st{};
+        ASSERT_EQ(::lstat(QFile::encodeName(folder).constData(), &st), 0) << c.what;
+        EXPECT_TRUE(S_ISDIR(st.st_mode)) << c.what;
+        EXPECT_EQ(st.st_mode & 0777, 0700u) << c.what;
+        EXPECT_EQ(st.st_uid, ::getuid()) << c.what;
+        LockHolder other;
+        ASSERT_EQ(other.start(QStringLiteral("saver-test")), InstanceLock::Result::acquired) << c.what;
+        EXPECT_TRUE(InstanceLock::isLocked(QStringLiteral("saver-test"))) << c.what;
+        EXPECT_EQ(InstanceLock::tryLock(QStringLiteral("saver-test")), InstanceLock::Result::heldElsewhere) << c.what;
+        other.finish();
     }
 
-    QFile::remove(fallback);
+    // A temporary folder that names nothing: the system's, never the root folder.
+    qputenv("TMPDIR", QFile::encodeName(dir.path() + "/no such folder"));
+    EXPECT_TRUE(InstanceLock::privateFolder().startsWith(QStringLiteral("/tmp/tolvern-%1").arg(::getuid())));
+    qputenv("TMPDIR", QFile::encodeName(tmp));
+
+    // A folder of ours under a later name still wins when the usual name is free again.
+    if (!QFile::remove(fallback))
+        ::rmdir(QFile::encodeName(fallback).constData());
+    EXPECT_EQ(InstanceLock::privateFolder(), fallback + QStringLiteral("-1/"));
+    QDir(fallback + "-1").removeRecursively();
     EXPECT_EQ(InstanceLock::privateFolder(), fallback + QLatin1Char('/'));
 }

@@ -111,6 +111,33 @@ TEST(Jpeg, LimitsRefuseLargeInput)
     EXPECT_EQ(out.size(), QSize(40, 30));
 }
 
+// A few hundred bytes can claim a picture of gigabytes: without limits of its own the decoder takes
+// the default caps and refuses such a header before it allocates anything.
+TEST(Jpeg, HugeHeadersAreRefusedWithoutLimitsGiven)
+{
+    QByteArray j = encodeJpeg(gradient(16, 16));
+    int sof = -1;
+    for (int i = 2; i + 8 < j.size(); ++i)
+        if (uchar(j[i]) == 0xFF && uchar(j[i + 1]) == 0xC0) {
+            sof = i;
+            break;
+        }
+    ASSERT_GT(sof, 0);
+    for (int side : {65500, 16385 * 2}) {
+        QByteArray big = j;
+        big[sof + 5] = char(side >> 8);
+        big[sof + 6] = char(side & 0xFF);
+        big[sof + 7] = char(side >> 8);
+        big[sof + 8] = char(side & 0xFF);
+        QImage out;
+        EXPECT_FALSE(decodeJpeg(big, out)) << side;
+        EXPECT_FALSE(decodeImage(big, out)) << side;
+        EXPECT_TRUE(out.isNull());
+    }
+    QImage out;
+    EXPECT_TRUE(decodeJpeg(j, out)) << "an ordinary file stays within the defaults";
+}
+
 TEST(Jpeg, GreyFilesDecodeToColourBitmaps)
 {
     QImage grey(8, 8, QImage::Format_Grayscale8);
@@ -153,5 +180,10 @@ TEST(ImageIo, DecodesByContentAndSavesByName)
     EXPECT_FALSE(decodeImage(encodePng(bm), png, &small));
     EXPECT_FALSE(decodeImage(writeBmp(bm), png, &small));
     EXPECT_FALSE(decodeImage(QByteArray("GIF89a"), png));
+    // A PNG whose header claims 100000 x 100000 pixels is refused from its header alone.
+    QByteArray hugePng = encodePng(bm);
+    const uchar side[8] = {0, 1, 0x86, 0xA0, 0, 1, 0x86, 0xA0};
+    hugePng.replace(16, 8, reinterpret_cast<const char*>(side), 8);
+    EXPECT_FALSE(decodeImage(hugePng, png));
     EXPECT_FALSE(saveImageFile(dir.filePath("a.xyz"), bm));
 }

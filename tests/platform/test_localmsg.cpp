@@ -13,7 +13,9 @@
 #include <cstring>
 #include <functional>
 #include <thread>
+#include <vector>
 
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -182,4 +184,125 @@ TEST_F(LocalMsgTest, NobodyListeningAndUnfitNames)
     const QString path = LocalMsg::socketPath(QStringLiteral("TVantrelForm"));
     EXPECT_TRUE(path.startsWith(dir.path()));
     EXPECT_TRUE(path.endsWith(QStringLiteral("TVantrelForm.") + QString::number(::getuid()) + QStringLiteral(".sock")));
+}
+
+namespace {
+
+// A peer on plain system calls: one descriptor, no toolkit state.
+int rawConnect(const QString& path)
+{
+    const QByteArray p = QFile::encodeName(path);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::memcpy(addr.sun_path, p.constData(), size_t(p.size()));
+    if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0)
+        return fd;
+    if (fd >= 0)
+        ::close(fd);
+    return -1;
+}
+
+// Sends one request on a connected descriptor and waits for the answer byte.
+bool rawRequest(int fd, quint32 message)
+{
+    char request[8] = {'T', 'L', 'M', '1'};
+    std::memcpy(request + 4, &message, 4);   // little endian on the machines we run on
+    if (::write(fd, request, sizeof request) != ssize_t(sizeof request))
+        return false;
+    timeval tv{10, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    char answer = 0;
+    return ::read(fd, &answer, 1) == 1 && answer == 'K';
+}
+
+// Whether the other end has closed the connection (reads end of file at once).
+bool closedByServer(int fd)
+{
+    timeval tv{0, 200000};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    char c = 0;
+    return ::read(fd, &c, 1) == 0;
+}
+
+} // namespace
+
+// Running out of descriptors: the peer waits in the queue, the listener keeps its name and
+// answers once descriptors are free again.
+TEST_F(LocalMsgTest, RunningOutOfDescriptorsDoesNotEndListening)
+{
+    LocalMsgServer server;
+    int calls = 0;
+    server.onMessage = [&](quint32) { ++calls; };
+    ASSERT_EQ(server.listen(kName), LocalMsgServer::Result::listening);
+
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit low = saved;
+    low.rlim_cur = std::min<rlim_t>(saved.rlim_cur, 512);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    std::vector<int> filler;
+    for (int fd; (fd = ::dup(0)) >= 0;)
+        filler.push_back(fd);
+    ASSERT_FALSE(filler.empty());
+    ::close(filler.back());   // room for the peer alone
+    filler.pop_back();
+    const int peer = rawConnect(LocalMsg::socketPath(kName));
+    ASSERT_GE(peer, 0);
+    // The listener meets the full table.
+    QDeadlineTimer t(500);
+    while (!t.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    const bool stillListening = server.isListening();
+    for (int fd : filler)
+        ::close(fd);
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+    EXPECT_TRUE(stillListening);
+
+    bool answered = false;
+    runClient([&] { answered = rawRequest(peer, WM_USER); });
+    ::close(peer);
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(calls, 1);
+    bool sent = false;
+    runClient([&] { sent = LocalMsg::send(kName, WM_USER); });
+    EXPECT_TRUE(sent);
+}
+
+// Peers that connect and say nothing: the oldest goes when the connections are many, and each
+// is closed after a while; a real request always gets through.
+TEST_F(LocalMsgTest, IdleConnectionsAreFewAndShortLived)
+{
+    LocalMsgServer server;
+    int calls = 0;
+    server.onMessage = [&](quint32) { ++calls; };
+    ASSERT_EQ(server.listen(kName), LocalMsgServer::Result::listening);
+    const int idle = LocalMsgServer::maxConnections + 3;
+    std::vector<int> peers;
+    for (int i = 0; i < idle; ++i) {
+        peers.push_back(rawConnect(LocalMsg::socketPath(kName)));
+        ASSERT_GE(peers.back(), 0);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    bool sent = false;
+    runClient([&] { sent = LocalMsg::send(kName, WM_USER); });
+    EXPECT_TRUE(sent);
+    EXPECT_EQ(calls, 1);
+    bool firstClosed = false, lastClosed = true;
+    runClient([&] {
+        firstClosed = closedByServer(peers.front());
+        lastClosed = closedByServer(peers.back());
+    });
+    EXPECT_TRUE(firstClosed) << "the oldest made room";
+    EXPECT_FALSE(lastClosed);
+
+    // After the time is up the rest are gone too.
+    QDeadlineTimer t(LocalMsgServer::idleTimeoutMs + 500);
+    while (!t.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    runClient([&] { lastClosed = closedByServer(peers.back()); });
+    EXPECT_TRUE(lastClosed);
+    for (int fd : peers)
+        ::close(fd);
+    EXPECT_TRUE(server.isListening());
 }

@@ -3,6 +3,7 @@
 #include "savedenv.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -109,4 +110,50 @@ TEST_F(Registry, NamesWithSeparatorsStayWhole)
     EXPECT_TRUE(values.contains("100%/2F"));
     EXPECT_EQ(again.GetKeyNames(), QStringList{"a/b"});
     EXPECT_FALSE(again.KeyExists("a"));
+}
+
+// A store the user edited by hand: comments and lines the store does not understand survive
+// writes (under their heading, or at the top when their key is deleted), once each.
+TEST_F(Registry, HandWrittenLinesSurviveWrites)
+{
+    const QString file = Tregistry::storeFile(TregRoot::currentUser);
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(file).absolutePath()));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("; my settings, edited by hand\r\n"
+                "[Software]\r\n"
+                "# where the clock lives\r\n"
+                "Path=/opt/clock\r\n"
+                "a line of notes\r\n"
+                "[Old]\r\n"
+                "; about to go\r\n"
+                "x=1\r\n");
+    }
+    const auto text = [&] {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    };
+    Tregistry reg;
+    ASSERT_TRUE(reg.OpenKey("Software", false));
+    EXPECT_EQ(reg.ReadString("Path"), "/opt/clock");
+    EXPECT_TRUE(reg.WriteString("New", "value"));
+    EXPECT_TRUE(reg.WriteString("New", "again"));
+    for (const char* line : {"; my settings, edited by hand", "# where the clock lives", "a line of notes",
+                             "; about to go"})
+        EXPECT_EQ(text().count(QString::fromLatin1(line)), 1) << line << "\n" << text().toStdString();
+    // Under their heading still.
+    const QString t = text();
+    EXPECT_LT(t.indexOf("[Software]"), t.indexOf("# where the clock lives"));
+    EXPECT_LT(t.indexOf("[Old]"), t.indexOf("; about to go"));
+
+    reg.CloseKey();
+    EXPECT_TRUE(reg.DeleteKey("Old"));
+    EXPECT_FALSE(reg.KeyExists("Old"));
+    EXPECT_EQ(text().count("; about to go"), 1) << text().toStdString();
+    EXPECT_FALSE(text().contains("[Old]"));
+    Tregistry again;
+    ASSERT_TRUE(again.OpenKeyReadOnly("software"));
+    EXPECT_EQ(again.ReadString("new"), "again");
+    EXPECT_EQ(again.ReadString("path"), "/opt/clock");
 }

@@ -3,12 +3,16 @@
 #include "i_wait.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
 #include <cstdlib>
+#include <dlfcn.h>
 #include <functional>
 #include <ostream>
 #include <mutex>
@@ -154,6 +158,12 @@ TEST_F(HttpDownload, OutcomesOfAnswersAndFailures)
         {"404 page with a length",
          [&](HttpServer& s) { HttpRoute r; r.status = 404; s.setRoute("/a", route(r, "<html>gone</html>")); return s.url("/a"); },
          false, "HTTP status 404", untouched},
+        {"2xx other than 200, with a body",
+         [&](HttpServer& s) { HttpRoute r; r.status = 299; s.setRoute("/a", route(r, body)); return s.url("/a"); },
+         false, "HTTP status 299", untouched},
+        {"partial content",
+         [&](HttpServer& s) { HttpRoute r; r.status = 206; s.setRoute("/a", route(r, body)); return s.url("/a"); },
+         false, "HTTP status 206", untouched},
         {"500 without a body",
          [&](HttpServer& s) { HttpRoute r; r.status = 500; s.setRoute("/a", route(r, "")); return s.url("/a"); },
          false, "HTTP status 500", untouched},
@@ -211,6 +221,58 @@ TEST_F(HttpDownload, OutcomesOfAnswersAndFailures)
         case deleted: EXPECT_FALSE(QFile::exists(target)); break;
         }
     }
+}
+
+TEST_F(HttpDownload, AnswerWhoseHeadIsTooLargeSaysSo)
+{
+    HttpRoute r;
+    r.body = pattern(1000);
+    r.headers.append({"X-Filler", QByteArray(300000, 'f')});
+    server.setRoute("/a", r);
+    writeFile(target, "old");
+    ThttpDownload http;
+    EXPECT_FALSE(http.getfile(server.url("/a"), target));
+    EXPECT_EQ(http.lastError, "Failed to read the answer: its headers are too large");
+    EXPECT_EQ(readAll(target), "old");
+}
+
+// The library is bound at the first download; without it a download fails and says why.
+TEST(HttpLibrary, MissingLibraryIsAFailedDownload)
+{
+    const QString saved = curlLibraryName;
+    curlLibraryName = QStringLiteral("libcurl-absent.so.9");
+    ThttpDownload http;
+    EXPECT_TRUE(http.lastError.isEmpty());
+    EXPECT_FALSE(http.getfile(QStringLiteral("http://127.0.0.1:1/a"), QDir::tempPath() + "/never-made.jpg"));
+    EXPECT_TRUE(http.lastError.startsWith("Failed to open internet connection"));
+    EXPECT_TRUE(http.lastError.contains("libcurl-absent.so.9"));
+    EXPECT_TRUE(http.getimage(QStringLiteral("http://127.0.0.1:1/a")).isNull());
+    curlLibraryName = saved;
+    EXPECT_FALSE(QFile::exists(QDir::tempPath() + "/never-made.jpg"));
+}
+
+// Run in a fresh process: libcurl is mapped by the first download, not before.
+TEST(HttpLibrary, MappedOnlyByTheFirstDownload)
+{
+    if (qEnvironmentVariableIsSet("TOLVERN_HTTP_CHILD")) {
+        EXPECT_EQ(dlopen("libcurl.so.4", RTLD_LAZY | RTLD_NOLOAD), nullptr);
+        ThttpDownload http;
+        EXPECT_EQ(dlopen("libcurl.so.4", RTLD_LAZY | RTLD_NOLOAD), nullptr);
+        http.getfile(QStringLiteral("http://127.0.0.1:1/a"), QDir::tempPath() + "/never-made.jpg");
+        void* h = dlopen("libcurl.so.4", RTLD_LAZY | RTLD_NOLOAD);
+        EXPECT_NE(h, nullptr);
+        if (h)
+            dlclose(h);
+        return;
+    }
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("TOLVERN_HTTP_CHILD", "1");
+    child.setProcessEnvironment(env);
+    child.start(QFileInfo("/proc/self/exe").canonicalFilePath(),
+                {"--gtest_filter=HttpLibrary.MappedOnlyByTheFirstDownload"});
+    ASSERT_TRUE(child.waitForFinished(30000));
+    EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardOutput().constData();
 }
 
 TEST_F(HttpDownload, TargetThatCannotBeCreated)
@@ -351,6 +413,7 @@ TEST_F(HttpDownload, GetimageDecodesAJpeg)
     EXPECT_TRUE(http.getimage(server.url("/missing.jpg")).isNull());
     EXPECT_EQ(http.lastError, "HTTP status 404");
     EXPECT_TRUE(http.getimage(server.url("/text")).isNull());
+    EXPECT_TRUE(http.lastError.startsWith("Failed to decode the image"));
 }
 
 } // namespace

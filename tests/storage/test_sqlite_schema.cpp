@@ -171,3 +171,60 @@ TEST_F(SchemaTest, CopiesAndRenames)
     EXPECT_TRUE(db.tables().contains(QStringLiteral("z")));
     EXPECT_TRUE(messages.isEmpty()) << messages.join("\n").toStdString();
 }
+
+// Rebuilds read each definition by SQLite's rules: whatever white space, quotes, comments or
+// constraints a stored definition holds, no column goes missing while the rebuild says it worked.
+TEST_F(SchemaTest, RebuildsFindEveryColumnHoweverItIsWritten)
+{
+    struct Case { const char* what; const char* columns; const char* first; };
+    const Case cases[] = {
+        {"tab after the name", "a\tTEXT, b INTEGER, c TEXT", "a"},
+        {"carriage return after the name", "a\r\nTEXT, b INTEGER, c TEXT", "a"},
+        {"quoted type after the name", "a\"TEXT\", b INTEGER, c TEXT", "a"},
+        {"string type after the name", "a'TEXT', b INTEGER, c TEXT", "a"},
+        {"line break inside a quoted name", "`a\nb` TEXT, b INTEGER, c TEXT", "a\nb"},
+        {"doubled quotes and brackets", "\"x\"\"y\" TEXT, [b] INTEGER, 'c' TEXT", "x\"y"},
+        {"comments with commas", "a TEXT, -- one, two\n b INTEGER /* , z INT */, c TEXT -- last, )", "a"},
+        {"constraints and nested commas",
+         "a TEXT DEFAULT ('p,q'), b INTEGER CHECK (b IN (1, 2, 3)), c TEXT, UNIQUE (a, c), "
+         "CONSTRAINT k CHECK (length(c) > 0)", "a"},
+        {"a comma inside a bracketed name", "[a,1] TEXT, b INTEGER, c TEXT", "a,1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString a = QString::fromUtf8(c.first);
+        const QStringList only{a};
+        db.deleteTable(QStringLiteral("t"));
+        ASSERT_TRUE(db.ExecSQL(QStringLiteral("CREATE TABLE t (") + QString::fromUtf8(c.columns)
+                               + QStringLiteral("\n)")));
+        for (int i = 1; i <= 3; ++i)
+            ASSERT_TRUE(db.ExecSQL(QStringLiteral("INSERT INTO t VALUES ('a%1', %1, 'c%1')").arg(i)));
+        ASSERT_EQ(db.columnNames(QStringLiteral("t")), (QStringList{a, "b", "c"}));
+
+        EXPECT_TRUE(db.ReorderColumns(QStringLiteral("t"), QStringList{"c", a, "b"}));
+        EXPECT_EQ(db.columnNames(QStringLiteral("t")), (QStringList{"c", a, "b"}));
+        EXPECT_EQ(rows(QStringLiteral("t"), a), QStringLiteral("a1|a2|a3"));
+        EXPECT_TRUE(db.copyTable(QStringLiteral("t"), QStringLiteral("u"), QString(), &only));
+        EXPECT_EQ(rows(QStringLiteral("u"), a), QStringLiteral("a1|a2|a3"));
+        EXPECT_TRUE(db.DeleteColumn(QStringLiteral("t"), QStringLiteral("b")));
+        EXPECT_EQ(db.columnNames(QStringLiteral("t")), (QStringList{"c", a}));
+        EXPECT_EQ(rows(QStringLiteral("t"), a), QStringLiteral("a1|a2|a3"));
+        EXPECT_EQ(rows(QStringLiteral("t"), QStringLiteral("c")), QStringLiteral("c1|c2|c3"));
+        db.deleteTable(QStringLiteral("u"));
+    }
+    EXPECT_TRUE(messages.isEmpty()) << messages.join("\n").toStdString();
+}
+
+TEST_F(SchemaTest, CopiesNamingAMissingColumnFail)
+{
+    makeAbc();
+    const QStringList wanted{"a", "zz"};
+    EXPECT_FALSE(db.copyTable(QStringLiteral("t"), QStringLiteral("u"), QString(), &wanted));
+    EXPECT_TRUE(db.TableCreationStr(QStringLiteral("t"), wanted).isEmpty());
+    EXPECT_FALSE(db.ReorderColumns(QStringLiteral("t"), wanted));
+    EXPECT_EQ(db.columnNames(QStringLiteral("t")), (QStringList{"a", "b", "c"}));
+    EXPECT_EQ(rows(QStringLiteral("t"), QStringLiteral("c")), QStringLiteral("c'1|c'2|c'3"));
+    // Its own column list handed straight back rebuilds it unchanged.
+    EXPECT_TRUE(db.ReorderColumns(QStringLiteral("t"), db.columnNames(QStringLiteral("t"))));
+    EXPECT_EQ(rows(QStringLiteral("t"), QStringLiteral("b")), QStringLiteral("1|2|3"));
+}

@@ -46,6 +46,40 @@ inline QByteArray closeTiff(TIFF* t, const QString& path)
     return f.readAll();
 }
 
+// A little-endian TIFF made by hand, so that it can claim what libtiff would not write: one grey
+// strip of `stored` bytes (value 0x80) for a width x height image of 8-bit samples.
+inline QByteArray handTiff(quint32 width, quint32 height, quint32 stored, quint16 compression = 1)
+{
+    QByteArray f("II\x2a\x00", 4);
+    auto put16 = [&f](quint32 v) { f.append(char(v & 0xFF)).append(char((v >> 8) & 0xFF)); };
+    auto put32 = [&](quint32 v) { put16(v & 0xFFFF); put16(v >> 16); };
+    put32(8);
+    const quint32 entries = 8, pixelsAt = 8 + 2 + entries * 12 + 4;
+    put16(entries);
+    auto entry = [&](quint16 tag, quint16 type, quint32 value) {
+        put16(tag);
+        put16(type);
+        put32(1);
+        if (type == 3) {
+            put16(value);
+            put16(0);
+        } else {
+            put32(value);
+        }
+    };
+    entry(256, 4, width);
+    entry(257, 4, height);
+    entry(258, 3, 8);
+    entry(259, 3, compression);
+    entry(262, 3, 1);             // black is zero
+    entry(273, 4, pixelsAt);
+    entry(278, 4, height);
+    entry(279, 4, stored);
+    put32(0);
+    f.append(QByteArray(int(stored), char(0x80)));
+    return f;
+}
+
 inline QRgb at(const QImage& img, int x, int y) { return img.pixel(x, y) | 0xFF000000u; }
 
 inline bool near(QRgb a, QRgb b, int tol)

@@ -433,6 +433,17 @@ TEST_F(RasterTest, ImageCache)
     EXPECT_EQ(rows.getnamed("height")->i(), 6);
     EXPECT_EQ(rows.getnamed("depth")->i(), 24);
     EXPECT_EQ(rows.getnamed("format")->i(), 140);
+    // A palette image records its own depth; its copy is a plain 24-bit bitmap.
+    const QString indexed = write("indexed.png", encodeWithQt(symbol().convertToFormat(QImage::Format_Indexed8), "PNG"));
+    const int palAlias = man.imageCacheAlias(indexed);
+    ASSERT_GE(palAlias, 0);
+    TliteRead palRow(lib->db, "images");
+    ASSERT_TRUE(palRow.getRow("alias", QString::number(palAlias)));
+    EXPECT_EQ(palRow.getnamed("depth")->i(), 8);
+    ASSERT_TRUE(man.loadBitmap(bm, indexed));
+    EXPECT_EQ(bm.format(), QImage::Format_BGR888);
+    EXPECT_EQ(at(bm, 0, 0), qRgb(0, 255, 0));
+    ASSERT_TRUE(lib->db->Delete("images", "alias = " + QString::number(palAlias)));
 
     // A lost copy, or a changed image, is converted anew.
     QFile::remove(copy);

@@ -74,39 +74,41 @@ protected:
 
 }  // namespace
 
-// 24-bit colour from every reader keeps red red: blue, green, red in memory.
+// Colour from every reader keeps red red: 24 bit as blue, green, red in memory; palette images
+// keep their palette.
 TEST_F(WicTest, ColourImagesKeepTheirColours)
 {
     QImage pal = colourRow(QImage::Format_Indexed8);
-    struct Case { const char* name; QByteArray data; int tol; } cases[] = {
-        {"rgb.png", encodeWithQt(colourRow(), "PNG"), 0},
-        {"indexed.png", encodeWithQt(pal, "PNG"), 0},
-        {"rgb.bmp", encodeWithQt(colourRow(), "BMP"), 0},
-        {"rgb.jpg", encodeWithQt(colourRow().scaled(64, 32), "JPEG", 100), 40},
-        {"le.tif", tiffRgb(dir.filePath("le.tif"), false, 8, false), 0},
-        {"be.tif", tiffRgb(dir.filePath("be.tif"), true, 8, false), 0},
-        {"16bit.tif", tiffRgb(dir.filePath("16bit.tif"), true, 16, false), 0},
+    struct Case { const char* name; QByteArray data; int tol; TPixelFormat pf; } cases[] = {
+        {"rgb.png", encodeWithQt(colourRow(), "PNG"), 0, pf24bit},
+        {"indexed.png", encodeWithQt(pal, "PNG"), 0, pf8bit},
+        {"rgb.bmp", encodeWithQt(colourRow(), "BMP"), 0, pf24bit},
+        {"rgb.jpg", encodeWithQt(colourRow().scaled(64, 32), "JPEG", 100), 40, pf24bit},
+        {"le.tif", tiffRgb(dir.filePath("le.tif"), false, 8, false), 0, pf24bit},
+        {"be.tif", tiffRgb(dir.filePath("be.tif"), true, 8, false), 0, pf24bit},
+        {"16bit.tif", tiffRgb(dir.filePath("16bit.tif"), true, 16, false), 0, pf24bit},
     };
     for (auto& c : cases) {
         Twic w;
         QImage img = decode(w, write(c.name, c.data));
         ASSERT_FALSE(img.isNull()) << c.name;
-        EXPECT_EQ(w.pixelFormat(), pf24bit) << c.name;
-        EXPECT_EQ(img.format(), QImage::Format_BGR888) << c.name;
+        EXPECT_EQ(w.pixelFormat(), c.pf) << c.name;
+        EXPECT_EQ(img.format(), c.pf == pf24bit ? QImage::Format_BGR888 : QImage::Format_Indexed8) << c.name;
         // The JPEG is scaled up 16 times: sample the middle of each colour block.
         const int sx = img.width() / 4, sy = img.height() / 2;
         for (int x = 0; x < 4; ++x) {
             EXPECT_TRUE(near(at(img, x * sx + sx / 2, sy / 2), kColours[x], c.tol))
                 << c.name << " column " << x << " gives " << std::hex << at(img, x * sx + sx / 2, sy / 2);
         }
+        if (c.pf != pf24bit) continue;
         const uchar* first = img.constScanLine(0);
         EXPECT_NEAR(first[2], 255, c.tol) << c.name << ": red is the third byte";
         EXPECT_NEAR(first[0], 0, c.tol) << c.name;
     }
 }
 
-// Transparency is laid onto white; grey and 16-bit images keep their grey.
-TEST_F(WicTest, AlphaAndGreyBecomeTwentyFourBit)
+// Transparency is laid onto white (24 bit); grey images become 8-bit grey, 16-bit grey included.
+TEST_F(WicTest, AlphaBecomesTwentyFourBitAndGreyEightBit)
 {
     QImage argb(3, 1, QImage::Format_ARGB32);
     argb.setPixel(0, 0, qRgba(200, 30, 10, 255));
@@ -119,19 +121,18 @@ TEST_F(WicTest, AlphaAndGreyBecomeTwentyFourBit)
         reinterpret_cast<quint16*>(grey16.scanLine(0))[x] = quint16(x * 100 * 257);
     }
     QImage rgba64 = argb.convertToFormat(QImage::Format_RGBA64);
-    QImage tiffAlpha;
-    struct Case { const char* name; QByteArray data; QRgb want[3]; } cases[] = {
-        {"argb.png", encodeWithQt(argb, "PNG"), {qRgb(200, 30, 10), qRgb(255, 255, 255), qRgb(127, 127, 127)}},
-        {"rgba64.png", encodeWithQt(rgba64, "PNG"), {qRgb(200, 30, 10), qRgb(255, 255, 255), qRgb(127, 127, 127)}},
-        {"argb.bmp", writeBmp(argb), {qRgb(200, 30, 10), qRgb(255, 255, 255), qRgb(127, 127, 127)}},
-        {"grey8.png", encodeWithQt(grey8, "PNG"), {qRgb(0, 0, 0), qRgb(100, 100, 100), qRgb(200, 200, 200)}},
-        {"grey16.png", encodeWithQt(grey16, "PNG"), {qRgb(0, 0, 0), qRgb(100, 100, 100), qRgb(200, 200, 200)}},
+    struct Case { const char* name; QByteArray data; TPixelFormat pf; QRgb want[3]; } cases[] = {
+        {"argb.png", encodeWithQt(argb, "PNG"), pf24bit, {qRgb(200, 30, 10), qRgb(255, 255, 255), qRgb(127, 127, 127)}},
+        {"rgba64.png", encodeWithQt(rgba64, "PNG"), pf24bit, {qRgb(200, 30, 10), qRgb(255, 255, 255), qRgb(127, 127, 127)}},
+        {"argb.bmp", writeBmp(argb), pf24bit, {qRgb(200, 30, 10), qRgb(255, 255, 255), qRgb(127, 127, 127)}},
+        {"grey8.png", encodeWithQt(grey8, "PNG"), pf8bit, {qRgb(0, 0, 0), qRgb(100, 100, 100), qRgb(200, 200, 200)}},
+        {"grey16.png", encodeWithQt(grey16, "PNG"), pf8bit, {qRgb(0, 0, 0), qRgb(100, 100, 100), qRgb(200, 200, 200)}},
     };
     for (auto& c : cases) {
         Twic w;
         QImage img = decode(w, write(c.name, c.data));
         ASSERT_FALSE(img.isNull()) << c.name;
-        EXPECT_EQ(w.pixelFormat(), pf24bit) << c.name;
+        EXPECT_EQ(w.pixelFormat(), c.pf) << c.name;
         for (int x = 0; x < 3; ++x)
             EXPECT_TRUE(near(at(img, x, 0), c.want[x], 1)) << c.name << " x " << x << ": " << std::hex << at(img, x, 0);
     }
@@ -141,6 +142,85 @@ TEST_F(WicTest, AlphaAndGreyBecomeTwentyFourBit)
     ASSERT_FALSE(img.isNull());
     EXPECT_EQ(at(img, 0, 0), kColours[0]);
     EXPECT_EQ(at(img, 3, 0), qRgb(255, 255, 255));
+}
+
+// The pixel formats of palette and grey TIFFs, with the row lengths of their formats: a 4-bit row
+// of 5 pixels is 3 bytes in transit; the bitmap holds one index a byte with the file's palette.
+TEST_F(WicTest, PaletteAndGreyFormats)
+{
+    auto paletteTiff = [&](const char* name, int bits) {
+        const QString path = dir.filePath(name);
+        TIFF* t = newTiff(path, 5, 2, 1, bits, PHOTOMETRIC_PALETTE, bits == 4);
+        std::vector<uint16_t> r(1 << bits), g(1 << bits), b(1 << bits);
+        for (int i = 0; i < (1 << bits); ++i) {
+            r[i] = uint16_t(i * 4 * 257);
+            g[i] = uint16_t(255 * 257 - i * 257);
+            b[i] = uint16_t((i % 3) * 100 * 257);
+        }
+        TIFFSetField(t, TIFFTAG_COLORMAP, r.data(), g.data(), b.data());
+        // indices 1, 2, 3, 4, 15 on both rows (row 1 reversed)
+        const uint8_t rows4[2][3] = {{0x12, 0x34, 0xF0}, {0xF4, 0x32, 0x10}};
+        const uint8_t rows8[2][5] = {{1, 2, 3, 4, 15}, {15, 4, 3, 2, 1}};
+        for (int y = 0; y < 2; ++y)
+            TIFFWriteScanline(t, const_cast<uint8_t*>(bits == 4 ? rows4[y] : rows8[y]), y, 0);
+        return closeTiff(t, path);
+    };
+    auto greyTiff = [&](const char* name, int bits, int photometric) {
+        const QString path = dir.filePath(name);
+        TIFF* t = newTiff(path, 5, 2, 1, bits, photometric, false);
+        for (int y = 0; y < 2; ++y) {
+            uint16_t row16[5];
+            uint8_t row8[5];
+            for (int x = 0; x < 5; ++x) {
+                row8[x] = uint8_t(x * 60);
+                row16[x] = uint16_t(x * 60 * 257);
+            }
+            TIFFWriteScanline(t, bits == 16 ? static_cast<void*>(row16) : static_cast<void*>(row8), y, 0);
+        }
+        return closeTiff(t, path);
+    };
+    const QRgb idx1 = qRgb(4, 254, 100), idx15 = qRgb(60, 240, 0);
+    struct Case { const char* name; QByteArray data; TPixelFormat pf; int rowBytes; QRgb first, last; } cases[] = {
+        {"p4.tif", paletteTiff("p4.tif", 4), pf4bit, 3, idx1, idx15},
+        {"p8.tif", paletteTiff("p8.tif", 8), pf8bit, 5, idx1, idx15},
+        {"g8.tif", greyTiff("g8.tif", 8, PHOTOMETRIC_MINISBLACK), pf8bit, 5, qRgb(0, 0, 0), qRgb(240, 240, 240)},
+        {"g16.tif", greyTiff("g16.tif", 16, PHOTOMETRIC_MINISBLACK), pf8bit, 5, qRgb(0, 0, 0), qRgb(240, 240, 240)},
+        {"w8.tif", greyTiff("w8.tif", 8, PHOTOMETRIC_MINISWHITE), pf8bit, 5, qRgb(255, 255, 255), qRgb(15, 15, 15)},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Twic w;
+        ASSERT_TRUE(w.loadFromFile(write(c.name, c.data)));
+        EXPECT_EQ(w.pixelFormat(), c.pf);
+        QVector<int> lengths;
+        w.onProcessLine = [&](Twic*) { lengths.append(int(w.buf.size())); };
+        ASSERT_TRUE(w.extract(0, 0, 5, 2));
+        EXPECT_EQ(lengths, QVector<int>({c.rowBytes, c.rowBytes}));
+        const QImage& bm = *w.bm();
+        EXPECT_EQ(bm.format(), QImage::Format_Indexed8);
+        EXPECT_EQ(at(bm, 0, 0), c.first);
+        EXPECT_EQ(at(bm, 4, 0), c.last);
+        const bool palette = c.first == idx1;   // palette rows are reversed in row 1, grey ones repeated
+        EXPECT_EQ(at(bm, 0, 1), palette ? c.last : c.first);
+        // The raster manager draws with 24 bit.
+        TrasterMan man;
+        QImage drawn;
+        ASSERT_TRUE(man.loadBitmap(drawn, dir.filePath(c.name)));
+        EXPECT_EQ(drawn.format(), QImage::Format_BGR888);
+        EXPECT_EQ(at(drawn, 4, 0), c.last);
+    }
+    // A packed 4-bit row from getLine, and a handler that changes indices in transit.
+    Twic w;
+    ASSERT_TRUE(w.loadFromFile(dir.filePath("p4.tif")));
+    const uchar* line = w.getLine(0);
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line[0], 0x12);
+    EXPECT_EQ(line[2], 0xF0);
+    w.onProcessLine = [&](Twic*) { w.buf[0] = char(0xF1); };
+    ASSERT_TRUE(w.extract(0, 1, 5, 1));
+    EXPECT_EQ(w.bm()->constScanLine(0)[0], 15);
+    EXPECT_EQ(w.bm()->constScanLine(0)[1], 1);
+    EXPECT_EQ(w.bm()->constScanLine(0)[2], 3) << "the rest of the row as read";
 }
 
 TEST_F(WicTest, BlackAndWhiteImagesBecomeMasks)
@@ -249,6 +329,35 @@ TEST_F(WicTest, FailuresReportFalse)
     }
     EXPECT_FALSE(w.loadFromStream(nullptr));
     EXPECT_EQ(w.bm(), nullptr);
+}
+
+// A few hundred bytes claiming a huge picture are refused before the picture is allocated: by the
+// default pixel cap, or because the strips cannot hold the pixels the header claims.
+TEST_F(WicTest, TiffsClaimingMoreThanTheyHoldAreRefused)
+{
+    struct Case { const char* what; QByteArray data; bool ok; } cases[] = {
+        {"a whole small image", handTiff(20, 10, 200), true},
+        {"16384 x 16384 in 300 bytes", handTiff(16384, 16384, 300), false},
+        {"3000 x 3000 uncompressed in 300 bytes", handTiff(3000, 3000, 300), false},
+        {"one byte short", handTiff(20, 10, 199), false},
+        {"3000 x 3000 PackBits in 300 bytes", handTiff(3000, 3000, 300, 32773), false},
+        {"strip beyond the end", handTiff(20, 10, 200).left(150), false},
+    };
+    for (auto& c : cases) {
+        Twic w;
+        EXPECT_EQ(w.loadFromStream(&c.data), c.ok) << c.what;
+        if (c.ok) EXPECT_EQ(w.width(), 20) << c.what;
+    }
+    // The caller's own caps.
+    QByteArray small = handTiff(20, 10, 200);
+    Twic w;
+    w.limits.maxPixels = 199;
+    EXPECT_FALSE(w.loadFromStream(&small));
+    w.limits = {small.size() - 1, 0};
+    EXPECT_FALSE(w.loadFromStream(&small));
+    EXPECT_FALSE(w.loadFromFile(write("small.tif", small)));
+    w.limits = {small.size(), 200};
+    EXPECT_TRUE(w.loadFromFile(write("small.tif", small)));
 }
 
 // Every format written comes back with its pixels (JPEG nearly).
