@@ -350,6 +350,8 @@ void TsunBase::buildZoneTint()
             sunmap::fillOutline(tzBm, xy, mp, sunmap::zoneTintColour(off / 60.0 + 1 + 24));
         }
     } catch (...) {
+        // bad_alloc from the outline buffers: the zones filled so far stay, the map goes on
+        qCInfo(lcClock) << "zone tint left unfinished: out of memory";
     }
 }
 
