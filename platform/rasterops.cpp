@@ -175,6 +175,13 @@ struct Blit {
     quint32 bkKey = 0xFFFFFF;
 };
 
+// The fourth byte of n 32-bit pixels set to 0xFF (a word at a time, as Format_RGB32 keeps it).
+inline void opaque(u8* d, int n)
+{
+    quint32* p = reinterpret_cast<quint32*>(d);
+    for (int i = 0; i < n; ++i) p[i] |= 0xFF000000u;
+}
+
 // Calls run(start, length, white) for the runs of equal mask bits over target pixels 0 .. n - 1,
 // the mask read from column mx0 of row mrow (null: no mask row); outside the mask counts as black.
 template <class F> void maskRuns(const u8* mrow, int maskW, int mx0, int n, F run)
@@ -253,7 +260,7 @@ void runBlit(QImage& dst, int layout, const Blit& b)
         if (layout == 1)
             for (int i = 0; i < b.n; ++i) setMonoBit(row, b.x0 + i, d[i] & 1);
         else if (forceAlpha)
-            for (int i = 0; i < b.n; ++i) d[i * 4 + 3] = 0xFF;
+            opaque(d, b.n);
     }
 }
 
@@ -545,8 +552,7 @@ bool alphaBlend(QImage& dst, int x, int y, int w, int h, const QImage& src, int 
                 std::memcpy(d, s, size_t(nb));
             else
                 blendBytes(d, s, nb, a);
-            if (forceAlpha)
-                for (int i = 0; i < n; ++i) d[i * 4 + 3] = 0xFF;
+            if (forceAlpha) opaque(d, n);
         }
     });
     return true;
@@ -643,8 +649,7 @@ void maskedBlend(QImage& dst, const QRect& box, const QImage& src, const QImage&
                 u8* d = drow + size_t(from) * bpp;
                 blendBytes(d, s0 + size_t(from - x0) * bpp, count * bpp, a);
                 if (grey) greyPixels(d, count, bpp);
-                if (forceAlpha)
-                    for (int i = 0; i < count; ++i) d[i * 4 + 3] = 0xFF;
+                if (forceAlpha) opaque(d, count);
             };
             maskRuns(mrow, m->width(), x0, x1 - x0, [&](int from, int count, bool white) {
                 if (white != invert) run(x0 + from, count);
