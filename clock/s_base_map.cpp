@@ -254,27 +254,43 @@ void drawGridLines(QImage& bm)
 
 void blendGridLines(QImage& bm, int opacity)
 {
-    if (!bytesPerPixel(bm) || opacity <= 0) return;
+    const int bpp = bytesPerPixel(bm);
+    if (!bpp || opacity <= 0) return;
+    const unsigned a = unsigned(std::min(opacity, 255));
     const int w = bm.width(), h = bm.height();
+    // a 32-bit pixel keeps its fourth byte, as the grid drawn on a copy has it; Format_RGB32 keeps 0xFF
+    const bool opaque = bm.format() == QImage::Format_RGB32;
     // a row line covers the whole row in the colour drawn last on it, meridians included
     std::vector<qint64> rowColour(size_t(h), -1);
     for (const auto& [y, colour] : gridRows(w, h))
         if (y >= 0 && y < h) rowColour[size_t(y)] = colour;
-    for (int y = 0; y < h; ++y)
-        if (rowColour[size_t(y)] >= 0) raster::blendColour(bm, QRect(0, y, w, 1), TColor(rowColour[size_t(y)]), opacity);
     std::vector<int> columns = gridColumns(w);
     std::sort(columns.begin(), columns.end());
     columns.erase(std::unique(columns.begin(), columns.end()), columns.end());
-    for (int y = 0; y < h;) {
-        if (rowColour[size_t(y)] >= 0) {
-            ++y;
+    const uchar grey[3] = {uchar(GetBValue(gridGrey)), uchar(GetGValue(gridGrey)), uchar(GetRValue(gridGrey))};
+    std::vector<uchar> line(size_t(w) * bpp);
+    qint64 lineColour = -1;
+    for (int y = 0; y < h; ++y) {
+        uchar* row = bm.scanLine(y);
+        const qint64 c = rowColour[size_t(y)];
+        if (c < 0) {
+            for (int x : columns) {
+                if (x < 0 || x >= w) continue;
+                uchar* p = row + size_t(x) * bpp;
+                for (int k = 0; k < 3; ++k) p[k] = blend1(p[k], grey[k], a);
+                if (opaque) p[3] = 0xFF;
+            }
             continue;
         }
-        int end = y;
-        while (end < h && rowColour[size_t(end)] < 0) ++end;
-        for (int x : columns)
-            if (x >= 0 && x < w) raster::blendColour(bm, QRect(x, y, 1, end - y), gridGrey, opacity);
-        y = end;
+        if (c != lineColour) {
+            for (int x = 0; x < w; ++x) putPixel(line.data(), x, bpp, TColor(c));
+            lineColour = c;
+        }
+        if (bpp == 4)   // the pixel's own fourth byte, so that it blends into itself
+            for (int x = 0; x < w; ++x) line[size_t(x) * 4 + 3] = row[size_t(x) * 4 + 3];
+        raster::blendBytes(row, line.data(), w * bpp, int(a));
+        if (opaque)
+            for (int x = 0; x < w; ++x) row[size_t(x) * 4 + 3] = 0xFF;
     }
 }
 
