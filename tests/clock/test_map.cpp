@@ -326,3 +326,23 @@ TEST_F(ClockTest, MiniClocksFollowTheTimeAndTheirColour)
     s->doclocks(fresh, 900);
     EXPECT_EQ(second, fresh);
 }
+
+TEST_F(ClockTest, UnreadableMonthImageKeepsTheLastMonthsImage)
+{
+    writeMapDatabase(mapFile(), 720, true);
+    {
+        TliteDB db;
+        ASSERT_TRUE(db.open(mapFile(), TliteOpen::normal));
+        const QByteArray garbage("BM not a bitmap");
+        ASSERT_TRUE(db.setColumnBlob("map", "blob", "`key` = '5 day'", &garbage));
+    }
+    TsunBase* s = make();
+    s->setGmt(at(2024, 4, 30, 23, 59, 33));
+    ASSERT_FALSE(s->finished().isNull());
+    s->setGmt(at(2024, 5, 1, 0, 0, 33));
+    s->prepareMap1();
+    // April's image as stored, not April's finished map with its grid and night laid on again
+    for (const QPoint p : {QPoint(3, 3), QPoint(7, 180), QPoint(360, 7), QPoint(700, 300)})
+        EXPECT_EQ(pixelColour(s->daybm, p.x(), p.y()), RGB(80, 180, 100)) << p.x() << "," << p.y();
+    EXPECT_FALSE(s->finished().isNull());
+}
