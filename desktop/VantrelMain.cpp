@@ -1,6 +1,7 @@
 #include "VantrelMain.h"
 #include "VantrelLink.h"
 
+#include "bitmap.h"
 #include "bmpcodec.h"
 #include "desktoplog.h"
 #include "i_Font.h"
@@ -273,6 +274,30 @@ QString wallpaperCreditLine(const QString& productName, const QString& url)
     return productName + QStringLiteral(" - ") + address;
 }
 
+namespace {
+
+// The credit line as last drawn: the pixels of its box before and after, and what placed it.
+struct CreditDrawn {
+    QString text;
+    QFont font;
+    QPoint at;
+    QRect box;
+    QImage before, after;
+};
+
+bool samePixels(const QImage& bm, const QRect& box, const QImage& part)
+{
+    if (part.size() != box.size() || part.format() != bm.format()) return false;
+    const size_t bytes = size_t(box.width()) * size_t(bm.depth() / 8);
+    for (int y = 0; y < box.height(); ++y)
+        if (std::memcmp(bm.constScanLine(box.top() + y) + size_t(box.left()) * (bm.depth() / 8), part.constScanLine(y),
+                        bytes) != 0)
+            return false;
+    return true;
+}
+
+} // namespace
+
 void drawWallpaperCredit(QImage& bm0, const QRect& freeArea, const QString& text)
 {
     if (bm0.isNull() || text.isEmpty() || !os || !fontMan)
@@ -288,8 +313,34 @@ void drawWallpaperCredit(QImage& bm0, const QRect& freeArea, const QString& text
     const int h = roundEven(fontMan->VisualFontHeight(&p));
     // a capital's height clear of the edges leaves room for descenders and the outline
     const int margin = std::max(6, h);
+    const QPoint at(area.right() + 1 - margin, area.bottom() + 1 - margin - h);
+
+    // The same line on the same pixels as last time gives the same pixels: they are laid back
+    // instead of stroking the outline again. The box holds the text with room for accents,
+    // descenders and the outline's pen.
+    static CreditDrawn last;
+    const int advance = p.fontMetrics().horizontalAdvance(text);
+    const QRect box = QRect(QPoint(at.x() - advance - 2 * h - 8, at.y() - 2 * h - 8), QPoint(at.x() + 2 * h + 8, at.y() + 3 * h + 8)) &
+                      bm0.rect();
+    const bool same = last.text == text && last.font == p.font() && last.at == at && last.box == box &&
+                      samePixels(bm0, box, last.before);
+    if (same) {
+        p.end();
+        const size_t bytes = size_t(box.width()) * size_t(bm0.depth() / 8);
+        for (int y = 0; y < box.height(); ++y)
+            std::memcpy(bm0.scanLine(box.top() + y) + size_t(box.left()) * (bm0.depth() / 8), last.after.constScanLine(y),
+                        bytes);
+        return;
+    }
+    last = CreditDrawn();
+    const QImage before = bm0.copy(box);
+    const QFont font = p.font();
     setTextAlign(&p, TA_RIGHT | TA_TOP);
-    fontMan->ShadowTopTextOut(&p, area.right() + 1 - margin, area.bottom() + 1 - margin - h, text);
+    fontMan->ShadowTopTextOut(&p, at.x(), at.y(), text);
+    p.end();
+    if (bm0.depth() != 32)
+        return;
+    last = CreditDrawn{text, font, at, box, before, bm0.copy(box)};
 }
 
 QImage wallpaperForRoot(const QImage& bm0, const QRect& screenOnRoot, const QSize& rootSize)
@@ -324,9 +375,10 @@ bool composeSunWallpaper(QImage& bm0, QImage& bm2, const QSize& screen, const QR
     }
     const QSize fit = wallpaperMapSize(screen.width());
     if (finished.size() == fit) {
-        bm2 = finished.convertToFormat(QImage::Format_RGB32);
+        toRgb32(finished, bm2);   // into the last minute's pixels
     } else {
-        bm2 = QImage(fit, QImage::Format_RGB32);
+        if (bm2.size() != fit || bm2.format() != QImage::Format_RGB32)
+            bm2 = QImage(fit, QImage::Format_RGB32);
         bm2.fill(Qt::black);
         QPainter p(&bm2);
         // Smooth scaling is many times faster on 32-bit pixels than on 24-bit ones.
