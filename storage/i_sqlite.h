@@ -610,6 +610,8 @@ private:
     void freeColumns();
     QString tableSql() const;
     bool idAt(int row, int& id);
+    bool cellAt(int col, int row, int& id);   // a valid column, and the row's id
+    bool startCell(int col, int id);          // the cell's select in the stmt slot
     QString cellSql(int col, int id) const;
     QString sqlValue(int col, const QString& value);
     QString copyColumnList() const;

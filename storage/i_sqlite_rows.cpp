@@ -129,6 +129,19 @@ int TliteRead::getRowID(const QString& wherestr)
     return db ? db->getRowID(fname, wherestr) : -1;
 }
 
+bool TliteRead::cellAt(int col, int row, int& id)
+{
+    return db && col >= 0 && col < columnCount() && idAt(row, id);
+}
+
+bool TliteRead::startCell(int col, int id)
+{
+    if (stmt)
+        finishRead();
+    stmt = db->start(cellSql(col, id));
+    return stmt != nullptr;
+}
+
 QString TliteRead::cellSql(int col, int id) const
 {
     return (fwithrowid ? QStringLiteral("SELECT ROWID,") : QStringLiteral("SELECT "))
@@ -139,13 +152,10 @@ QString TliteRead::cellSql(int col, int id) const
 const void* TliteRead::gotocolrow(int col, int row)
 {
     int id = 0;
-    if (!db || col < 0 || col >= columnCount() || !idAt(row, id))
+    if (!cellAt(col, row, id))
         return nullptr;
     std::lock_guard<std::recursive_mutex> lock(db->mutex());
-    if (stmt)
-        finishRead();
-    stmt = db->start(cellSql(col, id));
-    if (!stmt)
+    if (!startCell(col, id))
         return nullptr;
     db->setState(2);
     if (!nextRow())
@@ -181,7 +191,7 @@ int TliteRead::getRows(const QString& idcol, const QStringList& values)
 QString TliteRead::getstr(int col, int row)
 {
     int id = 0;
-    if (!db || col < 0 || col >= columnCount() || !idAt(row, id))
+    if (!cellAt(col, row, id))
         return QString();
     std::lock_guard<std::recursive_mutex> lock(db->mutex());
     sqlite3_stmt* st = db->start(cellSql(col, id));
@@ -197,7 +207,7 @@ QString TliteRead::getstr(int col, int row)
 void TliteRead::setstr(int col, int row, const QString& value)
 {
     int id = 0;
-    if (!db || col < 0 || col >= columnCount() || !idAt(row, id))
+    if (!cellAt(col, row, id))
         return;
     std::lock_guard<std::recursive_mutex> lock(db->mutex());
     liteDetail::TownTrans trans(db);
@@ -209,7 +219,7 @@ void TliteRead::setstr(int col, int row, const QString& value)
 bool TliteRead::getNull(int col, int row)
 {
     int id = 0;
-    if (!db || col < 0 || col >= columnCount() || !idAt(row, id))
+    if (!cellAt(col, row, id))
         return false;
     return db->isColumnNull(fname, fcols[static_cast<size_t>(col)].first, QStringLiteral("ROWID = ") + QString::number(id));
 }
@@ -217,7 +227,7 @@ bool TliteRead::getNull(int col, int row)
 void TliteRead::setNull(int col, int row, bool value)
 {
     int id = 0;
-    if (!value || !db || col < 0 || col >= columnCount() || !idAt(row, id))
+    if (!value || !cellAt(col, row, id))
         return;
     db->setColumnNull(fname, fcols[static_cast<size_t>(col)].first, QStringLiteral("ROWID = ") + QString::number(id));
 }
@@ -225,13 +235,10 @@ void TliteRead::setNull(int col, int row, bool value)
 QByteArray* TliteRead::getmem(int col, int row)
 {
     int id = 0;
-    if (!db || col < 0 || col >= columnCount() || !idAt(row, id))
+    if (!cellAt(col, row, id))
         return nullptr;
     std::lock_guard<std::recursive_mutex> lock(db->mutex());
-    if (stmt)
-        finishRead();
-    stmt = db->start(cellSql(col, id));
-    if (!stmt)
+    if (!startCell(col, id))
         return nullptr;
     int at = fwithrowid ? 1 : 0;
     QByteArray* r = nullptr;
@@ -244,7 +251,7 @@ QByteArray* TliteRead::getmem(int col, int row)
 void TliteRead::setmem(int col, int row, const QByteArray* value)
 {
     int id = 0;
-    if (!db || col < 0 || col >= columnCount() || !idAt(row, id))
+    if (!cellAt(col, row, id))
         return;
     std::lock_guard<std::recursive_mutex> lock(db->mutex());
     liteDetail::TownTrans trans(db);
