@@ -18,13 +18,12 @@ if [ ${#programs[@]} -gt 0 ]; then
   build_targets "$BUILD" "${programs[@]}"
 fi
 
-if ! has_target "$BUILD" shipped_data; then
-  echo "The data cannot be generated: its sources are missing (see the configure output of cmake -S . -B build)." >&2
-elif ! is_up_to_date "$BUILD" shipped_data; then
-  echo "Generating the data in $BUILD/data/"
-  build_targets "$BUILD" shipped_data
-fi
+build_data "$BUILD"
 
+if [ -z "${DISPLAY:-}" ]; then
+  echo "Built. Not started: there is no X display (DISPLAY is not set)." >&2
+  exit 1
+fi
 if [ -x "$BUILD/quorvel" ]; then
   echo "Starting quorvel"
   exec "$BUILD/quorvel" "$@"

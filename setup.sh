@@ -109,11 +109,6 @@ has_target() {
   ninja -C "$1" -t query "$2" >/dev/null 2>&1
 }
 
-# is_up_to_date <folder> <target>: whether building the target would do nothing.
-is_up_to_date() {
-  ninja -C "$1" -n "$2" 2>/dev/null | grep -q "^ninja: no work to do"
-}
-
 # build_targets <folder> [target...]: builds the targets (all of them when none are named).
 # On a terminal Ninja shows its progress line; elsewhere its output is kept back and shown
 # only when the build fails.
@@ -146,6 +141,23 @@ export_sanitizer_options() {
   export ASAN_OPTIONS="detect_leaks=1:check_initialization_order=1:strict_init_order=1:detect_stack_use_after_return=1"
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
   export LSAN_OPTIONS="suppressions=$TOP/tools/lsan.supp:print_suppressions=0"
+}
+
+# build_data <folder>: generates the folder's data/ where it is out of date, and says so.
+build_data() {
+  local dir="$1"
+  if ! has_target "$dir" shipped_data; then
+    echo "The data cannot be generated: its sources are missing (cmake -S . -B build names them)." >&2
+    return
+  fi
+  echo "Checking the data in $dir/data/"
+  local mark
+  mark="$(mktemp)"
+  build_targets "$dir" shipped_data
+  if [ -n "$(find "$dir/data" -type f -newer "$mark" -print -quit 2>/dev/null)" ]; then
+    echo "Generated the data in $dir/data/"
+  fi
+  rm -f "$mark"
 }
 
 if [ "${BASH_SOURCE[0]}" = "$0" ]; then

@@ -10,14 +10,7 @@ ASAN_BUILD="$TOP/build-asan"
 install_missing
 fetch_data_sources
 configure_build "$BUILD"
-if has_target "$BUILD" shipped_data; then
-  if ! is_up_to_date "$BUILD" shipped_data; then
-    echo "Generating the data in $BUILD/data/"
-    build_targets "$BUILD" shipped_data
-  fi
-else
-  echo "The data cannot be generated (its sources are missing); the tests that need it are skipped."
-fi
+build_data "$BUILD"
 
 configure_build "$ASAN_BUILD" -DTOLVERN_SANITIZE=ON -DTOLVERN_SHARED_DATA="$BUILD/data"
 echo "Building everything with the sanitizers in $ASAN_BUILD"
