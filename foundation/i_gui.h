@@ -9,6 +9,7 @@
 #include <QIcon>
 #include <QImage>
 #include <QObject>
+#include <QPointer>
 #include <QRect>
 #include <QString>
 #include <functional>
@@ -95,7 +96,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QWidget* fwnd = nullptr;
+    QPointer<QWidget> fwnd;   // the window may go first
     QImage fcaptionbm;
     QImage titlebarbm;
     QRect maximizerect, minimizerect, closerect;

@@ -373,3 +373,15 @@ TEST(GuiShot, SavesAPictureWhenAsked)
     EXPECT_TRUE(both.save(file));
     os = saved;
 }
+
+TEST(GuiLifetime, WindowMayGoBeforeItsFrame)
+{
+    auto* w = new QWidget;
+    auto* g = new Tgui;
+    g->initwindow(w);
+    delete w;
+    g->setTitle("after");   // nothing to paint on, nothing touched
+    g->refresh();
+    delete g;
+    SUCCEED();
+}
