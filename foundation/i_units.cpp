@@ -218,12 +218,16 @@ void Tunits::setDefinition(const QString& text)
 
 // ---- names ----
 
+// The user's own name of a custom unit; none for the other codes.
+const QString* Tunits::customName(int code) const
+{
+    return code == 79 ? &customLengthUnit : code == 199 ? &customAreaUnit : nullptr;
+}
+
 QString Tunits::LongUnitName(int unittype) const
 {
-    if (unittype == 79)
-        return customLengthUnit;
-    if (unittype == 199)
-        return customAreaUnit;
+    if (const QString* custom = customName(unittype))
+        return *custom;
     const UnitRow* r = findUnit(unittype);
     if (!r || !*r->one)
         return QString();
@@ -232,10 +236,8 @@ QString Tunits::LongUnitName(int unittype) const
 
 QString Tunits::LongUnitsName(int unittype) const
 {
-    if (unittype == 79)
-        return customLengthUnit;
-    if (unittype == 199)
-        return customAreaUnit;
+    if (const QString* custom = customName(unittype))
+        return *custom;
     if (unittype >= 1000) {
         const QString one = LongUnitName(unittype - 1000);
         return one.isEmpty() ? QString() : QStringLiteral("per ") + one;
@@ -249,10 +251,8 @@ QString Tunits::LongUnitsName(int unittype) const
 
 QString Tunits::shortUnitName(int unittype) const
 {
-    if (unittype == 79)
-        return customLengthUnit;
-    if (unittype == 199)
-        return customAreaUnit;
+    if (const QString* custom = customName(unittype))
+        return *custom;
     const UnitRow* r = findUnit(unittype);
     if (r && *r->symbol)
         return trSymbol(QString::fromUtf8(r->symbol));

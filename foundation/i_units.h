@@ -105,9 +105,9 @@ public:
 private:
     int defaultUnit = 0;
 
+    const QString* customName(int code) const;
     QString number(double x, int decPlaces) const;
     QString fixedNumber(double x, int decPlaces) const;
-    QString ukNumber(double x, int decPlaces) const;
     QString latLongStr(double value, int latLongUnits, int decplaces, bool longformat, const char* plus,
                        const char* minus) const;
 };
