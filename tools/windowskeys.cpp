@@ -65,8 +65,11 @@ const WindowsKeys::Rules& WindowsKeys::rules(const QByteArray& ianaId)
 
 bool WindowsKeys::sameRules(const QByteArray& a, const QByteArray& b)
 {
+    // Both are cached first: filling in one may grow the hash and move the other's entry.
+    rules(a);
+    const Rules& rb = rules(b);
     const Rules& ra = rules(a);
-    return !ra.empty() && ra == rules(b);
+    return !ra.empty() && ra == rb;
 }
 
 QString WindowsKeys::keyFor(const QByteArray& ianaId, QLocale::Territory territory)
