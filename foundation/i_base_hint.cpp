@@ -24,6 +24,12 @@ QFont hintFont()
 
 int scaled(int pixels) { return os ? os->gp(pixels) : pixels; }
 
+// The hook in use. When the program ends without ending the base first, the application's
+// end takes the hook and its window down: later no widget may be deleted any more.
+QPointer<QObject> liveHook;
+
+void dropHintHook() { delete liveHook.data(); }
+
 // Shows the widgets' hints in our hint window instead of the toolkit's own tip.
 class HintHook : public QObject {
 public:
@@ -118,4 +124,7 @@ void Tos::installHintWindow()
     auto* hook = new HintHook();
     app->installEventFilter(hook);
     fhintHook = hook;
+    if (!liveHook)
+        qAddPostRoutine(dropHintHook);
+    liveHook = hook;
 }
