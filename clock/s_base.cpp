@@ -106,9 +106,11 @@ TsunBase::TsunBase()
     fcloudfile = os->appDataDir() + QStringLiteral("clouds.bmp");
 
     // The first cloud check, a second from now; it goes to whichever clock state is then current.
-    new TDelayedEvent(1000, [](QObject* sender) {
+    // The application keeps it, so one that never fired ends with the program.
+    auto* firstCheck = new TDelayedEvent(1000, [](QObject* sender) {
         if (sunBase) sunBase->getcloudfile(sender);
     });
+    firstCheck->setParent(QCoreApplication::instance());
 }
 
 TsunBase::~TsunBase()
