@@ -245,5 +245,5 @@ TEST(Datum, ScalingFactorScalesTheEllipsoid)
     EXPECT_DOUBLE_EQ(d.scaled.e2, (a * a - b * b) / (a * a));
     d.param.a = 0;
     d.setScalingfactor(0.25);
-    EXPECT_EQ(d.scaled.e2, 0);
+    EXPECT_EQ(double(d.scaled.e2), 0);   // a copy: the packed field may be misaligned
 }
