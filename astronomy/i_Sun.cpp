@@ -27,7 +27,7 @@ inline double sq(double x) { return x * x; }
 
 double jdOf(int day, int month, int year, double gmt)
 {
-    return dateMan->EncodeJulian(year, month, day, gmt);
+    return TdateMan::EncodeJulian(year, month, day, gmt);
 }
 
 TDateTime jdToDateTime(double jd)

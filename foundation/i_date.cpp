@@ -567,7 +567,7 @@ double TdateMan::EncodeJulian(int year, int month, int day, int hour, int minute
     return julianOf(year, month, day, hour + minute / 60.0 + second / 3600.0);
 }
 
-double TdateMan::EncodeJulian(int year, int month, int day, double gmt) const
+double TdateMan::EncodeJulian(int year, int month, int day, double gmt)
 {
     return julianOf(year, month, day, gmt);
 }

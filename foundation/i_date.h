@@ -79,7 +79,8 @@ public:
     void DecodeDateTime(TDateTime dt, int& year, int& month, int& day, int& hour, int& minute, int& second) const;
     void DecodeDateTime(TDateTime dt);
     double EncodeJulian(int year, int month, int day, int hour, int minute, int second) const;
-    double EncodeJulian(int year, int month, int day, double gmt) const;
+    // Needs no calendar state: also usable before the service is set up.
+    static double EncodeJulian(int year, int month, int day, double gmt);
     double EncodeJulian() const;
     TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int second) const;
     TDateTime EncodeDateTime() const;

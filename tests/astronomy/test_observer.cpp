@@ -95,6 +95,16 @@ TEST_F(ObserverTest, DateTimeKeepsWholeSeconds)
     EXPECT_DOUBLE_EQ(jdToDateTime(jdOf(30, 12, 1899, 0)), 0);
 }
 
+// A program that has not set up its date service yet can still turn dates into Julian days.
+TEST_F(ObserverTest, JulianDayWithoutTheDateService)
+{
+    TdateMan* saved = dateMan;
+    dateMan = nullptr;
+    const double jd = jdOf(1, 1, 2000, 12);
+    dateMan = saved;
+    EXPECT_DOUBLE_EQ(jd, 2451545.0);
+}
+
 TEST_F(ObserverTest, RecordAndAddDays)
 {
     Tobserver ob;

@@ -4,6 +4,7 @@
 #include "VantrelLink.h"
 #include "bmpcodec.h"
 #include "i_Sun.h"
+#include "i_base.h"
 #include "i_sqlite.h"
 #include "instancelock.h"
 #include "s_locations.h"
@@ -397,6 +398,8 @@ TEST_F(VantrelFullHd, DayAndNightWhereTheSunIs)
 
     // The sub-solar point now, as the astronomy routines give it.
     const QDateTime now = QDateTime::currentDateTimeUtc();
+    if (!os)
+        os = new Tos();   // the astronomy routines use its date service
     Tobserver ob;
     ob.setLon(0);
     ob.setLat(0);
