@@ -48,7 +48,8 @@ template <class F> bool bindCurl(void* h, const char* name, F& target, QStringLi
 const ThttpDownload::Api* curlApi(QString& why)
 {
     static std::mutex mutex;
-    static std::map<QString, ThttpDownload::Api*> loaded;
+    // Never destroyed: a download still running while the program ends keeps its binding.
+    static auto& loaded = *new std::map<QString, ThttpDownload::Api*>;
     std::lock_guard<std::mutex> lock(mutex);
     const QString name = curlLibraryName;
     auto it = loaded.find(name);
