@@ -48,6 +48,19 @@ bool peerIsOurUser(int fd)
 constexpr int kFirstBackoffMs = 100;
 constexpr int kLastBackoffMs = 3200;
 
+// These run while the descriptor table may be full. The checked build's type check reads
+// memory through a pipe of its own, which cannot be opened then, and would call these sound
+// objects broken: it is left out here.
+__attribute__((no_sanitize("vptr"))) void setWatching(QSocketNotifier* notifier, bool on)
+{
+    notifier->setEnabled(on);
+}
+
+__attribute__((no_sanitize("vptr"))) void startBackoff(QTimer* backoff, int ms)
+{
+    backoff->start(ms);
+}
+
 } // namespace
 
 QString LocalMsg::socketPath(const QString& className)
@@ -191,8 +204,8 @@ void LocalMsgServer::Impl::pauseAccepting(int err)
     backoffMs = std::clamp(backoffMs * 2, kFirstBackoffMs, kLastBackoffMs);
     qCInfo(lcPlatform) << "local messages: cannot accept a connection on" << className << "("
                        << ::strerror(err) << "); trying again in" << backoffMs << "ms";
-    notifier->setEnabled(false);
-    backoff->start(backoffMs);
+    setWatching(notifier, false);
+    startBackoff(backoff, backoffMs);
 }
 
 void LocalMsgServer::Impl::adopt(int fd)
@@ -335,7 +348,7 @@ LocalMsgServer::Result LocalMsgServer::listen(const QString& className)
     });
     QObject::connect(impl->backoff, &QTimer::timeout, impl->host, [self] {
         if (auto i = self.lock()) {
-            i->notifier->setEnabled(true);
+            setWatching(i->notifier, true);
             i->accept();
         }
     });
