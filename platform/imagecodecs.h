@@ -1,0 +1,26 @@
+#pragma once
+// Image codecs shared by the image readers: TIFF (read and write) through libtiff, GIF (write), and
+// writing a bitmap in the format of a file-type code.
+#include "imagelimits.h"
+#include <QByteArray>
+#include <QImage>
+
+// What a decoded image came from, where the decoded pixels do not show it.
+struct ImageSource {
+    bool blackAndWhite = false;   // one-bit black and white
+    int indexBits = 0;            // bits of a palette index or grey sample (1..16); 0 for colour
+};
+
+// TIFF data by its first four bytes.
+bool isTiff(const QByteArray& d);
+// The first image of a TIFF: colour with the transparency it has (premultiplied), palette images as
+// their indices; `src` says what the samples were. The size is checked against the limits and the
+// strips before anything is allocated; damaged data is refused, not half decoded.
+bool decodeTiff(QByteArray& data, QImage& out, ImageSource& src, const ImageLimits& limits);
+bool encodeTiff(const QImage& bm, QByteArray& out);
+// GIF89a of one frame: the image's own colours when it has at most 256, else a colour cube;
+// transparency laid onto white. Empty for a null image or one beyond 65535 pixels across.
+QByteArray encodeGif(const QImage& bm);
+// bm in the format of a file-type code: 4 TIFF, 5 JPEG, 140 PNG, 161 GIF, BMP for every other
+// code; false (mem empty) on any failure.
+bool encodeImageAs(const QImage& bm, int format, QByteArray& mem);
