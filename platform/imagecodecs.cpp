@@ -133,8 +133,8 @@ QVector<QRgb> tiffPalette(TIFF* t, int bits)
     return table;
 }
 
-// The colour image of a palette TIFF turned back into indices of its palette; null when a colour
-// is not in it.
+}  // namespace
+
 QImage paletteImage(const QImage& rgba, const QVector<QRgb>& table)
 {
     QHash<QRgb, int> index;
@@ -153,8 +153,6 @@ QImage paletteImage(const QImage& rgba, const QVector<QRgb>& table)
     }
     return out;
 }
-
-}  // namespace
 
 // The first image of a TIFF: colour with the transparency it has (premultiplied, as libtiff
 // delivers it), palette images as their indices; `src` says what the samples were. The size is

@@ -11,6 +11,10 @@ struct ImageSource {
     int indexBits = 0;            // bits of a palette index or grey sample (1..16); 0 for colour
 };
 
+// A colour image (Format_RGBA8888 bytes R, G, B, A; alpha ignored) turned into indices of the
+// palette, the first equal entry winning; null when a colour is not in it.
+QImage paletteImage(const QImage& rgba, const QVector<QRgb>& table);
+
 // TIFF data by its first four bytes.
 bool isTiff(const QByteArray& d);
 // The first image of a TIFF: colour with the transparency it has (premultiplied), palette images as
