@@ -5,7 +5,9 @@
 #include "styleslog.h"
 #include <QImage>
 #include <QLinearGradient>
+#include <QPaintDevice>
 #include <QPainter>
+#include <QTransform>
 #include <algorithm>
 #include <cmath>
 #include <exception>
@@ -31,11 +33,18 @@ void fillRect(QPainter& canvas, const TTRIVERTEX& a, const TTRIVERTEX& b, bool v
 
 void fillTriangle(QPainter& canvas, const TTRIVERTEX& p, const TTRIVERTEX& q, const TTRIVERTEX& r)
 {
-    const double area = double(q.x - p.x) * (r.y - p.y) - double(r.x - p.x) * (q.y - p.y);
+    const double area = (double(q.x) - p.x) * (double(r.y) - p.y) - (double(r.x) - p.x) * (double(q.y) - p.y);
     if (area == 0) return;   // no inside to shade
-    const int left = std::min({p.x, q.x, r.x}), top = std::min({p.y, q.y, r.y});
-    const int right = std::max({p.x, q.x, r.x}), bottom = std::max({p.y, q.y, r.y});
-    QImage img(right - left + 1, bottom - top + 1, QImage::Format_ARGB32_Premultiplied);
+    QRect shade(QPoint(std::min({p.x, q.x, r.x}), std::min({p.y, q.y, r.y})),
+                QPoint(std::max({p.x, q.x, r.x}), std::max({p.y, q.y, r.y})));
+    // Only the part that can show is shaded: a triangle far larger than the canvas costs no more.
+    bool invertible = false;
+    const QTransform toCanvas = canvas.worldTransform().inverted(&invertible);
+    if (invertible && canvas.device())
+        shade &= toCanvas.mapRect(QRect(0, 0, canvas.device()->width(), canvas.device()->height())).adjusted(-1, -1, 1, 1);
+    if (shade.isEmpty()) return;
+    const int left = shade.left(), top = shade.top();
+    QImage img(shade.width(), shade.height(), QImage::Format_ARGB32_Premultiplied);
     if (img.isNull()) return;
     img.fill(Qt::transparent);
     const double eps = -1e-9;

@@ -9,8 +9,11 @@
 #include <QPolygon>
 #include <QTransform>
 #include <algorithm>
+#include <climits>
 
 namespace {
+
+constexpr int maxPieceRows = 63;
 
 struct Vertex {
     int x, y;
@@ -19,14 +22,14 @@ struct Vertex {
 // Twice the signed area; 0 for collinear vertices (medians that do not cross).
 long long doubleArea(const Vertex& a, const Vertex& b, const Vertex& c)
 {
-    return (long long)(b.x - a.x) * (c.y - a.y) - (long long)(c.x - a.x) * (b.y - a.y);
+    return ((long long)b.x - a.x) * ((long long)c.y - a.y) - ((long long)c.x - a.x) * ((long long)b.y - a.y);
 }
 
 // G(a, b) = V1 + (V2 - V1) a / steps + (V3 - V2) b / steps, rounded.
 Vertex gridPoint(const Vertex v[3], int a, int b, int steps)
 {
-    return {roundEven(v[0].x + double(v[1].x - v[0].x) * a / steps + double(v[2].x - v[1].x) * b / steps),
-            roundEven(v[0].y + double(v[1].y - v[0].y) * a / steps + double(v[2].y - v[1].y) * b / steps)};
+    return {roundEven(v[0].x + (double(v[1].x) - v[0].x) * a / steps + (double(v[2].x) - v[1].x) * b / steps),
+            roundEven(v[0].y + (double(v[1].y) - v[0].y) * a / steps + (double(v[2].y) - v[1].y) * b / steps)};
 }
 
 }  // namespace
@@ -42,6 +45,7 @@ void Tstretch::tri(const QImage& source, QImage& target, int sx1, int sy1, int s
 void Tstretch::tri(const QImage& source, QPainter& target, int sx1, int sy1, int sx2, int sy2, int sx3, int sy3,
                    int tx1, int ty1, int tx2, int ty2, int tx3, int ty3)
 {
+    if (std::min({tx1, ty1, tx2, ty2, tx3, ty3}) == INT_MIN) return;   // no room to move out by one
     // Vertices on the top or left edge of the target box move out by one pixel, the box with them.
     xi = std::min({tx1, tx2, tx3});
     yi = std::min({ty1, ty2, ty3});
@@ -51,16 +55,19 @@ void Tstretch::tri(const QImage& source, QPainter& target, int sx1, int sy1, int
     for (int* tx : {&tx1, &tx2, &tx3})
         if (*tx == xi) --*tx;
     --xi;
-    wi = std::max({tx1, tx2, tx3}) - xi;
-    hi = std::max({ty1, ty2, ty3}) - yi;
+    // 64-bit differences: vertices far apart must not wrap the box around
+    wi = int(std::min<long long>((long long)std::max({tx1, tx2, tx3}) - xi, INT_MAX));
+    hi = int(std::min<long long>((long long)std::max({ty1, ty2, ty3}) - yi, INT_MAX));
 
     if (box) {
         const int right = box->x() + box->width(), bottom = box->y() + box->height();
         if (xi > right || yi > bottom || xi + wi < box->x() || yi + hi < box->y()) return;
     }
 
-    if (steps != 1 && (wi > 500 || hi > 500)) {
-        const int n = std::max(wi, hi) / 300;
+    if (steps != 1 && !inPieces && (wi > 500 || hi > 500)) {
+        // Pieces serve a smooth draw, not the painter: beyond about 19 000 pixels they grow past
+        // 300 rather than run into millions (the pieces are n squared).
+        const int n = std::min(std::max(wi, hi) / 300, maxPieceRows);
         steps = n + 1;
         const Vertex s[3] = {{sx1, sy1}, {sx2, sy2}, {sx3, sy3}};
         const Vertex t[3] = {{tx1, ty1}, {tx2, ty2}, {tx3, ty3}};
@@ -70,11 +77,13 @@ void Tstretch::tri(const QImage& source, QPainter& target, int sx1, int sy1, int
             const Vertex q1 = gridPoint(t, a1, b1, st), q2 = gridPoint(t, a2, b2, st), q3 = gridPoint(t, a3, b3, st);
             tri(source, target, p1.x, p1.y, p2.x, p2.y, p3.x, p3.y, q1.x, q1.y, q2.x, q2.y, q3.x, q3.y);
         };
+        inPieces = true;   // a piece is never cut again, however large the cap left it
         for (int i = 0; i <= n; ++i)
             for (int j = 0; j <= i; ++j) {
                 piece(i, j, i + 1, j, i + 1, j + 1);
                 if (j < i) piece(i, j, i + 1, j + 1, i, j + 1);
             }
+        inPieces = false;
         return;
     }
     if (source.isNull()) return;
@@ -117,7 +126,7 @@ bool Tstretch::warp(QPainter& target, int sx1, int sy1, int sx2, int sy2, int sx
                     int ty2, int tx3, int ty3)
 {
     const int sxmin = std::min({sx1, sx2, sx3}), symin = std::min({sy1, sy2, sy3});
-    const int sw = std::max({sx1, sx2, sx3}) - sxmin, sh = std::max({sy1, sy2, sy3}) - symin;
+    const long long sw = (long long)std::max({sx1, sx2, sx3}) - sxmin, sh = (long long)std::max({sy1, sy2, sy3}) - symin;
     if (sw == 0 || sh == 0) return false;
     const Vertex s1{sx1, sy1}, s2{sx2, sy2}, s3{sx3, sy3};
     const Vertex t1{tx1, ty1}, t2{tx2, ty2}, t3{tx3, ty3};
@@ -125,10 +134,10 @@ bool Tstretch::warp(QPainter& target, int sx1, int sy1, int sx2, int sy2, int sx
     if (ds == 0 || doubleArea(t1, t2, t3) == 0) return false;
 
     // target = A (source - s1) + t1, A = [t2 - t1, t3 - t1] [s2 - s1, s3 - s1]^-1
-    const double a = sx2 - sx1, b = sx3 - sx1, c = sy2 - sy1, d = sy3 - sy1;   // S = [a b; c d]
+    const double a = double(sx2) - sx1, b = double(sx3) - sx1, c = double(sy2) - sy1, d = double(sy3) - sy1;   // S = [a b; c d]
     const double inv = 1.0 / double(ds);
     const double i11 = d * inv, i12 = -b * inv, i21 = -c * inv, i22 = a * inv;
-    const double p = tx2 - tx1, q = tx3 - tx1, r = ty2 - ty1, s = ty3 - ty1;     // T = [p q; r s]
+    const double p = double(tx2) - tx1, q = double(tx3) - tx1, r = double(ty2) - ty1, s = double(ty3) - ty1;     // T = [p q; r s]
     const double m11 = p * i11 + q * i21, m12 = p * i12 + q * i22;              // row x of A
     const double m21 = r * i11 + s * i21, m22 = r * i12 + s * i22;              // row y of A
     const double dx = tx1 - (m11 * sx1 + m12 * sy1), dy = ty1 - (m21 * sx1 + m22 * sy1);

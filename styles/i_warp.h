@@ -43,6 +43,7 @@ private:
     // The source as a texture brush in a format the painter samples directly, kept across calls.
     const QBrush& texture(const QImage& source);
 
+    bool inPieces = false;   // drawing the pieces of a subdivision
     QImage fsource;
     qint64 fsourceKey = 0;
     QBrush fbrush;

@@ -126,6 +126,24 @@ TEST(Gradient, TriangleInterpolatesTheCornersPerPixel)
     EXPECT_EQ(img.pixel(11, 0), toQRgb(0x123456));
 }
 
+// Only the part on the canvas is shaded: a triangle far beyond it neither allocates its whole box
+// nor leaves the canvas blank.
+TEST(Gradient, HugeTrianglesShadeTheVisiblePart)
+{
+    Tgradient g;
+    QImage img = canvas(20, 20);
+    {
+        QPainter p(&img);
+        g.GradientTriangle(p, -1000000000, -1000000000, clRed, 2000000000, -1000000000, clRed, -1000000000,
+                           2000000000, clRed);
+        p.translate(10, 0);   // through a transform: the canvas mapped back
+        g.GradientTriangle(p, 0, 0, clLime, 100000, 0, clLime, 0, 100000, clLime);
+    }
+    EXPECT_EQ(img.pixel(2, 2), qRgb(255, 0, 0));
+    EXPECT_EQ(img.pixel(12, 2), qRgb(0, 255, 0));
+    EXPECT_EQ(img.pixel(19, 19), qRgb(0, 255, 0));
+}
+
 TEST(Gradient, PolygonFansFromTheSeed)
 {
     Tgradient g;

@@ -95,6 +95,7 @@ TEST(Warp, SubdivisionSteps)
         {20, 909, 0, 4},      // 900 high: 4 x 4
         {2009, 2009, 1, 1},   // steps 1: one blit however large
         {20, 909, 4, 4},      // after a subdivision steps stays on
+        {2000000000, 20, 0, 64},   // far beyond the canvas: the pieces grow instead of their number
     };
     for (const auto& c : cases) {
         Tstretch s;
