@@ -1,6 +1,8 @@
 // The style manager's defaults, pixel sizes and colour notation.
 #include "i_style.h"
 #include "i_base.h"
+#include "i_blend.h"
+#include "i_trans.h"
 #include <array>
 
 TstyleMan* styleMan = nullptr;
@@ -110,13 +112,15 @@ int leadingInt(const QString& s, bool allowSign)
 
 TstyleMan::TstyleMan()
 {
-    styleMan = this;
+    styleMan = this;   // first: what the constructor builds may read the global
     // Fill types with a word of their own among codes 0..15, then "none" and the named line types.
     for (int code = 0; code <= 15; ++code)
         if (const QString w = FillName(code); !w.isEmpty()) ffilltypes.push_back({w, code});
     flinetypes.push_back({QStringLiteral("none"), 19});
     for (int code = 20; code <= 30; ++code)
         if (wordOf(kLineWords, code)) flinetypes.push_back({lineName(code), code});
+    blend = std::make_unique<Tblend>();
+    trans = std::make_unique<Ttrans>();
 }
 
 TstyleMan::~TstyleMan() = default;

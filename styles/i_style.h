@@ -2,14 +2,19 @@
 // The style manager: the defaults every style starts from, style sizes in pixels, and the colour
 // notation of style texts ("red:40", "255,128,0", "$FF", "none") with its 23 named colours.
 //
-// The renderers, property records, symbol manager and line hierarchy the manager owns belong to the
-// drawing front end and are not built yet; this object holds what the toolkit and the clock use.
+// The default style, property records, renderers, symbol manager and line hierarchy the manager
+// owns belong to the drawing front end and are not built yet; this object holds what the toolkit
+// and the clock use, with the blending object and canvas transform the renderers will share.
 #include "types.h"
 #include <QRect>
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <vector>
+
+class Tblend;
+class Ttrans;
 
 // A name with its code, as the type lists hold them.
 struct TnamedCode {
@@ -91,6 +96,9 @@ public:
     // Words of the fill and line type codes; empty (fill) or "none" (line) for other codes.
     static QString FillName(int code);
     static QString lineName(int code);
+
+    std::unique_ptr<Tblend> blend;   // blending object of the renderers
+    std::unique_ptr<Ttrans> trans;   // canvas world transform
 
     const std::vector<TnamedCode>& filltypes() const { return ffilltypes; }
     const std::vector<TnamedCode>& linetypes() const { return flinetypes; }

@@ -144,6 +144,8 @@ TEST_F(StyleManTest, CreationSetsGlobalDefaultsAndTypeLists)
     EXPECT_EQ(sm->defFontName, "Arial");
     EXPECT_EQ(sm->currentLinestyle, "none");
     EXPECT_TRUE(sm->withtext);
+    EXPECT_NE(sm->blend, nullptr);
+    EXPECT_NE(sm->trans, nullptr);
     ASSERT_EQ(sm->filltypes().size(), 12u);
     EXPECT_EQ(sm->filltypes().front(), (TnamedCode{"empty", 0}));
     EXPECT_EQ(sm->filltypes().back(), (TnamedCode{"bitmap", 11}));
