@@ -420,3 +420,26 @@ bool encodeImageAs(const QImage& bm, int format, QByteArray& mem)
     }
     return !mem.isEmpty();
 }
+
+// Copies width bits starting at bit x of src to the start of dst.
+void copyBits(const uchar* src, int x, uchar* dst, int width)
+{
+    if ((x & 7) == 0) {
+        memcpy(dst, src + (x >> 3), size_t((width + 7) / 8));
+        return;
+    }
+    memset(dst, 0, size_t((width + 7) / 8));
+    for (int i = 0; i < width; ++i)
+        if (monoBit(src, x + i)) dst[i >> 3] |= uchar(0x80 >> (i & 7));
+}
+
+// Packs width 8-bit indices (each below 16) into 4-bit pairs, the first in the high half.
+void packNibbles(const uchar* src, uchar* dst, int width)
+{
+    for (int i = 0; i < width; i += 2) dst[i >> 1] = uchar((src[i] << 4) | (i + 1 < width ? src[i + 1] & 0x0F : 0));
+}
+
+void unpackNibbles(const uchar* src, uchar* dst, int width)
+{
+    for (int i = 0; i < width; ++i) dst[i] = (i & 1) ? (src[i >> 1] & 0x0F) : (src[i >> 1] >> 4);
+}

@@ -28,3 +28,10 @@ QByteArray encodeGif(const QImage& bm);
 // bm in the format of a file-type code: 4 TIFF, 5 JPEG, 140 PNG, 161 GIF, BMP for every other
 // code; false (mem empty) on any failure.
 bool encodeImageAs(const QImage& bm, int format, QByteArray& mem);
+
+// ---- rows ----
+// Copies width bits starting at bit x of src to the start of dst.
+void copyBits(const uchar* src, int x, uchar* dst, int width);
+// Packs width 8-bit indices (each below 16) into 4-bit pairs, the first in the high half; and back.
+void packNibbles(const uchar* src, uchar* dst, int width);
+void unpackNibbles(const uchar* src, uchar* dst, int width);
