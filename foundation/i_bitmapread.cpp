@@ -3,7 +3,6 @@
 #include "i_bitmapread.h"
 #include "i_base.h"
 #include "bitmap.h"
-#include "bitmapio.h"
 #include "bmpcodec.h"
 #include "filebytes.h"
 #include "foundationlog.h"

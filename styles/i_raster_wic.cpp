@@ -5,14 +5,9 @@
 #include "i_base.h"
 #include "bitmap.h"
 #include "bitmapio.h"
-#include "bmpcodec.h"
 #include "filebytes.h"
 #include "imagecodecs.h"
-#include "jpegcodec.h"
 #include "styleslog.h"
-#include <QBuffer>
-#include <QHash>
-#include <QImageReader>
 #include <cstring>
 
 namespace {
