@@ -32,13 +32,19 @@ bool isFeedFile(const QString& s)
     return f.isAbsolute() && f.isFile();
 }
 
-QString readFeedFile(const QString& filename)
+// The first line of a text file naming a feed, without its line break.
+QString firstLine(const QString& filename)
 {
-    bool tooLarge = false;
-    const QString s = Tos::ReadTextFile(filename, maxXmlBytes, tooLarge);
-    if (tooLarge)
-        qCInfo(lcStorage).noquote() << QStringLiteral("feed file %1 is larger than %2 bytes: not read").arg(filename).arg(maxXmlBytes);
-    return s;
+    QFile f(filename);
+    if (!f.open(QIODevice::ReadOnly)) {
+        qCInfo(lcStorage).noquote() << QStringLiteral("feed name file %1: %2").arg(filename, f.errorString());
+        return QString();
+    }
+    const QString s = QString::fromUtf8(f.readLine(8192));
+    qsizetype end = 0;
+    while (end < s.size() && s.at(end) != QLatin1Char('\r') && s.at(end) != QLatin1Char('\n'))
+        ++end;
+    return s.left(end);
 }
 
 bool onInterfaceThread()
@@ -59,14 +65,11 @@ Trss::Trss(const QString& url, ThttpDownload* http) : fhttp(http)
         return;
     }
     // A text file names the feed on its first line.
-    if (!isWebAddress(furl) && QFileInfo(furl).isFile() && os->getFileType(furl) == 20) {
-        const QString s = readFeedFile(furl);
-        const qsizetype cr = s.indexOf(QLatin1Char('\r'));
-        furl = cr < 0 ? s : s.left(cr);
-    }
+    if (!isWebAddress(furl) && QFileInfo(furl).isFile() && os->getFileType(furl) == 20)
+        furl = firstLine(furl);
     if (!isWebAddress(furl)) {
         if (isFeedFile(furl)) {
-            setAsText(readFeedFile(furl));
+            setAsFileText(furl);
             parseFeed();
             return;
         }
@@ -285,7 +288,7 @@ QString Trss::reload()
             parseFeed();
         }
     } else if (isFeedFile(furl)) {
-        setAsText(readFeedFile(furl));
+        setAsFileText(furl);
         parseFeed();
     }
     return fname;

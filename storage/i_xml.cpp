@@ -10,6 +10,7 @@
 #include <QSaveFile>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -148,8 +149,15 @@ std::shared_ptr<TxmlTree> loadFile(const QString& filename, QString& error)
         error = f.errorString();
         return nullptr;
     }
-    // Read one byte past the cap: the size a file reports need not be the size it has.
-    const QByteArray bytes = f.read(maxXmlBytes + 1);
+    // Read in pieces up to one byte past the cap: the size a file reports need not be the
+    // size it has, and a buffer of the cap's size would be paid for every small feed.
+    QByteArray bytes;
+    while (bytes.size() <= maxXmlBytes) {
+        const QByteArray piece = f.read(std::min<qint64>(qint64(1) << 16, maxXmlBytes + 1 - bytes.size()));
+        if (piece.isEmpty())
+            break;
+        bytes += piece;
+    }
     if (bytes.size() > maxXmlBytes) {
         error = QStringLiteral("larger than %1 bytes").arg(maxXmlBytes);
         return nullptr;
@@ -222,6 +230,21 @@ void Txml::setAsText(const QString& value)
     }
     if (!tree) {
         qCInfo(lcStorage).noquote() << QStringLiteral("XML text refused: %1").arg(error);
+        return;
+    }
+    xml = tree;
+    doc = TxmlNode(xml, tree->root);
+}
+
+void Txml::setAsFileText(const QString& filename)
+{
+    fname.clear();
+    doc = TxmlNode();
+    xml.reset();
+    QString error;
+    const std::shared_ptr<TxmlTree> tree = loadFile(filename, error);
+    if (!tree) {
+        qCInfo(lcStorage).noquote() << QStringLiteral("XML file %1 refused: %2").arg(filename, error);
         return;
     }
     xml = tree;

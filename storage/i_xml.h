@@ -72,6 +72,11 @@ public:
 
     TxmlNode doc;   // the document element; null when nothing is loaded
 
+protected:
+    // As setAsText, with the text of the file (read on the caller's thread, in the encoding
+    // the document declares).
+    void setAsFileText(const QString& filename);
+
 private:
     std::shared_ptr<const TxmlTree> xml;   // the document; null when none
     QString fname;
