@@ -1,5 +1,6 @@
-// The day/night map at 1920 x 960: the three stages, a new day mask (not in the cache), and the
-// zone hit bitmap. Runs on a copy of the generated data (build/data) when it is there, else on a
+// The day/night map at 1920 x 960: the three stages (stage 3 with the masks shifted anew, as in a
+// new minute), a new day mask (not in the cache), and the zone hit bitmap, beside the reference
+// blend. Runs on a copy of the generated data (build/data) when it is there, else on a
 // made-up map database of the same size.
 #include "bitmap.h"
 #include "bmpcodec.h"
@@ -22,6 +23,8 @@ struct TsunBaseAccess {
     static void terminatorMask(TsunBase& s, QImage& m, double d) { s.terminatorMask(m, d); }
     static void buildZoneHitmap(TsunBase& s) { s.buildZoneHitmap(); }
     static void buildZoneTint(TsunBase& s) { s.buildZoneTint(); }
+    // A new minute moves the masks: their shifted copies are made again.
+    static void newMinute(TsunBase& s) { s.fmonoOf = s.fupOf = {}; }
 };
 
 namespace {
@@ -98,6 +101,10 @@ TsunBase* clockState()
     return s;
 }
 
+// The yardstick, in the same run: the minute's work is read as a multiple of it.
+void BM_ReferenceBlend(benchmark::State& state) { bench::referenceBlend(state); }
+BENCHMARK(BM_ReferenceBlend)->Unit(benchmark::kMillisecond);
+
 void BM_Stage1(benchmark::State& state)
 {
     TsunBase* s = clockState();
@@ -142,12 +149,14 @@ void BM_Stage3(benchmark::State& state)
 {
     TsunBase* s = clockState();
     for (auto _ : state) {
+        TsunBaseAccess::newMinute(*s);
         s->preparedStep = 2;
         s->prepareMap3();
         benchmark::DoNotOptimize(s->daybm.constBits());
     }
 }
 BENCHMARK(BM_Stage3)->Unit(benchmark::kMillisecond);
+
 
 // A declination not in the cache: the mask drawn from the horizon circle and stored.
 void BM_NewMask(benchmark::State& state)

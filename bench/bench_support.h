@@ -8,7 +8,10 @@
 #include <QImage>
 #include <QString>
 #include <QTemporaryDir>
+#include <benchmark/benchmark.h>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 namespace bench {
 
@@ -52,6 +55,44 @@ inline SYSTEMTIME moment()
     t.wHour = 22;
     t.wSecond = 33;
     return t;
+}
+
+// The yardstick the map's work is read against: a plain masked day/night blend of one 1920 x 1080
+// frame of 32-bit pixels, vectorised (four pixels a step, 16-bit lanes, the blends' rounding):
+// day where the byte mask is set, else day blended with night at 40 %. Its buffers are made
+// before the timing, so it measures the same in any run.
+inline void referenceBlend(benchmark::State& state)
+{
+    typedef uchar v16u8 __attribute__((vector_size(16)));
+    typedef quint16 v16u16 __attribute__((vector_size(32)));
+    typedef quint32 v4u32 __attribute__((vector_size(16)));
+    constexpr int W = 1920, H = 1080;
+    constexpr size_t n = size_t(W) * H;
+    std::vector<quint32> day(n), night(n), out(n);
+    std::vector<quint8> mask(n);
+    for (size_t i = 0; i < n; ++i) {
+        day[i] = 0xFF000000u | quint32(i * 2654435761u >> 8);
+        night[i] = 0xFF000000u | quint32(i * 40503u);
+        mask[i] = (i % W) < (W / 2 + (i / W) % 300) ? 0xFF : 0x00;   // about half lit
+    }
+    const int a = 102;
+    const v16u16 va = v16u16{} + quint16(a), vb = v16u16{} + quint16(255 - a);
+    for (auto _ : state) {
+        for (size_t i = 0; i < n; i += 4) {
+            v16u8 d, nv;
+            std::memcpy(&d, &day[i], 16);
+            std::memcpy(&nv, &night[i], 16);
+            const v4u32 m32 = v4u32{mask[i], mask[i + 1], mask[i + 2], mask[i + 3]} * 0x01010101u;
+            v16u8 m;
+            std::memcpy(&m, &m32, 16);
+            const v16u16 t = __builtin_convertvector(nv, v16u16) * va + __builtin_convertvector(d, v16u16) * vb + 128;
+            const v16u8 r = __builtin_convertvector((t + (t >> 8)) >> 8, v16u8);
+            const v16u8 o = (d & m) | (r & ~m);
+            std::memcpy(&out[i], &o, 16);
+        }
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
 }
 
 }  // namespace bench

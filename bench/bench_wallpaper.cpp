@@ -1,6 +1,8 @@
 // The wallpaper of one minute: the composition at second 0 (map fitted to the screen, mini
-// clocks and marks, six places, bands, credit line, the bitmap file's bytes) at two screen sizes, and the whole
-// minute's map work with it (the three stages, then the composition). Runs on a copy of the
+// clocks and marks, six places, bands, credit line, the bitmap file's bytes) at two screen sizes
+// (the moment again: what it can reuse is reused), and the whole minute's map work with it (the
+// three stages, then the composition, with new hands and mask shifts as a new minute has), read
+// against the reference blend of the same run. Runs on a copy of the
 // generated data (build/data); without it there is nothing to measure.
 #include "VantrelMain.h"
 #include "bmpcodec.h"
@@ -15,6 +17,22 @@
 #include "bench_support.h"
 #include <benchmark/benchmark.h>
 #include <cstdlib>
+
+// What a new minute changes: the hands of the mini clocks and the masks' shift. The fixed moment
+// of these benchmarks would otherwise let the clock state reuse them.
+struct TsunBaseAccess {
+    static void newMinute(TsunBase& s)
+    {
+        for (QImage& mini : s.fminis) mini = QImage();
+        s.fmonoOf = s.fupOf = {};
+    }
+    // The mini clocks' size is fixed at their first use: each benchmark gets that of its own screen.
+    static void freshMiniClocks(TsunBase& s)
+    {
+        s.fminiP = 0;
+        s.miniface = QImage();
+    }
+};
 
 namespace {
 
@@ -64,6 +82,7 @@ void compose(benchmark::State& state, const QSize& screen)
         state.SkipWithError("no generated map data");
         return;
     }
+    TsunBaseAccess::freshMiniClocks(*clockState());
     QImage bm0, bm2;
     const QRect freeArea(QPoint(0, 0), screen);
     for (auto _ : state) {
@@ -80,6 +99,28 @@ BENCHMARK(BM_ComposeWallpaper1920)->Unit(benchmark::kMillisecond);
 void BM_ComposeWallpaper2560(benchmark::State& state) { compose(state, QSize(2560, 1440)); }
 BENCHMARK(BM_ComposeWallpaper2560)->Unit(benchmark::kMillisecond);
 
+// The seven mini clocks of a new minute on the fitted map.
+void BM_MiniClocks(benchmark::State& state)
+{
+    TsunBase* s = clockState();
+    if (!s) {
+        state.SkipWithError("no generated map data");
+        return;
+    }
+    TsunBaseAccess::freshMiniClocks(*s);
+    QImage bm = s->finished().copy();
+    for (auto _ : state) {
+        TsunBaseAccess::newMinute(*s);
+        s->doclocks(bm, bm.height());
+        benchmark::DoNotOptimize(bm.constBits());
+    }
+}
+BENCHMARK(BM_MiniClocks)->Unit(benchmark::kMillisecond);
+
+// The yardstick, in the same run: the minute's work is read as a multiple of it.
+void BM_ReferenceBlend(benchmark::State& state) { bench::referenceBlend(state); }
+BENCHMARK(BM_ReferenceBlend)->Unit(benchmark::kMillisecond);
+
 // Seconds 45, 50, 55 and 0 together: everything the map costs in a minute.
 void BM_WallpaperMinute(benchmark::State& state)
 {
@@ -88,10 +129,12 @@ void BM_WallpaperMinute(benchmark::State& state)
         state.SkipWithError("no generated map data");
         return;
     }
+    TsunBaseAccess::freshMiniClocks(*s);
     QImage bm0, bm2;
     const QSize screen(1920, 1080);
     const QRect freeArea(QPoint(0, 0), screen);
     for (auto _ : state) {
+        TsunBaseAccess::newMinute(*s);
         s->prepareMap1();
         s->prepareMap2();
         s->prepareMap3();

@@ -118,7 +118,6 @@ TsunBase::~TsunBase()
     freeLocations();
     freeAndNil(lingua);   // takes the translation hook off again
     tzBm = QImage();
-    TempDayBM = QImage();
     freeAndNil(shadowIni);
     freeAndNil(ini);
     freeAndNil(userDB);
@@ -129,7 +128,7 @@ TsunBase::~TsunBase()
     freeAndNil(tzDb);
     freeAndNil(b);
     freeAndNil(db);
-    daybm = nightbm = hitbm = fsunBM = fmoonBM = fmono = QImage();
+    daybm = nightbm = hitbm = fsunBM = fmoonBM = fmono = fup = fdayBase = QImage();
     freeAndNil(sun);
     freeAndNil(ob);
     tzdiff.clear();

@@ -63,8 +63,9 @@ public:
     QImage daybm, nightbm, hitbm;          // day map being composed, night image, zone hit bitmap
     bool isWall() const { return fisWall; }
     void setIsWall(bool v) { fisWall = v; }
-    QImage fsunBM, fmoonBM, fmono;         // day masks of sun and moon (centred on 0 E), shifted mask
-    QImage tzBm, TempDayBM;                // zone tint, grid scratch (made on first use)
+    QImage fsunBM, fmoonBM, fmono;         // day masks of sun and moon (centred on 0 E), sun's mask shifted
+    QImage fup;                            // sun's or moon's mask, shifted
+    QImage tzBm;                           // zone tint (made on first use)
     QImage miniclock, miniface, minimono, minimini;   // mini-clock drawing (made on first use)
 
     int homeTZdiff() const { return ftzdiff; }          // minutes ahead of UTC
@@ -94,7 +95,7 @@ public:
     Tsun* sun = nullptr;
     TliteDB* db = nullptr;                 // the map database
     TliteIni* ini = nullptr;               // the settings
-    QByteArray* daymem = nullptr;          // the month's day image with clouds, as a bitmap file; freeing it forces a reload
+    QByteArray* daymem = nullptr;          // set while fdayBase holds the month's day image with clouds; freeing it forces a reload
     Tlingua* lingua = nullptr;
     Tblend* b = nullptr;
     bool useFixedTime = false;
@@ -124,8 +125,8 @@ public:
     void prepareMap2();                    // grid lines and zone tint
     void prepareMap3();                    // moonlight, twilight and night
     const QImage& finished();              // runs what is missing; the finished map
-    const QImage& sunBM();                 // the sun's mask at its longitude (in the shared fmono)
-    const QImage& moonBM();                // sun's or moon's up (in fmono: ask sunBM again afterwards)
+    const QImage& sunBM();                 // the sun's mask at its longitude (fmono)
+    const QImage& moonBM();                // sun's or moon's up (fup)
     // Pixel of a point on a copy of the map of any size whose top edge is latitude maxLat.
     static void getxy(const QImage& bm, double maxLat, int& xi, int& yi, double lon, double lat);
     void drawSun(QImage& bm, double maxLat);
@@ -164,9 +165,9 @@ private:
     void buildZoneHitmap();
     QByteArray zonesSignature();
     void buildZoneTint();
-    void drawGridLines();
     bool applyClouds();   // true when daybm holds the clouded image
     void loadMapImage(const QString& key, QImage& bm);
+    void loadDayImage(int k);   // the stored day image of month key k into fdayBase
     void drawMark(QImage& bm, double maxLat, double lon, double lat, TColor colour, const QString& word);
     void drawMiniFace(int p);
     void drawMiniHands(double hours, int p);
@@ -187,8 +188,20 @@ private:
     bool fmapWritable = false;             // the map database takes the zone bitmap cache
     qint64 fzoneMinute = -1;               // UTC minute of the last zone-offset computation
     int fminiP = 0;                        // size unit of the mini clocks, fixed at first use
-    QByteArray fdayFile;                   // the month's day image file as stored
-    int fdayFileMonth = 0;
+    // The map's pixels are 32 bit from decoding on; the per-minute work reuses these.
+    QImage fdayBase;                       // the month's day image (with clouds once applied): each map starts from it
+    int fdayBaseMonth = 0;                 // its month key
+    bool fdayBasePlain = false;            // it is the stored image as read, no clouds applied yet
+    struct Tshifted {                      // what a shifted mask was made from, and its own key then
+        qint64 mask = 0, moon = 0;
+        int shift = -1, moonShift = -1;
+        qint64 made = 0;
+        bool operator==(const Tshifted&) const = default;
+    };
+    Tshifted fmonoOf, fupOf;
+    QImage fminis[7];                      // the mini clocks as last drawn, west to east
+    double fminiHours[7] = {};             // the hours each shows
+    TColor fminiColour = clBlack;          // in the colour they were drawn in
 };
 
 // Globals of the clock state.

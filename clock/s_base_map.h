@@ -19,6 +19,10 @@ bool applyClouds(QImage& day, const QImage& clouds);
 // grey, the equator red and two pixels wide, the tropics yellow, the polar circles lime.
 void drawGridLines(QImage& bm);
 
+// The grid of drawGridLines blended in at the opacity (0..255) where its pixels are, the rest
+// of the map untouched: the same pixels as the grid drawn on a copy and the copy blended in.
+void blendGridLines(QImage& bm, int opacity);
+
 // Tint of a zone, for x = offset in hours + 25: whole hours cycle yellow, red, lime, blue by
 // x modulo 4 (so UTC is red and neighbouring zones never match); part hours are magenta.
 TColor zoneTintColour(double x);
@@ -42,6 +46,15 @@ int maskShift(int w, double longitude);
 // target := mask moved a columns east, wrapping round (as the mask drawn at (a, 0) and at
 // (a - w, 0)); with orInto it is ORed into the target, which must then have the mask's size.
 void shiftMask(QImage& target, const QImage& mask, int a, bool orInto);
+
+// The night of the map in one pass, on 32-bit day and night images of one size and masks of that
+// size (white where the body is up). Where the sun is down, the day pixel is blended with the
+// night image at moonOpacity where the moon is down too (up: the sun's or the moon's mask; null
+// for no moonlight), then at nightOpacity, then ORed with the night image, which lays the lights
+// in; opacities 0..255. The same pixels as those three passes made one after the other. False
+// (nothing done) when the formats or sizes do not fit.
+bool darkenNight(QImage& day, const QImage& night, const QImage& sunUp, const QImage* up, int moonOpacity,
+                 int nightOpacity);
 
 // Pixel of a point on a map whose top edge is latitude maxLat and that has width/360 pixels per
 // degree both ways: x brought into 0..width by whole widths.

@@ -5,6 +5,7 @@
 #include "bitmap.h"
 #include "bitmapio.h"
 #include "bmpcodec.h"
+#include "clocklog.h"
 #include "i_Font.h"
 #include "i_Sun.h"
 #include "i_blend.h"
@@ -21,22 +22,32 @@ namespace {
 QString mapKey(const QString& key) { return QStringLiteral("`key` = ") + TsqlBase::q(key); }
 QString dayKey(int month) { return QString::number(month) + QStringLiteral(" day"); }
 
-// The stored images are bitmap files; anything else the image readers know is taken too.
+// The stored images are bitmap files; anything else the image readers know is taken too. The
+// map works on 32-bit pixels from here on.
 bool decodeMapImage(const QByteArray& mem, QImage& bm)
 {
     QImage img;
     if (mem.isEmpty() || !decodeImage(mem, img)) return false;
-    const int bits = bitmapBits(img);
-    if (bits != 24 && bits != 32) convertBitmap(img, 24);
-    bm = img;
+    QImage out;
+    toRgb32(img, out);
+    if (out.isNull()) return false;
+    bm = out;
     return true;
 }
 
-// dst := src, reusing dst's pixels when it already has the size (the scratch images are big).
-void copyInto(QImage& dst, const QImage& src, int bits)
+// dst := src, into dst's own pixels when it has them at this size (the map images are big).
+void copyPixels(QImage& dst, const QImage& src)
 {
-    if (dst.size() != src.size() || bitmapBits(dst) != bits) dst = newBitmap(src.width(), src.height(), bits);
-    raster::bitBlt(dst, 0, 0, src.width(), src.height(), &src, 0, 0, raster::SRCCOPY);
+    if (src.isNull()) {
+        dst = QImage();
+        return;
+    }
+    if (dst.size() != src.size() || dst.format() != src.format() || dst.bytesPerLine() != src.bytesPerLine() ||
+        !dst.isDetached() || dst.constBits() == src.constBits() || dst.colorTable() != src.colorTable()) {
+        dst = src.copy();
+        return;
+    }
+    std::memcpy(dst.bits(), src.constBits(), size_t(src.sizeInBytes()));
 }
 
 const QString zonesRow = QStringLiteral("zones");
@@ -49,8 +60,19 @@ const QString zonesSourceRow = QStringLiteral("zones source");
 void TsunBase::loadMapImage(const QString& key, QImage& bm)
 {
     QByteArray mem;
-    if (db && db->valid() && db->getColumnBlob(QStringLiteral("map"), QStringLiteral("blob"), mapKey(key), mem))
-        decodeMapImage(mem, bm);
+    if (db && db->valid() && db->getColumnBlob(QStringLiteral("map"), QStringLiteral("blob"), mapKey(key), mem) &&
+        !decodeMapImage(mem, bm))
+        qCInfo(lcClock) << "map image" << key << "could not be read; the last one stays";
+}
+
+void TsunBase::loadDayImage(int k)
+{
+    QImage plain;
+    loadMapImage(dayKey(k), plain);
+    if (plain.isNull()) return;   // a failure keeps the last image
+    fdayBase = plain;
+    fdayBaseMonth = k;
+    fdayBasePlain = true;
 }
 
 void TsunBase::setMonth(int m)
@@ -59,12 +81,10 @@ void TsunBase::setMonth(int m)
     fmonth = m;
     const bool valid = db && db->valid();
     seasons = valid && db->exists(QStringLiteral("map"), mapKey(dayKey(m)));
-    // The file is kept as read: stage 1 starts from it without going to the database again.
-    fdayFile.clear();
-    fdayFileMonth = seasons ? m : 4;
-    if (valid)
-        db->getColumnBlob(QStringLiteral("map"), QStringLiteral("blob"), mapKey(dayKey(fdayFileMonth)), fdayFile);
-    decodeMapImage(fdayFile, daybm);
+    // Decoded once: stage 1 starts from it without going to the database again, and the masks
+    // take the map's width from it.
+    loadDayImage(seasons ? m : 4);
+    if (daybm.isNull() || daybm.width() != fdayBase.width()) daybm = fdayBase;
     loadMapImage(QStringLiteral("night"), nightbm);
 }
 
@@ -73,35 +93,32 @@ void TsunBase::setMonth(int m)
 void TsunBase::prepareMap1()
 {
     const int k = seasons ? fmonth : 4;
-    bool loaded = false;
     if (k != daymemMonth || !daymem) {
         if (!daymem) daymem = new QByteArray;
-        daymem->clear();
-        if (k == fdayFileMonth)
-            *daymem = fdayFile;
-        else if (db && db->valid())
-            db->getColumnBlob(QStringLiteral("map"), QStringLiteral("blob"), mapKey(dayKey(k)), *daymem);
+        if (!fdayBasePlain || fdayBaseMonth != k) loadDayImage(k);
         daymemMonth = k;
-        if (wantclouds) loaded = applyClouds();
+        if (wantclouds && fdayBasePlain && fdayBaseMonth == k) applyClouds();
     }
-    if (!loaded) decodeMapImage(*daymem, daybm);   // a failure keeps the last map
+    copyPixels(daybm, fdayBase);
     preparedStep = 1;
 }
 
 bool TsunBase::applyClouds()
 {
-    if (!daymem || daymem->isEmpty() || !Tos::FileExists(fcloudfile)) return false;
+    if (fdayBase.isNull() || !Tos::FileExists(fcloudfile)) return false;
     try {
-        QImage day, clouds;
-        if (!decodeMapImage(*daymem, day) || !loadImageFile(fcloudfile, clouds)) return false;
+        QImage clouds;
+        if (!loadImageFile(fcloudfile, clouds)) {
+            qCInfo(lcClock) << "cloud layer" << fcloudfile << "could not be read";
+            return false;
+        }
         if (bitmapBits(clouds) != 24 && bitmapBits(clouds) != 32) convertBitmap(clouds, 24);
-        if (!sunmap::applyClouds(day, clouds)) return false;
-        const QByteArray file = writeBmp(day);
-        if (file.isEmpty()) return false;
-        *daymem = file;
-        daybm = day;   // what daymem now holds: no need to read it back
+        if (!sunmap::applyClouds(fdayBase, clouds)) return false;
+        fdayBasePlain = false;
         return true;
     } catch (...) {
+        // bad_alloc from the image buffers: the map goes on without clouds
+        qCInfo(lcClock) << "cloud layer not applied: out of memory";
         return false;
     }
 }
@@ -110,7 +127,8 @@ void TsunBase::prepareMap2()
 {
     if (preparedStep != 1) prepareMap1();
     if (!daybm.isNull()) {
-        if (showLatLong) drawGridLines();
+        // only the grid's own pixels change: the blend of a pixel with itself keeps it
+        if (showLatLong) sunmap::blendGridLines(daybm, Tblend::opacity(LLintensity));
         if (TZopacity > 0) {
             if (tzBm.isNull()) buildZoneTint();
             if (!tzBm.isNull()) b->PercentBlend(daybm, tzBm, 0, 0, TZopacity);
@@ -123,12 +141,14 @@ void TsunBase::prepareMap3()
 {
     if (preparedStep != 2) prepareMap2();
     if (!daybm.isNull() && !nightbm.isNull()) {
-        if (showSunAndMoon) {
-            const QImage& up = moonBM();
-            if (!up.isNull()) b->PercentBlend(daybm, nightbm, 0, 0, sun->Phase() * 25 / 100, &up, true);
-        }
         const QImage& lit = sunBM();
-        if (!lit.isNull()) {
+        const QImage* up = showSunAndMoon ? &moonBM() : nullptr;
+        if (up && up->isNull()) up = nullptr;
+        const double moonPercent = sun->Phase() * 25 / 100;
+        if (!lit.isNull() &&
+            !sunmap::darkenNight(daybm, nightbm, lit, up, Tblend::opacity(moonPercent), Tblend::opacity(40))) {
+            // images of different sizes: pass by pass, each clipped to what it covers
+            if (up) b->PercentBlend(daybm, nightbm, 0, 0, moonPercent, up, true);
             b->PercentBlend(daybm, nightbm, 0, 0, 40, &lit, true);
             // day keeps the map; night becomes map OR night image, which lays the lights in
             b->MaskBlt(daybm, 0, 0, daybm.width(), daybm.height(), nightbm, 0, 0, lit, 0, 0,
@@ -142,13 +162,6 @@ const QImage& TsunBase::finished()
 {
     if (preparedStep != 3) prepareMap3();
     return daybm;
-}
-
-void TsunBase::drawGridLines()
-{
-    copyInto(TempDayBM, daybm, 24);
-    sunmap::drawGridLines(TempDayBM);
-    b->PercentBlend(daybm, TempDayBM, 0, 0, LLintensity);
 }
 
 // ---------------------------------------------------------------- day masks
@@ -214,6 +227,7 @@ void TsunBase::ensureMask(QImage& mask, double lat2)
     if (lat2 != -100 && !daybm.isNull() && mask.width() != daybm.width()) terminatorMask(mask, lat2);
 }
 
+// The shifted masks are made again only when a mask or its shift changed (or someone drew on them).
 const QImage& TsunBase::sunBM()
 {
     ensureMask(fsunBM, fsunLat2);
@@ -221,17 +235,33 @@ const QImage& TsunBase::sunBM()
         fmono = QImage();
         return fmono;
     }
-    sunmap::shiftMask(fmono, fsunBM, sunmap::maskShift(fsunBM.width(), fsunLong), false);
+    Tshifted of{fsunBM.cacheKey(), 0, sunmap::maskShift(fsunBM.width(), fsunLong), -1, fmono.cacheKey()};
+    if (!(of == fmonoOf)) {
+        sunmap::shiftMask(fmono, fsunBM, of.shift, false);
+        of.made = fmono.cacheKey();
+        fmonoOf = of;
+    }
     return fmono;
 }
 
 const QImage& TsunBase::moonBM()
 {
-    sunBM();
+    const QImage& lit = sunBM();
     ensureMask(fmoonBM, fmoonLat2);
-    if (!fmono.isNull() && fmoonBM.size() == fmono.size())
-        sunmap::shiftMask(fmono, fmoonBM, sunmap::maskShift(fmoonBM.width(), fmoonLong), true);
-    return fmono;
+    if (lit.isNull()) {
+        fup = QImage();
+        return fup;
+    }
+    const bool moon = fmoonBM.size() == lit.size();
+    Tshifted of{lit.cacheKey(), moon ? fmoonBM.cacheKey() : 0, 0, moon ? sunmap::maskShift(fmoonBM.width(), fmoonLong) : -1,
+                fup.cacheKey()};
+    if (!(of == fupOf)) {
+        copyPixels(fup, lit);
+        if (moon) sunmap::shiftMask(fup, fmoonBM, of.moonShift, true);
+        of.made = fup.cacheKey();
+        fupOf = of;
+    }
+    return fup;
 }
 
 // ---------------------------------------------------------------- zone hit bitmap and tint
@@ -304,7 +334,7 @@ void TsunBase::buildZoneTint()
 {
     const int w = daybm.width();
     if (w <= 0) return;
-    copyInto(tzBm, daybm, 24);
+    copyPixels(tzBm, daybm);
     const double mp = 360.0 / w;
     try {
         if (!zones || !zones->StartRead()) return;
@@ -320,6 +350,8 @@ void TsunBase::buildZoneTint()
             sunmap::fillOutline(tzBm, xy, mp, sunmap::zoneTintColour(off / 60.0 + 1 + 24));
         }
     } catch (...) {
+        // bad_alloc from the outline buffers: the zones filled so far stay, the map goes on
+        qCInfo(lcClock) << "zone tint left unfinished: out of memory";
     }
 }
 
@@ -370,7 +402,7 @@ QPointF dial(double a, double d) { return QPointF(d * std::sin(a), -d * std::cos
 
 void TsunBase::drawMiniFace(int p)
 {
-    miniface = newBitmap(4 * p, 4 * p, 24);
+    miniface = newBitmap(4 * p, 4 * p, 32);
     fillBitmap(miniface, Tos::FadeColour(miniclockcolour, clBlack, 25));
     QPainter canvas(&miniface);
     canvas.setBrush(QColor(toQRgb(miniclockcolour)));
@@ -421,8 +453,9 @@ void TsunBase::doclocks(QImage& bm, int h)
         if (fminiP <= 0) return;
         const int p = fminiP;
         drawMiniFace(p);
-        miniclock = newBitmap(4 * p, 4 * p, 24);
-        minimini = newBitmap(2 * p, 2 * p, 24);
+        miniclock = newBitmap(4 * p, 4 * p, 32);
+        minimini = newBitmap(2 * p, 2 * p, 32);
+        for (QImage& mini : fminis) mini = QImage();
         // the round mask: a black disc filling the square, white corners
         minimono = newMono(2 * p, 2 * p, true);
         for (int y = 0; y < 2 * p; ++y) {
@@ -436,13 +469,23 @@ void TsunBase::doclocks(QImage& bm, int h)
     const int p = fminiP;
     const int y0 = h - roundEven(1.4 * p);
     const double hours = (fgmtDt - std::floor(fgmtDt)) * 24;
+    // a clock is drawn again only when its hands move
+    for (int i = -3; i <= 3; ++i) {
+        QImage& mini = fminis[i + 3];
+        if (mini.isNull() || fminiHours[i + 3] != hours + 4 * i || fminiColour != miniclockcolour) {
+            copyPixels(miniclock, miniface);
+            drawMiniHands(hours + 4 * i, p);
+            raster::stretchBlt(minimini, 0, 0, 2 * p, 2 * p, miniclock, 0, 0, 4 * p, 4 * p, raster::SRCCOPY,
+                               raster::StretchMode::halftone);
+            copyPixels(mini, minimini);
+            fminiHours[i + 3] = hours + 4 * i;
+        }
+    }
+    fminiColour = miniclockcolour;
     for (int i = -3; i <= 3; ++i) {
         const int x = roundEven(w / 2.0 + i * w / 6.0);
-        copyInto(miniclock, miniface, 24);
-        drawMiniHands(hours + 4 * i, p);
-        raster::stretchBlt(minimini, 0, 0, 2 * p, 2 * p, miniclock, 0, 0, 4 * p, 4 * p, raster::SRCCOPY,
-                           raster::StretchMode::halftone);
-        b->MaskDraw(bm, QRect(x - p, y0 - p, 2 * p, 2 * p), minimini, minimono);
+        const QImage& mini = fminis[i + 3];
+        b->MaskDraw(bm, QRect(x - p, y0 - p, 2 * p, 2 * p), mini, minimono);
     }
     QPainter canvas(&bm);
     canvas.setFont(makeFont(os->fontname(), os->fontsize(8)));

@@ -1,6 +1,7 @@
 #include "VantrelMain.h"
 #include "VantrelLink.h"
 
+#include "bitmap.h"
 #include "bmpcodec.h"
 #include "desktoplog.h"
 #include "i_Font.h"
@@ -25,14 +26,22 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPixmap>
-#include <QSaveFile>
+#include <QFile>
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <malloc.h>
+#include <sys/uio.h>
+#include <unistd.h>
 
 TVantrelForm* VantrelForm = nullptr;
 
@@ -67,7 +76,137 @@ QIcon makeIcon()
     return QIcon(pm);
 }
 
+// The seconds of the minute the timer wakes for: those with work (secondStep) and those whose
+// clock update that work reads. The clock computes the sun and moon at seconds ending in 3 and
+// 8 and keeps their positions at 33, and reads the zone offsets from 43 on; the last such
+// computations before the stages at 45, 50 and 55 and before the wallpaper at 0 are at 43,
+// 53 and 58. Every other second changes nothing that is ever drawn.
+constexpr int wakeSeconds[] = {0, 10, 33, 43, 45, 50, 53, 55, 58, 59};
+
+bool isWakeSecond(int second)
+{
+    return std::find(std::begin(wakeSeconds), std::end(wakeSeconds), second) != std::end(wakeSeconds);
+}
+
+// Seconds from `second` to the next wake second after it (1..60).
+int secondsToNextWake(int second)
+{
+    for (int d = 1; d <= 60; ++d)
+        if (isWakeSecond((second + d) % 60))
+            return d;
+    return 60;
+}
+
+// Writes every byte of the buffers, going on after short writes and interruptions.
+bool writeAll(int fd, iovec* iov, int count)
+{
+    while (count > 0) {
+        const ssize_t n = ::writev(fd, iov, std::min(count, IOV_MAX));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        size_t left = size_t(n);
+        while (count > 0 && left >= iov->iov_len) {
+            left -= iov->iov_len;
+            ++iov;
+            --count;
+        }
+        if (count > 0) {
+            iov->iov_base = static_cast<char*>(iov->iov_base) + left;
+            iov->iov_len -= left;
+        }
+    }
+    return true;
+}
+
+void put32(unsigned char* at, quint32 v)
+{
+    for (int i = 0; i < 4; ++i)
+        at[i] = static_cast<unsigned char>(v >> (8 * i));
+}
+
 } // namespace
+
+bool writeWallpaperFile(const QImage& frame, const QString& path)
+{
+    if (frame.isNull() || path.isEmpty())
+        return false;
+    // A 32-bit bottom-up bitmap holds the frame's rows as they are: header, then the rows
+    // straight from the frame, last first. Anything else goes through the bitmap writer.
+    QByteArray other;
+    unsigned char header[54] = {};
+    const qint64 rowBytes = qint64(frame.width()) * 4;
+    const qint64 total = qint64(sizeof header) + rowBytes * frame.height();
+    const bool direct = frame.format() == QImage::Format_RGB32 && total <= qint64(UINT32_MAX);
+    if (direct) {
+        header[0] = 'B';
+        header[1] = 'M';
+        put32(header + 2, quint32(total));
+        put32(header + 10, sizeof header);
+        put32(header + 14, 40);
+        put32(header + 18, quint32(frame.width()));
+        put32(header + 22, quint32(frame.height()));
+        header[26] = 1;    // planes
+        header[28] = 32;   // bits per pixel, no compression
+        put32(header + 34, quint32(rowBytes * frame.height()));
+    } else {
+        other = writeBmp(frame);
+        if (other.isEmpty())
+            return false;
+    }
+
+    // Into the spare file beside it, which then takes the name: never seen half written. The
+    // file it replaces becomes the next spare, so each minute overwrites pages the system
+    // already holds rather than making new ones. Not forced to disk: it is a temporary file.
+    const QByteArray target = QFile::encodeName(path);
+    const QByteArray spare = target + ".next", parked = target + ".prev";
+    const int fd = ::open(spare.constData(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        qCInfo(lcDesktop) << "wallpaper file: cannot open" << spare << std::strerror(errno);
+        return false;
+    }
+    std::vector<iovec> iov;
+    if (direct) {
+        iov.reserve(size_t(frame.height()) + 1);
+        iov.push_back(iovec{header, sizeof header});
+        for (int y = frame.height() - 1; y >= 0; --y)
+            iov.push_back(iovec{const_cast<uchar*>(frame.constScanLine(y)), size_t(rowBytes)});
+    } else {
+        iov.push_back(iovec{other.data(), size_t(other.size())});
+    }
+    const qint64 size = direct ? total : other.size();
+    bool ok = writeAll(fd, iov.data(), int(iov.size())) && ::ftruncate(fd, off_t(size)) == 0;
+    const int writeError = errno;
+    ok = ::close(fd) == 0 && ok;
+    if (!ok) {
+        qCInfo(lcDesktop) << "wallpaper file: cannot write" << spare << std::strerror(writeError);
+        ::unlink(spare.constData());
+        return false;
+    }
+    // Without the hard link (a missing file, a file system without them) the next spare is
+    // simply a new file.
+    const bool kept = ::link(target.constData(), parked.constData()) == 0;
+    if (::rename(spare.constData(), target.constData()) != 0) {
+        qCInfo(lcDesktop) << "wallpaper file: cannot replace" << path << std::strerror(errno);
+        if (kept)
+            ::unlink(parked.constData());
+        return false;
+    }
+    if (kept && ::rename(parked.constData(), spare.constData()) != 0)
+        ::unlink(parked.constData());
+    return true;
+}
+
+void removeWallpaperFile(const QString& path)
+{
+    if (path.isEmpty())
+        return;
+    const QByteArray target = QFile::encodeName(path);
+    for (const QByteArray& f : {target, target + ".next", target + ".prev"})
+        ::unlink(f.constData());
+}
 
 // ---- wallpaper layout ----
 
@@ -135,6 +274,30 @@ QString wallpaperCreditLine(const QString& productName, const QString& url)
     return productName + QStringLiteral(" - ") + address;
 }
 
+namespace {
+
+// The credit line as last drawn: the pixels of its box before and after, and what placed it.
+struct CreditDrawn {
+    QString text;
+    QFont font;
+    QPoint at;
+    QRect box;
+    QImage before, after;
+};
+
+bool samePixels(const QImage& bm, const QRect& box, const QImage& part)
+{
+    if (part.size() != box.size() || part.format() != bm.format()) return false;
+    const size_t bytes = size_t(box.width()) * size_t(bm.depth() / 8);
+    for (int y = 0; y < box.height(); ++y)
+        if (std::memcmp(bm.constScanLine(box.top() + y) + size_t(box.left()) * (bm.depth() / 8), part.constScanLine(y),
+                        bytes) != 0)
+            return false;
+    return true;
+}
+
+} // namespace
+
 void drawWallpaperCredit(QImage& bm0, const QRect& freeArea, const QString& text)
 {
     if (bm0.isNull() || text.isEmpty() || !os || !fontMan)
@@ -150,8 +313,34 @@ void drawWallpaperCredit(QImage& bm0, const QRect& freeArea, const QString& text
     const int h = roundEven(fontMan->VisualFontHeight(&p));
     // a capital's height clear of the edges leaves room for descenders and the outline
     const int margin = std::max(6, h);
+    const QPoint at(area.right() + 1 - margin, area.bottom() + 1 - margin - h);
+
+    // The same line on the same pixels as last time gives the same pixels: they are laid back
+    // instead of stroking the outline again. The box holds the text with room for accents,
+    // descenders and the outline's pen.
+    static CreditDrawn last;
+    const int advance = p.fontMetrics().horizontalAdvance(text);
+    const QRect box = QRect(QPoint(at.x() - advance - 2 * h - 8, at.y() - 2 * h - 8), QPoint(at.x() + 2 * h + 8, at.y() + 3 * h + 8)) &
+                      bm0.rect();
+    const bool same = last.text == text && last.font == p.font() && last.at == at && last.box == box &&
+                      samePixels(bm0, box, last.before);
+    if (same) {
+        p.end();
+        const size_t bytes = size_t(box.width()) * size_t(bm0.depth() / 8);
+        for (int y = 0; y < box.height(); ++y)
+            std::memcpy(bm0.scanLine(box.top() + y) + size_t(box.left()) * (bm0.depth() / 8), last.after.constScanLine(y),
+                        bytes);
+        return;
+    }
+    last = CreditDrawn();
+    const QImage before = bm0.copy(box);
+    const QFont font = p.font();
     setTextAlign(&p, TA_RIGHT | TA_TOP);
-    fontMan->ShadowTopTextOut(&p, area.right() + 1 - margin, area.bottom() + 1 - margin - h, text);
+    fontMan->ShadowTopTextOut(&p, at.x(), at.y(), text);
+    p.end();
+    if (bm0.depth() != 32)
+        return;
+    last = CreditDrawn{text, font, at, box, before, bm0.copy(box)};
 }
 
 QImage wallpaperForRoot(const QImage& bm0, const QRect& screenOnRoot, const QSize& rootSize)
@@ -186,9 +375,10 @@ bool composeSunWallpaper(QImage& bm0, QImage& bm2, const QSize& screen, const QR
     }
     const QSize fit = wallpaperMapSize(screen.width());
     if (finished.size() == fit) {
-        bm2 = finished.convertToFormat(QImage::Format_RGB32);
+        toRgb32(finished, bm2);   // into the last minute's pixels
     } else {
-        bm2 = QImage(fit, QImage::Format_RGB32);
+        if (bm2.size() != fit || bm2.format() != QImage::Format_RGB32)
+            bm2 = QImage(fit, QImage::Format_RGB32);
         bm2.fill(Qt::black);
         QPainter p(&bm2);
         // Smooth scaling is many times faster on 32-bit pixels than on 24-bit ones.
@@ -316,6 +506,10 @@ void TVantrelForm::FormCreate(const QStringList& arguments)
         return;
     }
 
+    // Image buffers (a megabyte and more) get mappings of their own that go back to the system
+    // the moment they are freed, rather than staying in the heap between minutes.
+    mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
+
     Timer1 = new QTimer(this);
     Timer1->setSingleShot(true);
     Timer1->setTimerType(Qt::PreciseTimer);
@@ -419,8 +613,7 @@ void TVantrelForm::closeDown()
     freeAndNil(bm0);
     freeAndNil(bm2);
     bm = nullptr;
-    if (!fname.isEmpty())
-        Tos::deletefile(fname);
+    removeWallpaperFile(fname);
     if (TrayIconData)
         TrayIconData->hide();
     if (wallpaper && wallpaper->isSet())
@@ -484,15 +677,19 @@ void TVantrelForm::armTimer()
 {
     if (closed || !Timer1)
         return;
-    // Just past the next whole second, so each tick sees a new second of the clock.
+    // Just past the next second that has work, so each tick sees a new second of the clock;
+    // while a screen saver runs, the next second, so the refresh follows its end at once.
     const qint64 ms = QDateTime::currentMSecsSinceEpoch();
-    Timer1->start(int(1000 - ms % 1000) + 5);
+    const int ahead = sleeping ? 1 : secondsToNextWake(int((ms / 1000) % 60));
+    Timer1->start(int(ahead * 1000 - ms % 1000) + 5);
 }
 
 void TVantrelForm::Timer1Timer()
 {
     if (closed)
         return;
+    // Asked at the seconds that have work (a saver that came and went between them changed
+    // nothing), and each second while one runs.
     if (saver && saver->screenSaverRunning()) {
         sleeping = true;
         armTimer();
@@ -514,16 +711,20 @@ void TVantrelForm::Timer1Timer()
         return;
     }
     // Seconds the timer came too late for still get their work: a missed second 0 would leave
-    // the background a minute behind.
+    // the background a minute behind. The other seconds change nothing that is drawn.
     for (qint64 missed = lastSecond + 1; lastSecond != 0 && missed < sec && !closed; ++missed) {
         const QDateTime m = QDateTime::fromSecsSinceEpoch(missed, Qt::UTC);
+        if (!isWakeSecond(m.time().second()))
+            continue;
         setGmt(m);
         secondStep(m.time().second());
     }
     if (closed)
         return;
-    setGmt(now);
-    secondStep(now.time().second());
+    if (isWakeSecond(now.time().second())) {
+        setGmt(now);
+        secondStep(now.time().second());
+    }
     lastSecond = sec;
     armTimer();
 }
@@ -615,12 +816,8 @@ void TVantrelForm::composeWallpaper()
         return;   // no map to show: the background stays as it is
     bm = bm2;
 
-    // The file for other tools (replaced whole, never seen half written), and the background.
-    QSaveFile file(fname);
-    if (!fname.isEmpty() && file.open(QIODevice::WriteOnly)) {
-        file.write(writeBmp(*bm0));
-        file.commit();
-    }
-    if (wallpaper)
-        wallpaper->set(wallpaperForRoot(*bm0, onRoot, wallpaper->isOpen() ? wallpaper->rootSize() : QSize()));
+    // The background, then the file for other tools.
+    if (wallpaper && !wallpaper->set(wallpaperForRoot(*bm0, onRoot, wallpaper->isOpen() ? wallpaper->rootSize() : QSize())))
+        qCInfo(lcDesktop) << "the desktop background could not be set; the previous one stays";
+    writeWallpaperFile(*bm0, fname);
 }

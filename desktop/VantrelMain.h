@@ -59,6 +59,14 @@ QImage wallpaperForRoot(const QImage& bm0, const QRect& screenOnRoot, const QSiz
 bool composeSunWallpaper(QImage& bm0, QImage& bm2, const QSize& screen, const QRect& freeArea,
                          const QString& productName);
 
+// Writes the wallpaper as a bitmap file for other tools: a spare file beside it (path + ".next")
+// that then replaces the one at path, so readers never see it half written; the replaced file
+// is the next spare. A 32-bit frame is written from its own rows. False, with a line in the
+// log, when it could not be written; the old file then stays.
+bool writeWallpaperFile(const QImage& frame, const QString& path);
+// Deletes the wallpaper file and its spare.
+void removeWallpaperFile(const QString& path);
+
 // ---- start-up checks ----
 
 // Why the program cannot run on the data in resourceFolder (the installation's "data/"): the

@@ -32,6 +32,8 @@ Tblend::Tblend()
 
 Tblend::~Tblend() = default;
 
+int Tblend::opacity(double percent) { return opacityOf(percent); }
+
 std::vector<Tstrip> Tblend::strips(int twidth, int theight, int swidth) const
 {
     std::vector<Tstrip> out;

@@ -29,6 +29,9 @@ public:
     Tblend(const Tblend&) = delete;
     Tblend& operator=(const Tblend&) = delete;
 
+    // The opacity byte (0..255) the blends use for a percentage.
+    static int opacity(double percent);
+
     // The largest number of pixels one strip holds.
     static constexpr std::uint32_t defaultMaxsize = 5000000;
 

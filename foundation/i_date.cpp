@@ -348,17 +348,15 @@ TdateMan::TdateMan(const std::vector<TwindowsZone>& zones)
 {
     defaultdate = kDefaultDate;
 
-    const int year = currentUtcYear();
-    fzones.reserve(zones.size());
+    // Only the names here: a zone's rules are built when it is first used.
+    fzoneYear = currentUtcYear();
+    fzoneIds.reserve(zones.size());
     for (const TwindowsZone& z : zones) {
-        Ttz* t = new Ttz(z.ianaId);
-        t->index = int(fzones.size());
-        t->tzi = t->rules().record(year);
-        t->zone = zoneDisplayName(z.key, t->rules(), year);
-        findex.insert(z.key.toLower(), t->index);
+        findex.insert(z.key.toLower(), int(fzoneIds.size()));
         ftimezones << z.key;
-        fzones.push_back(t);
+        fzoneIds.push_back(z.ianaId);
     }
+    fzones.assign(fzoneIds.size(), nullptr);
     futc = new Ttz(QByteArray());
     fmachine = new Ttz(systemZoneId());
     fTZname = systemZoneKey();
@@ -431,7 +429,19 @@ double TdateMan::NowJD()
 const Ttz* TdateMan::TimeZoneObject(int index) const
 {
     if (index < 0 || index >= int(fzones.size())) return nullptr;
-    return fzones[index];
+    return zoneAt(index);
+}
+
+Ttz* TdateMan::zoneAt(int index) const
+{
+    Ttz*& t = fzones[size_t(index)];
+    if (!t) {
+        t = new Ttz(fzoneIds[size_t(index)]);
+        t->index = index;
+        t->tzi = t->rules().record(fzoneYear);
+        t->zone = zoneDisplayName(ftimezones.at(index), t->rules(), fzoneYear);
+    }
+    return t;
 }
 
 // ---- names ----
@@ -607,12 +617,12 @@ const Ttz& TdateMan::findZone(const QString& name) const
     QString key = name.toLower();
     if (key == QLatin1String("utc- zulu time")) {
         auto it = findex.constFind(QStringLiteral("utc"));
-        return it != findex.constEnd() ? *fzones[*it] : *futc;
+        return it != findex.constEnd() ? *zoneAt(*it) : *futc;
     }
     auto it = findex.constFind(key);
     if (it == findex.constEnd()) it = findex.constFind(QStringLiteral("gmt standard time"));
     if (it == findex.constEnd()) return *futc;
-    return *fzones[*it];
+    return *zoneAt(*it);
 }
 
 TDateTime TdateMan::localtimeFromName(const QString& windowsname, const SYSTEMTIME& sys) const

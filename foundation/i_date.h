@@ -144,7 +144,9 @@ public:
 
 private:
     QStringList ftimezones;
-    std::vector<Ttz*> fzones;        // the object of each item of ftimezones
+    std::vector<QByteArray> fzoneIds;     // the IANA zone of each item of ftimezones
+    mutable std::vector<Ttz*> fzones;     // the object of each item, made when first asked for
+    int fzoneYear = 0;                    // the year of the records in the objects
     QHash<QString, int> findex;      // lowered key name -> item
     QString fTZname;
     std::vector<Tzodiac*> fzodiac;
@@ -153,6 +155,7 @@ private:
     Ttz* fmachine = nullptr;         // the machine's own zone
 
     const Ttz& findZone(const QString& name) const;
+    Ttz* zoneAt(int index) const;
     void decodeJulianParts(double jd, int& year, int& month, int& day, int& hour, int& minute, int& second) const;
 };
 

@@ -3,6 +3,9 @@
 #include <QPaintDevice>
 #include <algorithm>
 #include <cstring>
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 int bitmapBits(const QImage& bm)
 {
@@ -50,6 +53,81 @@ void normaliseMono(QImage& bm)
     bm.setColorTable(monoColourTable());
 }
 
+namespace {
+
+// Blue, green, red bytes to 0xFFRRGGBB words, n pixels.
+void bgrRowPlain(const uchar* s, quint32* d, int n)
+{
+    for (int i = 0; i < n; ++i, s += 3) d[i] = 0xFF000000u | (quint32(s[2]) << 16) | (quint32(s[1]) << 8) | s[0];
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// Four pixels a step with one byte shuffle; each load reads 16 of the row's bytes, so the last
+// pixels (the last load would run past the row) go the plain way.
+__attribute__((target("ssse3"))) void bgrRowShuffle(const uchar* s, quint32* d, int n)
+{
+    const __m128i order = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m128i opaque = _mm_set1_epi32(int(0xFF000000u));
+    int i = 0;
+    for (; i + 6 <= n; i += 4) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 3 * size_t(i)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_or_si128(_mm_shuffle_epi8(v, order), opaque));
+    }
+    bgrRowPlain(s + 3 * size_t(i), d + i, n - i);
+}
+
+void bgrRow(const uchar* s, quint32* d, int n)
+{
+    static const bool shuffle = __builtin_cpu_supports("ssse3");
+    if (shuffle)
+        bgrRowShuffle(s, d, n);
+    else
+        bgrRowPlain(s, d, n);
+}
+#else
+void bgrRow(const uchar* s, quint32* d, int n) { bgrRowPlain(s, d, n); }
+#endif
+
+} // namespace
+
+void toRgb32(const QImage& src, QImage& dst)
+{
+    if (&src == &dst) {
+        QImage out;
+        toRgb32(src, out);
+        dst = out;
+        return;
+    }
+    if (src.isNull()) {
+        dst = QImage();
+        return;
+    }
+    const int bits = bitmapBits(src);
+    if (bits != 24 && bits != 32) {
+        QImage m = src;
+        if (bits == 1) normaliseMono(m);
+        dst = m.convertToFormat(QImage::Format_RGB32);
+        return;
+    }
+    if (src.format() != QImage::Format_RGB32 && src.format() != QImage::Format_BGR888) {
+        dst = src.convertToFormat(QImage::Format_RGB32);
+        return;
+    }
+    // a buffer shared with another image (or src itself) would be copied before being written
+    if (dst.size() != src.size() || dst.format() != QImage::Format_RGB32 || !dst.isDetached() ||
+        dst.constBits() == src.constBits())
+        dst = QImage(src.size(), QImage::Format_RGB32);
+    if (dst.isNull()) return;
+    const int w = src.width();
+    for (int y = 0; y < src.height(); ++y) {
+        quint32* d = reinterpret_cast<quint32*>(dst.scanLine(y));
+        if (bits == 24)
+            bgrRow(src.constScanLine(y), d, w);
+        else
+            std::memcpy(d, src.constScanLine(y), size_t(w) * 4);
+    }
+}
+
 void convertBitmap(QImage& bm, int bits, TColor background)
 {
     int have = bitmapBits(bm);
@@ -73,6 +151,12 @@ void convertBitmap(QImage& bm, int bits, TColor background)
             for (int x = 0; x < w; ++x)
                 if ((s[x] & 0xFFFFFF) == key) setMonoBit(d, x, true);
         }
+        bm = out;
+        return;
+    }
+    if (have == 24 && bits == 32) {
+        QImage out;
+        toRgb32(bm, out);
         bm = out;
         return;
     }

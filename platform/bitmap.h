@@ -31,6 +31,11 @@ QImage newMono(int width, int height, bool white);
 // all others black (as a blit into a monochrome bitmap does); mono to colour: black and white.
 void convertBitmap(QImage& bm, int bits, TColor background = clWhite);
 
+// dst := src as Format_RGB32 (from 1, 24 or 32 bits; other formats through Qt), reusing dst's
+// pixels when it has the size and shares them with no other image. 24-bit rows are converted
+// directly, several pixels a step.
+void toRgb32(const QImage& src, QImage& dst);
+
 // Changes the size and keeps the overlapping top-left part; new parts are white.
 void resizeBitmap(QImage& bm, int width, int height);
 // Scratch bitmaps: makes bm at least this size with these bits (never smaller); its content is

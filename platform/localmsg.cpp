@@ -24,7 +24,9 @@
 namespace {
 
 constexpr char kMagic[4] = {'T', 'L', 'M', '1'};
+constexpr char kDataMagic[4] = {'T', 'L', 'D', '1'};
 constexpr int kRequestSize = 8;
+constexpr int kDataHeaderSize = 12;
 constexpr char kAnswer = 'K';
 
 QString lockNameOf(const QString& className)
@@ -70,19 +72,27 @@ bool LocalMsg::find(const QString& className, int timeoutMs)
     return found;
 }
 
-bool LocalMsg::send(const QString& className, quint32 message, int timeoutMs)
+namespace {
+
+QByteArray header(const char (&magic)[4], quint32 number)
 {
-    const QString path = socketPath(className);
+    QByteArray request(magic, sizeof magic);
+    char word[4];
+    qToLittleEndian<quint32>(number, word);
+    request.append(word, sizeof word);
+    return request;
+}
+
+// Writes a request and waits for the listener's answer.
+bool exchange(const QString& className, const QByteArray& request, int timeoutMs)
+{
+    const QString path = LocalMsg::socketPath(className);
     if (path.isEmpty())
         return false;
     QLocalSocket socket;
     socket.connectToServer(path);
     if (!socket.waitForConnected(timeoutMs))
         return false;
-    QByteArray request(kMagic, sizeof kMagic);
-    char number[4];
-    qToLittleEndian<quint32>(message, number);
-    request.append(number, sizeof number);
     if (socket.write(request) != request.size())
         return false;
     while (socket.bytesToWrite() > 0)
@@ -93,6 +103,25 @@ bool LocalMsg::send(const QString& className, quint32 message, int timeoutMs)
             return false;
     char answer = 0;
     return socket.getChar(&answer) && answer == kAnswer;
+}
+
+} // namespace
+
+bool LocalMsg::send(const QString& className, quint32 message, int timeoutMs)
+{
+    return exchange(className, header(kMagic, message), timeoutMs);
+}
+
+bool LocalMsg::sendData(const QString& className, quint32 number, const QByteArray& data, int timeoutMs)
+{
+    if (data.size() > LocalMsgServer::maxDataSize)
+        return false;
+    QByteArray request = header(kDataMagic, number);
+    char count[4];
+    qToLittleEndian<quint32>(quint32(data.size()), count);
+    request.append(count, sizeof count);
+    request.append(data);
+    return exchange(className, request, timeoutMs);
 }
 
 struct LocalMsgServer::Impl : std::enable_shared_from_this<LocalMsgServer::Impl> {
@@ -210,17 +239,37 @@ void LocalMsgServer::Impl::readFrom(QLocalSocket* socket)
     const std::shared_ptr<Impl> keep = shared_from_this();
     QPointer<QLocalSocket> alive(socket);
     while (alive && owner && socket->bytesAvailable() >= kRequestSize) {
-        const QByteArray request = socket->read(kRequestSize);
-        if (request.size() != kRequestSize || !request.startsWith(QByteArray(kMagic, sizeof kMagic))) {
+        const QByteArray head = socket->peek(kDataHeaderSize);
+        const bool isData = head.startsWith(QByteArray(kDataMagic, sizeof kDataMagic));
+        if (!isData && !head.startsWith(QByteArray(kMagic, sizeof kMagic))) {
             qCInfo(lcPlatform) << "local messages: a request not of ours was dropped";
             socket->abort();
             return;
         }
-        const quint32 message = qFromLittleEndian<quint32>(request.constData() + sizeof kMagic);
-        // The handler may destroy the owner: call a copy, not the member.
-        const std::function<void(quint32)> handler = owner->onMessage;
-        if (handler)
-            handler(message);
+        const quint32 number = qFromLittleEndian<quint32>(head.constData() + sizeof kMagic);
+        if (!isData) {
+            socket->skip(kRequestSize);
+            // The handler may destroy the owner: call a copy, not the member.
+            const std::function<void(quint32)> handler = owner->onMessage;
+            if (handler)
+                handler(number);
+        } else {
+            if (head.size() < kDataHeaderSize)
+                return;   // the rest of the header is still on its way
+            const quint32 size = qFromLittleEndian<quint32>(head.constData() + kRequestSize);
+            if (size > quint32(LocalMsgServer::maxDataSize) || !owner->onData) {
+                qCInfo(lcPlatform) << "local messages: a data request of" << size << "bytes was turned away"
+                                   << (owner->onData ? "(too long)" : "(nobody takes data here)");
+                socket->abort();
+                return;
+            }
+            if (socket->bytesAvailable() < kDataHeaderSize + qint64(size))
+                return;
+            socket->skip(kDataHeaderSize);
+            const QByteArray data = socket->read(size);
+            const std::function<void(quint32, const QByteArray&)> handler = owner->onData;
+            handler(number, data);
+        }
         if (!alive)
             return;
         socket->putChar(kAnswer);

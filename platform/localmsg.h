@@ -12,7 +12,10 @@
 // Connections are few and short-lived (see maxConnections, idleTimeoutMs).
 //
 // Wire form: a request is 8 bytes, "TLM1" and the message number (32 bits, little endian);
-// the answer is one byte "K", written after the listener's handler has returned.
+// the answer is one byte "K", written after the listener's handler has returned. A data request
+// is "TLD1", the number, the byte count (32 bits, little endian, at most maxDataSize) and the
+// bytes; a listener without a data handler turns it away unanswered.
+#include <QByteArray>
 #include <QString>
 #include <QtGlobal>
 #include <functional>
@@ -31,6 +34,9 @@ public:
     // Sends `message` and waits until the listener's handler has run (or the time is up).
     // False when nobody listens or no answer came.
     static bool send(const QString& className, quint32 message, int timeoutMs = 5000);
+    // Sends `number` with `data` (at most LocalMsgServer::maxDataSize bytes) the same way.
+    static bool sendData(const QString& className, quint32 number, const QByteArray& data,
+                         int timeoutMs = 5000);
 };
 
 class LocalMsgServer {
@@ -55,11 +61,15 @@ public:
 
     // Called on the main loop for each message. The handler may destroy this object.
     std::function<void(quint32 message)> onMessage;
+    // Called on the main loop for each data request; the same rules as onMessage.
+    std::function<void(quint32 number, const QByteArray& data)> onData;
 
     // Connections open at once; a newcomer beyond them makes the oldest one go.
     static constexpr int maxConnections = 8;
     // A connection is closed this long after it was made, whatever it has said.
     static constexpr int idleTimeoutMs = 2000;
+    // The largest data request taken; a longer one ends its connection.
+    static constexpr int maxDataSize = 64 * 1024;
 
 private:
     struct Impl;

@@ -175,6 +175,13 @@ struct Blit {
     quint32 bkKey = 0xFFFFFF;
 };
 
+// The fourth byte of n 32-bit pixels set to 0xFF (a word at a time, as Format_RGB32 keeps it).
+inline void opaque(u8* d, int n)
+{
+    quint32* p = reinterpret_cast<quint32*>(d);
+    for (int i = 0; i < n; ++i) p[i] |= 0xFF000000u;
+}
+
 // Calls run(start, length, white) for the runs of equal mask bits over target pixels 0 .. n - 1,
 // the mask read from column mx0 of row mrow (null: no mask row); outside the mask counts as black.
 template <class F> void maskRuns(const u8* mrow, int maskW, int mx0, int n, F run)
@@ -253,7 +260,7 @@ void runBlit(QImage& dst, int layout, const Blit& b)
         if (layout == 1)
             for (int i = 0; i < b.n; ++i) setMonoBit(row, b.x0 + i, d[i] & 1);
         else if (forceAlpha)
-            for (int i = 0; i < b.n; ++i) d[i * 4 + 3] = 0xFF;
+            opaque(d, b.n);
     }
 }
 
@@ -314,25 +321,6 @@ inline int nearestIndex(qint64 i, qint64 n, qint64 m) { return int(((2 * i + 1) 
 typedef u8 v16u8 __attribute__((vector_size(16)));
 typedef std::uint16_t v16u16 __attribute__((vector_size(32)));
 
-inline void blendBytes(u8* d, const u8* s, int n, int a)
-{
-    const int b = 255 - a;
-    int k = 0;
-    const v16u16 va = v16u16{} + std::uint16_t(a), vb = v16u16{} + std::uint16_t(b), half = v16u16{} + std::uint16_t(128);
-    for (; k + 16 <= n; k += 16) {
-        v16u8 s8, d8;
-        std::memcpy(&s8, s + k, 16);
-        std::memcpy(&d8, d + k, 16);
-        const v16u16 t = __builtin_convertvector(s8, v16u16) * va + __builtin_convertvector(d8, v16u16) * vb + half;
-        const v16u8 r = __builtin_convertvector((t + (t >> 8)) >> 8, v16u8);
-        std::memcpy(d + k, &r, 16);
-    }
-    for (; k < n; ++k) {
-        const unsigned t = unsigned(s[k]) * unsigned(a) + unsigned(d[k]) * unsigned(b) + 128u;
-        d[k] = u8((t + (t >> 8)) >> 8);
-    }
-}
-
 inline void greyPixels(u8* d, int count, int bpp)
 {
     for (int i = 0; i < count; ++i, d += bpp) {
@@ -351,9 +339,49 @@ bool validSourceRect(const QImage& src, int sx, int sy, int sw, int sh)
     return !src.isNull() && sw > 0 && sh > 0 && sx >= 0 && sy >= 0 && qint64(sx) + sw <= src.width() && qint64(sy) + sh <= src.height();
 }
 
+// The w x h image of 2 x 2 blocks of an RGB32 source from (sx, sy): each channel the mean of the
+// block's four, rounded down, opaque. That is what the smooth scale gives at exactly half size.
+QImage halveRgb32(const QImage& src, int sx, int sy, int w, int h)
+{
+    QImage out(w, h, QImage::Format_RGB32);
+    if (out.isNull()) return out;
+    for (int j = 0; j < h; ++j) {
+        const quint32* a = reinterpret_cast<const quint32*>(src.constScanLine(sy + 2 * j)) + sx;
+        const quint32* b = reinterpret_cast<const quint32*>(src.constScanLine(sy + 2 * j + 1)) + sx;
+        quint32* o = reinterpret_cast<quint32*>(out.scanLine(j));
+        for (int i = 0; i < w; ++i, a += 2, b += 2) {
+            // red and blue, then green, two channels a word with room for a sum of four
+            const quint32 rb = (a[0] & 0xFF00FFu) + (a[1] & 0xFF00FFu) + (b[0] & 0xFF00FFu) + (b[1] & 0xFF00FFu);
+            const quint32 g = (a[0] & 0xFF00u) + (a[1] & 0xFF00u) + (b[0] & 0xFF00u) + (b[1] & 0xFF00u);
+            o[i] = 0xFF000000u | ((rb >> 2) & 0xFF00FFu) | ((g >> 2) & 0xFF00u);
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 std::uint8_t applyRop(std::uint8_t index, std::uint8_t p, std::uint8_t s, std::uint8_t d) { return ropByte(index, p, s, d); }
+
+void blendBytes(std::uint8_t* d, const std::uint8_t* s, int n, int a)
+{
+    const int b = 255 - a;
+    int k = 0;
+    const v16u16 va = v16u16{} + std::uint16_t(a), vb = v16u16{} + std::uint16_t(b), half = v16u16{} + std::uint16_t(128);
+    for (; k + 16 <= n; k += 16) {
+        v16u8 s8, d8;
+        std::memcpy(&s8, s + k, 16);
+        std::memcpy(&d8, d + k, 16);
+        const v16u16 t = __builtin_convertvector(s8, v16u16) * va + __builtin_convertvector(d8, v16u16) * vb + half;
+        const v16u8 r = __builtin_convertvector((t + (t >> 8)) >> 8, v16u8);
+        std::memcpy(d + k, &r, 16);
+    }
+    for (; k < n; ++k) {
+        const unsigned t = unsigned(s[k]) * unsigned(a) + unsigned(d[k]) * unsigned(b) + 128u;
+        d[k] = u8((t + (t >> 8)) >> 8);
+    }
+}
+
 
 void bitBlt(QImage& dst, int x, int y, int w, int h, const QImage* src, int sx, int sy, Rop3 rop, TColor brush, TColor srcBackground)
 {
@@ -383,6 +411,13 @@ void stretchBlt(QImage& dst, int x, int y, int w, int h, const QImage& src, int 
     if (src.isNull()) return;
 
     if (mode == StretchMode::halftone && bitmapBits(dst) != 1 && (w != sw || h != sh)) {
+        if (sw == 2 * w && sh == 2 * h && !flipX && !flipY && src.format() == QImage::Format_RGB32 &&
+            validSourceRect(src, sx, sy, sw, sh)) {
+            // halved: the smooth scale's own result, without its general set-up
+            const QImage half = halveRgb32(src, sx, sy, w, h);
+            bitBlt(dst, x, y, w, h, &half, 0, 0, rop, brush, srcBackground);
+            return;
+        }
         QImage part = src.copy(QRect(sx, sy, sw, sh));
         if (part.format() == QImage::Format_Mono || part.format() == QImage::Format_MonoLSB) normaliseMono(part);
         const bool alpha = part.hasAlphaChannel();
@@ -517,8 +552,7 @@ bool alphaBlend(QImage& dst, int x, int y, int w, int h, const QImage& src, int 
                 std::memcpy(d, s, size_t(nb));
             else
                 blendBytes(d, s, nb, a);
-            if (forceAlpha)
-                for (int i = 0; i < n; ++i) d[i * 4 + 3] = 0xFF;
+            if (forceAlpha) opaque(d, n);
         }
     });
     return true;
@@ -615,8 +649,7 @@ void maskedBlend(QImage& dst, const QRect& box, const QImage& src, const QImage&
                 u8* d = drow + size_t(from) * bpp;
                 blendBytes(d, s0 + size_t(from - x0) * bpp, count * bpp, a);
                 if (grey) greyPixels(d, count, bpp);
-                if (forceAlpha)
-                    for (int i = 0; i < count; ++i) d[i * 4 + 3] = 0xFF;
+                if (forceAlpha) opaque(d, count);
             };
             maskRuns(mrow, m->width(), x0, x1 - x0, [&](int from, int count, bool white) {
                 if (white != invert) run(x0 + from, count);

@@ -86,6 +86,9 @@ bool alphaBlend(QImage& dst, int x, int y, int w, int h, const QImage& src, int 
 // False for a source without 32 bits, and as alphaBlend.
 bool alphaBlendPixels(QImage& dst, int x, int y, int w, int h, const QImage& src, int sx, int sy, int sw, int sh);
 
+// The arithmetic of alphaBlend on n bytes: d := (s × a + d × (255 − a)) / 255, rounded; a is 0..255.
+void blendBytes(std::uint8_t* d, const std::uint8_t* s, int n, int a);
+
 // The colour laid over a rectangle at the opacity (a stretched one-colour source).
 void blendColour(QImage& dst, const QRect& r, TColor colour, int opacity);
 

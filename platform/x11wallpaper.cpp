@@ -1,11 +1,13 @@
 #include "x11wallpaper.h"
 #include "x11foreign.h"
+#include "platformlog.h"
 
 #include <QRect>
 #include <QSocketNotifier>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <cerrno>
 #include <csignal>
@@ -84,6 +86,74 @@ void X11Wallpaper::writeProp(const char* atomName, const Prop& prop)
     }
 }
 
+namespace {
+
+// Our usual root: 32 bits per pixel as 0x00RRGGBB in the host's order, Qt's own layout, so the
+// image's rows can go to the server as they are.
+bool sameLayoutAsRgb32(Display* dpy, Visual* visual, int depth)
+{
+    if (!visual || visual->c_class != TrueColor || visual->red_mask != 0xFF0000 || visual->green_mask != 0xFF00
+        || visual->blue_mask != 0xFF || (depth != 24 && depth != 32))
+        return false;
+    if ((ImageByteOrder(dpy) == LSBFirst) != (Q_BYTE_ORDER == Q_LITTLE_ENDIAN))
+        return false;
+    int count = 0;
+    XPixmapFormatValues* formats = XListPixmapFormats(dpy, &count);
+    int bpp = 0;
+    for (int i = 0; i < count; ++i)
+        if (formats[i].depth == depth)
+            bpp = formats[i].bits_per_pixel;
+    if (formats)
+        XFree(formats);
+    return bpp == 32;
+}
+
+} // namespace
+
+unsigned long X11Wallpaper::makePixmap(const QSize& size)
+{
+    // Made on a connection of its own that ends at once in RetainPermanent mode: the pixmap
+    // then belongs to no live client, outlives us, and the next setter's XKillClient frees it.
+    X11Display maker(display_->name());
+    if (!maker.isOpen())
+        return 0;
+    maker.beginTrap();
+    const Pixmap pm = XCreatePixmap(maker.handle(), maker.root(), unsigned(size.width()), unsigned(size.height()),
+                                    unsigned(maker.rootDepth()));
+    XSetCloseDownMode(maker.handle(), RetainPermanent);
+    if (maker.endTrap() != 0) {
+        qCInfo(lcPlatform) << "wallpaper: the server refused a pixmap of" << size;
+        XSetCloseDownMode(maker.handle(), DestroyAll);
+        return 0;
+    }
+    return pm;
+}
+
+bool X11Wallpaper::draw(unsigned long pixmap, const QImage& image)
+{
+    Display* dpy = display_->handle();
+    const int screen = DefaultScreen(dpy);
+    Visual* visual = DefaultVisual(dpy, screen);
+    const int depth = DefaultDepth(dpy, screen);
+    if (image.format() != QImage::Format_RGB32 || !sameLayoutAsRgb32(dpy, visual, depth))
+        return display_->putImage(pixmap, display_->root(), image);
+    // The image's own pixels, lent to Xlib for the request: no copy of the frame.
+    XImage* xi = XCreateImage(dpy, visual, unsigned(depth), ZPixmap, 0,
+                              const_cast<char*>(reinterpret_cast<const char*>(image.constBits())),
+                              unsigned(image.width()), unsigned(image.height()), 32, int(image.bytesPerLine()));
+    if (!xi)
+        return false;
+    bool ok = xi->bits_per_pixel == 32;
+    if (ok) {
+        display_->beginTrap();
+        XPutImage(dpy, pixmap, DefaultGC(dpy, screen), xi, 0, 0, 0, 0, unsigned(xi->width), unsigned(xi->height));
+        ok = display_->endTrap() == 0;
+    }
+    xi->data = nullptr;   // Qt's, not Xlib's to free
+    XDestroyImage(xi);
+    return ok;
+}
+
 bool X11Wallpaper::set(const QImage& image)
 {
     if (!isOpen() || image.isNull())
@@ -100,44 +170,56 @@ bool X11Wallpaper::set(const QImage& image)
         previousEsetroot_ = esetrootNow;
     }
 
-    // The new pixmap lives on a connection of its own that is left retained, so the
-    // pixmap named in the properties stays valid whatever becomes of this process.
-    X11Display maker(display_->name());
-    if (!maker.isOpen())
+    // Our pixmap is drawn over while the root still names it. Once another setter has named
+    // its own, ours is theirs to free (and its id may come back for someone else's): a new one.
+    const unsigned long old = ownPixmap_;
+    const bool ownNamed = old != 0 && ((xrootNow.present && xrootNow.value == old)
+                                       || (esetrootNow.present && esetrootNow.value == old));
+    QSize oldSize;
+    const bool reuse = ownNamed && display_->drawableInfo(old, &oldSize) && oldSize == size;
+    if (old != 0 && !ownNamed)
+        qCInfo(lcPlatform) << "wallpaper: another program set the background; taking it back with a new pixmap";
+    const unsigned long pm = reuse ? old : makePixmap(size);
+    if (pm == 0)
         return false;
-    Display* md = maker.handle();
-    const Window root = maker.root();
-    maker.beginTrap();
-    const Pixmap pm = XCreatePixmap(md, root, unsigned(size.width()), unsigned(size.height()),
-                                    unsigned(maker.rootDepth()));
-    if (maker.endTrap() != 0 || !maker.putImage(pm, root, img))
-        return false;   // the connection closes with its resources
-    maker.beginTrap();
-    XSetWindowBackgroundPixmap(md, root, pm);
-    XClearWindow(md, root);
+    Display* dpy = display_->handle();
+    if (!draw(pm, img)) {
+        if (!reuse) {
+            display_->beginTrap();
+            XKillClient(dpy, pm);
+            display_->endTrap();
+        }
+        return false;
+    }
+
+    // Shown, and named again even when unchanged: compositors that keep a copy of the
+    // background read it anew when the names are written.
+    const Window root = display_->root();
+    display_->beginTrap();
+    XSetWindowBackgroundPixmap(dpy, root, pm);
+    XClearWindow(dpy, root);
     unsigned long id = pm;
-    XChangeProperty(md, root, maker.atom(kXrootAtom), XA_PIXMAP, 32, PropModeReplace,
+    XChangeProperty(dpy, root, display_->atom(kXrootAtom), XA_PIXMAP, 32, PropModeReplace,
                     reinterpret_cast<unsigned char*>(&id), 1);
-    XChangeProperty(md, root, maker.atom(kEsetrootAtom), XA_PIXMAP, 32, PropModeReplace,
+    XChangeProperty(dpy, root, display_->atom(kEsetrootAtom), XA_PIXMAP, 32, PropModeReplace,
                     reinterpret_cast<unsigned char*>(&id), 1);
-    XSetCloseDownMode(md, RetainPermanent);
-    if (maker.endTrap() != 0) {
-        // Half done: let the pixmap die with the connection and leave the names as they were.
-        XSetCloseDownMode(md, DestroyAll);
+    if (display_->endTrap() != 0) {
+        // Half done: the names go back to what they were; a new pixmap goes.
         display_->beginTrap();
         writeProp(kXrootAtom, xrootNow);
         writeProp(kEsetrootAtom, esetrootNow);
+        if (!reuse)
+            XKillClient(dpy, pm);
         display_->endTrap();
         return false;
     }
 
-    // Our previous pixmap goes once the new one shows; only while the properties still named
-    // it, as other setters do: otherwise someone replaced it (and freed it) meanwhile.
-    const unsigned long old = ownPixmap_;
+    // A previous pixmap of ours goes once the new one shows; only while the names still
+    // pointed at it, as other setters do: otherwise someone replaced it (and freed it) meanwhile.
     ownPixmap_ = pm;
     if (old != 0 && old != pm && esetrootNow.present && esetrootNow.value == old) {
         display_->beginTrap();
-        XKillClient(display_->handle(), old);
+        XKillClient(dpy, old);
         display_->endTrap();
     }
     return true;

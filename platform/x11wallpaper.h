@@ -4,10 +4,12 @@
 // compositors read. What was there before is remembered at the first set() and put back by
 // restore().
 //
-// Each pixmap is made on a short-lived connection of its own, left in RetainPermanent mode,
-// so it outlives that connection (and a crash of ours) as the other root setters' pixmaps
-// do. Replacing our own pixmap frees it (XKillClient on it, only while ESETROOT_PMAP_ID still
-// names it); a pixmap of another program that we mean to put back is never freed.
+// Our pixmap is made once, on a short-lived connection of its own left in RetainPermanent
+// mode, so it outlives that connection (and a crash of ours) as the other root setters'
+// pixmaps do, and a later setter frees it with XKillClient as the convention goes. Each set()
+// draws the image over that pixmap in place through our one kept connection, which owns
+// nothing. Replacing our own pixmap frees it (XKillClient on it, only while ESETROOT_PMAP_ID
+// still names it); a pixmap of another program that we mean to put back is never freed.
 #include <QImage>
 #include <QSize>
 #include <QString>
@@ -31,7 +33,9 @@ public:
     int rootDepth() const;
 
     // Makes `image` the background. An image of another size than the root is scaled to it.
-    // False when the display is gone or the server refused; the old background then stays.
+    // Drawn into our pixmap while the root still names it and it has the root's size;
+    // otherwise into a new one. False when the display is gone or the server refused; the
+    // old background then stays.
     bool set(const QImage& image);
     // Puts back what was there before the first set(): the previous pixmap and its
     // properties when that pixmap still exists, otherwise the server's default background
@@ -60,6 +64,8 @@ private:
     };
     Prop readProp(const char* atomName) const;
     void writeProp(const char* atomName, const Prop& prop);
+    unsigned long makePixmap(const QSize& size);
+    bool draw(unsigned long pixmap, const QImage& image);
 
     std::unique_ptr<X11Display> display_;
     unsigned long ownPixmap_ = 0;

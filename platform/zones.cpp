@@ -1,7 +1,6 @@
 #include "zones.h"
 #include <QDateTime>
 #include <QDir>
-#include <QDirIterator>
 #include <QFileInfo>
 #include <QHash>
 #include <QMap>
@@ -440,11 +439,26 @@ QString zoneInfoDir()
     return QString();
 }
 
-// What Qt's Windows table knows, gathered once: the keys with the IANA ids that name them, and
-// the key for each zone file (so that an id Qt's table spells differently still finds its key).
+// The zone files under the zone folder, as ids ("Europe/Berlin"), without the "posix/" and
+// "right/" copies of the whole tree.
+void listZoneFiles(const QString& root, const QString& sub, std::set<QByteArray>& ids)
+{
+    const QDir dir(root + sub);
+    for (const QFileInfo& f : dir.entryInfoList(QDir::Files | QDir::System | QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QString id = sub + f.fileName();
+        if (f.isDir()) {
+            if (id != QLatin1String("posix") && id != QLatin1String("right"))
+                listZoneFiles(root, id + QLatin1Char('/'), ids);
+        } else if (!id.contains(QLatin1Char('.'))) {
+            ids.insert(id.toUtf8());
+        }
+    }
+}
+
+// What Qt's Windows table knows, gathered once: the keys with the IANA ids that name them.
 struct Catalogue {
     std::vector<TwindowsZone> zones;
-    QHash<QString, QString> keyOfFile;   // canonical zone file -> key
+    std::vector<std::pair<QByteArray, QString>> idKeys;   // every id with a key, and its key
 };
 
 const Catalogue& catalogue()
@@ -460,26 +474,14 @@ const Catalogue& catalogue()
             if (h <= 12) ids.insert("Etc/GMT+" + QByteArray::number(h));
         }
         const QString root = zoneInfoDir();
-        if (!root.isEmpty()) {
-            QDirIterator it(root, QDir::Files | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-            while (it.hasNext()) {
-                const QString path = it.next();
-                const QString id = path.mid(root.size());
-                if (id.startsWith(QLatin1String("posix/")) || id.startsWith(QLatin1String("right/"))) continue;
-                if (id.contains(QLatin1Char('.'))) continue;
-                ids.insert(id.toUtf8());
-            }
-        }
+        if (!root.isEmpty()) listZoneFiles(root, QString(), ids);
 
         QMap<QString, QByteArray> keys;   // key -> an id that named it
         for (const QByteArray& id : ids) {
             const QByteArray key = QTimeZone::ianaIdToWindowsId(id);
             if (key.isEmpty()) continue;
             if (!keys.contains(QString::fromUtf8(key))) keys.insert(QString::fromUtf8(key), id);
-            if (!root.isEmpty()) {
-                const QString file = QFileInfo(root + QString::fromUtf8(id)).canonicalFilePath();
-                if (!file.isEmpty() && !c.keyOfFile.contains(file)) c.keyOfFile.insert(file, QString::fromUtf8(key));
-            }
+            c.idKeys.emplace_back(id, QString::fromUtf8(key));
         }
         for (auto it = keys.constBegin(); it != keys.constEnd(); ++it) {
             const QByteArray key = it.key().toUtf8();
@@ -501,6 +503,23 @@ const Catalogue& catalogue()
         return c;
     }();
     return cat;
+}
+
+// The key of each canonical zone file (so that an id Qt's table spells differently still finds
+// its key); gathered when first needed, which only the machine's zone under an unknown name is.
+const QHash<QString, QString>& keysOfFiles()
+{
+    static const QHash<QString, QString> files = [] {
+        QHash<QString, QString> h;
+        const QString root = zoneInfoDir();
+        if (root.isEmpty()) return h;
+        for (const auto& [id, key] : catalogue().idKeys) {
+            const QString file = QFileInfo(root + QString::fromUtf8(id)).canonicalFilePath();
+            if (!file.isEmpty() && !h.contains(file)) h.insert(file, key);
+        }
+        return h;
+    }();
+    return files;
 }
 
 QString placeOf(const QByteArray& id)
@@ -560,7 +579,7 @@ QString systemZoneKey()
     const QString root = zoneInfoDir();
     if (!root.isEmpty()) {
         const QString file = QFileInfo(root + QString::fromUtf8(id)).canonicalFilePath();
-        const auto& files = catalogue().keyOfFile;
+        const auto& files = keysOfFiles();
         auto it = files.constFind(file);
         if (!file.isEmpty() && it != files.constEnd()) return *it;
     }

@@ -27,6 +27,7 @@ class TliteRead;
 class TLiteColumn;
 class TliteIni;
 class TPtrStream;
+class Tnotes;
 
 // Blobs bound to a statement's parameters ?1 .. ?n, in order; nullptr or an empty array binds NULL.
 using memArray = std::vector<const QByteArray*>;
@@ -356,6 +357,11 @@ public:
     bool setColumnNull(const QString& table, const QString& colname, const QString& wherestr);
     bool Delete(const QString& table, const QString& where);
 
+    // ---- notes stores kept in a blob column (see i_notes.h) ----
+    // A blob under 2000 bytes counts as none (no SQLite file is that small); true when one was taken.
+    bool getColumnNotes(const QString& table, const QString& colName, const QString& wherestr, Tnotes* notes);
+    bool setColumnNotes(const QString& table, const QString& colName, const QString& wherestr, Tnotes* notes);
+
     // ---- error report ----
     // When set, a failing statement is handed here (errorStr holds its SQL) instead of being shown.
     std::function<void(TliteDB* sender)> onError;
@@ -444,6 +450,10 @@ public:
     // A whole SQLite database kept in the column: opened from a temporary copy, stored back.
     bool openDB(TliteDB*& db);
     void closeDB(TliteDB*& db);
+    // A notes store kept in the column: written back whole (NULL when it has no entries), read
+    // into a fresh working copy.
+    void writeNotes(Tnotes* value);
+    bool readNotes(Tnotes* value);
 
     TliteRead* lr = nullptr;
     int width = 0;
@@ -538,8 +548,52 @@ public:
     void setColumnValue(const QString& colName, const QString& wherestr, const QString& value);
     QByteArray* getColumnMem(const QString& colName, const QString& wherestr);
     void getColumnValues(const QString& column, const QString& wherestr, QStringList& list);
-    void Delete(const QString& where);
+    bool getColumnNotes(const QString& colname, const QString& wherestr, Tnotes* notes);
+    void Delete(const QString& where);   // reloads the row-id list afterwards
     void deleteAll();
+
+    // ---- row-id list, cells by position, bulk operations (i_sqlite_rows.cpp) ----
+    // Row position p is the row whose ROWID is idList[p]. The cell operations load the list
+    // when it is empty; a position or column outside it reads as no row and writes nothing.
+    void refreshIDs(const QString& wherestr, const QString& orderstr);
+    void refreshIDs();
+    bool getRow(int row, bool withBlobs);
+    // These three leave their read open for the caller to finish (finishRead).
+    bool gotorow(int row);
+    bool gotoLastRow();
+    bool gotoLastRow(const QString& wherestr);
+    // The value's bytes inside SQLite, valid until finishRead; nullptr for an empty value.
+    const void* gotocolrow(int col, int row);
+    int getLastRowID();   // 0 for an empty table, -1 when the statement fails
+    int getRowID(const QString& wherestr);
+    int getRows(const QString& idcol, const QStringList& values);
+    QString getstr(int col, int row);
+    void setstr(int col, int row, const QString& value);
+    bool getNull(int col, int row);
+    void setNull(int col, int row, bool value);
+    QByteArray* getmem(int col, int row);   // the cursor's own buffer; nullptr without row or blob
+    void setmem(int col, int row, const QByteArray* value);
+    void SetItem(const QString& colname, int ftType, int row, const QString& value);
+    void SetItem(const QString& colname, int ftType, int row, int value);
+    void SetItem(const QString& colname, int ftType, int row, double value);
+    void SetItem(const QString& colname, int ftType, int row, const QByteArray* value);
+    QString getColumnValues(int col, const QString& wherestr);   // joined with "\r"; col < 0: row ids
+    QString getColumnValues(int col);
+    void setcolumnValues(int col, const QString& value);
+    void Delete(int row);
+    void Delete(const TiList& rows);   // nothing at all when one position is outside the list
+    void copyRows(const QString& wherestr, const QString& changestr);
+    // Exchanges every column but the key of two existing rows; false (nothing changed) otherwise.
+    bool swapRows(int rowidA, int rowidB);
+    void importtable(const QString& database, const QString& tablename, const QString& wherestr,
+                     const QString& changestr);
+    void importtable(const QString& tablename, const QString& wherestr, const QString& changestr);
+    // UTF-8, quoted as RFC 4180, lines ended by CR LF; the file is replaced whole or not at all.
+    bool SaveAsCSV(const QString& filename, const QString& wherestr, const QStringList* columnsWanted);
+    bool SaveAsCSV(const QString& filename, const QString& wherestr);
+    sqlite3_blob* BlobPtr(const QString& colname, int rowid);   // read-only; nullptr when it cannot open
+    int BlobSize(sqlite3_blob* blobPtr);
+    void CloseBlobPtr(sqlite3_blob*& blobPtr);
 
     bool debug = false;
     bool tableexists = false;
@@ -555,6 +609,12 @@ private:
     void writeRow(const QString& wherestr, bool clear);
     void freeColumns();
     QString tableSql() const;
+    bool idAt(int row, int& id);
+    bool cellAt(int col, int row, int& id);   // a valid column, and the row's id
+    bool startCell(int col, int id);          // the cell's select in the stmt slot
+    QString cellSql(int col, int id) const;
+    QString sqlValue(int col, const QString& value);
+    QString copyColumnList() const;
 
     QByteArray fmem;
     std::vector<std::pair<QString, TLiteColumn*>> fcols;
@@ -598,6 +658,9 @@ public:
     void deleteKey(const QString& key);
     bool RenameKey(const QString& key, const QString& newName);
     void clear();
+    // A notes store kept in the key's blob (i_notes.h).
+    bool readIniNotes(const QString& key, Tnotes* notes);
+    void writeIniNotes(const QString& key, Tnotes* value);
 
     TliteDB* db = nullptr;
     bool immediateWrite = false;

@@ -939,6 +939,7 @@ void TliteRead::Delete(const QString& where)
         db->ExecSQL(QStringLiteral("DELETE FROM ") + tableSql() + QStringLiteral(" WHERE ") + where + QLatin1Char(';'));
         db->endUpdate();
     }
+    refreshIDs();
 }
 
 void TliteRead::deleteAll()

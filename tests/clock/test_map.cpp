@@ -300,3 +300,49 @@ TEST_F(ClockTest, MiniClocksOnlyWhenWanted)
     // the middle clock shows UTC: noon, both hands up
     EXPECT_NE(pixelColour(bm, 900, y0 - p / 2), pixelColour(bm, 900 + p / 2, y0));
 }
+
+TEST_F(ClockTest, MiniClocksFollowTheTimeAndTheirColour)
+{
+    // drawn at one moment, then at another: as a fresh state draws them at the other
+    const SYSTEMTIME later = at(2024, 6, 21, 15, 47, 3);
+    TsunBase* s = make();
+    s->ini->writeIni("with mini clocks", "yes");
+    s->setGmt(at(2024, 6, 21, 12, 0, 3));
+    QImage first = uniform(1800, 900, clWhite);
+    s->doclocks(first, 900);
+    s->setGmt(later);
+    QImage second = uniform(1800, 900, clWhite);
+    s->doclocks(second, 900);
+    EXPECT_NE(second, first);
+    // the same moment in another colour: the hands take it
+    s->miniclockcolour = RGB(150, 20, 20);
+    QImage red = uniform(1800, 900, clWhite);
+    s->doclocks(red, 900);
+    EXPECT_NE(red, second);
+
+    s = make();
+    s->setGmt(later);
+    QImage fresh = uniform(1800, 900, clWhite);
+    s->doclocks(fresh, 900);
+    EXPECT_EQ(second, fresh);
+}
+
+TEST_F(ClockTest, UnreadableMonthImageKeepsTheLastMonthsImage)
+{
+    writeMapDatabase(mapFile(), 720, true);
+    {
+        TliteDB db;
+        ASSERT_TRUE(db.open(mapFile(), TliteOpen::normal));
+        const QByteArray garbage("BM not a bitmap");
+        ASSERT_TRUE(db.setColumnBlob("map", "blob", "`key` = '5 day'", &garbage));
+    }
+    TsunBase* s = make();
+    s->setGmt(at(2024, 4, 30, 23, 59, 33));
+    ASSERT_FALSE(s->finished().isNull());
+    s->setGmt(at(2024, 5, 1, 0, 0, 33));
+    s->prepareMap1();
+    // April's image as stored, not April's finished map with its grid and night laid on again
+    for (const QPoint p : {QPoint(3, 3), QPoint(7, 180), QPoint(360, 7), QPoint(700, 300)})
+        EXPECT_EQ(pixelColour(s->daybm, p.x(), p.y()), RGB(80, 180, 100)) << p.x() << "," << p.y();
+    EXPECT_FALSE(s->finished().isNull());
+}

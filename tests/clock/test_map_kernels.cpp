@@ -2,6 +2,7 @@
 // day masks and their shift.
 #include "bitmap.h"
 #include "s_base_map.h"
+#include "rasterops.h"
 #include <gtest/gtest.h>
 #include <cmath>
 
@@ -194,4 +195,94 @@ TEST(MapMarks, PixelOfAPointWrapsAndKeepsTheScale)
     EXPECT_EQ(x, 2027 - 1920);
     sunmap::mapPixel(1920, 90, -190, 0, x, y);
     EXPECT_EQ(x, 1920 - 53);
+}
+
+namespace {
+
+// Bytes that differ from their neighbours, so that a blend of the wrong pixel shows.
+QImage texture32(int w, int h, int seed)
+{
+    QImage bm = newBitmap(w, h, 32);
+    for (int y = 0; y < h; ++y) {
+        quint32* p = reinterpret_cast<quint32*>(bm.scanLine(y));
+        for (int x = 0; x < w; ++x) p[x] = 0xFF000000u | ((quint32(x * 2654435761u + y * 40503u + seed) >> 5) & 0xFFFFFFu);
+    }
+    return bm;
+}
+
+QImage noiseMask(int w, int h, int seed)
+{
+    QImage m = newMono(w, h, false);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if ((((x / 3) * 7 + (y / 2) * 5 + seed) % 11) < 5) setPixelColour(m, x, y, clWhite);
+    return m;
+}
+
+} // namespace
+
+// The one pass gives the pixels of the three: moonlight where neither body is up, 40 % night
+// where the sun is down, then the night image ORed in there.
+TEST(MapNight, OnePassAsTheThreePasses)
+{
+    for (int w : {8, 13, 64, 101}) {
+        const int h = 7;
+        const QImage day = texture32(w, h, 1), night = texture32(w, h, 2);
+        const QImage lit = noiseMask(w, h, 3);
+        QImage up = noiseMask(w, h, 4);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if (white(lit, x, y)) setPixelColour(up, x, y, clWhite);   // the sun's part of it
+        for (int moonOpacity : {0, 64, 255})
+            for (const bool moon : {false, true}) {
+                QImage want = day.copy();
+                if (moon) raster::maskedBlend(want, want.rect(), night, up, moonOpacity, true);
+                raster::maskedBlend(want, want.rect(), night, lit, 102, true);
+                raster::maskBlt(want, 0, 0, w, h, &night, 0, 0, lit, 0, 0, raster::DSTCOPY, raster::SRCPAINT);
+                QImage got = day.copy();
+                ASSERT_TRUE(sunmap::darkenNight(got, night, lit, moon ? &up : nullptr, moonOpacity, 102));
+                EXPECT_EQ(got, want) << w << " " << moonOpacity << " " << moon;
+            }
+    }
+    // images it cannot take are left alone
+    QImage day = texture32(16, 4, 1);
+    const QImage copy = day.copy();
+    EXPECT_FALSE(sunmap::darkenNight(day, texture32(8, 4, 2), noiseMask(16, 4, 3), nullptr, 10, 102));
+    EXPECT_FALSE(sunmap::darkenNight(day, filled(16, 4, clBlack), noiseMask(16, 4, 3), nullptr, 10, 102));
+    EXPECT_FALSE(sunmap::darkenNight(day, texture32(16, 4, 2), noiseMask(16, 5, 3), nullptr, 10, 102));
+    EXPECT_EQ(day, copy);
+}
+
+// The grid blended where its pixels are gives what the grid drawn on a copy and the copy
+// blended over the whole map gives: a pixel blended with itself stays.
+TEST(MapGrid, BlendedInPlaceAsDrawnAndBlended)
+{
+    for (int bits : {24, 32})
+        for (const QSize size : {QSize(720, 360), QSize(100, 50), QSize(37, 11)})
+            for (int opacity : {0, 56, 255}) {
+                QImage map = texture32(size.width(), size.height(), 5);
+                convertBitmap(map, bits);
+                QImage grid = map.copy();
+                sunmap::drawGridLines(grid);
+                QImage want = map.copy();
+                raster::alphaBlend(want, 0, 0, size.width(), size.height(), grid, 0, 0, size.width(), size.height(), opacity);
+                sunmap::blendGridLines(map, opacity);
+                EXPECT_EQ(map, want) << bits << " " << size.width() << " " << opacity;
+            }
+}
+
+TEST(MapMasks, WordWiseShiftAsBitByBit)
+{
+    for (int w : {64, 72, 200, 1920}) {
+        const QImage mask = noiseMask(w, 5, 7);
+        const QImage under = noiseMask(w, 5, 2);
+        for (int a : {0, 1, 7, 8, 9, 63, 64, 65, w / 2 + 3, w - 1, w}) {
+            QImage out = under.copy();
+            sunmap::shiftMask(out, mask, a, true);
+            for (int y = 0; y < 5; ++y)
+                for (int x = 0; x < w; ++x)
+                    ASSERT_EQ(white(out, x, y), white(under, x, y) || white(mask, ((x - a) % w + w) % w, y))
+                        << w << " " << a << " " << x;
+        }
+    }
 }

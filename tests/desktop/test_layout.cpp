@@ -1,8 +1,11 @@
 #include "VantrelMain.h"
+#include "../clock/test_map_reference.h"
 #include "i_base.h"
 
 #include <QImage>
 #include <gtest/gtest.h>
+
+using clocktest::ClockTest;
 
 namespace {
 
@@ -168,6 +171,31 @@ TEST(VantrelLayout, CreditLineSitsAtTheBottomRightOfTheFreeArea)
     EXPECT_TRUE(black);
 }
 
+TEST(VantrelLayout, CreditLineDrawnAgainWhenWhatIsUnderItChanges)
+{
+    if (!os)
+        os = new Tos();
+    const QRect freeArea(0, 0, 400, 300);
+    auto credit = [&](QRgb back, const QString& text) {
+        QImage bm0(400, 300, QImage::Format_RGB32);
+        bm0.fill(back);
+        drawWallpaperCredit(bm0, freeArea, text);
+        return bm0;
+    };
+    const QRgb blue = qRgb(10, 20, 200), green = qRgb(10, 200, 20);
+    const QImage onBlue = credit(blue, "Tolvern Brivane 7");
+    const QImage onGreen = credit(green, "Tolvern Brivane 7");
+    const QImage other = credit(green, "Tolvern Brivane 8");
+    const QImage again = credit(green, "Tolvern Brivane 7");
+    // the blue line's pixels are not laid on the green: no blue anywhere
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 400; ++x)
+            ASSERT_NE(onGreen.pixel(x, y), blue) << x << "," << y;
+    EXPECT_NE(onGreen, onBlue);
+    EXPECT_NE(other, onGreen);
+    EXPECT_EQ(again, onGreen);
+}
+
 TEST(VantrelLayout, WallpaperPlacedOnTheRootAtTheScreensPosition)
 {
     QImage bm0(100, 50, QImage::Format_RGB32);
@@ -180,4 +208,50 @@ TEST(VantrelLayout, WallpaperPlacedOnTheRootAtTheScreensPosition)
     EXPECT_EQ(root.pixel(219, 59), qRgb(255, 0, 0));
     EXPECT_EQ(root.pixel(119, 10), qRgb(0, 0, 0));
     EXPECT_EQ(root.pixel(220, 60), qRgb(0, 0, 0));
+}
+
+// The whole wallpaper of a fixed moment, as recorded: map (fitted or not), mini clocks, marks,
+// places and bands; twice, as the per-minute buffers are reused. The credit line lies on the
+// band: its antialiased edges may differ by a few levels between the first text drawn in a
+// process and later ones (the glyph cache), so it is compared with the line drawn afresh on the
+// band's colour, within 4 levels, and left out of the recorded rows.
+TEST_F(ClockTest, WallpaperAsRecorded)
+{
+    clocktest::writeTexturedMapDatabase(mapFile(), 1920);
+    TsunBase* s = make(1920);
+    s->ini->writeIni("with mini clocks", "yes");
+    s->setGmt(clocktest::referenceMoment());
+    const QString credit = "Tolvern Brivane 7";
+    QImage bm0, bm2;
+    struct Case {
+        QSize screen;
+        QRect freeArea;
+    };
+    for (const Case& c : {Case{QSize(1920, 1080), QRect(0, 0, 1900, 1080)}, Case{QSize(1280, 1024), QRect()}}) {
+        const QString name = QString("wallpaper%1").arg(c.screen.width());
+        for (int round = 0; round < 2; ++round) {
+            ASSERT_TRUE(composeSunWallpaper(bm0, bm2, c.screen, c.freeArea, credit));
+            ASSERT_EQ(bm0.size(), c.screen);
+
+            const QRgb band = bm0.pixel(0, c.screen.height() - 1);
+            QImage fresh(c.screen, QImage::Format_RGB32);
+            fresh.fill(band);
+            drawWallpaperCredit(fresh, c.freeArea, credit);
+            QRect ink;
+            for (int y = 0; y < fresh.height(); ++y)
+                for (int x = 0; x < fresh.width(); ++x)
+                    if (fresh.pixel(x, y) != band) ink |= QRect(x, y, 1, 1);
+            ASSERT_FALSE(ink.isEmpty());
+            ASSERT_GT(ink.top(), (c.screen.height() + c.screen.width() / 2) / 2) << "on the band";
+            int off = 0;
+            for (int y = ink.top(); y <= ink.bottom(); ++y)
+                for (int x = ink.left(); x <= ink.right(); ++x) {
+                    const QRgb a = bm0.pixel(x, y), b = fresh.pixel(x, y);
+                    off += std::abs(qRed(a) - qRed(b)) > 4 || std::abs(qGreen(a) - qGreen(b)) > 4 ||
+                           std::abs(qBlue(a) - qBlue(b)) > 4;
+                }
+            EXPECT_EQ(off, 0) << name.toStdString() << " credit line, round " << round;
+            clocktest::expectAsRecorded(name, bm0, ink);
+        }
+    }
 }

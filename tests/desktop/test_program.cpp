@@ -200,6 +200,23 @@ protected:
         return value;
     }
 
+    // Whether the root's background was named (_XROOTPMAP_ID written) within ms, as `other`
+    // sees it after selecting PropertyChangeMask on the root.
+    bool backgroundNamed(int ms)
+    {
+        Display* d = other->handle();
+        const Atom name = other->atom("_XROOTPMAP_ID");
+        QDeadlineTimer t(ms);
+        do {
+            XEvent ev;
+            while (XCheckTypedWindowEvent(d, other->root(), PropertyNotify, &ev))
+                if (ev.xproperty.atom == name)
+                    return true;
+            QThread::msleep(50);
+        } while (!t.hasExpired());
+        return false;
+    }
+
     // Top-level windows shown on the display (the toolkit's tiny helper windows aside).
     int shownWindows()
     {
@@ -458,7 +475,7 @@ TEST_F(VantrelWide, MapFittedAtEightyPixels)
 }
 
 // While a screen saver runs nothing is drawn, not even at the turn of the minute; the first tick
-// after it ends draws at once, whatever the second.
+// after it ends draws at once, whatever the second. Each drawing names the background anew.
 TEST_F(VantrelProgram, NothingDrawnWhileTheScreenSaverRuns)
 {
     if (!haveData)
@@ -469,18 +486,19 @@ TEST_F(VantrelProgram, NothingDrawnWhileTheScreenSaverRuns)
     // Our own saver runs: it holds its lock.
     ASSERT_EQ(InstanceLock::tryLock(X11Saver::ownLockName), InstanceLock::Result::acquired);
     QThread::msleep(1500);   // a tick or two to see it
-    const unsigned long during = rootProperty("_XROOTPMAP_ID");
+    XSelectInput(other->handle(), other->root(), PropertyChangeMask);
+    XSync(other->handle(), False);
     // Past the next second 0, and a little into the new minute.
     QDateTime t = QDateTime::currentDateTimeUtc();
     while (t.time().second() != 2) {
         QThread::msleep(250);
         t = QDateTime::currentDateTimeUtc();
     }
-    EXPECT_EQ(rootProperty("_XROOTPMAP_ID"), during) << "drawn while the saver ran";
+    EXPECT_FALSE(backgroundNamed(0)) << "drawn while the saver ran";
     InstanceLock::release(X11Saver::ownLockName);
     const QDateTime released = QDateTime::currentDateTimeUtc();
     // Within a few ticks, long before the next second 0.
-    EXPECT_TRUE(waitBackground(during, 20000)) << "nothing drawn after the saver ended";
+    EXPECT_TRUE(backgroundNamed(20000)) << "nothing drawn after the saver ended";
     EXPECT_LT(released.secsTo(QDateTime::currentDateTimeUtc()), 10);
     EXPECT_TRUE(stopVantrel());
     EXPECT_TRUE(finishes(p));

@@ -306,3 +306,69 @@ TEST_F(LocalMsgTest, IdleConnectionsAreFewAndShortLived)
         ::close(fd);
     EXPECT_TRUE(server.isListening());
 }
+
+TEST_F(LocalMsgTest, DataReachesItsHandlerBesideMessages)
+{
+    LocalMsgServer server;
+    std::vector<std::pair<quint32, QByteArray>> data;
+    std::vector<quint32> messages;
+    server.onData = [&](quint32 n, const QByteArray& d) { data.emplace_back(n, d); };
+    server.onMessage = [&](quint32 m) { messages.push_back(m); };
+    ASSERT_EQ(server.listen(kName), LocalMsgServer::Result::listening);
+
+    const QByteArray big(LocalMsgServer::maxDataSize, 'x');
+    bool sent[5] = {};
+    runClient([&] {
+        sent[0] = LocalMsg::sendData(kName, 1, QByteArray("a\0b", 3));
+        sent[1] = LocalMsg::send(kName, WM_USER);
+        sent[2] = LocalMsg::sendData(kName, 7, QByteArray());
+        sent[3] = LocalMsg::sendData(kName, 1, big);
+        sent[4] = LocalMsg::sendData(kName, 1, big + 'y');   // one byte too many: not sent
+        // A header that arrives in pieces waits for the rest.
+        QLocalSocket s;
+        s.connectToServer(LocalMsg::socketPath(kName));
+        if (!s.waitForConnected(2000))
+            return;
+        s.write(QByteArray("TLD1\x02\0\0\0", 8));
+        s.waitForBytesWritten(2000);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        s.write(QByteArray("\x02\0\0\0hi", 6));
+        s.waitForBytesWritten(2000);
+        s.waitForReadyRead(5000);
+    });
+    EXPECT_TRUE(sent[0] && sent[1] && sent[2] && sent[3]);
+    EXPECT_FALSE(sent[4]);
+    ASSERT_EQ(data.size(), 4u);
+    EXPECT_EQ(data[0], std::make_pair(quint32(1), QByteArray("a\0b", 3)));
+    EXPECT_EQ(data[1], std::make_pair(quint32(7), QByteArray()));
+    EXPECT_EQ(data[2].second.size(), LocalMsgServer::maxDataSize);
+    EXPECT_EQ(data[3], std::make_pair(quint32(2), QByteArray("hi")));
+    EXPECT_EQ(messages, std::vector<quint32>{WM_USER});
+}
+
+TEST_F(LocalMsgTest, DataIsTurnedAwayWhereNobodyTakesItOrItIsTooLong)
+{
+    LocalMsgServer server;
+    int messages = 0;
+    server.onMessage = [&](quint32) { ++messages; };
+    ASSERT_EQ(server.listen(kName), LocalMsgServer::Result::listening);
+    bool sent = true, dropped = false;
+    runClient([&] { sent = LocalMsg::sendData(kName, 1, QByteArray("text")); });
+    EXPECT_FALSE(sent);
+
+    int got = 0;
+    server.onData = [&](quint32, const QByteArray&) { ++got; };
+    runClient([&] {
+        QLocalSocket s;
+        s.connectToServer(LocalMsg::socketPath(kName));
+        if (!s.waitForConnected(2000))
+            return;
+        s.write(QByteArray("TLD1\x01\0\0\0\xff\xff\xff\x7f", 12));   // claims 2 GB
+        s.waitForBytesWritten(2000);
+        dropped = s.waitForDisconnected(5000);
+    });
+    EXPECT_TRUE(dropped);
+    EXPECT_EQ(got, 0);
+    EXPECT_EQ(messages, 0);
+    EXPECT_TRUE(server.isListening());
+}

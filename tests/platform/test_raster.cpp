@@ -375,3 +375,66 @@ TEST(Bitmaps, FormatsSizesAndConversions)
     QPainter p(&canvas);
     EXPECT_EQ(painterImage(p), &canvas);
 }
+
+TEST(Bitmaps, DirectConversionTo32BitsAsQtConverts)
+{
+    // every row length the four-pixel steps and the plain tail can meet
+    for (int w : {1, 2, 3, 4, 5, 6, 7, 9, 37, 1920}) {
+        QImage src = newBitmap(w, 3, 24);
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < w * 3; ++x) src.scanLine(y)[x] = uchar(x * 37 + y * 11 + 5);
+        QImage out;
+        toRgb32(src, out);
+        EXPECT_EQ(out, src.convertToFormat(QImage::Format_RGB32)) << w;
+    }
+    // a target sharing its pixels with another image gets pixels of its own
+    const QImage src = row24({clRed, clLime, clBlue});
+    QImage other = newBitmap(3, 1, 32);
+    fillBitmap(other, clWhite);
+    QImage out = other;
+    toRgb32(src, out);
+    EXPECT_EQ(rowOf(out), (std::vector<TColor>{clRed, clLime, clBlue}));
+    EXPECT_EQ(rowOf(other), (std::vector<TColor>{clWhite, clWhite, clWhite}));
+    // an unshared target of the size is written in place; the image converted into itself works
+    const uchar* before = out.constBits();
+    toRgb32(row24({clBlack, clBlack, clWhite}), out);
+    EXPECT_EQ(out.constBits(), before);
+    EXPECT_EQ(rowOf(out), (std::vector<TColor>{clBlack, clBlack, clWhite}));
+    QImage self = row24({clRed, clBlue, clRed});
+    toRgb32(self, self);
+    EXPECT_EQ(self.format(), QImage::Format_RGB32);
+    EXPECT_EQ(rowOf(self), (std::vector<TColor>{clRed, clBlue, clRed}));
+    // mono by its black-and-white rule, and nothing from nothing
+    QImage mono = monoRow("10");
+    toRgb32(mono, out);
+    EXPECT_EQ(rowOf(out), (std::vector<TColor>{clWhite, clBlack}));
+    toRgb32(QImage(), out);
+    EXPECT_TRUE(out.isNull());
+}
+
+// Halftone at exactly half size takes a shortcut: it must give what the smooth scale gives.
+TEST(RasterStretch, HalftoneAtHalfSizeAsTheSmoothScale)
+{
+    QImage src = newBitmap(212, 100, 32);
+    for (int y = 0; y < src.height(); ++y) {
+        quint32* p = reinterpret_cast<quint32*>(src.scanLine(y));
+        for (int x = 0; x < src.width(); ++x) p[x] = 0xFF000000u | ((quint32(x * 2654435761u ^ y * 40503u) >> 7) & 0xFFFFFFu);
+    }
+    struct Case {
+        QRect from;
+        int bits;
+    };
+    for (const Case& c : {Case{QRect(0, 0, 212, 100), 32}, Case{QRect(10, 4, 64, 30), 32}, Case{QRect(0, 0, 212, 100), 24},
+                          Case{QRect(2, 2, 2, 2), 32}}) {
+        const QSize half = c.from.size() / 2;
+        QImage got = newBitmap(half.width() + 2, half.height() + 2, c.bits);
+        fillBitmap(got, clRed);
+        stretchBlt(got, 1, 1, half.width(), half.height(), src, c.from.x(), c.from.y(), c.from.width(), c.from.height(),
+                   SRCCOPY, StretchMode::halftone);
+        QImage want = newBitmap(half.width() + 2, half.height() + 2, c.bits);
+        fillBitmap(want, clRed);
+        const QImage scaled = src.copy(c.from).scaled(half, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        bitBlt(want, 1, 1, half.width(), half.height(), &scaled, 0, 0, SRCCOPY);
+        EXPECT_EQ(got, want) << c.from.x() << " " << c.from.width() << " " << c.bits;
+    }
+}

@@ -101,19 +101,74 @@ TEST_F(WallpaperTest, SetShowsImageAndNamesItsPixmap)
     EXPECT_EQ(maxDifference(wp.grabRoot(), solid(QSize(320, 200), qRgb(10, 200, 30))), 0);
 }
 
-TEST_F(WallpaperTest, ReplacingFreesOnlyOurOwnPixmap)
+// Each minute's picture goes into the one pixmap we made; the background we mean to put back
+// is never touched.
+TEST_F(WallpaperTest, UpdatesDrawIntoOurPixmapInPlace)
 {
     const unsigned long foreign = setForeignWallpaper(qRgb(255, 0, 0));
     X11Wallpaper wp(xvfb->display());
     ASSERT_TRUE(wp.set(solid(wp.rootSize(), qRgb(0, 0, 255))));
     const unsigned long first = wp.pixmap();
-    ASSERT_TRUE(wp.set(solid(wp.rootSize(), qRgb(0, 255, 0))));
-    const unsigned long second = wp.pixmap();
-    EXPECT_NE(first, second);
-    EXPECT_FALSE(exists(first));
-    EXPECT_TRUE(exists(second));
+    const QImage img = pattern(wp.rootSize());
+    ASSERT_TRUE(wp.set(img));
+    EXPECT_EQ(wp.pixmap(), first);
+    EXPECT_EQ(maxDifference(wp.grabPixmap(first), img), 0);
+    EXPECT_EQ(maxDifference(wp.grabRoot(), img), 0);
+    EXPECT_EQ(wp.rootPixmapProperty("_XROOTPMAP_ID"), first);
+    EXPECT_EQ(wp.rootPixmapProperty("ESETROOT_PMAP_ID"), first);
     EXPECT_TRUE(exists(foreign));   // kept: it goes back at the end
-    EXPECT_EQ(wp.rootPixmapProperty("_XROOTPMAP_ID"), second);
+    // An image that is not 32-bit goes through the converting path.
+    ASSERT_TRUE(wp.set(img.convertToFormat(QImage::Format_BGR888)));
+    EXPECT_EQ(maxDifference(wp.grabRoot(), img), 0);
+}
+
+// A setter that follows the convention frees the pixmap ESETROOT_PMAP_ID names by killing its
+// client. Ours is then gone: the next set takes the background back with a new pixmap, and the
+// end leaves a newer setter's background alone.
+TEST_F(WallpaperTest, PixmapFreedByAnotherSetter)
+{
+    const unsigned long foreign = setForeignWallpaper(qRgb(255, 0, 0));
+    X11Wallpaper wp(xvfb->display());
+    ASSERT_TRUE(wp.set(solid(wp.rootSize(), qRgb(0, 0, 255))));
+    const unsigned long first = wp.pixmap();
+
+    XKillClient(other->handle(), first);
+    XSync(other->handle(), False);
+    const unsigned long theirs = setForeignWallpaper(qRgb(255, 255, 0));
+    EXPECT_FALSE(exists(first));
+
+    const QImage img = pattern(wp.rootSize());
+    ASSERT_TRUE(wp.set(img));
+    EXPECT_NE(wp.pixmap(), 0ul);
+    EXPECT_TRUE(exists(wp.pixmap()));
+    EXPECT_EQ(wp.rootPixmapProperty("ESETROOT_PMAP_ID"), wp.pixmap());
+    EXPECT_EQ(maxDifference(wp.grabRoot(), img), 0);
+    EXPECT_TRUE(exists(theirs));
+
+    // Replaced again, right before the end.
+    const unsigned long second = wp.pixmap();
+    XKillClient(other->handle(), second);
+    XSync(other->handle(), False);
+    const unsigned long third = setForeignWallpaper(qRgb(0, 255, 255));
+    EXPECT_TRUE(wp.restore());
+    EXPECT_EQ(wp.rootPixmapProperty("_XROOTPMAP_ID"), third);
+    EXPECT_TRUE(exists(foreign));
+}
+
+// A setter that leaves our pixmap alive but names its own: ours is no longer drawn over (the
+// names no longer vouch for it), and theirs is left alone.
+TEST_F(WallpaperTest, PixmapNoLongerNamedIsNotDrawnOver)
+{
+    X11Wallpaper wp(xvfb->display());
+    ASSERT_TRUE(wp.set(solid(wp.rootSize(), qRgb(0, 0, 255))));
+    const unsigned long first = wp.pixmap();
+    const unsigned long theirs = setForeignWallpaper(qRgb(255, 255, 0));
+    ASSERT_TRUE(wp.set(solid(wp.rootSize(), qRgb(0, 255, 0))));
+    EXPECT_NE(wp.pixmap(), first);
+    EXPECT_EQ(maxDifference(wp.grabPixmap(first), solid(wp.rootSize(), qRgb(0, 0, 255))), 0);
+    EXPECT_EQ(maxDifference(wp.grabRoot(), solid(wp.rootSize(), qRgb(0, 255, 0))), 0);
+    EXPECT_TRUE(exists(theirs));
+    EXPECT_EQ(wp.rootPixmapProperty("ESETROOT_PMAP_ID"), wp.pixmap());
 }
 
 TEST_F(WallpaperTest, RestoreBringsBackThePreviousBackground)
