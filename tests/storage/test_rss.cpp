@@ -5,7 +5,7 @@
 #include "i_rss.h"
 #include "registry.h"
 #include "savedenv.h"
-#include "test_storage.h"
+#include "test_xml.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -51,11 +51,11 @@ const QByteArray feed = R"(<?xml version="1.0" encoding="UTF-8"?>
 </rss>
 )";
 
-class Rss : public StorageTest {
+class Rss : public XmlFileTest {
 protected:
     void SetUp() override
     {
-        StorageTest::SetUp();
+        XmlFileTest::SetUp();
         if (!os)
             os = new Tos();
         env.set("XDG_CONFIG_HOME", QFile::encodeName(dir.path() + "/cfg"));
@@ -68,7 +68,7 @@ protected:
         server.stop();
         os->setTempfiledir(QString());
         env.restore();
-        StorageTest::TearDown();
+        XmlFileTest::TearDown();
     }
     void serve(const QString& path, const QByteArray& body, int status = 200)
     {
@@ -76,14 +76,6 @@ protected:
         r.body = body;
         r.status = status;
         server.setRoute(path, r);
-    }
-    QString write(const QString& name, const QByteArray& data)
-    {
-        const QString path = dir.filePath(name);
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(data);
-        return path;
     }
     static QString readAll(const QString& path)
     {

@@ -1,6 +1,6 @@
 // XML documents: the reading vocabulary, loading and saving, and the documents refused.
 #include "i_xml.h"
-#include "test_storage.h"
+#include "test_xml.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -25,7 +25,7 @@ const char* sample = R"(<?xml version="1.0"?>
   <item id="z">three</item>
 </root>)";
 
-class Xml : public StorageTest {
+class Xml : public XmlFileTest {
 protected:
     void load(const char* text)
     {
@@ -37,14 +37,6 @@ protected:
         TxmlNode c;
         EXPECT_TRUE(x.find(parent, c, name)) << name.toStdString();
         return c;
-    }
-    QString write(const QString& name, const QByteArray& data)
-    {
-        const QString path = dir.filePath(name);
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(data);
-        return path;
     }
     Txml x;
 };
