@@ -1,6 +1,7 @@
 #include "i_view.h"
 #include "i_base.h"
 #include "i_date.h"
+#include "i_units.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,22 +16,6 @@ double screenPpmm()
 {
     const double p = os ? os->screenPPMM() : 0;
     return p > 0 && std::isfinite(p) ? p : 96.0 / 25.4;
-}
-
-// The smallest neat scale (1, 1.25, 1.5, 2, 2.5, 3, 3.5, 4, 5, 6, 7, 7.5, 8, 9 times a power of
-// ten) not below scale; whole numbers from 100 on.
-// TODO(units): one rule with Tunits::NeatScale once both live on one branch.
-double neatScaleOf(double scale)
-{
-    static constexpr double kNeat[] = {1, 1.25, 1.5, 2, 2.5, 3, 3.5, 4, 5, 6, 7, 7.5, 8, 9, 10};
-    double v = 0.001;
-    if (!(scale > v)) return v;
-    if (!std::isfinite(scale)) return scale;
-    for (int i = 0;; i = (i + 1) % 14) {
-        if (v >= scale) return v;
-        v *= kNeat[i + 1] / kNeat[i];
-        if (v >= 100) v = std::round(v);
-    }
 }
 
 // Turns (x, y) about (cx, cy) by `radians`, clockwise seen with y up, keeping the distance.
@@ -74,7 +59,7 @@ void Tview::setScale(double x)
     }
     fscale = x < kMinScale ? kMinScale : x;
     if (neatScale)
-        fscale = neatScaleOf(fscale);
+        fscale = Tunits::NeatScale(fscale);
     fmp = fscale / (fppmm * 1000);
     mpy = 0;
     if (onScale) {
@@ -365,7 +350,7 @@ void Tview::ZoomToExtentPlus()
     }
     centrex = (extent.left + extent.right) / 2;
     centrey = (extent.top + extent.bottom) / 2;
-    setScale(neatScaleOf(r * fppmm * 1000));
+    setScale(Tunits::NeatScale(r * fppmm * 1000));
 }
 
 void Tview::recordView()

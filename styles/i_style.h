@@ -1,0 +1,116 @@
+#pragma once
+// The style manager: the defaults every style starts from, style sizes in pixels, and the colour
+// notation of style texts ("red:40", "255,128,0", "$FF", "none") with its 23 named colours.
+//
+// The default style, property records, renderers, symbol manager and line hierarchy the manager
+// owns belong to the drawing front end and are not built yet; this object holds what the toolkit
+// and the clock use, with the blending object and canvas transform the renderers will share.
+#include "types.h"
+#include <QRect>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class Tblend;
+class Ttrans;
+
+// A name with its code, as the type lists hold them.
+struct TnamedCode {
+    QString name;
+    int code = 0;
+    bool operator==(const TnamedCode&) const = default;
+};
+
+class TstyleMan {
+public:
+    // Stores itself in styleMan before anything else (the default style reads the global).
+    TstyleMan();
+    virtual ~TstyleMan();
+    TstyleMan(const TstyleMan&) = delete;
+    TstyleMan& operator=(const TstyleMan&) = delete;
+
+    // ---- defaults ----
+    double defLineWidth = 0.2;
+    double defLineGap = 1.0;
+    double defLineDot = 0.5;
+    double defLineDash = 2.0;
+    TColor defaultColour = 0xDCFFFF;
+    int defOpacity = 60;
+    QString defFontName = QStringLiteral("Arial");
+    QString defLegendCaption = QStringLiteral("Abc");
+    double defFontSize = 3.5;
+    double defSymbolSize = 4.0;
+    int defSymbolCode = 1;
+    double defPointLabelOffset = 8.0;
+    int mintextheight = 6;
+    TColor ghostcolour = 0xDCDCDC;
+
+    // ---- scale state ----
+    double ppmm = 4.0;        // pixels per millimetre
+    double currentMp = 1.0;   // ground metres per pixel
+    bool grayscale = false;   // every colour read from the notation becomes its grey
+    // Whether the current style has its sizes on the ground (metres) rather than on paper (mm).
+    // Stands in for the current style definition's flag until style definitions exist.
+    bool styleOnGround = false;
+
+    // ---- drawing switches ----
+    bool quickpolys = false, ghost = false, showLineEnds = false, showvertices = false, quicktransparent = false,
+         invisible = false, supressBoundaries = false, actualSizePointsInPatch = false, selected = false,
+         focused = false, fillOnly = false;
+    bool withpolys = true, withlines = true, withpoints = true, withtext = true;
+    int roadstatus = 0;
+    QString currentPolygonStyle = QStringLiteral("none");
+    QString currentLinestyle = QStringLiteral("none");
+    QString currentPointstyle = QStringLiteral("none");
+    QString currentTextStyle = QStringLiteral("none");
+    QString currentCaption;
+    QRect LastCaptionBox;
+    double LastCaptionAngle = 0;
+    double pendingArea = 0;
+    std::vector<TnamedCode> basicstyles;
+
+    // ---- sizes ----
+    // A style size in pixels: metres / currentMp for ground styles, else millimetres x ppmm; a
+    // positive size is raised to min.
+    double PixelWidthD(double size, double min);
+    double PixelWidthD(double size) { return PixelWidthD(size, 1); }
+    int PixelWidth(double size) { return roundEven(PixelWidthD(size)); }
+
+    // ---- colour notation ----
+    // Parses "none", a whole number (decimal, $hex, 0xhex), "r,g,b" or a colour name, with an
+    // optional ":tint". Always true.
+    bool colourFromName(const QString& name, TColor& colour, int& tint) const;
+    // The colour with its tint applied (faded from white); -1 for "none".
+    TColor colourFromName(const QString& name) const;
+    static int colourCodeFromName(const QString& name);
+    static TColor colourFromCode(int code);
+    static QString colourNameFromCode(int code);
+    // The name of a named colour (the last of equal values wins), else the decimal value.
+    static QString colourNameFromRGB(TColor rgb);
+    static int colourCodeFromRGB(TColor rgb);
+    static TColor colourToGray(TColor rgb);
+    static void colourList(QStringList& strings);
+
+    // Words of the fill and line type codes; empty (fill) or "none" (line) for other codes.
+    static QString FillName(int code);
+    static QString lineName(int code);
+
+    std::unique_ptr<Tblend> blend;   // blending object of the renderers
+    std::unique_ptr<Ttrans> trans;   // canvas world transform
+
+    const std::vector<TnamedCode>& filltypes() const { return ffilltypes; }
+    const std::vector<TnamedCode>& linetypes() const { return flinetypes; }
+
+private:
+    std::vector<TnamedCode> ffilltypes;
+    std::vector<TnamedCode> flinetypes;
+};
+
+// The one manager; empty until first use.
+extern TstyleMan* styleMan;
+// The manager, created when there is none yet.
+TstyleMan* ensureStyleMan();
+// Frees the manager and empties the global (the style unit's shut-down).
+void freeStyleMan();
