@@ -1,4 +1,5 @@
 #include "s_base.h"
+#include "clocklog.h"
 #include "bitmap.h"
 #include "i_Sun.h"
 #include "i_base_run.h"
@@ -431,6 +432,9 @@ void TsunBase::setFixedTime(TDateTime t)
     try {
         setGmt(dateMan->DateTimeToSysTime(t == 0 ? dateMan->GMT() : t));
     } catch (...) {
+        // bad_alloc from the map stages under setGmt: the clock keeps its last map and the next
+        // second's schedule tries again, so a fixed time never ends the program.
+        qCInfo(lcClock) << "Setting the clock's time stopped on an error; tried again at the next step";
     }
 }
 

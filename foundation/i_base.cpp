@@ -212,6 +212,8 @@ Tos::~Tos()
         delete flingua;
         flingua = nullptr;
     } catch (...) {
+        // A destructor of one of the helpers threw (bad_alloc while flushing, say): the service
+        // object is going anyway, so the error is reported and the rest of the teardown goes on.
         reportError(QStringLiteral("! "));
     }
 }
