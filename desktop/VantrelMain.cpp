@@ -555,11 +555,7 @@ void TVantrelForm::FormCreate(const QStringList& arguments)
     fname = os->tempfilename(QStringLiteral("bmp"));
 
     // The wallpaper bitmaps.
-    QSize size;
-    QRect freeArea, onRoot;
-    screenAreas(size, freeArea, onRoot);
-    bm0 = new QImage(size, QImage::Format_RGB32);
-    bm0->fill(Qt::black);
+    bm0 = new QImage();   // made at the screen's size by each minute's wallpaper
 
     // Product name.
     productName = vantrelProductName(arguments);
@@ -839,9 +835,13 @@ void TVantrelForm::composeWallpaper()
     if (!composeSunWallpaper(*bm0, *bm2, size, freeArea, productName))
         return;   // no map to show: the background stays as it is
     bm = bm2;
+    sunBase->releaseFinished();
 
     // The background, then the file for other tools.
     if (wallpaper && !wallpaper->set(wallpaperForRoot(*bm0, onRoot, wallpaper->isOpen() ? wallpaper->rootSize() : QSize())))
         qCInfo(lcDesktop) << "the desktop background could not be set; the previous one stays";
     writeWallpaperFile(*bm0, fname);
+    // The X server and the file hold the wallpaper now, and the next one is drawn afresh over
+    // every pixel: its screen-sized buffer is not kept through the minute.
+    *bm0 = QImage();
 }
