@@ -125,6 +125,9 @@ public:
     void prepareMap2();                    // grid lines and zone tint
     void prepareMap3();                    // moonlight, twilight and night
     const QImage& finished();              // runs what is missing; the finished map
+    // Gives the finished map's pixels back once it has been used (the next one starts from the
+    // month image anyway); the map keeps its width for the masks, and finished() makes it again.
+    void releaseFinished();
     const QImage& sunBM();                 // the sun's mask at its longitude (fmono)
     const QImage& moonBM();                // sun's or moon's up (fup)
     // Pixel of a point on a copy of the map of any size whose top edge is latitude maxLat.

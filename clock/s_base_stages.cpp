@@ -63,6 +63,8 @@ void TsunBase::loadMapImage(const QString& key, QImage& bm)
     if (db && db->valid() && db->getColumnBlob(QStringLiteral("map"), QStringLiteral("blob"), mapKey(key), mem) &&
         !decodeMapImage(mem, bm))
         qCInfo(lcClock) << "map image" << key << "could not be read; the last one stays";
+    // The image's pages filled the database's page cache; read once a month, they are not kept.
+    if (db && db->valid()) db->RawExecSQL(QStringLiteral("PRAGMA shrink_memory"));
 }
 
 void TsunBase::loadDayImage(int k)
@@ -162,6 +164,13 @@ const QImage& TsunBase::finished()
 {
     if (preparedStep != 3) prepareMap3();
     return daybm;
+}
+
+void TsunBase::releaseFinished()
+{
+    if (fdayBase.isNull()) return;
+    daybm = fdayBase;   // shares the month image's pixels; stage 1 copies them again
+    preparedStep = 0;
 }
 
 // ---------------------------------------------------------------- day masks

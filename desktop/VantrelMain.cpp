@@ -374,29 +374,47 @@ bool composeSunWallpaper(QImage& bm0, QImage& bm2, const QSize& screen, const QR
         return false;
     }
     const QSize fit = wallpaperMapSize(screen.width());
-    if (finished.size() == fit) {
-        toRgb32(finished, bm2);   // into the last minute's pixels
+    if (bm0.size() != screen || bm0.format() != QImage::Format_RGB32)
+        bm0 = QImage(screen, QImage::Format_RGB32);
+    const int dy = wallpaperMapTop(screen.height(), fit.height());
+    const bool centre = sunBase->ini
+        && sunBase->ini->readIni(QStringLiteral("centre on home"), QStringLiteral("no")) == QLatin1String("yes");
+
+    // Where the finished map is already the fitted one and lies whole on the screen unmoved, it
+    // is copied straight into its rows of the wallpaper and drawn on there: no map-sized buffer
+    // besides the wallpaper. Otherwise it is fitted into bm2 and that is laid in.
+    const bool direct = finished.size() == fit && finished.format() == QImage::Format_RGB32 && !centre && dy >= 0 &&
+                        dy + fit.height() <= screen.height();
+    QImage map;
+    if (direct) {
+        bm2 = QImage();
+        const size_t bytes = size_t(fit.width()) * 4;
+        for (int y = 0; y < fit.height(); ++y)
+            std::memcpy(bm0.scanLine(dy + y), finished.constScanLine(y), bytes);
+        // the map's rows of the wallpaper, as an image of their own (drawing on it stays inside)
+        map = QImage(bm0.scanLine(dy), fit.width(), fit.height(), bm0.bytesPerLine(), QImage::Format_RGB32);
     } else {
-        if (bm2.size() != fit || bm2.format() != QImage::Format_RGB32)
-            bm2 = QImage(fit, QImage::Format_RGB32);
-        bm2.fill(Qt::black);
-        QPainter p(&bm2);
-        // Smooth scaling is many times faster on 32-bit pixels than on 24-bit ones.
-        Tos::BitmapToBox(&p, finished.convertToFormat(QImage::Format_RGB32), QRect(QPoint(0, 0), fit));
+        if (finished.size() == fit) {
+            toRgb32(finished, bm2);   // into the last minute's pixels
+        } else {
+            if (bm2.size() != fit || bm2.format() != QImage::Format_RGB32)
+                bm2 = QImage(fit, QImage::Format_RGB32);
+            bm2.fill(Qt::black);
+            QPainter p(&bm2);
+            // Smooth scaling is many times faster on 32-bit pixels than on 24-bit ones.
+            Tos::BitmapToBox(&p, finished.convertToFormat(QImage::Format_RGB32), QRect(QPoint(0, 0), fit));
+        }
     }
 
     // Mini clocks along the bottom edge, sun and moon marks.
-    sunBase->doclocks(bm2, bm2.height());
-    sunBase->drawSun(bm2, 90);
-    sunBase->drawMoon(bm2, 90);
+    QImage& onMap = direct ? map : bm2;
+    sunBase->doclocks(onMap, onMap.height());
+    sunBase->drawSun(onMap, 90);
+    sunBase->drawMoon(onMap, 90);
 
     // The map at its height, centred on home when the user wants that.
-    if (bm0.size() != screen || bm0.format() != QImage::Format_RGB32)
-        bm0 = QImage(screen, QImage::Format_RGB32);
-    const int dy = wallpaperMapTop(screen.height(), bm2.height());
-    const bool centre = sunBase->ini
-        && sunBase->ini->readIni(QStringLiteral("centre on home"), QStringLiteral("no")) == QLatin1String("yes");
-    drawWallpaperMap(bm0, bm2, dy, centre, sunBase->homeLong());
+    if (!direct)
+        drawWallpaperMap(bm0, bm2, dy, centre, sunBase->homeLong());
 
     // The places, on the wallpaper moved down to the map (their labels wrap with it).
     if (Tlocations* places = sunBase->locations()) {
@@ -406,8 +424,10 @@ bool composeSunWallpaper(QImage& bm0, QImage& bm2, const QSize& screen, const QR
         trans->clear();
     }
 
-    // The polar colours above and below the map.
-    fillWallpaperBands(bm0, bm2, dy);
+    // The polar colours above and below the map (its edge rows are the wallpaper's own there).
+    if (direct)
+        map = QImage(bm0.constScanLine(dy), fit.width(), fit.height(), bm0.bytesPerLine(), QImage::Format_RGB32);
+    fillWallpaperBands(bm0, direct ? map : bm2, dy);
 
     // The credit line, inside the area the panels leave free.
     const QString url = sunBase->ini ? sunBase->ini->readIni(QStringLiteral("url"), QString()) : QString();
@@ -524,22 +544,6 @@ void TVantrelForm::FormCreate(const QStringList& arguments)
     // The configuration window is not part of this program yet.
     Setup1->setEnabled(false);
 
-    // Notification icon. Where there is no notification area none shows; one that comes
-    // later (a panel started after us) gets it then.
-    {
-        TrayIconData = new QSystemTrayIcon(this);
-        QIcon icon = QGuiApplication::windowIcon();
-        if (icon.isNull())
-            icon = makeIcon();
-        TrayIconData->setIcon(icon);
-        const QString title = QGuiApplication::applicationDisplayName();
-        TrayIconData->setToolTip(title);
-        TrayIconData->setContextMenu(PopupMenu1);
-        connect(TrayIconData, &QSystemTrayIcon::activated, this,
-                [this](QSystemTrayIcon::ActivationReason r) { TrayMessage(int(r)); });
-        TrayIconData->show();
-    }
-
     // The service object (made above).
     os->setFontMagnification(vantrelMagnification);
 
@@ -551,11 +555,7 @@ void TVantrelForm::FormCreate(const QStringList& arguments)
     fname = os->tempfilename(QStringLiteral("bmp"));
 
     // The wallpaper bitmaps.
-    QSize size;
-    QRect freeArea, onRoot;
-    screenAreas(size, freeArea, onRoot);
-    bm0 = new QImage(size, QImage::Format_RGB32);
-    bm0->fill(Qt::black);
+    bm0 = new QImage();   // made at the screen's size by each minute's wallpaper
 
     // Product name.
     productName = vantrelProductName(arguments);
@@ -570,9 +570,6 @@ void TVantrelForm::FormCreate(const QStringList& arguments)
     // The clock state, on the 1920-pixel map database.
     if (!sunBase)
         new TsunBase();
-    // A damaged per-user database was moved aside and a fresh one made: said once.
-    if (!sunBase->userDataNotice.isEmpty())
-        notify(sunBase->userDataNotice);
 
     // Hidden items; grid lines and the sun and moon always; the places; the time.
     Refresh1->setVisible(false);
@@ -584,6 +581,29 @@ void TVantrelForm::FormCreate(const QStringList& arguments)
 
     // The first wallpaper, and the timer.
     refresh();
+    if (closed)
+        return;
+
+    // Notification icon, once the first background is up (it takes a while to make). Where
+    // there is no notification area none shows; one that comes later (a panel started after
+    // us) gets it then.
+    {
+        TrayIconData = new QSystemTrayIcon(this);
+        QIcon icon = QGuiApplication::windowIcon();
+        if (icon.isNull())
+            icon = makeIcon();
+        TrayIconData->setIcon(icon);
+        const QString title = QGuiApplication::applicationDisplayName();
+        TrayIconData->setToolTip(title);
+        TrayIconData->setContextMenu(PopupMenu1);
+        connect(TrayIconData, &QSystemTrayIcon::activated, this,
+                [this](QSystemTrayIcon::ActivationReason r) { TrayMessage(int(r)); });
+        TrayIconData->show();
+    }
+
+    // A damaged per-user database was moved aside and a fresh one made: said once.
+    if (!sunBase->userDataNotice.isEmpty())
+        notify(sunBase->userDataNotice);
 }
 
 void TVantrelForm::notify(const QString& text)
@@ -815,9 +835,13 @@ void TVantrelForm::composeWallpaper()
     if (!composeSunWallpaper(*bm0, *bm2, size, freeArea, productName))
         return;   // no map to show: the background stays as it is
     bm = bm2;
+    sunBase->releaseFinished();
 
     // The background, then the file for other tools.
     if (wallpaper && !wallpaper->set(wallpaperForRoot(*bm0, onRoot, wallpaper->isOpen() ? wallpaper->rootSize() : QSize())))
         qCInfo(lcDesktop) << "the desktop background could not be set; the previous one stays";
     writeWallpaperFile(*bm0, fname);
+    // The X server and the file hold the wallpaper now, and the next one is drawn afresh over
+    // every pixel: its screen-sized buffer is not kept through the minute.
+    *bm0 = QImage();
 }

@@ -55,6 +55,27 @@ TEST_F(ClockTest, StagesInAndOutOfOrder)
     EXPECT_EQ(s->daybm, three);
 }
 
+TEST_F(ClockTest, ReleasedMapIsMadeAgainTheSame)
+{
+    TsunBase* s = make();
+    s->setGmt(at(2024, 6, 21, 12, 0, 3));
+    s->TZopacity = 30;
+    const QImage three = s->finished().copy();
+    const QImage mask = s->sunBM().copy();
+    s->releaseFinished();
+    EXPECT_EQ(s->preparedStep, 0);
+    EXPECT_EQ(s->daybm.width(), three.width());   // masks keep their width
+    EXPECT_NE(s->daybm, three);                   // the month image, not the finished map
+    EXPECT_EQ(s->sunBM(), mask);
+    EXPECT_EQ(s->finished(), three);
+    // stage 1 on its own starts from the month image, not from pixels it shares
+    s->releaseFinished();
+    const QImage month = s->daybm;
+    s->prepareMap3();
+    EXPECT_EQ(s->daybm, three);
+    EXPECT_NE(month, three);
+}
+
 TEST_F(ClockTest, DayWhereTheSunIsUpNightWhereItIsDown)
 {
     TsunBase* s = make();
