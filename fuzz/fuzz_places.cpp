@@ -1,6 +1,7 @@
 // The places file: whatever a file holds, an import keeps only places on the globe, an export
 // and a second import give the same places and notes back, and drawing the list centred on a
 // home far to the west stays within the pixel arithmetic.
+#include "fuzz_support.h"
 #include "i_base.h"
 #include "i_message.h"
 #include "i_sqlite.h"
@@ -42,20 +43,9 @@ public:
 
 QTemporaryDir* setUp()
 {
-    static int argc = 1;
-    static char name[] = "fuzz_places";
-    static char* argv[] = {name, nullptr};
-    static QTemporaryDir dir;
-    // nothing of the service object's reaches the user's own folders
-    for (const char* v : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
-        setenv(v, QFile::encodeName(dir.path()).constData(), 1);
-    if (!QCoreApplication::instance())
-        new QGuiApplication(argc, argv);
-    setMessageHook([](TmessageKind, const QString&) { return false; });
-    if (!os)
-        os = new Tos();
-    os->setBasedir(dir.path() + QLatin1Char('/'));
-    return &dir;
+    QTemporaryDir* dir = fuzzServiceSetUp();
+    os->setBasedir(dir->path() + QLatin1Char('/'));
+    return dir;
 }
 
 bool onGlobe(const Tlocation& l) { return l.lon >= -180 && l.lon <= 180 && l.lat >= -90 && l.lat <= 90; }

@@ -1,6 +1,7 @@
 // Feeds read from bytes: any file ends in a clean refusal or a document whose every node the
 // reader can visit, that saves and loads back to the same shape, and whose feed lines make a
 // page in which no feed text opens a tag.
+#include "fuzz_support.h"
 #include "i_base.h"
 #include "i_message.h"
 #include "i_rss.h"
@@ -16,20 +17,9 @@ namespace {
 
 QTemporaryDir* setUp()
 {
-    static int argc = 1;
-    static char name[] = "fuzz_xml";
-    static char* argv[] = {name, nullptr};
-    static QTemporaryDir dir;
-    // nothing of the service object's reaches the user's own folders
-    for (const char* v : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
-        setenv(v, QFile::encodeName(dir.path()).constData(), 1);
-    if (!QCoreApplication::instance())
-        new QGuiApplication(argc, argv);
-    setMessageHook([](TmessageKind, const QString&) { return false; });
-    if (!os)
-        os = new Tos();
-    os->setTempfiledir(dir.path() + QStringLiteral("/tmp/"));
-    return &dir;
+    QTemporaryDir* dir = fuzzServiceSetUp();
+    os->setTempfiledir(dir->path() + QStringLiteral("/tmp/"));
+    return dir;
 }
 
 // Every node below nd, visited with the reader's own iteration; the count of them.
