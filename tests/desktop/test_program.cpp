@@ -491,9 +491,11 @@ TEST_F(VantrelProgram, NothingDrawnWhileTheScreenSaverRuns)
     QThread::msleep(1500);   // a tick or two to see it
     XSelectInput(other->handle(), other->root(), PropertyChangeMask);
     XSync(other->handle(), False);
-    // Past the next second 0, and a little into the new minute.
+    // Past the next second 0 that came well after the lock was taken (the saver is looked for
+    // only at seconds with work, and second 0 is one), and a little into the new minute.
+    const QDateTime locked = QDateTime::currentDateTimeUtc().addMSecs(-1500);
     QDateTime t = QDateTime::currentDateTimeUtc();
-    while (t.time().second() != 2) {
+    while (t.time().second() != 2 || locked.msecsTo(t) < 3500) {
         QThread::msleep(250);
         t = QDateTime::currentDateTimeUtc();
     }
