@@ -208,8 +208,9 @@ TEST_F(GeomInsideTest, SeedPoints)
         EXPECT_EQ(lm.seedPoint(x, y, c.poly), c.found) << c.what;
         EXPECT_DOUBLE_EQ(x, c.x) << c.what;
         EXPECT_DOUBLE_EQ(y, c.y) << c.what;
-        if (c.hasInside)
+        if (c.hasInside) {
             EXPECT_TRUE(lm.inPolygon(x, y, c.poly)) << c.what;
+        }
     }
     double x = -1, y = -1;
     EXPECT_TRUE(lm.seedPoint(x, y, Txyvalues{{7, 8}}));
