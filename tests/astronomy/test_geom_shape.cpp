@@ -1,20 +1,9 @@
 // Transforms, resampling, slivers, axes and squaring of the line service.
-#include "i_Geom.h"
-#include "test_astro.h"
+#include "test_geom_shape.h"
 
 namespace {
 
-class ShapeTest : public AstroTest {
-protected:
-    TlineMan* lm = nullptr;
-    void SetUp() override
-    {
-        AstroTest::SetUp();
-        if (!lineMan)
-            lineMan = new TlineMan;
-        lm = lineMan;
-    }
-};
+class ShapeTest : public GeomShapeTest {};
 
 void expectPoints(const Txyvalues& got, const Txyvalues& want, double tol = 1e-9)
 {

@@ -1,23 +1,14 @@
 // Ring orientation and nesting, loops of a crossing ring, and regions divided by chains.
-#include "i_Geom.h"
 #include "i_GeomIntersect.h"
-#include "test_astro.h"
+#include "test_geom_shape.h"
 
 #include <algorithm>
 #include <functional>
 
 namespace {
 
-class StructureTest : public AstroTest {
+class StructureTest : public GeomShapeTest {
 protected:
-    TlineMan* lm = nullptr;
-    void SetUp() override
-    {
-        AstroTest::SetUp();
-        if (!lineMan)
-            lineMan = new TlineMan;
-        lm = lineMan;
-    }
     // Total area of a set of polygons, holes subtracting.
     double totalArea(const TpolyPolyXYvalues& polys)
     {
