@@ -168,7 +168,7 @@ TEST_F(SegmentPairTest, DistanceAndClosestPoints)
     }
 }
 
-TEST_F(SegmentPairTest, DISABLED_TeeJunction)
+TEST_F(SegmentPairTest, TeeJunction)
 {
     struct Case {
         Seg2 s;
