@@ -229,6 +229,8 @@ bool TCutPoly::cut(const TpolyXyValues& poly, const Txyvalues& xy)
     }
     for (int i = 0; i < int(poly.size()); ++i)
         if (i != ringA && i != ringB) list.push_back(poly[i]);
-    lineMan->ParentPolys(list, results);
+    // Holes stay holes: kept as polygons of their own too, they would fill the hole and the pieces
+    // would come to more than the polygon that was cut.
+    lineMan->ParentPolys(list, results, false);
     return true;
 }
