@@ -90,7 +90,7 @@ TEST_F(BoxTest, CrossingPositionsOfALine)
     EXPECT_FALSE(box.lineintersects(pts({{2, 2}, {3, 3}, {8, 3}})));
 }
 
-TEST_F(BoxTest, DISABLED_PolygonAgainstTheBox)
+TEST_F(BoxTest, PolygonAgainstTheBox)
 {
     struct Case {
         const char* what;
@@ -166,7 +166,7 @@ TEST_F(CutLoopTest, ChordsNotEndingOnTheLoopLeaveTheHalvesAlone)
     EXPECT_FALSE(cl.cut({}, pts({{0, 0}, {2, 2}})));
 }
 
-TEST_F(CutLoopTest, DISABLED_PolygonCuts)
+TEST_F(CutLoopTest, PolygonCuts)
 {
     const Txyvalues outer = boxRing(0, 0, 10, 10);   // clockwise
     const Txyvalues hole = pts({{4, 4}, {6, 4}, {6, 6}, {4, 6}, {4, 4}});   // counter-clockwise
