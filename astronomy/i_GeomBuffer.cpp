@@ -19,6 +19,9 @@ constexpr double kArcStep = M_PI / 12;
 constexpr double kBoxesPerCell = 2;
 // Most cells along one side of the grid, so that odd extents cannot exhaust memory.
 constexpr int kMaxGridSide = 2048;
+// Loops smaller than this share of the distance are overshoots at nearly straight inner bends
+// (turns below about 0.03 degrees), which the closeness test cannot tell from the outline.
+constexpr double kSpur = 1e-3;
 // A turn this close to a half turn is a reversal: the line doubles back and both of its sides
 // are outer sides at the tip.
 constexpr double kReversal = 1e-9;
@@ -146,6 +149,7 @@ public:
     // Appends the links of one input line (repeated points already dropped, two or more left).
     void build(const Txyvalues& xy, bool closed)
     {
+        parts.push_back(Tpart{int(q.size()), closed});
         const int n = int(xy.size());
         double prev = 0, first = 0;
         for (int k = 0; k + 1 < n; ++k) {
@@ -274,24 +278,52 @@ public:
             }
         const TboxGrid grid(boxes);
         const double near = kKeepFactor * r;
-        double a = 0;
-        for (size_t k = 0; k <= u.size(); ++k) {
-            const double b = k < u.size() ? u[k] : count;
-            Txyvalues piece = extract(a, b);
-            a = b;
-            if (piece.size() < 2) continue;
+        auto keep = [&](Txyvalues piece) {
+            if (piece.size() < 2) return;
             const xyrec p = piece[1];
             const bool tooNear = grid.any(Tbox{p.x - near, p.y - near, p.x + near, p.y + near}, [&](int i) {
                 // The service's point-to-segment distance is this same one.
                 return trig->DistanceTo(p.x, p.y, edges[i].first->x, edges[i].first->y, edges[i].second->x,
                                         edges[i].second->y) < near;
             });
-            if (!tooNear) out.push_back(std::move(piece));
+            if (!tooNear && !spur(piece)) out.push_back(std::move(piece));
+        };
+        // Pieces run from cut to cut within each input line. A closed line has no end: its last
+        // piece runs on round its start into its first, so the bend at the start is judged whole,
+        // like every other bend.
+        for (size_t k = 0; k < parts.size(); ++k) {
+            const double s = parts[k].first;
+            const double e = k + 1 < parts.size() ? parts[k + 1].first : count;
+            const auto c1 = std::upper_bound(u.begin(), u.end(), s);
+            const auto c2 = std::lower_bound(c1, u.end(), e);
+            if (c1 == c2) {
+                keep(extract(s, e));
+                continue;
+            }
+            if (!parts[k].closed) keep(extract(s, *c1));
+            for (auto c = c1; c + 1 < c2; ++c) keep(extract(*c, *(c + 1)));
+            Txyvalues last = extract(*(c2 - 1), e);
+            if (parts[k].closed)
+                for (const xyrec& p : extract(s, *c1)) addPoint(last, p.x, p.y);
+            keep(std::move(last));
         }
         return out;
     }
 
 private:
+    // At an inner bend of a small turn e the offsets overshoot each other by about |v| e and the
+    // loop between them comes only |v| e^2 / 2 nearer the input, too little for the closeness
+    // test. Such a loop runs from its crossing back to it; left in, it makes that crossing a
+    // junction of three pieces, where stitching stops. A loop of a true offset is never that small.
+    bool spur(const Txyvalues& piece) const
+    {
+        const xyrec& p = piece.front();
+        if (!trig->equal(p, piece.back())) return false;
+        const double tiny = kSpur * r;
+        return std::all_of(piece.begin(), piece.end(),
+                           [&](const xyrec& e) { return std::fabs(e.x - p.x) < tiny && std::fabs(e.y - p.y) < tiny; });
+    }
+
     // The join at vertex c from bearing prev to bearing s: an arc on the outer side of the bend.
     // A full reversal has no inner side: both offsets go round the vertex.
     void join(const xyrec& c, double prev, double s)
@@ -418,10 +450,16 @@ private:
         for (int k = 0; k <= n; ++k) arcPoint(out, l, f1 + (f2 - f1) * k / n);
     }
 
+    struct Tpart {
+        int first;     // index of its first link
+        bool closed;
+    };
+
     Tlinkarray& q;
     Tdlist& u;
     const double v;
     const double r;
+    std::vector<Tpart> parts;
 };
 
 } // namespace

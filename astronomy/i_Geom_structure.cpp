@@ -110,7 +110,7 @@ void TlineMan::CheckPolygon(TpolyXyValues& xy)
         closeLoop(ring);
         RingRec r;
         takeMeasures(*this, ring, r);
-        if (std::fabs(r.area) < tr().equality)   // no area, no orientation: NaN goes too
+        if (!(std::fabs(r.area) >= tr().equality))   // no area, no orientation: NaN goes too
             continue;
         rings.push_back(std::move(ring));
         rec.push_back(r);

@@ -137,6 +137,31 @@ TEST_F(BufferTest, BendGetsAnArcOutsideAndNoSpurInside)
     expectAtDistance(b.results, {bend}, 2, "inner bend");
 }
 
+TEST_F(BufferTest, NearlyStraightInnerBendLeavesOneLine)
+{
+    // The offsets overshoot each other by a hair at such a bend; the loop between them is no outline.
+    for (double drop : {1e-2, 1e-3, 1e-4, 1e-6}) {
+        const Txyvalues line = {{0, 0}, {10, 0}, {20, -drop}};
+        b.execute(line, 1, false);
+        ASSERT_EQ(b.results.size(), 1u) << drop;
+        EXPECT_NEAR(b.results[0].front().x, 0, 1e-12);
+        EXPECT_NEAR(b.results[0].back().x, 20, 1e-3);
+        expectAtDistance(b.results, {line}, 1, "slight bend");
+    }
+}
+
+TEST_F(BufferTest, RingStartingAtANearlyStraightInnerBendStaysOneRing)
+{
+    for (double rise : {1e-2, 1e-4, 1e-6}) {
+        const Txyvalues ring = {{5, 10 + rise}, {10, 10}, {10, 0}, {0, 0}, {0, 10}, {5, 10 + rise}};
+        b.execute(ring, 1, true);
+        ASSERT_EQ(b.results.size(), 1u) << rise;
+        EXPECT_TRUE(isClosed(b.results[0])) << rise;
+        EXPECT_NEAR(ringArea(b.results[0]), 64, 0.1) << rise;
+        expectAtDistance(b.results, {ring}, 1, "ring");
+    }
+}
+
 TEST_F(BufferTest, ClosedSquareGrowsRoundAndShrinksSquare)
 {
     const Txyvalues sq = {{0, 0}, {0, 10}, {10, 10}, {10, 0}, {0, 0}};   // clockwise: its right is inside
