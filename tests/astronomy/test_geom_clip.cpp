@@ -1,6 +1,7 @@
 // Clipping and cutting on small figures with known answers, and the invariants that tie them
 // together: clipping twice equals clipping once, and the pieces of a cut add up to the whole.
 #include "test_geom_clip.h"
+#include "i_GeomIntersect.h"
 #include "i_view.h"
 
 namespace {
@@ -281,4 +282,43 @@ TEST_F(ClipTest, ClipToAView)
     EXPECT_EQ(cl.clip(view, {boxRing(-10, -10, 110, 110)}, obTypePolygon), 1);
     ASSERT_EQ(cl.results.size(), 1u);
     EXPECT_NEAR(shapeArea(cl.results[0]), 100 * 100, 1e-6);
+}
+
+TEST_F(ClipTest, DegenerateInputGivesASafeAnswer)
+{
+    const double n = std::nan("");
+    const TpolyXyValues bad[] = {
+        {},
+        {{}},
+        {pts({{1, 1}})},
+        {pts({{1, 1}, {1, 1}, {1, 1}})},
+        {pts({{n, 1}, {2, n}, {3, 3}})},
+        {pts({{-1, 2}, {-1, 2}, {5, 2}, {5, 2}})},   // repeated points at a crossing line's ends
+        {pts({{0, 0}, {4, 0}, {0, 0}})},             // out and back along the loop's edge
+    };
+    for (const TpolyXyValues& xy : bad) {
+        for (int type : {obTypePoint, obTypeLine, obTypePolygon}) {
+            const int box = cl.clipToBox(0, 0, 4, 4, xy, type);
+            EXPECT_TRUE(box >= 0 && box <= 4) << box;
+            const int poly = cl.clipToPolygon({kSquare, kHole}, xy, type);
+            EXPECT_TRUE(poly >= 0 && poly <= 4) << poly;
+            const int back = cl.clipToLoop(kSquare, {kSquare}, type);
+            EXPECT_TRUE(back >= 0 && back <= 4) << back;
+        }
+        if (xy.empty()) continue;
+        TpolyDlist u;
+        cl.findCuts(xy, kSquare, u);
+        for (const Tdlist& part : u) EXPECT_TRUE(std::is_sorted(part.begin(), part.end()));
+        const int code = cl.cutLine(xy[0], kSquare);
+        EXPECT_TRUE(code == 2 || code == 3) << code;
+        const int cut = cl.cutPolygon({kSquare}, xy[0]);
+        EXPECT_TRUE(cut >= 0 && cut <= 5) << cut;
+        TpolyXyValues lines = xy;
+        lines.push_back(pts({{0, 2}, {4, 2}}));
+        lineMan->polyIntersect->spaghetti(lines, true);
+    }
+    // A line of repeated points crossing the box is still cut, and nothing of it is lost.
+    EXPECT_EQ(cl.clipToBox(0, 0, 4, 4, {pts({{-1, 2}, {-1, 2}, {5, 2}, {5, 2}})}, obTypeLine), 3);
+    ASSERT_EQ(cl.results.size(), 1u);
+    EXPECT_NEAR(lineMan->linelength(cl.results[0][0]), 4, 1e-9);
 }
