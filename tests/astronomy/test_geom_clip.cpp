@@ -1,6 +1,7 @@
 // Clipping and cutting on small figures with known answers, and the invariants that tie them
 // together: clipping twice equals clipping once, and the pieces of a cut add up to the whole.
 #include "test_geom_clip.h"
+#include "i_GeomBox.h"
 #include "i_GeomIntersect.h"
 #include "i_view.h"
 
@@ -321,4 +322,28 @@ TEST_F(ClipTest, DegenerateInputGivesASafeAnswer)
     EXPECT_EQ(cl.clipToBox(0, 0, 4, 4, {pts({{-1, 2}, {-1, 2}, {5, 2}, {5, 2}})}, obTypeLine), 3);
     ASSERT_EQ(cl.results.size(), 1u);
     EXPECT_NEAR(lineMan->linelength(cl.results[0][0]), 4, 1e-9);
+}
+
+TEST_F(ClipTest, WithoutTheLineServiceEveryClassAnswersEmpty)
+{
+    TlineMan* saved = lineMan;
+    lineMan = nullptr;
+    TlinesIntersect li;
+    li.setX2(2);
+    li.setY2(2);
+    li.setY3(2);
+    li.setX4(2);
+    EXPECT_FALSE(li.intersects());
+    TpolyIntersect pi;
+    EXPECT_FALSE(pi.intersects(0, 0, 2, 2, pts({{0, 2}, {2, 0}})));
+    Tbox box;
+    box.maxx = box.maxy = 4;
+    Tdlist u = {1};
+    EXPECT_FALSE(box.lineintersects(pts({{-1, 1}, {5, 1}}), u, 0));
+    EXPECT_TRUE(u.empty());
+    TCutPoly cp;
+    EXPECT_FALSE(cp.cut({kSquare}, pts({{0, 0}, {4, 4}})));
+    EXPECT_EQ(cl.clipToBox(0, 0, 2, 2, {kSquare}, obTypePolygon), 0);
+    EXPECT_EQ(cl.cutLine(pts({{-1, 1}, {5, 1}}), kSquare), 0);
+    lineMan = saved;
 }
