@@ -2,6 +2,7 @@
 // 10,000 and 100,000 vertices, so that a cost that grows faster than n log n shows.
 #include "bench_support.h"
 #include "i_Geom.h"
+#include "i_GeomClip.h"
 #include "i_sqlite.h"
 #include <QDebug>
 #include <algorithm>
@@ -148,6 +149,22 @@ BENCHMARK(BM_SelfCuts)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->
 
 
 // ==== clipping ====
+
+// The ring as a polygon clipped to a box whose edge its coast crosses many times (220 pieces).
+void BM_ClipRingToBox(benchmark::State& state)
+{
+    const TpolyXyValues poly = {geomRing(int(state.range(0)))};
+    if (!lineMan)
+        lineMan = new TlineMan;
+    Tclipper cl;
+    if (cl.clipToBox(40, -100, 100, 100, poly, obTypePolygon) != 3 || cl.results.empty())
+        state.SkipWithError("the box does not cut the test ring");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(cl.clipToBox(40, -100, 100, 100, poly, obTypePolygon));
+    state.counters["pieces"] = double(cl.results.size());
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_ClipRingToBox)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
 
 
 // ==== buffers ====
