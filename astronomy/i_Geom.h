@@ -255,15 +255,64 @@ public:
 
 
     // ==== transforms and resampling ====
+    void shift(TpolyXyValues& xy, double dx, double dy);
+    void stretch(TpolyXyValues& xy, double x0, double y0, double fx, double fy);
+    // Scaling by fx and fy along axes turned by `rotation` degrees about (x0, y0).
+    void stretch(TpolyXyValues& xy, double x0, double y0, double fx, double fy, double rotation);
+    // Turns about (x0, y0), clockwise with y up.
+    void rotate(TpolyXyValues& xy, double x0, double y0, double radians);
+    // Cuts each fraction toward zero to a multiple of snap (> 0; otherwise nothing changes).
+    void snapOrdinates(TpolyXyValues& xy, double snap);
+    // Evenly spaced points along the line (corners cut), about maxgap apart.
+    void resample(Txyvalues& xy, double maxgap);
+    void resample(Tpoints& xy, double maxgap);
+    // Inserts points into segments longer than maxgap, keeping every vertex.
+    void resampleWithoutloss(Txyvalues& xy, double maxgap);
+    // Merges segments shorter than minlength into their shorter neighbour; true when one merged.
+    bool removeShortSegments(Txyvalues& xy, double minlength);
 
 
     // ==== polygon structure ====
+    // Part 0 clockwise, the others counter-clockwise.
+    void CheckClockwise(TpolyXyValues& xy);
+    // The part of largest absolute area first, then oriented as CheckClockwise.
+    void CheckClockwiseAndOrder(TpolyXyValues& xy);
+    // Closes the rings, drops empty ones, orients and orders them by nesting.
+    void CheckPolygon(TpolyXyValues& xy);
+    // Each ring (closed in place) becomes a polygon with its direct children as holes; without
+    // saveInnerIslands a ring with a parent and no children of its own is only a hole.
+    void ParentPolys(TpolyXyValues& xy, TpolyPolyXYvalues& polys, bool saveInnerIslands);
+    void ParentPolys(TpolyXyValues& xy, TpolyPolyXYvalues& polys);
+    // A self-crossing ring split into simple loops; true when it had to be split.
+    bool splitIntoLoops(const Txyvalues& xy, TpolyXyValues& pxy);
+    // The region inside a ring, box, ellipse or polygon divided by the chains into faces.
+    void MakeManifold(const Txyvalues& edge, const TpolyXyValues& chains, TpolyPolyXYvalues& results);
+    void MakeManifold(double x1, double y1, double x2, double y2, const TpolyXyValues& chains,
+                      TpolyPolyXYvalues& results);
+    void MakeManifold(double centrex, double centreY, double xRadius, double yRadius, int ellipseSteps,
+                      const TpolyXyValues& chains, TpolyPolyXYvalues& results);
+    void MakeManifold(const TpolyXyValues& poly, const TpolyXyValues& chains, TpolyPolyXYvalues& results);
 
 
     // ==== slivers, axes and squaring ====
+    // Bearings in radians from +y towards +x.
+    bool isSliver(const Txyvalues& xy);
+    double findPolyAxis(const Txyvalues& xy);
+    double findLongPolyAxis(const Txyvalues& xy);
+    void MakeSquare(TpolyXyValues& xy);
 
 
     // ==== text along a line ====
+    // The outline of `value` (straight at a, or letter by letter along a curve through original)
+    // is added to `path` in the canvas's drawing units, as the canvas would draw it. The class
+    // keys name the Qt types without a header here.
+    void GetTextPath(class QPainter* canvas, const QString& fontname, const Tpoints& a, int TextHeight,
+                     int hJustify, int vJustify, double rotation, const QString& value, class Tview* view,
+                     double maxgap, const Txyvalues& original, class QPainterPath& path);
+    // The world extent of the text placed at xy's first point, TextHeight in world units.
+    void GetTextBounds(const QString& fontname, double TextHeight, int hJustify, int vJustify,
+                       double rotation, const QString& value, double maxgap, const Txyvalues& xy,
+                       double& x1, double& y1, double& x2, double& y2);
 
 
     // ==== end of operations ====

@@ -65,4 +65,6 @@ private:
     bool outside = false;
     TlinesIntersect* li = nullptr;   // owned
     TpolyXyValues chains;
+
+    int clipLoop(const Txyvalues& loop, const TpolyXyValues& xy, int obType);
 };

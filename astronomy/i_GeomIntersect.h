@@ -97,4 +97,14 @@ public:
     std::vector<linkrec> overlaps;
     Tdlist cutB;          // crossing positions along the tested chain, ascending
     Txyzvalues results;   // x: position on the first chain, y: on the tested one, z: tested part
+
+private:
+    bool endsMode = false;   // the chain's first and last positions are not recorded
+
+    void clearResults(bool withOverlaps);
+    void record(double x, double y, double z, int lastPos);
+    // Segment j of a chain (or a lone segment, j = 0) against xy, leaving out segment k of xy and its
+    // neighbours when k >= 0; z is xy's part index.
+    void segmentAgainstChain(double x1, double y1, double x2, double y2, const Txyvalues& xy, int j, int k,
+                             int z);
 };

@@ -1,0 +1,3 @@
+#pragma once
+// The toolkit's controls, one header each concern; include this for all of them.
+#include "i_Edit_base.h"

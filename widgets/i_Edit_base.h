@@ -1,0 +1,2 @@
+#pragma once
+// The toolkit's base control and its buttons.
