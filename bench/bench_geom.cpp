@@ -2,6 +2,7 @@
 // 10,000 and 100,000 vertices, so that a cost that grows faster than n log n shows.
 #include "bench_support.h"
 #include "i_Geom.h"
+#include "i_GeomBuffer.h"
 #include "i_GeomClip.h"
 #include "i_sqlite.h"
 #include <QDebug>
@@ -168,6 +169,25 @@ BENCHMARK(BM_ClipRingToBox)->Arg(10000)->Arg(100000)->Unit(benchmark::kMilliseco
 
 
 // ==== buffers ====
+
+// One offset of the ring by 1 (about 1% of its width): outwards, with a round join at every
+// headland, and inwards, where the loops of every bay are cut away.
+void BM_Buffer(benchmark::State& state)
+{
+    const Txyvalues ring = geomRing(int(state.range(0)));
+    const double v = state.range(1) ? 1.0 : -1.0;
+    if (!lineMan)
+        lineMan = new TlineMan();
+    TbufferLite buffer;
+    for (auto _ : state) {
+        buffer.execute(ring, v, true);
+        benchmark::DoNotOptimize(buffer.results.data());
+    }
+    if (buffer.results.empty())
+        state.SkipWithError("the buffer of the test ring is empty");
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_Buffer)->ArgsProduct({{10000, 100000}, {0, 1}})->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
 
 // ==== end ====
