@@ -168,27 +168,151 @@ public:
 
 
     // ==== chain crossings, self-cuts and overlap ====
+    // A segment against the segments of xy (all, or first .. last - 1); at the first crossing
+    // (xc, yc) is the crossing point on the segment.
+    bool linescross(double x1, double y1, double x2, double y2, const Txyvalues& xy);
+    bool linescross(double x1, double y1, double x2, double y2, const Txyvalues& xy, int first, int last);
+    // Every segment is tried; (xc, yc) is the crossing nearest to (x1, y1).
+    bool linescross(double x1, double y1, double x2, double y2, const Txyvalues& xy, int first, int last,
+                    bool wantClosest);
+    bool linescross(const Txyvalues& a, const Txyvalues& b);
+    // All crossings: positions along a in ca, along b in cb, ascending.
+    bool linescross(const Txyvalues& a, const Txyvalues& b, Tdlist& ca, Tdlist& cb);
+    bool selfCuts(const Txyvalues& xy);
+    // Whether the chord from vertex1 to vertex2 cuts the rest of the line.
+    bool selfCuts(const Txyvalues& xy, int vertex1, int vertex2);
+    bool selfCuts(const TpolyXyValues& xy, int loop, int vertex1, int vertex2);
+    bool selfCuts(const TpolyXyValues& xy);
+    // All positions where the line cuts itself.
+    bool selfcuts(const Txyvalues& xy, Tdlist& u);
+    // Positions where different parts cross, per part. Clears assumeBounds on the way out.
+    bool selfcuts(const TpolyXyValues& xy, TpolyDlist& u);
+    // Inserts a vertex at every position of u; the positions in u are rescaled as it goes.
+    void applySelfCuts(Txyvalues& xy, Tdlist& u);
+    // Line a against loop b: 0 apart, 1 a inside b, 2 a crosses b, 3 b inside a.
+    int Overlap(const Txyvalues& a, const Txyvalues& b);
+    int Overlap(const Txyvalues& a, const TpolyXyValues& b);
+    int Overlap(const TpolyXyValues& a, const TpolyXyValues& b);
+    // Same points; rings match from any starting vertex, in the same direction.
+    bool identical(const Txyvalues& a, const Txyvalues& b);
+    bool identical(const TpolyXyValues& a, const TpolyXyValues& b);
 
 
     // ==== shared edges and joining ====
+    // Segments that run back over another; both indexes go into links and their ends are made
+    // exactly equal.
+    bool SelfAdjacent(Txyvalues& xy, TiList& links);
+    bool SelfAdjacent(TpolyXyValues& xy, TpolyIlist& links);
+    bool Adjacent(const Txyvalues& a, const Txyvalues& b);
+    bool Adjacent(const Txyvalues& a, const Txyvalues& b, TiList& linksA, TiList& linksB, bool checkBounds);
+    // Links as (part, segment) pairs.
+    bool Adjacent(const TpolyXyValues& a, const TpolyXyValues& b, Tpoints& linksA, Tpoints& linksB,
+                  bool checkBounds);
+    bool Adjacent(const TpolyXyValues& a, const TpolyXyValues& b);
+    // Merges b into a across their shared edges.
+    bool Join(Txyvalues& a, const Txyvalues& b, bool checkbounds);
+    bool Join(TpolyXyValues& a, const TpolyXyValues& b, bool checkbounds, bool allowseparated);
+    // Cuts a at the listed segments and stitches the pieces into xy.
+    void SelfJoin(const Txyvalues& a, TpolyXyValues& xy, const TiList& list);
+    bool SelfJoin(const Txyvalues& a, TpolyXyValues& xy);
+    bool SelfJoin(const TpolyXyValues& a, TpolyXyValues& xy);
 
 
     // ==== stitching lines ====
+    // Joins lines end to end where exactly one other end meets (within snap, default `equality`)
+    // and closes lines whose ends meet. Leaves util->allowduplicates false.
+    void StitchLines(TpolyXyValues& lines);
+    void StitchLines(TpolyXyValues& lines, double snap);
+    // Only ends at least snap away from the box's four edge lines are joined.
+    void StitchLines(TpolyXyValues& lines, double minx, double miny, double maxx, double maxy, double snap);
+    // Only ends within snap of the edge are joined.
+    void StitchLinesOnXedge(TpolyXyValues& lines, double x, double snap);
+    void StitchLinesOnYedge(TpolyXyValues& lines, double y, double snap);
 
 
     // ==== line editing ====
+    void closeLoop(Txyvalues& xy);
+    void shorten(Txyvalues& xy, int shortenby);
+    void shorten(Txyvalues& xy, int vertex, double u);
+    void truncate(Txyvalues& xy, double u);
+    void truncate(Txyvalues& xy, int vertex, double u);
+    // Keeps the stretch between two positions.
+    void truncate(Txyvalues& xy, int vertex1, double u1, int vertex2, double u2);
+    void splitChain(Txyvalues& a, Txyvalues& b, int vertex);
+    bool splitChain(Txyvalues& a, Txyvalues& b, int vertex, double u);
+    // Splits a copy of a at every position of the ascending list u; u is rescaled as it goes.
+    bool splitchain(const Txyvalues& a, TpolyXyValues& b, Tdlist& u);
+    // a := b (reversed when asked) followed by a. Leaves util->allowduplicates false.
+    void prePend(Txyvalues& a, const Txyvalues& b, bool reverse);
+    bool extract(Txyvalues& xy, const Txyvalues& source, int vertex1, double u1, int vertex2, double u2);
+    bool extract(Txyvalues& xy, const Txyvalues& source, double u1, double u2);
+    void eliminateDuplicates(Txyvalues& xy);
+    void eliminateSpikes(Txyvalues& xy);
+    // Removes vertices whose angle is smaller than minangle (radians).
+    void eliminateSpikes(Txyvalues& xy, double minangle);
+    // Whether the line turns by more than a right angle somewhere.
+    bool acute(const Txyvalues& xy);
 
 
     // ==== transforms and resampling ====
+    void shift(TpolyXyValues& xy, double dx, double dy);
+    void stretch(TpolyXyValues& xy, double x0, double y0, double fx, double fy);
+    // Scaling by fx and fy along axes turned by `rotation` degrees about (x0, y0).
+    void stretch(TpolyXyValues& xy, double x0, double y0, double fx, double fy, double rotation);
+    // Turns about (x0, y0), clockwise with y up.
+    void rotate(TpolyXyValues& xy, double x0, double y0, double radians);
+    // Cuts each fraction toward zero to a multiple of snap (> 0; otherwise nothing changes).
+    void snapOrdinates(TpolyXyValues& xy, double snap);
+    // Evenly spaced points along the line (corners cut), about maxgap apart.
+    void resample(Txyvalues& xy, double maxgap);
+    void resample(Tpoints& xy, double maxgap);
+    // Inserts points into segments longer than maxgap, keeping every vertex.
+    void resampleWithoutloss(Txyvalues& xy, double maxgap);
+    // Merges segments shorter than minlength into their shorter neighbour; true when one merged.
+    bool removeShortSegments(Txyvalues& xy, double minlength);
 
 
     // ==== polygon structure ====
+    // Part 0 clockwise, the others counter-clockwise.
+    void CheckClockwise(TpolyXyValues& xy);
+    // The part of largest absolute area first, then oriented as CheckClockwise.
+    void CheckClockwiseAndOrder(TpolyXyValues& xy);
+    // Closes the rings, drops empty ones, orients and orders them by nesting.
+    void CheckPolygon(TpolyXyValues& xy);
+    // Each ring (closed in place) becomes a polygon with its direct children as holes; without
+    // saveInnerIslands a ring with a parent and no children of its own is only a hole.
+    void ParentPolys(TpolyXyValues& xy, TpolyPolyXYvalues& polys, bool saveInnerIslands);
+    void ParentPolys(TpolyXyValues& xy, TpolyPolyXYvalues& polys);
+    // A self-crossing ring split into simple loops; true when it had to be split.
+    bool splitIntoLoops(const Txyvalues& xy, TpolyXyValues& pxy);
+    // The region inside a ring, box, ellipse or polygon divided by the chains into faces.
+    void MakeManifold(const Txyvalues& edge, const TpolyXyValues& chains, TpolyPolyXYvalues& results);
+    void MakeManifold(double x1, double y1, double x2, double y2, const TpolyXyValues& chains,
+                      TpolyPolyXYvalues& results);
+    void MakeManifold(double centrex, double centreY, double xRadius, double yRadius, int ellipseSteps,
+                      const TpolyXyValues& chains, TpolyPolyXYvalues& results);
+    void MakeManifold(const TpolyXyValues& poly, const TpolyXyValues& chains, TpolyPolyXYvalues& results);
 
 
     // ==== slivers, axes and squaring ====
+    // Bearings in radians from +y towards +x.
+    bool isSliver(const Txyvalues& xy);
+    double findPolyAxis(const Txyvalues& xy);
+    double findLongPolyAxis(const Txyvalues& xy);
+    void MakeSquare(TpolyXyValues& xy);
 
 
     // ==== text along a line ====
+    // The outline of `value` (straight at a, or letter by letter along a curve through original)
+    // is added to `path` in the canvas's drawing units, as the canvas would draw it. The class
+    // keys name the Qt types without a header here.
+    void GetTextPath(class QPainter* canvas, const QString& fontname, const Tpoints& a, int TextHeight,
+                     int hJustify, int vJustify, double rotation, const QString& value, class Tview* view,
+                     double maxgap, const Txyvalues& original, class QPainterPath& path);
+    // The world extent of the text placed at xy's first point, TextHeight in world units.
+    void GetTextBounds(const QString& fontname, double TextHeight, int hJustify, int vJustify,
+                       double rotation, const QString& value, double maxgap, const Txyvalues& xy,
+                       double& x1, double& y1, double& x2, double& y2);
 
 
     // ==== end of operations ====
