@@ -19,7 +19,6 @@ void expectPoints(const Txyvalues& got, const Txyvalues& want, double tol = 1e-9
     }
 }
 
-double segLen(const xyrec& a, const xyrec& b) { return std::hypot(b.x - a.x, b.y - a.y); }
 
 // Distance from p to the nearest segment of the line.
 double offLine(const xyrec& p, const Txyvalues& line)
