@@ -19,7 +19,6 @@ void expectPoints(const Txyvalues& got, const Txyvalues& want, double tol = 1e-9
     }
 }
 
-
 // Distance from p to the nearest segment of the line.
 double offLine(const xyrec& p, const Txyvalues& line)
 {
