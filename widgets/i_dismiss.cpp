@@ -7,6 +7,7 @@
 #include "i_message.h"
 
 #include <QAbstractItemView>
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
@@ -581,11 +582,15 @@ bool TdismissMan::filter(QWidget* target, QEvent* event)
     if (type == QEvent::Wheel) {
         // The top pop-up's control turns with the wheel wherever the mouse is.
         if (!inside && top->win()) {
+            // a scrolled control takes the wheel on its viewport
+            QWidget* receiver = top->win();
+            if (auto* area = qobject_cast<QAbstractScrollArea*>(receiver))
+                receiver = area->viewport();
             auto* we = static_cast<QWheelEvent*>(event);
-            const QPointF local = top->win()->mapFromGlobal(we->globalPosition());
+            const QPointF local = receiver->mapFromGlobal(we->globalPosition());
             QWheelEvent copy(local, we->globalPosition(), we->pixelDelta(), we->angleDelta(), we->buttons(),
                              we->modifiers(), we->phase(), we->inverted());
-            QCoreApplication::sendEvent(top->win(), &copy);
+            QCoreApplication::sendEvent(receiver, &copy);
         }
         return false;
     }

@@ -83,18 +83,19 @@ TEST_F(WaitTest, HooksAreRefusedOffTheInterfaceThread)
 TEST_F(WaitTest, AHookCalledFromAHandlerDoesNotPumpInsideTheFirst)
 {
     w.window = &win;
-    int depth = 0, deepest = 0;
+    int depth = 0, deepest = 0, posted = 1;
     std::function<void()> nested = [&] {
         ++depth;
         deepest = std::max(deepest, depth);
-        QMetaObject::invokeMethod(qApp, nested, Qt::QueuedConnection);
+        if (posted++ < 3)
+            QMetaObject::invokeMethod(qApp, nested, Qt::QueuedConnection);
         w.stepWait();
         --depth;
     };
     QMetaObject::invokeMethod(qApp, nested, Qt::QueuedConnection);
     w.stepWait();
     EXPECT_EQ(deepest, 1);
-    QCoreApplication::removePostedEvents(qApp);
+    QCoreApplication::processEvents();
 }
 
 TEST(GlyphTable, EveryToolkitGlyphHasASignTheFontDraws)
