@@ -9,7 +9,9 @@
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <algorithm>
+#include <cmath>
 
 namespace widgets {
 
@@ -171,8 +173,12 @@ void TcheckBox::redraw()
         c.setPen(qcolour(markColour()));
         const QString mark = glyphCode({Tface::wingdings, markCode()});
         if (fontMan) {
-            if (rightaligned)
-                fontMan->drawVerticallyCentredText(&c, mark, w, h / 2, TA_RIGHT);
+            if (rightaligned) {
+                // the mark's ink ends at the right edge, its smoothed border still inside the box
+                setTextAlign(&c, TA_LEFT | TA_TOP);
+                const QRectF ink = canvasTextPath(&c, 0, 0, mark).boundingRect();
+                fontMan->drawVerticallyCentredText(&c, mark, w - 1 - int(std::ceil(ink.right())), h / 2, TA_LEFT);
+            }
             else if (fauto)
                 fontMan->drawVerticallyCentredText(&c, mark, 0, h / 2, TA_LEFT);
             else {
