@@ -38,13 +38,12 @@ bool isInside(const QWidget* w, const QWidget* ancestor)
     return false;
 }
 
-// The list of a combo box stays usable while a pop-up is open.
-bool isComboList(const QWidget* w)
+// The list of a combo box stays usable while a pop-up is open, and so do the platform's other
+// transient pop-ups a control opens (context menus, completers): they are windows of their own.
+bool isPlatformPopup(const QWidget* w)
 {
-    for (const QWidget* p = w; p; p = p->parentWidget())
-        if (p->inherits("QComboBoxPrivateContainer"))
-            return true;
-    return false;
+    const QWidget* win = w ? w->window() : nullptr;
+    return win && (win->windowType() == Qt::Popup || win->inherits("QComboBoxPrivateContainer"));
 }
 
 // Controls that take the focus when the mouse passes over them with no pop-up open, so the
@@ -575,7 +574,7 @@ bool TdismissMan::filter(QWidget* target, QEvent* event)
         }
         return false;
     }
-    if (type == QEvent::Enter || isComboList(target))
+    if (type == QEvent::Enter || isPlatformPopup(target))
         return false;
 
     const bool inside = top->isChild(target) || top->isAllowed(target);

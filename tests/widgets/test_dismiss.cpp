@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QScrollBar>
 #include <QTest>
 #include <memory>
@@ -246,6 +247,21 @@ TEST_F(DismissTest, TheListOfAComboBoxInsideAPopUpStaysUsable)
     EXPECT_EQ(dismissMan->count(), 1);
 }
 
+TEST_F(DismissTest, AContextMenuOpenedFromAPopUpStaysUsable)
+{
+    QWidget* c = control();
+    open(c);
+    QMenu menu(c);
+    bool triggered = false;
+    QAction* a = menu.addAction(QStringLiteral("Copy"));
+    QObject::connect(a, &QAction::triggered, [&] { triggered = true; });
+    menu.popup(c->mapToGlobal(QPoint(10, 10)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+    QTest::mouseClick(&menu, Qt::LeftButton, Qt::NoModifier, menu.actionGeometry(a).center());
+    EXPECT_TRUE(triggered);
+    EXPECT_EQ(dismissMan->count(), 1);
+}
+
 TEST_F(DismissTest, FocusGoesToThePopUpAndComesBackWhenTheLastCloses)
 {
     ASSERT_TRUE(edit->hasFocus());
@@ -389,4 +405,21 @@ TEST_F(DismissTest, WithNoPopUpAListUnderTheMouseTakesTheFocusAnEditDoesNot)
     EXPECT_TRUE(edit->hasFocus());
     QTest::mouseMove(list->viewport(), QPoint(10, 10));
     EXPECT_TRUE(list->hasFocus());
+}
+
+TEST_F(DismissTest, AdjustControlsScalesATreeForTheMagnification)
+{
+    Tos& o = wtest::services(1.6);
+    o.oldmagnification = 1.0;
+    auto* panel = new QWidget(form.get());
+    panel->setGeometry(10, 20, 100, 50);
+    auto* child = new QWidget(panel);
+    child->setGeometry(5, 6, 30, 10);
+    auto* b = new TQVbutton(panel);
+    b->setFontsize(3);
+    dismissMan->adjustcontrols(panel);
+    EXPECT_EQ(panel->geometry(), QRect(16, 32, 160, 80));
+    EXPECT_EQ(child->geometry(), QRect(8, 10, 48, 16));
+    QCoreApplication::sendPostedEvents(b);
+    EXPECT_EQ(b->fontsize(), o.fontsize());
 }
