@@ -195,8 +195,14 @@ void TDismiss::paintBackground(QPainter& p)
 
 void TDismiss::paintEvent(QPaintEvent*)
 {
-    if (dragging)
+    // While the title is dragged the frame is not drawn anew: the last picture is shown.
+    if (dragging) {
+        if (!bm.isNull()) {
+            QPainter wp(this);
+            wp.drawImage(0, 0, bm);
+        }
         return;
+    }
     if (bm.size() != size()) {
         bm = QImage(size(), QImage::Format_RGB32);
         if (bm.isNull())

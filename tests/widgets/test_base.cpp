@@ -257,6 +257,7 @@ TEST_F(ButtonTest, HelpButtonHandsItsTopicWithTheTabStripsDomain)
         auto* help = new ThelpButton(page);
         help->setTopic(QStringLiteral("places"));
         EXPECT_EQ(help->option, 29);
+        EXPECT_EQ(help->toolTip(), QStringLiteral("Help on \"places\""));
         EXPECT_EQ(help->helpTopic(), QString::fromLatin1(c.expected)) << c.domain << c.onTabs;
         top->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(top));

@@ -12,7 +12,7 @@ using namespace widgets;
 namespace {
 
 struct WaitTest : wtest::ToolkitTest {
-    TwaitMan w;
+    widgets::TwaitMan w;
     TwaitWindow win;
 };
 
@@ -23,7 +23,12 @@ TEST_F(WaitTest, GlobalsStartAsTheToolkitLeavesThem)
     EXPECT_EQ(waitMan, nullptr);
     EXPECT_EQ(variousColour, TColor(0xA0C8FF));
     EXPECT_FALSE(liveLayerAvailable);
-    waitMan = new TwaitMan();
+    waitMan = new widgets::TwaitMan();
+    // the storage layer's download finds it on this thread, and never on another
+    EXPECT_EQ(currentWaitMan(), waitMan);
+    ::TwaitMan* elsewhere = waitMan;
+    std::thread([&] { elsewhere = currentWaitMan(); }).join();
+    EXPECT_EQ(elsewhere, nullptr);
     finalizeWait();
     EXPECT_EQ(waitMan, nullptr);
 }

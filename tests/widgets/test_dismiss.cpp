@@ -289,8 +289,12 @@ TEST_F(DismissTest, ATitleDragMovesTheHostAndTheCloseBoxClosesIt)
     send(d, QEvent::MouseMove, {40, 25}, Qt::LeftButton);
     EXPECT_TRUE(d->isDragging());
     EXPECT_EQ(d->pos(), start + QPoint(30, 20));
+    // the frame keeps its colour until the release
+    d->pending = true;
+    EXPECT_EQ(count(shot(d), QRect(0, 0, d->width(), 1), 0x00C800, 10), 0);
     send(d, QEvent::MouseButtonRelease, {40, 25}, Qt::NoButton);
     EXPECT_FALSE(d->isDragging());
+    EXPECT_GT(count(shot(d), QRect(0, 0, d->width(), 1), 0x00C800, 10), 10);
     EXPECT_EQ(dismissMan->count(), 1);
     // a press below the title band drags nothing
     send(d, QEvent::MouseButtonPress, {10, 40}, Qt::LeftButton);
