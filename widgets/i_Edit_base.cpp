@@ -34,6 +34,10 @@ void setTag(QObject* o, int tag)
         o->setProperty("tag", tag);
 }
 
+int gp(int pixels) { return os ? os->gp(pixels) : pixels; }
+int interfaceFontsize() { return os ? os->fontsize() : 8; }
+QString interfaceFont() { return os ? os->fontname() : QStringLiteral("Open Sans"); }
+
 QColor qcolour(TColor c)
 {
     return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
@@ -77,10 +81,7 @@ using namespace widgets;
 
 namespace {
 
-int gp(int pixels) { return os ? os->gp(pixels) : pixels; }
-int interfaceFontsize() { return os ? os->fontsize() : 8; }
 int arialSize(double height) { return os ? os->ArialFontSize(height) : roundEven(height); }
-QString interfaceFont() { return os ? os->fontname() : QStringLiteral("Open Sans"); }
 
 void setPen(QPainter& c, TColor colour)
 {

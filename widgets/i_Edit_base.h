@@ -38,6 +38,12 @@ constexpr int rescaleEventType = 0x8001;
 int tagOf(const QObject* o);
 void setTag(QObject* o, int tag);
 
+// Interface sizes through the service object (unscaled when there is none): pixels grown by the
+// interface magnification, the interface font and its point size.
+int gp(int pixels);
+int interfaceFontsize();
+QString interfaceFont();
+
 // A Windows colour value ($BBGGRR) as a Qt colour, and back.
 QColor qcolour(TColor c);
 TColor tcolour(const QColor& c);

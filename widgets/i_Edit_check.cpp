@@ -17,10 +17,6 @@ namespace widgets {
 
 namespace {
 
-int gp(int pixels) { return os ? os->gp(pixels) : pixels; }
-int interfaceFontsize() { return os ? os->fontsize() : 8; }
-QString interfaceFont() { return os ? os->fontname() : QStringLiteral("Open Sans"); }
-
 constexpr TColor maroon = 0x000080;
 
 } // namespace

@@ -23,8 +23,6 @@ TdismissMan* dismissMan = nullptr;
 
 namespace {
 
-int gp(int pixels) { return os ? os->gp(pixels) : pixels; }
-
 // w is ancestor or lies inside it, within ancestor's window (a pop-up stacked on another is a
 // window of its own although the lower host is its parent).
 bool isInside(const QWidget* w, const QWidget* ancestor)
@@ -177,7 +175,7 @@ void TDismiss::paintBackground(QPainter& p)
     if (windowTitle().isEmpty())
         return;
     const int controlTop = fwin ? fwin->y() : titleHeight() + 2;
-    p.setFont(makeFont(os ? os->fontname() : QStringLiteral("Open Sans"), os ? os->fontsize() : 8));
+    p.setFont(makeFont(interfaceFont(), interfaceFontsize()));
     p.setPen(Qt::blue);
     if (fontMan)
         fontMan->VCentredText(&p, gp(3) + 3, controlTop / 2, windowTitle());
