@@ -220,7 +220,7 @@ void TQVbutton::mouseMoveEvent(QMouseEvent* event)
         return;
     const QPoint pt = event->position().toPoint();
     setHover(rect().contains(pt));
-    if (fstate == statePressed && event->buttons() != Qt::NoButton) {
+    if (fstate == statePressed) {
         moveTp = pt;
         fshift = event->modifiers();
         if (onMove)
@@ -305,8 +305,14 @@ void TQVbutton::paintEvent(QPaintEvent*)
         QPainter wp(this);
         wp.drawImage(QPoint(0, 0), *scratch, QRect(0, 0, w, h));
         const int p = fstate == statePressed ? gp(2) : 0;
-        if (onDraw)
+        if (onDraw) {
+            fcanvas = &wp;
+            struct Reset {
+                QPainter*& c;
+                ~Reset() { c = nullptr; }
+            } reset{fcanvas};
             onDraw(this, 0, rect().translated(p, p), fstate == statePressed ? odSelected : odNone);
+        }
         if (hasFocus()) {
             wp.setBrush(Qt::NoBrush);
             wp.setPen(QPen(Qt::blue, 2, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));

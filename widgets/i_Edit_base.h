@@ -91,6 +91,9 @@ public:
     int captionWidth() const;
     // Repaints the whole button.
     void redraw();
+    // The button's canvas while onDraw runs (painting after the button's own picture); none
+    // at other times.
+    QPainter* canvas() const { return fcanvas; }
 
     QPoint downTp;   // client point of the last press
     QPoint moveTp;   // client point of the last move while pressed, and of the release
@@ -134,6 +137,7 @@ private:
     QString fcaption;
     int ffontsize = 8;
     std::unique_ptr<Tgradient> grad;
+    QPainter* fcanvas = nullptr;
 };
 
 namespace widgets {

@@ -5,6 +5,7 @@
 #include "i_Font.h"
 
 #include <QDialog>
+#include <QPainter>
 #include <QTest>
 #include <memory>
 
@@ -214,6 +215,28 @@ TEST_F(ButtonTest, EveryGlyphOptionPaintsItsSign)
                     ++ink;
         EXPECT_GT(ink, 4) << "option " << option;
     }
+}
+
+TEST_F(ButtonTest, OnDrawPaintsOverTheButtonShiftedWhilePressed)
+{
+    std::vector<std::pair<QRect, int>> calls;
+    b->onDraw = [&](QWidget* control, int index, const QRect& r, int state) {
+        EXPECT_EQ(control, b);
+        EXPECT_EQ(index, 0);
+        calls.emplace_back(r, state);
+        ASSERT_NE(b->canvas(), nullptr);
+        b->canvas()->fillRect(QRect(r.x() + 10, r.y() + 5, 4, 4), Qt::green);
+    };
+    QImage img = shot(b);
+    EXPECT_EQ(pixel(img, 11, 6), TColor(0x00FF00));
+    b->setState(statePressed);
+    img = shot(b);
+    const int p = os->gp(2);
+    EXPECT_EQ(pixel(img, 11 + p, 6 + p), TColor(0x00FF00));
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0], std::make_pair(b->rect(), int(odNone)));
+    EXPECT_EQ(calls[1], std::make_pair(b->rect().translated(p, p), int(odSelected)));
+    EXPECT_EQ(b->canvas(), nullptr);
 }
 
 TEST_F(ButtonTest, OneCharacterReplacesGlyphAndCaption)
