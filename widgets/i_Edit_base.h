@@ -40,9 +40,9 @@ void setTag(QObject* o, int tag);
 
 // Interface sizes through the service object (unscaled when there is none): pixels grown by the
 // interface magnification, the interface font and its point size.
-int gp(int pixels);
-int interfaceFontsize();
-QString interfaceFont();
+int uiPx(int pixels);
+int uiFontsize();
+QString uiFontname();
 
 // A Windows colour value ($BBGGRR) as a Qt colour, and back.
 QColor qcolour(TColor c);

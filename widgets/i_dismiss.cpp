@@ -118,7 +118,7 @@ void TDismiss::setWin(QWidget* control)
 
 int TDismiss::titleHeight() const
 {
-    return windowTitle().isEmpty() ? 0 : gp(16);
+    return windowTitle().isEmpty() ? 0 : uiPx(16);
 }
 
 void TDismiss::setTopmost(bool value)
@@ -175,16 +175,16 @@ void TDismiss::paintBackground(QPainter& p)
     if (windowTitle().isEmpty())
         return;
     const int controlTop = fwin ? fwin->y() : titleHeight() + 2;
-    p.setFont(makeFont(interfaceFont(), interfaceFontsize()));
+    p.setFont(makeFont(uiFontname(), uiFontsize()));
     p.setPen(Qt::blue);
     if (fontMan)
-        fontMan->VCentredText(&p, gp(3) + 3, controlTop / 2, windowTitle());
+        fontMan->VCentredText(&p, uiPx(3) + 3, controlTop / 2, windowTitle());
     p.setPen(QColor(0xDC, 0xDC, 0xDC));
     p.drawLine(3, controlTop - 1, width() - 3, controlTop - 1);
     if (dragable) {
         p.setPen(QColor(0x40, 0x40, 0x40));
         p.setBrush(Qt::NoBrush);
-        const QRect box(QPoint(width() - gp(16), gp(3)), QPoint(width() - gp(4) - 1, gp(15) - 1));
+        const QRect box(QPoint(width() - uiPx(16), uiPx(3)), QPoint(width() - uiPx(4) - 1, uiPx(15) - 1));
         p.drawRect(box.adjusted(0, 0, -1, -1));
         p.setPen(Qt::black);
         drawGlyphInBox(&p, glyph::close, box.adjusted(2, 2, -2, -2));
@@ -240,7 +240,7 @@ void TDismiss::mousePressEvent(QMouseEvent* event)
     const QPoint pt = event->position().toPoint();
     downx = pt.x();
     downy = pt.y();
-    pressInTitle = titleHeight() > 0 && pt.y() < gp(16) && pt.x() < width() - gp(16);
+    pressInTitle = titleHeight() > 0 && pt.y() < uiPx(16) && pt.x() < width() - uiPx(16);
 }
 
 void TDismiss::mouseMoveEvent(QMouseEvent* event)
@@ -248,7 +248,7 @@ void TDismiss::mouseMoveEvent(QMouseEvent* event)
     if (titleHeight() == 0)
         return;
     const QPoint pt = event->position().toPoint();
-    if (dragable && pt.y() < gp(16))
+    if (dragable && pt.y() < uiPx(16))
         setCursor(Qt::PointingHandCursor);
     else
         unsetCursor();
@@ -268,7 +268,7 @@ void TDismiss::mouseReleaseEvent(QMouseEvent* event)
     if (titleHeight() == 0 || !dragable)
         return;
     const QPoint pt = event->position().toPoint();
-    if (pt.y() < gp(16) && pt.x() >= width() - gp(16) && dismissMan)
+    if (pt.y() < uiPx(16) && pt.x() >= width() - uiPx(16) && dismissMan)
         dismissMan->clearLast();
 }
 
