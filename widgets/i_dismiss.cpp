@@ -547,14 +547,21 @@ bool TdismissMan::filter(QWidget* target, QEvent* event)
     }
     if (messageShowing)
         return false;
-    // An event ignored by a child travels on to its parents: it is judged once, at its target.
+    // An event ignored by a child travels on to its parents (as the same event or a copy): it is
+    // judged once, at its target.
     if (type != QEvent::Enter) {
-        const ulong stamp = static_cast<QInputEvent*>(event)->timestamp();
-        if (event == lastSeen && int(type) == lastSeenType && stamp == lastSeenTime)
+        const auto* ie = static_cast<QInputEvent*>(event);
+        QPointF where;
+        int detail = 0;
+        if (type == QEvent::KeyPress || type == QEvent::KeyRelease)
+            detail = static_cast<QKeyEvent*>(event)->key();
+        else
+            where = static_cast<QSinglePointEvent*>(event)->globalPosition();
+        const bool travelling = last.target && target->isAncestorOf(last.target) && int(type) == last.type &&
+                                ie->timestamp() == last.time && where == last.where && detail == last.detail;
+        if (travelling)
             return false;
-        lastSeen = event;
-        lastSeenType = int(type);
-        lastSeenTime = stamp;
+        last = {target, int(type), ie->timestamp(), where, detail};
     }
 
     if (type == QEvent::KeyPress || type == QEvent::KeyRelease) {
@@ -583,8 +590,15 @@ bool TdismissMan::filter(QWidget* target, QEvent* event)
 
     const bool inside = top->isChild(target) || top->isAllowed(target);
     if (type == QEvent::Wheel) {
-        // The top pop-up's control turns with the wheel wherever the mouse is.
-        if (!inside && top->win()) {
+        // The top pop-up's control turns with the wheel wherever the mouse is, once for each turn
+        // (a scrolled control outside hands the same turn on to its scroll bar).
+        auto* turn = static_cast<QWheelEvent*>(event);
+        const Seen wheel{nullptr, int(type), turn->timestamp(), turn->globalPosition(),
+                         turn->angleDelta().y() * 65536 + turn->angleDelta().x()};
+        const bool again = wheel.time == lastWheel.time && wheel.where == lastWheel.where &&
+                           wheel.detail == lastWheel.detail && lastWheel.type == wheel.type;
+        if (!inside && top->win() && !again) {
+            lastWheel = wheel;
             // a scrolled control takes the wheel on its viewport
             QWidget* receiver = top->win();
             if (auto* area = qobject_cast<QAbstractScrollArea*>(receiver))
@@ -593,7 +607,9 @@ bool TdismissMan::filter(QWidget* target, QEvent* event)
             const QPointF local = receiver->mapFromGlobal(we->globalPosition());
             QWheelEvent copy(local, we->globalPosition(), we->pixelDelta(), we->angleDelta(), we->buttons(),
                              we->modifiers(), we->phase(), we->inverted());
+            const Seen judged = last;   // the copy must not hide the original on its way on
             QCoreApplication::sendEvent(receiver, &copy);
+            last = judged;
         }
         return false;
     }

@@ -9,6 +9,7 @@
 
 #include <QImage>
 #include <QPoint>
+#include <QPointF>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -130,9 +131,13 @@ private:
     std::vector<QPointer<TDismiss>> stack;
     QPointer<QWidget> focusBefore;     // had the focus when the first pop-up opened
     int tag = 0;                       // the animation phase
-    const QEvent* lastSeen = nullptr;  // an event propagating to parents is looked at once
-    ulong lastSeenTime = 0;
-    int lastSeenType = 0;
+    struct Seen {                      // the last input event judged, to know it on its way to the parents
+        QPointer<QWidget> target;
+        int type = 0;
+        ulong time = 0;
+        QPointF where;
+        int detail = 0;
+    } last, lastWheel;
 };
 
 extern TdismissMan* dismissMan;

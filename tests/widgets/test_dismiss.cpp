@@ -353,21 +353,38 @@ TEST_F(DismissTest, ReturnFiresForTheDefaultButtonOnlyWhenItHasTheFocus)
     EXPECT_EQ(fired, ok);
 }
 
-TEST_F(DismissTest, TheWheelOutsideTurnsTheTopControl)
+TEST_F(DismissTest, TheWheelOutsideTurnsTheTopControlOncePerTurn)
 {
-    auto* list = new QListWidget(form.get());
-    for (int i = 0; i < 100; ++i)
-        list->addItem(QString::number(i));
-    list->resize(100, 80);
-    list->move(100, 100);
+    auto makeList = [this](QPoint at) {
+        auto* l = new QListWidget(form.get());
+        for (int i = 0; i < 100; ++i)
+            l->addItem(QString::number(i));
+        l->setGeometry(QRect(at, QSize(100, 80)));
+        l->show();
+        return l;
+    };
+    auto turn = [](QWidget* w, ulong time) {
+        QWheelEvent e(QPointF(5, 5), w->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+        e.setTimestamp(time);
+        QCoreApplication::sendEvent(w, &e);
+    };
+    // one notch on a list of its own, with no pop-up open
+    QListWidget* other = makeList({150, 150});
+    QCoreApplication::processEvents();
+    turn(other->viewport(), 1);
+    const int notch = other->verticalScrollBar()->value();
+    ASSERT_GT(notch, 0);
+
+    QListWidget* list = makeList({100, 100});
     open(list);
     QCoreApplication::processEvents();
-    ASSERT_GT(list->verticalScrollBar()->maximum(), 0);
     ASSERT_EQ(list->verticalScrollBar()->value(), 0);
-    QWheelEvent wheel(QPointF(5, 5), outside->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120), Qt::NoButton,
-                      Qt::NoModifier, Qt::NoScrollPhase, false);
-    QCoreApplication::sendEvent(outside, &wheel);
-    EXPECT_GT(list->verticalScrollBar()->value(), 0);
+    turn(outside, 2);
+    EXPECT_EQ(list->verticalScrollBar()->value(), notch);
+    // over a scrolled control outside, which hands the turn on to its scroll bar
+    turn(other->viewport(), 3);
+    EXPECT_EQ(list->verticalScrollBar()->value(), 2 * notch);
 }
 
 TEST_F(DismissTest, KeyPreviewsCanSwallowAKey)
