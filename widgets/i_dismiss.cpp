@@ -287,7 +287,8 @@ TdismissMan::TdismissMan()
 
 TdismissMan::~TdismissMan()
 {
-    qApp->removeEventFilter(this);
+    if (QCoreApplication* app = QCoreApplication::instance())
+        app->removeEventFilter(this);
     timer->stop();
     clearAll();
     delete fpeek;
@@ -353,6 +354,7 @@ TDismiss* TdismissMan::New(QWidget* win, TNotifyEvent onDismiss)
 {
     QString step = QStringLiteral("1");
     try {
+        prune();
         timer->stop();
         step = QStringLiteral("2");
         if (stack.empty())

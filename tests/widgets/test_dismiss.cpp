@@ -139,7 +139,10 @@ TEST_F(DismissTest, ClearAllAndClearCloseTheirShareOfTheStack)
     dismissMan->clear(d[1]);
     EXPECT_EQ(dismissMan->count(), 1);
     EXPECT_EQ(dismissed, QList<QWidget*>({c[2], c[1]}));
-    open(control());
+    TDismiss* marked = dismissMan->New(control(), [this](QObject*) { dismissed << nullptr; });
+    ASSERT_EQ(dismissMan->dismiss(), marked);
+    EXPECT_TRUE(marked->topmost());
+    EXPECT_FALSE(d[0]->topmost());
     dismissMan->clearAll();
     EXPECT_EQ(dismissMan->count(), 0);
     EXPECT_EQ(dismissed.size(), 2);   // clearAll fires no onDismiss
