@@ -1,6 +1,7 @@
 // Offset outlines around lines and polygons.
 #include "i_Geom.h"
 #include "i_GeomBuffer.h"
+#include "i_message.h"
 #include "test_astro.h"
 #include <algorithm>
 #include <limits>
@@ -348,4 +349,24 @@ TEST_F(BufferTest, DegenerateInputGivesSafeResults)
     b.executeSimpleLine(Tpoints{{0, 0}, {10, 0}}, nan);
     ASSERT_EQ(b.resultsi.size(), 1u);
     EXPECT_TRUE(b.resultsi[0].empty());
+}
+
+TEST_F(BufferTest, RefusalsShowOnlyWhileDebugging)
+{
+    // A message window would block the wallpaper and the saver: refusals go to the log.
+    int shown = 0;
+    const TmessageHook old = setMessageHook([&](TmessageKind, const QString&) {
+        ++shown;
+        return false;
+    });
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (bool debug : {false, true}) {
+        shown = 0;
+        lineMan->debug = debug;
+        b.execute(Txyvalues{{0, 0}, {nan, 1}}, 1, false);
+        b.execute(Txyvalues{{0, 0}, {5, 1}}, 1, false);
+        EXPECT_EQ(shown, debug ? 1 : 0);
+    }
+    lineMan->debug = false;
+    setMessageHook(old);
 }
