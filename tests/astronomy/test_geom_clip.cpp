@@ -12,21 +12,6 @@ protected:
     Tclipper cl;
 };
 
-// Area of a shape counted from its rings' sizes: the first ring less the others.
-double shapeArea(const TpolyXyValues& shape)
-{
-    double a = 0;
-    for (size_t i = 0; i < shape.size(); ++i) a += (i == 0 ? 1 : -1) * std::fabs(lineMan->area(shape[i]));
-    return a;
-}
-
-double totalArea(const TpolyPolyXYvalues& shapes)
-{
-    double a = 0;
-    for (const TpolyXyValues& s : shapes) a += shapeArea(s);
-    return a;
-}
-
 const Txyvalues kSquare = boxRing(0, 0, 4, 4);
 const Txyvalues kEll = pts({{0, 0}, {0, 4}, {2, 4}, {2, 2}, {4, 2}, {4, 0}, {0, 0}});
 const Txyvalues kU = pts({{0, 0}, {0, 3}, {1, 3}, {1, 1}, {2, 1}, {2, 3}, {3, 3}, {3, 0}, {0, 0}});
