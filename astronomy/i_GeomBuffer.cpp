@@ -15,10 +15,10 @@ namespace {
 constexpr double kKeepFactor = 0.9999999;
 // Arcs get one point per 15 degrees of sweep, and at least two steps.
 constexpr double kArcStep = M_PI / 12;
-// A grid cell holds about this many boxes on average.
-constexpr double kBoxesPerCell = 2;
 // Most cells along one side of the grid, so that odd extents cannot exhaust memory.
-constexpr int kMaxGridSide = 2048;
+constexpr int kMaxGridSide = 1 << 16;
+// The grid files each box in about this many cells at most, on average.
+constexpr double kMaxFilings = 16;
 // Loops smaller than this share of the distance are overshoots at nearly straight inner bends
 // (turns below about 0.03 degrees), which the closeness test cannot tell from the outline.
 constexpr double kSpur = 1e-3;
@@ -40,10 +40,12 @@ struct Tbox {
 };
 
 // Boxes filed in a uniform grid, so that finding the boxes that meet another costs about the
-// number of neighbours rather than the number of boxes.
+// number of neighbours rather than the number of boxes. Only occupied cells take memory: the
+// filing is a sorted list of (cell, box) entries.
 class TboxGrid {
 public:
-    explicit TboxGrid(const std::vector<Tbox>& boxes) : b(boxes)
+    // Cells are at least minCell wide: queries of that size then visit only a few rows.
+    explicit TboxGrid(const std::vector<Tbox>& boxes, double minCell = 0) : b(boxes)
     {
         if (b.empty()) return;
         Tbox all = b[0];
@@ -58,54 +60,71 @@ public:
         x0 = all.x1;
         y0 = all.y1;
         const double w = all.x2 - all.x1, h = all.y2 - all.y1;
-        cell = std::max(std::sqrt(w * h * kBoxesPerCell / double(b.size())), sizes / double(b.size()));
-        cell = std::max({cell, w / kMaxGridSide, h / kMaxGridSide});
-        if (!(cell > 0) || !std::isfinite(cell)) cell = 1;   // everything in one place
-        nx = std::clamp(int(w / cell) + 1, 1, kMaxGridSide + 1);
-        ny = std::clamp(int(h / cell) + 1, 1, kMaxGridSide + 1);
-        cells.resize(size_t(nx) * size_t(ny));
+        // Cells about the size of a typical box; larger while a few long boxes would fill too many.
+        cell = std::max({sizes / double(b.size()), w / kMaxGridSide, h / kMaxGridSide, minCell});
+        if (!(cell > 0) || !std::isfinite(cell)) cell = std::max(w, h) > 0 ? std::max(w, h) : 1;
+        for (int tries = 0; tries < 64 && cell < std::max(w, h) && filings() > kMaxFilings * double(b.size()); ++tries)
+            cell *= 2;
+        nx = std::clamp(truncInt(w / cell) + 1, 1, kMaxGridSide + 1);
+        ny = std::clamp(truncInt(h / cell) + 1, 1, kMaxGridSide + 1);
+        entries.reserve(size_t(filings()));
         for (int i = 0; i < int(b.size()); ++i) {
             int cx1, cy1, cx2, cy2;
             span(b[i], cx1, cy1, cx2, cy2);
             for (int cy = cy1; cy <= cy2; ++cy)
-                for (int cx = cx1; cx <= cx2; ++cx) cells[size_t(cy) * nx + cx].push_back(i);
+                for (int cx = cx1; cx <= cx2; ++cx) entries.emplace_back(key(cx, cy), i);
         }
+        std::sort(entries.begin(), entries.end());
     }
 
     // Calls f(i, j), i < j, once for every two boxes that meet.
     template <class F> void pairs(F f) const
     {
-        for (int cy = 0; cy < ny; ++cy)
-            for (int cx = 0; cx < nx; ++cx) {
-                const std::vector<int>& c = cells[size_t(cy) * nx + cx];
-                for (size_t p = 0; p < c.size(); ++p)
-                    for (size_t r = p + 1; r < c.size(); ++r) {
-                        const Tbox& a = b[c[p]];
-                        const Tbox& o = b[c[r]];
-                        if (!a.meets(o)) continue;
-                        // Only in the cell that holds the corner of the overlap: once per pair.
-                        if (col(std::max(a.x1, o.x1)) != cx || row(std::max(a.y1, o.y1)) != cy) continue;
-                        f(std::min(c[p], c[r]), std::max(c[p], c[r]));
-                    }
-            }
+        for (size_t s = 0; s < entries.size();) {
+            size_t e = s;
+            while (e < entries.size() && entries[e].first == entries[s].first) ++e;
+            const std::int64_t c = entries[s].first;
+            for (size_t p = s; p < e; ++p)
+                for (size_t r = p + 1; r < e; ++r) {
+                    const int i = entries[p].second, j = entries[r].second;
+                    const Tbox& a = b[i];
+                    const Tbox& o = b[j];
+                    if (!a.meets(o)) continue;
+                    // Only in the cell that holds the corner of the overlap: once per pair.
+                    if (key(col(std::max(a.x1, o.x1)), row(std::max(a.y1, o.y1))) != c) continue;
+                    f(std::min(i, j), std::max(i, j));
+                }
+            s = e;
+        }
     }
 
     // Calls f(i) for the boxes that meet q (some more than once) until f returns true.
     template <class F> bool any(const Tbox& q, F f) const
     {
-        if (b.empty()) return false;
+        if (entries.empty()) return false;
         int cx1, cy1, cx2, cy2;
         span(q, cx1, cy1, cx2, cy2);
-        for (int cy = cy1; cy <= cy2; ++cy)
-            for (int cx = cx1; cx <= cx2; ++cx)
-                for (int i : cells[size_t(cy) * nx + cx])
-                    if (b[i].meets(q) && f(i)) return true;
+        // The cells of one row are neighbours in the filing.
+        for (int cy = cy1; cy <= cy2; ++cy) {
+            const std::int64_t last = key(cx2, cy);
+            auto it = std::lower_bound(entries.begin(), entries.end(), std::make_pair(key(cx1, cy), -1));
+            for (; it != entries.end() && it->first <= last; ++it)
+                if (b[it->second].meets(q) && f(it->second)) return true;
+        }
         return false;
     }
 
 private:
-    int col(double x) const { return std::clamp(int(std::floor((x - x0) / cell)), 0, nx - 1); }
-    int row(double y) const { return std::clamp(int(std::floor((y - y0) / cell)), 0, ny - 1); }
+    // About how many cells the boxes would be filed in with the present cell size.
+    double filings() const
+    {
+        double n = 0;
+        for (const Tbox& x : b) n += (std::floor((x.x2 - x.x1) / cell) + 2) * (std::floor((x.y2 - x.y1) / cell) + 2);
+        return n;
+    }
+    std::int64_t key(int cx, int cy) const { return std::int64_t(cy) * (kMaxGridSide + 1) + cx; }
+    int col(double x) const { return std::clamp(truncInt(std::floor((x - x0) / cell)), 0, nx - 1); }
+    int row(double y) const { return std::clamp(truncInt(std::floor((y - y0) / cell)), 0, ny - 1); }
     void span(const Tbox& q, int& cx1, int& cy1, int& cx2, int& cy2) const
     {
         cx1 = col(q.x1);
@@ -117,7 +136,7 @@ private:
     const std::vector<Tbox>& b;
     double x0 = 0, y0 = 0, cell = 1;
     int nx = 1, ny = 1;
-    std::vector<std::vector<int>> cells;
+    std::vector<std::pair<std::int64_t, int>> entries;
 };
 
 bool finitePoints(const Txyvalues& xy)
@@ -276,8 +295,8 @@ public:
                 boxes.push_back(Tbox{std::min(p.x, e.x), std::min(p.y, e.y), std::max(p.x, e.x), std::max(p.y, e.y)});
                 edges.emplace_back(&p, &e);
             }
-        const TboxGrid grid(boxes);
         const double near = kKeepFactor * r;
+        const TboxGrid grid(boxes, near / 4);
         auto keep = [&](Txyvalues piece) {
             if (piece.size() < 2) return;
             const xyrec p = piece[1];
@@ -349,7 +368,25 @@ private:
 
     Tbox box(const Tlink& l) const
     {
-        if (isArc(l)) return Tbox{l.x1 - r, l.y1 - r, l.x1 + r, l.y1 + r};
+        if (isArc(l)) {
+            // The two ends, and the points due north, east, south and west that the arc passes.
+            const double lo = std::min(l.g1, l.g2), hi = std::max(l.g1, l.g2);
+            Tbox x{l.x1 + r * std::sin(lo), l.y1 + r * std::cos(lo), 0, 0};
+            x.x2 = x.x1;
+            x.y2 = x.y1;
+            auto widen = [&](double g) {
+                const double px = l.x1 + r * std::sin(g), py = l.y1 + r * std::cos(g);
+                x.x1 = std::min(x.x1, px);
+                x.x2 = std::max(x.x2, px);
+                x.y1 = std::min(x.y1, py);
+                x.y2 = std::max(x.y2, py);
+            };
+            widen(hi);
+            for (double g = std::ceil(lo / M_PI_2) * M_PI_2; g < hi && g - lo < 4 * M_PI; g += M_PI_2) widen(g);
+            // Rounding must not shrink the box past a crossing on its edge.
+            const double pad = 1e-9 * r;
+            return Tbox{x.x1 - pad, x.y1 - pad, x.x2 + pad, x.y2 + pad};
+        }
         return Tbox{std::min(l.x1, l.x2), std::min(l.y1, l.y2), std::max(l.x1, l.x2), std::max(l.y1, l.y2)};
     }
 
@@ -488,6 +525,7 @@ void TbufferLite::execute(const Txyvalues& xy, double v, bool closed)
     }
     Txyvalues line;
     for (const xyrec& p : xy) addPoint(line, p.x, p.y);
+    q.reserve(3 * line.size());
     if (line.size() >= 2) chain.build(line, closed);
     if (!q.empty()) {
         q.back().flags |= 2;

@@ -5,7 +5,8 @@
 // direction of travel (bearings clockwise from +y, y up), negative to the left, with round joins
 // on the outer side of each bend and the loops of the inner side cut away. `executeSimpleLine`
 // draws a closed outline around a pixel line, with bevelled outer and trimmed inner corners.
-// Both need the shared line service `lineMan`.
+// Both need the shared line service `lineMan`. A line of fewer than two distinct points, a point
+// that is not a number, or a distance that is not finite gives no outline.
 #include "types.h"
 
 // One piece of the offset chain. A straight link runs from (x1, y1) to (x2, y2), with g1 its

@@ -14,14 +14,7 @@ constexpr double kQuarterPi = kPi / 4;
 constexpr double kTwoPi = 2 * kPi;
 constexpr double kRadToDeg = 57.29577951308232;
 
-Ttrig& tr()
-{
-    if (!trig)
-        trig = new Ttrig();
-    return *trig;
-}
-
-double bearing(const xyrec& a, const xyrec& b) { return tr().arcTan(b.x - a.x, b.y - a.y); }
+double bearing(const xyrec& a, const xyrec& b) { return trig->arcTan(b.x - a.x, b.y - a.y); }
 
 // Folds a bearing by quarter turns into ref - pi/4 ... ref + pi/4 (NaN stays NaN: the loops stop).
 double fold(double t, double ref)
@@ -75,7 +68,7 @@ bool TlineMan::isSliver(const Txyvalues& xy)
         const xyrec& prev = xy[i == 0 ? n - 2 : i - 1];
         const xyrec& next = xy[i + 1];
         const double turn =
-            std::fabs(tr().changeOfDirection(prev.x, prev.y, xy[i].x, xy[i].y, next.x, next.y)) * kRadToDeg;
+            std::fabs(trig->changeOfDirection(prev.x, prev.y, xy[i].x, xy[i].y, next.x, next.y)) * kRadToDeg;
         if (turn > 178)
             score += 2;
         else if (turn > 175)
@@ -94,7 +87,7 @@ double TlineMan::findLongPolyAxis(const Txyvalues& xy)
     double alongMin = 0, alongMax = 0, acrossMin = 0, acrossMax = 0;
     for (size_t i = 0; i + 1 < xy.size(); ++i) {
         const double d = std::hypot(xy[i].x, xy[i].y);
-        const double theta = tr().arcTan(xy[i].x, xy[i].y);
+        const double theta = trig->arcTan(xy[i].x, xy[i].y);
         const double along = d * std::cos(theta - a), across = d * std::sin(theta - a);
         if (i == 0 || along < alongMin) alongMin = along;
         if (i == 0 || along > alongMax) alongMax = along;
@@ -102,7 +95,7 @@ double TlineMan::findLongPolyAxis(const Txyvalues& xy)
         if (i == 0 || across > acrossMax) acrossMax = across;
     }
     if (acrossMax - acrossMin > alongMax - alongMin)
-        return tr().inPi(a + kHalfPi);
+        return trig->inPi(a + kHalfPi);
     return a;
 }
 
@@ -117,7 +110,7 @@ void TlineMan::MakeSquare(TpolyXyValues& xy)
         q.clear();
         for (size_t i = 0; i + 1 < p.size(); ++i) {
             const long k = quarterTurns(bearing(p[i], p[i + 1]), a);
-            b.push_back(tr().in2pi(a + double(k) * kHalfPi));
+            b.push_back(trig->in2pi(a + double(k) * kHalfPi));
             q.push_back(int(((k % 4) + 4) % 4));
         }
     };

@@ -166,32 +166,28 @@ bool TlineMan::DistanceLessThan(double x, double y, const TpolyXyValues& xy, dou
 bool TlineMan::DistanceLessThan(const Txyvalues& a, const Txyvalues& b, double& ua, double& xa, double& ya,
                                 double& ub, double& xb, double& yb, double& d)
 {
-    bool found = false;
-    for (size_t i = 0; i < a.size() && d > 0; ++i) {
-        double t = 0, px = 0, py = 0;
-        if (DistanceLessThan(a[i].x, a[i].y, b, t, px, py, d)) {
-            ua = double(i);
-            xa = a[i].x;
-            ya = a[i].y;
-            ub = t;
-            xb = px;
-            yb = py;
-            found = true;
+    // Each line's vertices against the other line; a nearer vertex names its own position on
+    // its line and the nearest point found on the other.
+    auto pass = [&](const Txyvalues& from, const Txyvalues& to, double& uf, double& xf, double& yf, double& ut,
+                    double& xt, double& yt) {
+        bool better = false;
+        for (size_t i = 0; i < from.size() && d > 0; ++i) {
+            double t = 0, px = 0, py = 0;
+            if (DistanceLessThan(from[i].x, from[i].y, to, t, px, py, d)) {
+                uf = double(i);
+                xf = from[i].x;
+                yf = from[i].y;
+                ut = t;
+                xt = px;
+                yt = py;
+                better = true;
+            }
         }
-    }
-    for (size_t j = 0; j < b.size() && d > 0; ++j) {
-        double t = 0, px = 0, py = 0;
-        if (DistanceLessThan(b[j].x, b[j].y, a, t, px, py, d)) {
-            ub = double(j);
-            xb = b[j].x;
-            yb = b[j].y;
-            ua = t;
-            xa = px;
-            ya = py;
-            found = true;
-        }
-    }
-    return found;
+        return better;
+    };
+    const bool fromA = pass(a, b, ua, xa, ya, ub, xb, yb);
+    const bool fromB = pass(b, a, ub, xb, yb, ua, xa, ya);
+    return fromA || fromB;
 }
 
 double TlineMan::DistanceTo(const Txyvalues& a, const Txyvalues& b, double& ua, double& xa, double& ya,

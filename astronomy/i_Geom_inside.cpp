@@ -34,13 +34,34 @@ bool inSquare(double x, double y, double cx, double cy, double s)
     return std::fabs(x - cx) <= s && std::fabs(y - cy) <= s;
 }
 
+// The hit record, made again should the service's creation have stopped before it.
+Thitrec& hitOf(Thitrec*& h)
+{
+    if (!h)
+        h = new Thitrec();
+    return *h;
+}
+
+// The smallest clockwise part that `holds` says holds the point; -1 when none.
+template <class Holds> int smallestClockwise(TlineMan& lm, const TpolyXyValues& xy, Holds holds)
+{
+    int found = -1;
+    double foundArea = 0;
+    for (size_t k = 0; k < xy.size(); ++k) {
+        const double a = lm.area(xy[k]);
+        if (a > 0 && (found < 0 || a < foundArea) && holds(xy[k])) {
+            found = int(k);
+            foundArea = a;
+        }
+    }
+    return found;
+}
+
 } // namespace
 
 bool TlineMan::inOrOnLoop(double x, double y, double snap, const Txyvalues& xy)
 {
-    if (!fhit)
-        fhit = new Thitrec();
-    Thitrec& h = *fhit;
+    Thitrec& h = hitOf(fhit);
     h.hittype = 0;
     h.vertex = 0;
     const size_t n = xy.size();
@@ -171,30 +192,12 @@ bool TlineMan::inLoop(int x, int y, const Tpoints& xy)
 
 int TlineMan::inWhichLoop(double x, double y, const TpolyXyValues& xy)
 {
-    int found = -1;
-    double foundArea = 0;
-    for (size_t k = 0; k < xy.size(); ++k) {
-        const double a = area(xy[k]);
-        if (a > 0 && (found < 0 || a < foundArea) && inLoop(x, y, xy[k])) {
-            found = int(k);
-            foundArea = a;
-        }
-    }
-    return found;
+    return smallestClockwise(*this, xy, [&](const Txyvalues& part) { return inLoop(x, y, part); });
 }
 
 int TlineMan::inOrOnWhichLoop(double x, double y, double snap, const TpolyXyValues& xy)
 {
-    int found = -1;
-    double foundArea = 0;
-    for (size_t k = 0; k < xy.size(); ++k) {
-        const double a = area(xy[k]);
-        if (a > 0 && (found < 0 || a < foundArea) && inOrOnLoop(x, y, snap, xy[k])) {
-            found = int(k);
-            foundArea = a;
-        }
-    }
-    return found;
+    return smallestClockwise(*this, xy, [&](const Txyvalues& part) { return inOrOnLoop(x, y, snap, part); });
 }
 
 int TlineMan::closestToWhichLoop(double x, double y, const TpolyXyValues& xy)
@@ -221,9 +224,7 @@ bool TlineMan::inLoops(double x, double y, const TpolyXyValues& xy)
             ++count;
     if (count % 2 == 0)
         return false;
-    if (!fhit)
-        fhit = new Thitrec();
-    fhit->hittype = 1;
+    hitOf(fhit).hittype = 1;
     return true;
 }
 
@@ -234,9 +235,7 @@ bool TlineMan::inPolygon(double x, double y, const TpolyXyValues& xy)
     for (size_t k = 1; k < xy.size(); ++k)
         if (inLoop(x, y, xy[k]))
             return false;
-    if (!fhit)
-        fhit = new Thitrec();
-    fhit->hittype = 1;
+    hitOf(fhit).hittype = 1;
     return true;
 }
 
@@ -250,9 +249,7 @@ int TlineMan::inPolygon(double x, double y, const TpolyPolyXYvalues& xy)
 
 bool TlineMan::inOrOnPolygon(double x, double y, double snap, const TpolyXyValues& xy)
 {
-    if (!fhit)
-        fhit = new Thitrec();
-    Thitrec& h = *fhit;
+    Thitrec& h = hitOf(fhit);
     h.loop = 0;
     h.hittype = 0;
     h.x = x;

@@ -15,13 +15,6 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-Ttrig& tr()
-{
-    if (!trig)
-        trig = new Ttrig();
-    return *trig;
-}
-
 // A trace of the engine: to the log, and on screen only while the service debugs (a modal window
 // must never come up from the wallpaper or the screen saver).
 void trace(const QString& text)
@@ -59,7 +52,7 @@ int parentOf(TlineMan& lm, const TpolyXyValues& rings, const std::vector<RingRec
         const double aj = std::fabs(rec[j].area);
         if (!(aj > own) || (best >= 0 && !(aj < std::fabs(rec[best].area))))
             continue;
-        if (!tr().BoxesIntersect(rec[i].x1, rec[i].y1, rec[i].x2, rec[i].y2, rec[j].x1, rec[j].y1, rec[j].x2,
+        if (!trig->BoxesIntersect(rec[i].x1, rec[i].y1, rec[i].x2, rec[i].y2, rec[j].x1, rec[j].y1, rec[j].x2,
                                  rec[j].y2))
             continue;
         if (lm.inLoop(x, y, rings[j]))
@@ -110,7 +103,7 @@ void TlineMan::CheckPolygon(TpolyXyValues& xy)
         closeLoop(ring);
         RingRec r;
         takeMeasures(*this, ring, r);
-        if (!(std::fabs(r.area) >= tr().equality))   // no area, no orientation: NaN goes too
+        if (!(std::fabs(r.area) >= trig->equality))   // no area, no orientation: NaN goes too
             continue;
         rings.push_back(std::move(ring));
         rec.push_back(r);
@@ -215,12 +208,11 @@ bool TlineMan::splitIntoLoops(const Txyvalues& xy, TpolyXyValues& pxy)
         pxy.push_back({xy[0], xy[1]});
         for (int pos = 1; pos <= n - 2; ++pos) {
             marker = "b";
-            Txyvalues& part0 = pxy[0];
-            if (polyIntersect->intersects(xy[pos].x, xy[pos].y, xy[pos + 1].x, xy[pos + 1].y, part0, true)) {
+            if (polyIntersect->intersects(xy[pos].x, xy[pos].y, xy[pos + 1].x, xy[pos + 1].y, pxy[0], true)) {
                 marker = "c";
                 // In order along the segment: each crossing closes the loop back to the one before,
                 // so only a crossing before the last cut lies on what is left of part 0.
-                double end = double(part0.size() - 1);
+                double end = double(pxy[0].size() - 1);
                 const Txyzvalues hits = polyIntersect->results;
                 for (const xyzrec& h : hits) {
                     const double p = h.y;

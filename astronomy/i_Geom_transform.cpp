@@ -21,12 +21,15 @@ bool evenPoints(const Txyvalues& xy, double maxgap, Txyvalues& out)
     double total = 0;
     for (size_t i = 0; i + 1 < xy.size(); ++i)
         total += segLength(xy[i], xy[i + 1]);
-    const int count = roundEven(total / maxgap);   // NaN or a zero length gives 0
+    if (!std::isfinite(total)) {
+        qCInfo(lcAstronomy) << "resample: a line of length" << total << "left as it is";
+        return false;
+    }
+    const int count = roundEven(total / maxgap);   // a zero length gives 0
     if (count <= 0)
         return false;
     const double step = total / count;
     out.clear();
-    out.reserve(size_t(count) + 1);
     double c = 0;   // distance into the current segment of the next point
     for (size_t i = 0; i + 1 < xy.size() && int(out.size()) < count; ++i) {
         const xyrec& p = xy[i];
@@ -136,7 +139,7 @@ void TlineMan::resampleWithoutloss(Txyvalues& xy, double maxgap)
         const xyrec& q = xy[i + 1];
         out.push_back(p);
         const double len = segLength(p, q);
-        if (len > maxgap) {
+        if (len > maxgap && std::isfinite(len)) {
             const int k = truncInt(len / maxgap);
             for (int j = 1; j <= k; ++j) {
                 const double f = double(j) / (k + 1);

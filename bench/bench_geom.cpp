@@ -2,6 +2,7 @@
 // 10,000 and 100,000 vertices, so that a cost that grows faster than n log n shows.
 #include "bench_support.h"
 #include "i_Geom.h"
+#include "i_GeomBuffer.h"
 #include "i_GeomClip.h"
 #include "i_sqlite.h"
 #include <QDebug>
@@ -134,6 +135,19 @@ BENCHMARK(BM_PointInOrOnPolygon)->Arg(10000)->Arg(100000)->Complexity(benchmark:
 
 // ==== self-cuts ====
 
+// A simple ring: every pair of segments whose boxes meet is tested and none cuts.
+void BM_SelfCuts(benchmark::State& state)
+{
+    const Txyvalues ring = geomRing(int(state.range(0)));
+    TlineMan lm;
+    if (lm.selfCuts(ring))
+        state.SkipWithError("the test ring cuts itself");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(lm.selfCuts(ring));
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_SelfCuts)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oNLogN);
+
 
 // ==== clipping ====
 
@@ -155,6 +169,25 @@ BENCHMARK(BM_ClipRingToBox)->Arg(10000)->Arg(100000)->Unit(benchmark::kMilliseco
 
 
 // ==== buffers ====
+
+// One offset of the ring by 1 (about 1% of its width): outwards, with a round join at every
+// headland, and inwards, where the loops of every bay are cut away.
+void BM_Buffer(benchmark::State& state)
+{
+    const Txyvalues ring = geomRing(int(state.range(0)));
+    const double v = state.range(1) ? 1.0 : -1.0;
+    if (!lineMan)
+        lineMan = new TlineMan();
+    TbufferLite buffer;
+    for (auto _ : state) {
+        buffer.execute(ring, v, true);
+        benchmark::DoNotOptimize(buffer.results.data());
+    }
+    if (buffer.results.empty())
+        state.SkipWithError("the buffer of the test ring is empty");
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_Buffer)->ArgsProduct({{10000, 100000}, {0, 1}})->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
 
 // ==== end ====

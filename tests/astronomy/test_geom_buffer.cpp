@@ -262,6 +262,30 @@ TEST_F(BufferTest, OutlineHoldsTheLineAndNothingFarther)
     }
 }
 
+TEST_F(BufferTest, WigglyCoastKeepsItsDistance)
+{
+    // A clockwise ring with bays and headlands at three scales, some narrower than the distance.
+    Txyvalues coast;
+    const int n = 2000;
+    for (int i = 0; i < n; ++i) {
+        const double a = -2 * M_PI * i / n;
+        const double rad = 100 + 10 * std::sin(a * 37) + 3 * std::sin(a * 301) + std::sin(a * 997);
+        coast.push_back({rad * std::cos(a), rad * std::sin(a)});
+    }
+    coast.push_back(coast[0]);
+    for (double v : {-0.5, 0.5, 2.0}) {
+        SCOPED_TRACE(v);
+        b.execute(TpolyXyValues{coast}, v);
+        ASSERT_EQ(b.results.size(), 1u);
+        EXPECT_TRUE(isClosed(b.results[0]));
+        expectAtDistance(b.results, {coast}, std::fabs(v), "coast");
+        // Grown, the outline holds the whole coast; shrunk, none of it.
+        int in = 0;
+        for (const xyrec& p : coast) in += inside(p, b.results);
+        EXPECT_EQ(in, v < 0 ? n + 1 : 0);
+    }
+}
+
 TEST_F(BufferTest, PixelFormRoundsAndDropsRepeats)
 {
     b.execute(Tpoints{{0, 0}, {0, 10}, {10, 10}}, -2.4, false);

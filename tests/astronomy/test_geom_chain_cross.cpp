@@ -220,3 +220,34 @@ TEST_F(ChainTest, IdenticalLinesAndPolygons)
     EXPECT_FALSE(m->identical(TpolyXyValues{sq}, TpolyXyValues{sq, other}));
     EXPECT_TRUE(m->identical(TpolyXyValues{sq}, TpolyXyValues{L({{1, 1}, {0, 1}, {0, 0}, {1, 0}, {1, 1}})}));
 }
+
+TEST_F(ChainTest, OverlapOfALineWithALoop)
+{
+    struct Case {
+        const char* what;
+        Txyvalues a;
+        int code;
+    };
+    const Case cases[] = {
+        {"short line inside", L({{2, 2}, {3, 3}, {4, 2}}), 1},
+        {"line running through", L({{-5, 5}, {15, 5}}), 2},
+        {"line going in", L({{5, 5}, {5, 8}, {15, 8}}), 2},
+        {"ring around the loop", L({{-5, -5}, {-5, 15}, {15, 15}, {15, -5}, {-5, -5}}), 3},
+        {"open line around the loop", L({{-5, -5}, {-5, 15}, {15, 15}, {15, -5}}), 0},
+        {"far away", L({{20, 20}, {30, 30}}), 0},
+        {"point inside", L({{5, 5}}), 1},
+        {"point outside", L({{5, 50}}), 0},
+        {"empty", {}, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(m->Overlap(c.a, kSquare), c.code) << c.what;
+        EXPECT_EQ(m->Overlap(c.a, TpolyXyValues{kSquare}), c.code) << c.what;
+        EXPECT_EQ(m->Overlap(TpolyXyValues{c.a}, TpolyXyValues{kSquare}), c.code) << c.what;
+    }
+    // against a polygon: the first part's code, unless some part is crossed
+    const TpolyXyValues holed = {kSquare, kHole};
+    EXPECT_EQ(m->Overlap(L({{4.5, 5}, {5.5, 5}}), holed), 1);
+    EXPECT_EQ(m->Overlap(L({{2, 5}, {5, 5}}), holed), 2);
+    EXPECT_EQ(m->Overlap(TpolyXyValues{L({{1, 1}, {2, 2}}), L({{2, 5}, {5, 5}})}, holed), 2);
+    EXPECT_EQ(m->Overlap(L({{1, 1}}), TpolyXyValues{}), 0);
+}

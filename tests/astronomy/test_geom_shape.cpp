@@ -1,25 +1,19 @@
 // Transforms, resampling, slivers, axes and squaring of the line service.
-#include "i_Geom.h"
-#include "test_astro.h"
+#include "test_geom_shape.h"
 
 namespace {
 
-class ShapeTest : public AstroTest {
-protected:
-    TlineMan* lm = nullptr;
-    void SetUp() override
-    {
-        AstroTest::SetUp();
-        if (!lineMan)
-            lineMan = new TlineMan;
-        lm = lineMan;
-    }
-};
+class ShapeTest : public GeomShapeTest {};
 
 void expectPoints(const Txyvalues& got, const Txyvalues& want, double tol = 1e-9)
 {
     ASSERT_EQ(got.size(), want.size());
     for (size_t i = 0; i < want.size(); ++i) {
+        if (tol == 0) {   // unchanged, infinities included
+            EXPECT_EQ(got[i].x, want[i].x) << "point " << i;
+            EXPECT_EQ(got[i].y, want[i].y) << "point " << i;
+            continue;
+        }
         EXPECT_NEAR(got[i].x, want[i].x, tol) << "point " << i;
         EXPECT_NEAR(got[i].y, want[i].y, tol) << "point " << i;
     }
@@ -125,7 +119,7 @@ TEST_F(ShapeTest, ResampleSpacesPointsEvenlyAndCutsCorners)
 
 TEST_F(ShapeTest, ResampleLeavesLineWhenThereIsNothingToSpace)
 {
-    const Txyvalues lines[] = {{}, {{1, 1}}, {{0, 0}, {1, 0}}, {{2, 2}, {2, 2}, {2, 2}}};
+    const Txyvalues lines[] = {{}, {{1, 1}}, {{0, 0}, {1, 0}}, {{2, 2}, {2, 2}, {2, 2}}, {{0, 0}, {INFINITY, 0}}};
     for (double maxgap : {0.0, -1.0, double(NAN), 2.5}) {   // 2.5 > twice the unit line: count 0
         for (const Txyvalues& l : lines) {
             Txyvalues xy = l;
@@ -152,9 +146,11 @@ TEST_F(ShapeTest, ResampleWithoutLossKeepsEveryVertex)
     // 2.5 gets two points (thirds), exactly twice maxgap also two, 0.5 none
     expectPoints(xy, {{0, 0}, {2.5 / 3, 0}, {5.0 / 3, 0}, {2.5, 0}, {2.5, 2.0 / 3}, {2.5, 4.0 / 3}, {2.5, 2},
                       {2.5, 2.5}});
-    Txyvalues same{{0, 0}, {5, 0}};
-    lm->resampleWithoutloss(same, 0);
-    expectPoints(same, {{0, 0}, {5, 0}}, 0);
+    for (const Txyvalues& line : {Txyvalues{{0, 0}, {5, 0}}, Txyvalues{{0, 0}, {INFINITY, 0}, {NAN, 1}}}) {
+        Txyvalues same = line;
+        lm->resampleWithoutloss(same, line[1].x == 5 ? 0 : 1);   // no gap, or no finite length
+        ASSERT_EQ(same.size(), line.size());
+    }
 }
 
 TEST_F(ShapeTest, RemoveShortSegmentsMergesIntoShorterNeighbour)

@@ -1,8 +1,7 @@
 // Text as a path along a line: placement, justification, spacing and the world extent.
-#include "i_Geom.h"
 #include "i_base.h"
 #include "i_trans.h"
-#include "test_astro.h"
+#include "test_geom_shape.h"
 
 #include <QImage>
 #include <QPainter>
@@ -12,17 +11,9 @@ namespace {
 
 struct Box { double x1 = 0, y1 = 0, x2 = 0, y2 = 0; };
 
-class TextPathTest : public AstroTest {
+class TextPathTest : public GeomShapeTest {
 protected:
-    TlineMan* lm = nullptr;
     const QString font = QStringLiteral("Arial");
-    void SetUp() override
-    {
-        AstroTest::SetUp();
-        if (!lineMan)
-            lineMan = new TlineMan;
-        lm = lineMan;
-    }
     Box bounds(const QString& text, int h, int v, const Txyvalues& xy = {{0, 0}}, double height = 10,
                double maxgap = 0, double rotation = 0)
     {
