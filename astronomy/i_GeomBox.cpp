@@ -1,5 +1,6 @@
 #include "i_GeomBox.h"
 #include "i_Geom.h"
+#include "i_GeomIntersect.h"
 #include "i_base.h"
 #include "i_trig.h"
 #include <cmath>
@@ -79,6 +80,7 @@ bool splitByChord(const Txyvalues& ring, const Txyvalues& xy, Txyvalues& left, T
 
 bool Tbox::lineintersects(double x1, double y1, double x2, double y2)
 {
+    if (!geometryReady("Tbox")) return false;
     isOutside = true;
     double lx = x1, hx = x2, ly = y1, hy = y2;
     trig->order(lx, hx);
@@ -118,6 +120,7 @@ bool Tbox::lineintersects(const Txyvalues& xy, Tdlist& u) { return lineintersect
 bool Tbox::lineintersects(const Txyvalues& xy, Tdlist& u, int ellipseSteps)
 {
     u.clear();
+    if (!geometryReady("Tbox")) return false;
     // Edges as pairs of points: the box's four, or the ellipse ring's consecutive points.
     Txyvalues edges;
     if (ellipseSteps > 0) {
@@ -144,6 +147,7 @@ bool Tbox::lineintersects(const Txyvalues& xy, Tdlist& u, int ellipseSteps)
 
 bool Tbox::PolygonIntersects(const TpolyXyValues& xy, bool isLine)
 {
+    if (!geometryReady("Tbox")) return false;
     bool any = false;
     for (const Txyvalues& part : xy) any = any || !part.empty();
     if (!any) return false;
@@ -160,6 +164,7 @@ bool Tbox::PolygonIntersects(const TpolyXyValues& xy, bool isLine)
 
 bool TCutLoop::cut(const Txyvalues& loop, const Txyvalues& xy)
 {
+    if (!geometryReady("TCutLoop")) return false;
     if (xy.size() < 2 || loop.size() < 2) return false;
     x1 = xy.front().x;
     y1 = xy.front().y;
@@ -188,6 +193,7 @@ TCutPoly::~TCutPoly()
 bool TCutPoly::cut(const TpolyXyValues& poly, const Txyvalues& xy)
 {
     results.clear();
+    if (!geometryReady("TCutPoly")) return false;
     if (xy.size() < 2 || poly.empty()) return false;
     if (poly.size() == 1) {
         if (!cl->cut(poly[0], xy)) return false;

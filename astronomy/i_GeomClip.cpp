@@ -1,5 +1,4 @@
 #include "i_GeomClip.h"
-#include "astronomylog.h"
 #include "i_Geom.h"
 #include "i_GeomBox.h"
 #include "i_GeomIntersect.h"
@@ -79,6 +78,7 @@ Tclipper::~Tclipper()
 bool Tclipper::findCuts(double x1, double y1, double x2, double y2, double x3, double y3, double x4, double y4,
                         const TpolyXyValues& xy, const TpolyXyValues& cutter, TpolyDlist& u)
 {
+    if (!geometryReady("Tclipper")) return false;
     u.clear();
     outside = false;
     if (!trig->BoxesIntersect(x1, y1, x2, y2, x3, y3, x4, y4)) {
@@ -126,6 +126,7 @@ bool Tclipper::findCuts(double x1, double y1, double x2, double y2, double x3, d
 bool Tclipper::findCuts(double x1, double y1, double x2, double y2, const TpolyXyValues& xy,
                         const TpolyXyValues& cutter, TpolyDlist& u)
 {
+    if (!geometryReady("Tclipper")) return false;
     const Box o = boundsOf(xy);
     if (o.empty()) {
         u.clear();
@@ -137,6 +138,7 @@ bool Tclipper::findCuts(double x1, double y1, double x2, double y2, const TpolyX
 
 bool Tclipper::findCuts(const TpolyXyValues& xy, const TpolyXyValues& cutter, TpolyDlist& u)
 {
+    if (!geometryReady("Tclipper")) return false;
     const Box c = boundsOf(cutter);
     if (c.empty()) {
         u.clear();
@@ -270,6 +272,7 @@ int Tclipper::clipLoop(const Txyvalues& loop, const TpolyXyValues& xy, int obTyp
 
 int Tclipper::clipToBox(double x1, double y1, double x2, double y2, const TpolyXyValues& xy, int obType)
 {
+    if (!geometryReady("Tclipper")) return 0;
     trig->order(x1, x2);
     trig->order(y1, y2);
     if (!overlapWithArea(boundsOf(xy), Box{x1, y1, x2, y2})) return 2;
@@ -278,6 +281,7 @@ int Tclipper::clipToBox(double x1, double y1, double x2, double y2, const TpolyX
 
 int Tclipper::clipToLoop(const Txyvalues& loop, const TpolyXyValues& xy, int obType)
 {
+    if (!geometryReady("Tclipper")) return 0;
     if (!overlapWithArea(boundsOf(xy), boundsOf(loop))) return 2;
     return clipLoop(loop, xy, obType);
 }
@@ -285,6 +289,7 @@ int Tclipper::clipToLoop(const Txyvalues& loop, const TpolyXyValues& xy, int obT
 int Tclipper::clip(const Tview& view, const TpolyXyValues& xy, double minx, double miny, double maxx, double maxy,
                    int obType, int marginPx)
 {
+    if (!geometryReady("Tclipper")) return 0;
     Box ext;
     view.bounds(ext.x1, ext.y1, ext.x2, ext.y2);
     trig->order(ext.x1, ext.x2);
@@ -331,6 +336,7 @@ int Tclipper::clip(const Tview& view, const TpolyXyValues& xy, int obType)
 
 int Tclipper::clipToPolygon(const TpolyXyValues& poly, const TpolyXyValues& xy, int obType)
 {
+    if (!geometryReady("Tclipper")) return 0;
     if (poly.size() == 1) return clipToLoop(poly[0], xy, obType);
     results.clear();
     chains.clear();
@@ -388,6 +394,7 @@ int Tclipper::clipToPolygon(const TpolyXyValues& poly, const TpolyXyValues& xy, 
 
 int Tclipper::cutPolygon(const TpolyXyValues& poly, const Txyvalues& cutter)
 {
+    if (!geometryReady("Tclipper")) return 0;
     const int code = clipToPolygon(poly, TpolyXyValues{cutter}, obTypeLine);
     if (code == 3) {
         TpolyXyValues cuts;
@@ -423,6 +430,7 @@ int Tclipper::cutPolygon(const TpolyXyValues& poly, const Txyvalues& cutter)
 
 int Tclipper::cutLine(const Txyvalues& line, const Txyvalues& cutter)
 {
+    if (!geometryReady("Tclipper")) return 0;
     Tdlist u;
     if (!findCuts(line, cutter, u)) return 2;
     results.clear();
@@ -432,6 +440,7 @@ int Tclipper::cutLine(const Txyvalues& line, const Txyvalues& cutter)
 
 int Tclipper::cutLine(double x1, double y1, double x2, double y2, const Txyvalues& line, const Txyvalues& cutter)
 {
+    if (!geometryReady("Tclipper")) return 0;
     const Box c = boundsOf(cutter);
     if (c.empty()) return 2;
     Tdlist u;

@@ -9,6 +9,13 @@
 #include <set>
 #include <utility>
 
+bool geometryReady(const char* who)
+{
+    if (lineMan && trig && util) return true;
+    qCWarning(lcAstronomy) << who << "called before the line service was made; nothing done";
+    return false;
+}
+
 // ---- TlinesIntersect ----
 
 namespace {
@@ -42,18 +49,21 @@ void TlinesIntersect::setY4(double v) { fy4 = v; minMax(fy3, fy4, miny2, maxy2);
 
 double TlinesIntersect::angle1()
 {
+    if (!geometryReady("TlinesIntersect")) return 0;
     if (fangleA == -99) fangleA = trig->arcTan(fx2 - fx1, fy2 - fy1);
     return fangleA;
 }
 
 double TlinesIntersect::angle2()
 {
+    if (!geometryReady("TlinesIntersect")) return 0;
     if (fAngleB == -99) fAngleB = trig->arcTan(fx4 - fx3, fy4 - fy3);
     return fAngleB;
 }
 
 bool TlinesIntersect::intersects()
 {
+    if (!geometryReady("TlinesIntersect")) return false;
     fcongruent = fendtoend = fInSameLine = fOverLap = false;
     // A segment 2 of no length has no line: the line service would call every point "on" it and
     // the point would overlap whatever segment 1 passes over it. Repeated vertices make such
@@ -115,6 +125,7 @@ void TlinesIntersect::getOverlap(double& u1a, double& u1b, double& u2a, double& 
 
 bool TlinesIntersect::TeeJunction() const
 {
+    if (!geometryReady("TlinesIntersect")) return false;
     constexpr double tee = 1e-7;
     double u, xc, yc;
     return lineMan->DistanceTo(fx1, fy1, fx3, fy3, fx4, fy4, u, xc, yc) < tee
@@ -277,6 +288,7 @@ void TpolyIntersect::segmentAgainstChain(double x1, double y1, double x2, double
 
 bool TpolyIntersect::intersects(double x1, double y1, double x2, double y2, const Txyvalues& xy)
 {
+    if (!geometryReady("TpolyIntersect")) return false;
     clearResults(false);
     segmentAgainstChain(x1, y1, x2, y2, xy, 0, -1, 0);
     return !results.empty();
@@ -292,6 +304,7 @@ bool TpolyIntersect::intersects(double x1, double y1, double x2, double y2, cons
 
 bool TpolyIntersect::intersects(double x1, double y1, double x2, double y2, const TpolyXyValues& xy)
 {
+    if (!geometryReady("TpolyIntersect")) return false;
     clearResults(false);
     for (int i = 0; i < int(xy.size()); ++i) segmentAgainstChain(x1, y1, x2, y2, xy[i], 0, -1, i);
     return !results.empty();
@@ -299,6 +312,7 @@ bool TpolyIntersect::intersects(double x1, double y1, double x2, double y2, cons
 
 bool TpolyIntersect::intersects(const Txyvalues& a, const TpolyXyValues& xy)
 {
+    if (!geometryReady("TpolyIntersect")) return false;
     clearResults(true);
     for (int j = 0; j + 1 < int(a.size()); ++j)
         for (int i = 0; i < int(xy.size()); ++i)
@@ -308,6 +322,7 @@ bool TpolyIntersect::intersects(const Txyvalues& a, const TpolyXyValues& xy)
 
 bool TpolyIntersect::intersects(const Txyvalues& a, const Txyvalues& b)
 {
+    if (!geometryReady("TpolyIntersect")) return false;
     clearResults(true);
     const bool wanted = excludeends;
     {
@@ -326,6 +341,7 @@ bool TpolyIntersect::intersects(const Txyvalues& a, const Txyvalues& b)
 
 bool TpolyIntersect::intersects(int index, const Txyvalues& xy)
 {
+    if (!geometryReady("TpolyIntersect")) return false;
     clearResults(false);
     if (index < 0 || index + 1 >= int(xy.size())) return false;
     segmentAgainstChain(xy[index].x, xy[index].y, xy[index + 1].x, xy[index + 1].y, xy, index, index, 0);
@@ -356,6 +372,7 @@ void insertAt(Txyvalues& xy, const std::vector<double>& positions)
 
 void TpolyIntersect::insertresults(Txyvalues& a, Txyvalues& b)
 {
+    if (!geometryReady("TpolyIntersect")) return;
     if (results.empty()) return;
     if (!a.empty()) {
         std::vector<double> xs;
@@ -368,6 +385,7 @@ void TpolyIntersect::insertresults(Txyvalues& a, Txyvalues& b)
 
 void TpolyIntersect::insertresults(Txyvalues& b)
 {
+    if (!geometryReady("TpolyIntersect")) return;
     if (results.empty()) return;
     insertAt(b, cutB);
 }
@@ -375,6 +393,7 @@ void TpolyIntersect::insertresults(Txyvalues& b)
 void TpolyIntersect::getCut(const Txyvalues& b, int index, double& x, double& y) const
 {
     x = y = 0;
+    if (!geometryReady("TpolyIntersect")) return;
     if (index < 0 || index >= int(cutB.size()) || b.empty()) return;
     const double u = std::clamp(cutB[index], 0.0, double(b.size()) - 1);
     lineMan->getCut(b, u, x, y);
@@ -382,6 +401,7 @@ void TpolyIntersect::getCut(const Txyvalues& b, int index, double& x, double& y)
 
 void TpolyIntersect::breakLine(const Txyvalues& a, TpolyXyValues& xy)
 {
+    if (!geometryReady("TpolyIntersect")) return;
     if (results.empty()) return;
     Tdlist u;
     u.reserve(results.size());
@@ -391,6 +411,7 @@ void TpolyIntersect::breakLine(const Txyvalues& a, TpolyXyValues& xy)
 
 void TpolyIntersect::spaghetti(TpolyXyValues& xy, bool breakAt)
 {
+    if (!geometryReady("TpolyIntersect")) return;
     const int n = int(xy.size());
     std::vector<boxrec> box(n);
     for (int i = 0; i < n; ++i)

@@ -4,6 +4,10 @@
 #include "types.h"
 #include "i_util.h"
 
+// Whether the shared line service (and the foundation helpers it sets up) exists; without it the
+// engine's classes give their empty answer and say so in the log.
+bool geometryReady(const char* who);
+
 // Segment 1 runs from p1 = (x1, y1) to p2 = (x2, y2), segment 2 from p3 = (x3, y3) to p4 = (x4, y4).
 class TlinesIntersect {
 public:

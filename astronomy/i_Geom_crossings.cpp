@@ -1,6 +1,6 @@
 // Lines against lines: crossings, self-cuts, how a line lies relative to a loop, identity.
 // Every segment test is linesCross, so the tolerance, the box pre-test and the rule that a shared
-// end point is no crossing hold here too. Pairs of segments are found by sorting their boxes, so a
+// end point is no crossing hold here too. Only segments whose boxes meet are tested (SegTree), so a
 // line of n vertices costs about n log n rather than n squared.
 #include "i_Geom_chain.h"
 #include "i_base.h"
@@ -9,13 +9,53 @@
 
 namespace geomchain {
 
-void addSegBoxes(std::vector<SegBox>& boxes, const Txyvalues& xy, int owner)
+SegTree::SegTree(const Txyvalues& xy, int owner, double grow)
 {
+    add(xy, owner, grow);
+    nodes.reserve(boxes.size() / 4 + 1);
+    root = build(0, int(boxes.size()));
+}
+
+SegTree::SegTree(const TpolyXyValues& xy, int ownerBase, double grow)
+{
+    for (int p = 0; p < int(xy.size()); ++p) add(xy[p], ownerBase + p, grow);
+    nodes.reserve(boxes.size() / 4 + 1);
+    root = build(0, int(boxes.size()));
+}
+
+void SegTree::add(const Txyvalues& xy, int owner, double grow)
+{
+    boxes.reserve(boxes.size() + xy.size());
     for (int i = 0; i + 1 < int(xy.size()); ++i) {
         const xyrec &p = xy[i], &q = xy[i + 1];
         if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(q.x) || !std::isfinite(q.y)) continue;
-        boxes.push_back({std::min(p.x, q.x), std::min(p.y, q.y), std::max(p.x, q.x), std::max(p.y, q.y), owner, i});
+        boxes.push_back({std::min(p.x, q.x) - grow, std::min(p.y, q.y) - grow, std::max(p.x, q.x) + grow,
+                         std::max(p.y, q.y) + grow, owner, i});
     }
+}
+
+int SegTree::build(int lo, int hi)
+{
+    if (hi <= lo) return -1;
+    // a leaf of a few segments: below that the tree costs more than it saves
+    constexpr int kLeaf = 8;
+    Node node{boxes[lo], lo, hi, -1, -1};
+    if (hi - lo <= kLeaf) {
+        for (int i = lo + 1; i < hi; ++i) {
+            node.box.x1 = std::min(node.box.x1, boxes[i].x1);
+            node.box.y1 = std::min(node.box.y1, boxes[i].y1);
+            node.box.x2 = std::max(node.box.x2, boxes[i].x2);
+            node.box.y2 = std::max(node.box.y2, boxes[i].y2);
+        }
+    } else {
+        const int mid = lo + (hi - lo) / 2;
+        node.left = build(lo, mid);
+        node.right = build(mid, hi);
+        const SegBox &l = nodes[node.left].box, &r = nodes[node.right].box;
+        node.box = {std::min(l.x1, r.x1), std::min(l.y1, r.y1), std::max(l.x2, r.x2), std::max(l.y2, r.y2), 0, 0};
+    }
+    nodes.push_back(node);
+    return int(nodes.size()) - 1;
 }
 
 namespace {
@@ -90,13 +130,18 @@ template <class F> bool selfPairs(TlineMan& man, const Txyvalues& xy, bool skipC
     const int n = int(xy.size());
     if (n < 4) return false;
     const bool skip = skipClosing && man.closed(xy);
-    std::vector<SegBox> boxes;
-    geomchain::addSegBoxes(boxes, xy, 0);
-    return geomchain::boxPairs(boxes, [&](const SegBox& s, const SegBox& t) {
-        const int i = std::min(s.index, t.index), j = std::max(s.index, t.index);
+    return geomchain::SegTree(xy, 0).self([&](const SegBox& s, const SegBox& t) {
+        const int i = s.index, j = t.index;
         if (j < i + 2 || (skip && i == 0 && j == n - 2)) return false;
         return visit(i, j);
     });
+}
+
+// Segment pairs of two lines whose boxes meet, as (segment of a, segment of b).
+template <class F> bool linePairs(const Txyvalues& a, const Txyvalues& b, F&& visit)
+{
+    return geomchain::SegTree(a, 0).with(geomchain::SegTree(b, 1),
+                                         [&](const SegBox& s, const SegBox& t) { return visit(s.index, t.index); });
 }
 
 // Restores a switch on every way out.
@@ -153,14 +198,9 @@ bool TlineMan::linescross(const Txyvalues& a, const Txyvalues& b)
 {
     if (!boundsMeet(*this, a, b)) return false;
     // The crossing reported is the first in a's order, then b's, as a plain walk would meet it.
-    std::vector<SegBox> boxes;
-    geomchain::addSegBoxes(boxes, a, 0);
-    geomchain::addSegBoxes(boxes, b, 1);
     const int none = int(a.size());
     int bi = none, bj = 0;
-    geomchain::boxPairs(boxes, [&](const SegBox& s, const SegBox& t) {
-        if (s.owner == t.owner) return false;
-        const int i = s.owner == 0 ? s.index : t.index, j = s.owner == 0 ? t.index : s.index;
+    linePairs(a, b, [&](int i, int j) {
         if ((i < bi || (i == bi && j < bj))
             && linesCross(a[i].x, a[i].y, a[i + 1].x, a[i + 1].y, b[j].x, b[j].y, b[j + 1].x, b[j + 1].y)) {
             bi = i;
@@ -178,12 +218,7 @@ bool TlineMan::linescross(const Txyvalues& a, const Txyvalues& b, Tdlist& ca, Td
     ca.clear();
     cb.clear();
     if (!boundsMeet(*this, a, b)) return false;
-    std::vector<SegBox> boxes;
-    geomchain::addSegBoxes(boxes, a, 0);
-    geomchain::addSegBoxes(boxes, b, 1);
-    geomchain::boxPairs(boxes, [&](const SegBox& s, const SegBox& t) {
-        if (s.owner == t.owner) return false;
-        const int i = s.owner == 0 ? s.index : t.index, j = s.owner == 0 ? t.index : s.index;
+    linePairs(a, b, [&](int i, int j) {
         crossAt(*this, a, i, b, j, [&](double pa, double pb) {
             ca.push_back(pa);
             cb.push_back(pb);
@@ -258,19 +293,19 @@ bool TlineMan::selfcuts(const TpolyXyValues& xy, TpolyDlist& u)
     // cleared afterwards, also for a caller that had set it.
     assumeBounds = true;
     ClearOnExit clear{assumeBounds};
-    std::vector<SegBox> boxes;
-    for (int p = 0; p < int(xy.size()); ++p) geomchain::addSegBoxes(boxes, xy[p], p);
+    std::vector<geomchain::SegTree> trees;
+    trees.reserve(xy.size());
+    for (int p = 0; p < int(xy.size()); ++p) trees.emplace_back(xy[p], p);
     bool found = false;
-    geomchain::boxPairs(boxes, [&](const SegBox& s, const SegBox& t) {
-        if (s.owner == t.owner) return false;
-        const SegBox& l = s.owner < t.owner ? s : t;
-        const SegBox& m = s.owner < t.owner ? t : s;
-        found |= crossAt(*this, xy[l.owner], l.index, xy[m.owner], m.index, [&](double pl, double pm) {
-            u[l.owner].push_back(pl);
-            u[m.owner].push_back(pm);
-        });
-        return false;
-    });
+    for (int j = 0; j < int(xy.size()); ++j)
+        for (int k = j + 1; k < int(xy.size()); ++k)
+            trees[j].with(trees[k], [&](const SegBox& l, const SegBox& m) {
+                found |= crossAt(*this, xy[j], l.index, xy[k], m.index, [&](double pl, double pm) {
+                    u[j].push_back(pl);
+                    u[k].push_back(pm);
+                });
+                return false;
+            });
     for (Tdlist& list : u) std::sort(list.begin(), list.end());
     return found;
 }
@@ -303,12 +338,7 @@ int TlineMan::Overlap(const Txyvalues& a, const Txyvalues& b)
     const bool inside = midIn(0);
     for (size_t i = 1; i + 1 < a.size(); ++i)
         if (midIn(i) != inside) return 2;
-    std::vector<SegBox> boxes;
-    geomchain::addSegBoxes(boxes, a, 0);
-    geomchain::addSegBoxes(boxes, b, 1);
-    const bool crossing = geomchain::boxPairs(boxes, [&](const SegBox& s, const SegBox& t) {
-        if (s.owner == t.owner) return false;
-        const int i = s.owner == 0 ? s.index : t.index, j = s.owner == 0 ? t.index : s.index;
+    const bool crossing = linePairs(a, b, [&](int i, int j) {
         return linesCross(a[i].x, a[i].y, a[i + 1].x, a[i + 1].y, b[j].x, b[j].y, b[j + 1].x, b[j + 1].y)
             && u1 > 0 && u1 < 1 && u2 > 0 && u2 < 1;
     });

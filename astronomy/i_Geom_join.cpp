@@ -180,18 +180,11 @@ bool TlineMan::Adjacent(const TpolyXyValues& a, const TpolyXyValues& b, Tpoints&
 bool TlineMan::Adjacent(const TpolyXyValues& a, const TpolyXyValues& b)
 {
     // a segment of a part of a that runs back along a segment of a part of b
+    // boxes grown by the tolerance, so that ends matching within it meet
     const double eq = trig->equality;
-    std::vector<geomchain::SegBox> boxes;
-    for (int p = 0; p < int(a.size()); ++p) geomchain::addSegBoxes(boxes, a[p], p);
     const int parts = int(a.size());
-    for (int q = 0; q < int(b.size()); ++q) geomchain::addSegBoxes(boxes, b[q], parts + q);
-    for (geomchain::SegBox& s : boxes) {   // ends that match within the tolerance must meet
-        s.x1 -= eq, s.y1 -= eq, s.x2 += eq, s.y2 += eq;
-    }
-    return geomchain::boxPairs(boxes, [&](const geomchain::SegBox& s, const geomchain::SegBox& t) {
-        if ((s.owner < parts) == (t.owner < parts)) return false;
-        const geomchain::SegBox& sa = s.owner < parts ? s : t;
-        const geomchain::SegBox& sb = s.owner < parts ? t : s;
+    return geomchain::SegTree(a, 0, eq).with(geomchain::SegTree(b, parts, eq),
+                                             [&](const geomchain::SegBox& sa, const geomchain::SegBox& sb) {
         const Txyvalues &pa = a[sa.owner], &pb = b[sb.owner - parts];
         return trig->equal(pa[sa.index], pb[sb.index + 1]) && trig->equal(pa[sa.index + 1], pb[sb.index]);
     });

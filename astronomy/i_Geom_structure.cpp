@@ -208,12 +208,11 @@ bool TlineMan::splitIntoLoops(const Txyvalues& xy, TpolyXyValues& pxy)
         pxy.push_back({xy[0], xy[1]});
         for (int pos = 1; pos <= n - 2; ++pos) {
             marker = "b";
-            Txyvalues& part0 = pxy[0];
-            if (polyIntersect->intersects(xy[pos].x, xy[pos].y, xy[pos + 1].x, xy[pos + 1].y, part0, true)) {
+            if (polyIntersect->intersects(xy[pos].x, xy[pos].y, xy[pos + 1].x, xy[pos + 1].y, pxy[0], true)) {
                 marker = "c";
                 // In order along the segment: each crossing closes the loop back to the one before,
                 // so only a crossing before the last cut lies on what is left of part 0.
-                double end = double(part0.size() - 1);
+                double end = double(pxy[0].size() - 1);
                 const Txyzvalues hits = polyIntersect->results;
                 for (const xyzrec& h : hits) {
                     const double p = h.y;

@@ -135,6 +135,19 @@ BENCHMARK(BM_PointInOrOnPolygon)->Arg(10000)->Arg(100000)->Complexity(benchmark:
 
 // ==== self-cuts ====
 
+// A simple ring: every pair of segments whose boxes meet is tested and none cuts.
+void BM_SelfCuts(benchmark::State& state)
+{
+    const Txyvalues ring = geomRing(int(state.range(0)));
+    TlineMan lm;
+    if (lm.selfCuts(ring))
+        state.SkipWithError("the test ring cuts itself");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(lm.selfCuts(ring));
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_SelfCuts)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oNLogN);
+
 
 // ==== clipping ====
 

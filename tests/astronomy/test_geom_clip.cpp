@@ -1,6 +1,8 @@
 // Clipping and cutting on small figures with known answers, and the invariants that tie them
 // together: clipping twice equals clipping once, and the pieces of a cut add up to the whole.
 #include "test_geom_clip.h"
+#include "i_GeomBox.h"
+#include "i_GeomIntersect.h"
 #include "i_view.h"
 
 namespace {
@@ -9,21 +11,6 @@ class ClipTest : public GeomClipTest {
 protected:
     Tclipper cl;
 };
-
-// Area of a shape counted from its rings' sizes: the first ring less the others.
-double shapeArea(const TpolyXyValues& shape)
-{
-    double a = 0;
-    for (size_t i = 0; i < shape.size(); ++i) a += (i == 0 ? 1 : -1) * std::fabs(lineMan->area(shape[i]));
-    return a;
-}
-
-double totalArea(const TpolyPolyXYvalues& shapes)
-{
-    double a = 0;
-    for (const TpolyXyValues& s : shapes) a += shapeArea(s);
-    return a;
-}
 
 const Txyvalues kSquare = boxRing(0, 0, 4, 4);
 const Txyvalues kEll = pts({{0, 0}, {0, 4}, {2, 4}, {2, 2}, {4, 2}, {4, 0}, {0, 0}});
@@ -91,12 +78,22 @@ TEST_F(ClipTest, LinesAgainstALoop)
         SCOPED_TRACE(c.what);
         EXPECT_EQ(cl.clipToLoop(c.loop, c.line, obTypeLine), c.code);
         ASSERT_EQ(cl.results.size(), c.pieces.size());
+        const TpolyPolyXYvalues once = cl.results;
         for (size_t i = 0; i < c.pieces.size(); ++i) {
             ASSERT_EQ(cl.results[i].size(), 1u);
             ASSERT_EQ(cl.results[i][0].size(), c.pieces[i].size());
             for (size_t k = 0; k < c.pieces[i].size(); ++k) {
                 EXPECT_NEAR(cl.results[i][0][k].x, c.pieces[i][k].x, 1e-9);
                 EXPECT_NEAR(cl.results[i][0][k].y, c.pieces[i][k].y, 1e-9);
+            }
+        }
+        // Clipping a piece again keeps it whole.
+        for (const TpolyXyValues& piece : once) {
+            const int code = cl.clipToLoop(c.loop, piece, obTypeLine);
+            ASSERT_TRUE(code == 3 || code == 4) << code;
+            if (code == 3) {
+                ASSERT_EQ(cl.results.size(), 1u);
+                EXPECT_NEAR(lineMan->linelength(cl.results[0][0]), lineMan->linelength(piece[0]), 1e-9);
             }
         }
     }
@@ -281,4 +278,67 @@ TEST_F(ClipTest, ClipToAView)
     EXPECT_EQ(cl.clip(view, {boxRing(-10, -10, 110, 110)}, obTypePolygon), 1);
     ASSERT_EQ(cl.results.size(), 1u);
     EXPECT_NEAR(shapeArea(cl.results[0]), 100 * 100, 1e-6);
+}
+
+TEST_F(ClipTest, DegenerateInputGivesASafeAnswer)
+{
+    const double n = std::nan("");
+    const TpolyXyValues bad[] = {
+        {},
+        {{}},
+        {pts({{1, 1}})},
+        {pts({{1, 1}, {1, 1}, {1, 1}})},
+        {pts({{n, 1}, {2, n}, {3, 3}})},
+        {pts({{-1, 2}, {-1, 2}, {5, 2}, {5, 2}})},   // repeated points at a crossing line's ends
+        {pts({{0, 0}, {4, 0}, {0, 0}})},             // out and back along the loop's edge
+    };
+    for (const TpolyXyValues& xy : bad) {
+        for (int type : {obTypePoint, obTypeLine, obTypePolygon}) {
+            const int box = cl.clipToBox(0, 0, 4, 4, xy, type);
+            EXPECT_TRUE(box >= 0 && box <= 4) << box;
+            const int poly = cl.clipToPolygon({kSquare, kHole}, xy, type);
+            EXPECT_TRUE(poly >= 0 && poly <= 4) << poly;
+            const int back = cl.clipToLoop(kSquare, {kSquare}, type);
+            EXPECT_TRUE(back >= 0 && back <= 4) << back;
+        }
+        if (xy.empty()) continue;
+        TpolyDlist u;
+        cl.findCuts(xy, kSquare, u);
+        for (const Tdlist& part : u) EXPECT_TRUE(std::is_sorted(part.begin(), part.end()));
+        const int code = cl.cutLine(xy[0], kSquare);
+        EXPECT_TRUE(code == 2 || code == 3) << code;
+        const int cut = cl.cutPolygon({kSquare}, xy[0]);
+        EXPECT_TRUE(cut >= 0 && cut <= 5) << cut;
+        TpolyXyValues lines = xy;
+        lines.push_back(pts({{0, 2}, {4, 2}}));
+        lineMan->polyIntersect->spaghetti(lines, true);
+    }
+    // A line of repeated points crossing the box is still cut, and nothing of it is lost.
+    EXPECT_EQ(cl.clipToBox(0, 0, 4, 4, {pts({{-1, 2}, {-1, 2}, {5, 2}, {5, 2}})}, obTypeLine), 3);
+    ASSERT_EQ(cl.results.size(), 1u);
+    EXPECT_NEAR(lineMan->linelength(cl.results[0][0]), 4, 1e-9);
+}
+
+TEST_F(ClipTest, WithoutTheLineServiceEveryClassAnswersEmpty)
+{
+    TlineMan* saved = lineMan;
+    lineMan = nullptr;
+    TlinesIntersect li;
+    li.setX2(2);
+    li.setY2(2);
+    li.setY3(2);
+    li.setX4(2);
+    EXPECT_FALSE(li.intersects());
+    TpolyIntersect pi;
+    EXPECT_FALSE(pi.intersects(0, 0, 2, 2, pts({{0, 2}, {2, 0}})));
+    Tbox box;
+    box.maxx = box.maxy = 4;
+    Tdlist u = {1};
+    EXPECT_FALSE(box.lineintersects(pts({{-1, 1}, {5, 1}}), u, 0));
+    EXPECT_TRUE(u.empty());
+    TCutPoly cp;
+    EXPECT_FALSE(cp.cut({kSquare}, pts({{0, 0}, {4, 4}})));
+    EXPECT_EQ(cl.clipToBox(0, 0, 2, 2, {kSquare}, obTypePolygon), 0);
+    EXPECT_EQ(cl.cutLine(pts({{-1, 1}, {5, 1}}), kSquare), 0);
+    lineMan = saved;
 }

@@ -223,13 +223,17 @@ TEST_F(ChainCrossTest, EndsAreExcludedWithTheirUnevenMargins)
     // At 0.9995: outside 0.0001 of the end, but inside the end margin of 0.001.
     const Txyvalues nearEnd = pts({{0.9995, -1}, {0.9995, 1}});
     const Txyvalues middle = pts({{0.5, -1}, {0.5, 1}});
+    // 0.0002 from the start counts, 0.0008 from the end does not: the margins differ.
+    const Txyvalues pastStart = pts({{0.0002, -1}, {0.0002, 1}});
+    const Txyvalues beforeEnd = pts({{0.9992, -1}, {0.9992, 1}});
     struct Case {
         const Txyvalues* chain;
         bool exclude, found;
     };
     const Case cases[] = {
         {&nearStart, false, true}, {&nearStart, true, false}, {&nearEnd, false, true},
-        {&nearEnd, true, false},   {&middle, true, true},
+        {&nearEnd, true, false},   {&middle, true, true},     {&pastStart, true, true},
+        {&beforeEnd, true, false},
     };
     for (const Case& c : cases) {
         TpolyIntersect pi;
@@ -433,4 +437,21 @@ TEST_F(ChainCrossTest, SpaghettiBreaksEveryChainAtEveryCrossing)
         // Breaking repeats each crossing vertex at the start of the next piece.
         EXPECT_EQ(vertices, inserted + (c.parts - c.lines.size()));
     }
+}
+
+TEST_F(ChainCrossTest, BreakLineCutsTheFirstChainAtItsCrossings)
+{
+    TpolyIntersect pi;
+    const Txyvalues a = pts({{0, 0}, {4, 0}});
+    TpolyXyValues pieces = {pts({{9, 9}})};
+    ASSERT_FALSE(pi.intersects(a, pts({{0, 5}, {4, 5}})));
+    pi.breakLine(a, pieces);
+    EXPECT_EQ(pieces.size(), 1u);   // no crossings: left as it was
+    ASSERT_TRUE(pi.intersects(a, pts({{1, -1}, {1, 1}, {3, 1}, {3, -1}})));
+    pi.breakLine(a, pieces);
+    ASSERT_EQ(pieces.size(), 3u);
+    EXPECT_EQ(pieces[0].back().x, 1);
+    EXPECT_EQ(pieces[1].front().x, 1);
+    EXPECT_EQ(pieces[1].back().x, 3);
+    EXPECT_EQ(pieces[2].back().x, 4);
 }

@@ -43,9 +43,9 @@ TEST_F(GeomCoreTest, CreationBuildsHelpersAndTheSharedClipperOnce)
     EXPECT_EQ(lineMan, nullptr);
     EXPECT_EQ(clipper, nullptr);
     finalizeGeometry();   // twice is harmless
+    lineMan = saved;
     { TlineMan again; }
     EXPECT_NE(clipper, nullptr);   // made anew by the next service
-    lineMan = saved;
 }
 
 // ---- segment crossing ----
