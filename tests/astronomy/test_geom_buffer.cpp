@@ -206,10 +206,16 @@ TEST_F(BufferTest, RingWithHoleOffsetsBothRings)
 {
     const TpolyXyValues poly = {{{0, 0}, {0, 20}, {20, 20}, {20, 0}, {0, 0}},   // outer, clockwise
                                 {{8, 8}, {12, 8}, {12, 12}, {8, 12}, {8, 8}}};  // hole, counter-clockwise
-    b.execute(poly, 2);   // right of both: into the solid part
-    ASSERT_EQ(b.results.size(), 2u);
-    for (const Txyvalues& r : b.results) EXPECT_TRUE(isClosed(r));
-    expectAtDistance(b.results, poly, 2, "ring with hole");
+    // Right of both rings is the solid part: it shrinks to a band, then to four corner pieces
+    // (farther than 4.5 from both rings), then to nothing; left, it grows until the hole closes.
+    struct Case { double v; size_t rings; };
+    for (const Case& k : {Case{2, 2}, Case{3.5, 2}, Case{4.5, 4}, Case{5.5, 0}, Case{-1, 2}, Case{-3, 1}}) {
+        b.execute(poly, k.v);
+        ASSERT_EQ(b.results.size(), k.rings) << k.v;
+        for (const Txyvalues& r : b.results) EXPECT_TRUE(isClosed(r)) << k.v;
+        expectAtDistance(b.results, poly, std::fabs(k.v), "ring with hole");
+    }
+    b.execute(poly, 2);
     for (const xyrec& p : std::initializer_list<xyrec>{{3, 3}, {17, 10}, {10, 15}}) EXPECT_TRUE(inside(p, b.results));
     for (const xyrec& p : std::initializer_list<xyrec>{{1, 1}, {10, 10}, {7, 7}, {19, 10}}) EXPECT_FALSE(inside(p, b.results));
 }
