@@ -617,7 +617,9 @@ void TbufferLite::executeSimpleLine(const Tpoints& xy, double v)
                 firstEdge = false;
             } else {
                 prev += 2 * M_PI * std::ceil((theta - 1.001 * M_PI - prev) / (2 * M_PI));
-                if (theta - prev > 0) {
+                // A turn towards the side away from the offset makes an outer corner; for a
+                // negative distance, whose offset lies on the other side, the sides swap.
+                if ((theta - prev) * v > 0) {
                     addPixel(out, ax, ay);   // outer corner: a bevel
                 } else if (out.size() >= 2) {
                     const QPoint p1 = out[out.size() - 2], p2 = out.back();
