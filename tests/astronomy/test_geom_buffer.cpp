@@ -5,6 +5,7 @@
 #include "test_astro.h"
 #include <algorithm>
 #include <limits>
+#include <random>
 
 namespace {
 
@@ -290,6 +291,30 @@ TEST_F(BufferTest, WigglyCoastKeepsItsDistance)
         int in = 0;
         for (const xyrec& p : coast) in += inside(p, b.results);
         EXPECT_EQ(in, v < 0 ? n + 1 : 0);
+    }
+}
+
+TEST_F(BufferTest, RandomStarRingsGiveClosedOutlinesAtTheDistance)
+{
+    // Simple rings of random radii at falling angles, on a grid so that collinear edges and
+    // exact repeats of a turn occur.
+    std::mt19937 rng(7);
+    for (int run = 0; run < 300; ++run) {
+        const int n = 4 + int(rng() % 10);
+        Txyvalues ring;
+        for (int i = 0; i < n; ++i) {
+            const double a = -2 * M_PI * i / n, rad = 2 + double(rng() % 10);
+            ring.push_back({std::round(10 + rad * std::cos(a)), std::round(10 + rad * std::sin(a))});
+        }
+        ring.push_back(ring[0]);
+        const double v = (int(rng() % 6) - 3 + 0.5) * 0.75;
+        SCOPED_TRACE(testing::Message() << "run " << run << " by " << v);
+        b.execute(ring, v, true);
+        if (v < 0) {
+            ASSERT_EQ(b.results.size(), 1u);
+        }
+        for (const Txyvalues& r : b.results) EXPECT_TRUE(isClosed(r));
+        expectAtDistance(b.results, {ring}, std::fabs(v), "star");
     }
 }
 
