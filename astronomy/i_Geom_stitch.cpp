@@ -3,6 +3,7 @@
 #include "i_base.h"
 #include "i_trig.h"
 #include <cmath>
+#include <unordered_map>
 
 namespace {
 
@@ -39,6 +40,61 @@ struct EndRule {
     }
 };
 
+// The ends of the lines in cells of the snap's size, so that the ends meeting one end are found
+// among the few in the nine cells around it instead of among all ends (a set of n pieces then
+// stitches in about n steps, not n squared).
+class EndGrid {
+public:
+    explicit EndGrid(double snap) : cell(snap) {}
+    void add(int line, const Txyvalues& xy)
+    {
+        if (xy.size() < 2) return;
+        for (const xyrec* p : {&xy.front(), &xy.back()})
+            if (!std::isnan(p->x) && !std::isnan(p->y)) cells[key(index(p->x), index(p->y))].push_back(line);
+    }
+    void remove(int line, const Txyvalues& xy)
+    {
+        if (xy.size() < 2) return;
+        for (const xyrec* p : {&xy.front(), &xy.back()}) {
+            if (std::isnan(p->x) || std::isnan(p->y)) continue;
+            auto it = cells.find(key(index(p->x), index(p->y)));
+            if (it == cells.end()) continue;
+            std::vector<int>& v = it->second;
+            auto at = std::find(v.begin(), v.end(), line);
+            if (at != v.end()) v.erase(at);
+        }
+    }
+    // The lines with an end in the cells around p, ascending, each once.
+    std::vector<int> near(const xyrec& p) const
+    {
+        std::vector<int> found;
+        if (std::isnan(p.x) || std::isnan(p.y)) return found;
+        const long long ix = index(p.x), iy = index(p.y);
+        for (long long dx = -1; dx <= 1; ++dx)
+            for (long long dy = -1; dy <= 1; ++dy) {
+                auto it = cells.find(key(ix + dx, iy + dy));
+                if (it != cells.end()) found.insert(found.end(), it->second.begin(), it->second.end());
+            }
+        std::sort(found.begin(), found.end());
+        found.erase(std::unique(found.begin(), found.end()), found.end());
+        return found;
+    }
+
+private:
+    // held well inside the range of a long long, so that the neighbouring cells exist too
+    long long index(double v) const
+    {
+        const double c = std::floor(v / cell);
+        return c > 1e15 ? 1000000000000000LL : c < -1e15 ? -1000000000000000LL : (long long)c;
+    }
+    static unsigned long long key(long long ix, long long iy)
+    {
+        return (unsigned long long)ix * 0x9E3779B97F4A7C15ULL ^ (unsigned long long)iy;
+    }
+    double cell;
+    std::unordered_map<unsigned long long, std::vector<int>> cells;
+};
+
 void closeEnds(Txyvalues& s)
 {
     if (trig->equal(s.front(), s.back()))
@@ -49,41 +105,58 @@ void closeEnds(Txyvalues& s)
 
 // Grows every line but the last in place, each growth step absorbing (and emptying) exactly one
 // other line, so no line is taken twice and the growing ends after at most count steps. The
-// empty lines are dropped at the end.
+// empty lines are dropped at the end. The candidates are the first two lines in the set's order
+// whose ends meet, as a walk through the whole set would find them.
 void stitch(TlineMan& man, TpolyXyValues& lines, const EndRule& rule)
 {
     util->allowduplicates = false;
     const int count = int(lines.size());
+    // no two ends differ by less than a snap of 0 (or one that is not a number)
+    if (!(rule.snap > 0)) {
+        std::erase_if(lines, [](const Txyvalues& l) { return l.empty(); });
+        return;
+    }
     try {
+        EndGrid grid(rule.snap);
+        for (int g = 0; g < count; ++g) grid.add(g, lines[g]);
+        // the first two other lines of more than one point with an end meeting p
+        auto candidates = [&](int s, const xyrec& p, int (&found)[2]) {
+            int k = 0;
+            for (int g : grid.near(p)) {
+                const Txyvalues& other = lines[g];
+                if (g == s || other.size() < 2) continue;
+                if (rule.meets(p, other.front()) || rule.meets(p, other.back())) found[k++] = g;
+                if (k == 2) break;
+            }
+            return k;
+        };
         for (int s = 0; s + 1 < count; ++s) {
             Txyvalues& line = lines[s];
+            auto closeLine = [&] {
+                grid.remove(s, line);
+                closeEnds(line);
+                grid.add(s, line);
+            };
             while (!line.empty() && !rule.beyondEdge(line)) {
                 if (rule.meets(line.front(), line.back())) {
-                    closeEnds(line);
+                    closeLine();
                     break;
                 }
-                int starts[2], ends[2], ns = 0, ne = 0;
-                for (int g = 0; g < count && (ns < 2 || ne < 2); ++g) {
-                    const Txyvalues& other = lines[g];
-                    if (g == s || other.size() < 2) continue;
-                    if (ns < 2 && (rule.meets(line.front(), other.front()) || rule.meets(line.front(), other.back())))
-                        starts[ns++] = g;
-                    if (ne < 2 && (rule.meets(line.back(), other.front()) || rule.meets(line.back(), other.back())))
-                        ends[ne++] = g;
-                }
-                if (ns == 1) {
-                    Txyvalues& g = lines[starts[0]];
+                int starts[2], ends[2];
+                const int ns = candidates(s, line.front(), starts), ne = candidates(s, line.back(), ends);
+                if (ns != 1 && ne != 1) break;   // no partner, or a junction of three or more lines
+                const int gi = ns == 1 ? starts[0] : ends[0];
+                Txyvalues& g = lines[gi];
+                grid.remove(s, line);
+                grid.remove(gi, g);
+                if (ns == 1)
                     man.prePend(line, g, !rule.meets(line.front(), g.back()));
-                    g.clear();
-                } else if (ne == 1) {
-                    Txyvalues& g = lines[ends[0]];
+                else
                     util->append(line, g, rule.meets(line.back(), g.back()));
-                    g.clear();
-                } else {
-                    break;   // no partner, or a junction of three or more lines
-                }
+                g.clear();
+                grid.add(s, line);
                 if (rule.meets(line.front(), line.back())) {
-                    closeEnds(line);
+                    closeLine();
                     break;
                 }
             }

@@ -123,6 +123,19 @@ TEST_F(ChainTest, StitchedLinesKeepEveryVertex)
     EXPECT_EQ(lines[0].front().x, lines[0].back().x);
     expectSameVertices(pieces, lines);
 
+    // many small pieces of a long ring, in a scrambled order
+    Txyvalues big;
+    for (int k = 0; k < 4000; ++k) big.push_back({std::cos(k * 0.00157) * 50, std::sin(k * 0.00157) * 50});
+    big.push_back(big.front());
+    TpolyXyValues bits;
+    for (int k = 0; k + 1 < int(big.size()); k += 4) bits.push_back(Txyvalues(big.begin() + k, big.begin() + k + 5));
+    for (size_t k = 0; k < bits.size(); ++k) std::swap(bits[k], bits[(k * 7919) % bits.size()]);
+    TpolyXyValues whole = bits;
+    m->StitchLines(whole);
+    ASSERT_EQ(whole.size(), 1u);
+    EXPECT_EQ(whole[0].size(), big.size());
+    expectSameVertices(bits, whole);
+
     // An end near the box's edge may not grow, but a later line may still take it: its points
     // must then be in the result once, not twice.
     TpolyXyValues nearEdge = {L({{5, 5}, {0.5, 5}}), L({{1.2, 5}, {5, 2}}), L({{8, 8}, {9, 9}})};

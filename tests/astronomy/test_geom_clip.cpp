@@ -12,21 +12,6 @@ protected:
     Tclipper cl;
 };
 
-// Area of a shape counted from its rings' sizes: the first ring less the others.
-double shapeArea(const TpolyXyValues& shape)
-{
-    double a = 0;
-    for (size_t i = 0; i < shape.size(); ++i) a += (i == 0 ? 1 : -1) * std::fabs(lineMan->area(shape[i]));
-    return a;
-}
-
-double totalArea(const TpolyPolyXYvalues& shapes)
-{
-    double a = 0;
-    for (const TpolyXyValues& s : shapes) a += shapeArea(s);
-    return a;
-}
-
 const Txyvalues kSquare = boxRing(0, 0, 4, 4);
 const Txyvalues kEll = pts({{0, 0}, {0, 4}, {2, 4}, {2, 2}, {4, 2}, {4, 0}, {0, 0}});
 const Txyvalues kU = pts({{0, 0}, {0, 3}, {1, 3}, {1, 1}, {2, 1}, {2, 3}, {3, 3}, {3, 0}, {0, 0}});
@@ -93,12 +78,22 @@ TEST_F(ClipTest, LinesAgainstALoop)
         SCOPED_TRACE(c.what);
         EXPECT_EQ(cl.clipToLoop(c.loop, c.line, obTypeLine), c.code);
         ASSERT_EQ(cl.results.size(), c.pieces.size());
+        const TpolyPolyXYvalues once = cl.results;
         for (size_t i = 0; i < c.pieces.size(); ++i) {
             ASSERT_EQ(cl.results[i].size(), 1u);
             ASSERT_EQ(cl.results[i][0].size(), c.pieces[i].size());
             for (size_t k = 0; k < c.pieces[i].size(); ++k) {
                 EXPECT_NEAR(cl.results[i][0][k].x, c.pieces[i][k].x, 1e-9);
                 EXPECT_NEAR(cl.results[i][0][k].y, c.pieces[i][k].y, 1e-9);
+            }
+        }
+        // Clipping a piece again keeps it whole.
+        for (const TpolyXyValues& piece : once) {
+            const int code = cl.clipToLoop(c.loop, piece, obTypeLine);
+            ASSERT_TRUE(code == 3 || code == 4) << code;
+            if (code == 3) {
+                ASSERT_EQ(cl.results.size(), 1u);
+                EXPECT_NEAR(lineMan->linelength(cl.results[0][0]), lineMan->linelength(piece[0]), 1e-9);
             }
         }
     }

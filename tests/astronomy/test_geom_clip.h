@@ -23,3 +23,18 @@ inline Txyvalues boxRing(double x1, double y1, double x2, double y2)
 {
     return {{x1, y1}, {x1, y2}, {x2, y2}, {x2, y1}, {x1, y1}};
 }
+
+// Area of a polygon counted from its rings' sizes: the first ring less the others.
+inline double shapeArea(const TpolyXyValues& shape)
+{
+    double a = 0;
+    for (size_t i = 0; i < shape.size(); ++i) a += (i == 0 ? 1 : -1) * std::fabs(lineMan->area(shape[i]));
+    return a;
+}
+
+inline double totalArea(const TpolyPolyXYvalues& shapes)
+{
+    double a = 0;
+    for (const TpolyXyValues& s : shapes) a += shapeArea(s);
+    return a;
+}

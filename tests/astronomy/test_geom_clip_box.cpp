@@ -19,14 +19,6 @@ protected:
 
 class CutLoopTest : public GeomClipTest {};
 
-// Area of a polygon counted from its rings' sizes: the first ring less the others.
-double polygonArea(const TpolyXyValues& poly)
-{
-    double a = 0;
-    for (size_t i = 0; i < poly.size(); ++i) a += (i == 0 ? 1 : -1) * std::fabs(lineMan->area(poly[i]));
-    return a;
-}
-
 } // namespace
 
 TEST_F(BoxTest, SegmentAgainstTheBox)
@@ -188,9 +180,7 @@ TEST_F(CutLoopTest, PolygonCuts)
         TCutPoly cp;
         ASSERT_TRUE(cp.cut(c.poly, c.chord));
         EXPECT_EQ(cp.results.size(), c.polygons);
-        double total = 0;
-        for (const TpolyXyValues& p : cp.results) total += polygonArea(p);
-        EXPECT_NEAR(total, c.area, 1e-9);
+        EXPECT_NEAR(totalArea(cp.results), c.area, 1e-9);
     }
     TCutPoly cp;
     cp.results = {{outer}};
