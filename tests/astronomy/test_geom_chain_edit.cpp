@@ -1,6 +1,9 @@
 // Editing one line: closing, cutting at positions, splitting, prepending, extracting, merging
 // duplicates, removing spikes, the sharp-turn test.
 #include "test_geom_chain.h"
+#include "i_Geom_chain.h"
+#include "i_message.h"
+#include <QStringList>
 #include <cmath>
 #include <limits>
 
@@ -259,4 +262,20 @@ TEST_F(ChainTest, AcuteTellsATurnSharperThanARightAngle)
     EXPECT_TRUE(m->acute(L({{0, 0}, {1, 0}, {2, 0}, {3, 0}, {2, 0.1}})));
     EXPECT_FALSE(m->acute(L({{0, 0}, {1, 0}})));
     EXPECT_FALSE(m->acute({}));
+}
+
+TEST_F(ChainTest, TracesShowAsMessagesOnlyWhileDebugging)
+{
+    // a drawing for the wallpaper or the screen saver must never wait on a message window
+    QStringList shown;
+    TmessageHook old = setMessageHook([&](TmessageKind, const QString& text) {
+        shown << text;
+        return false;
+    });
+    geomchain::trace(*m, QStringLiteral("Stitch lines error"));
+    m->debug = true;
+    geomchain::trace(*m, QStringLiteral("Adjacent error"));
+    m->debug = false;
+    setMessageHook(old);
+    EXPECT_EQ(shown, QStringList{QStringLiteral("Adjacent error")});
 }
