@@ -282,3 +282,22 @@ TEST_F(ChainTest, TracesShowAsMessagesOnlyWhileDebugging)
     setMessageHook(old);
     EXPECT_EQ(shown, QStringList{QStringLiteral("Adjacent error")});
 }
+
+TEST_F(ChainTest, SplitPiecesStitchBackIntoTheLine)
+{
+    const Txyvalues zigzag = L({{0, 0}, {1, 2}, {2, 0}, {3, 2}, {4, 0}, {5, 2}});
+    Tdlist u{0.5, 1.25, 1.75, 3, 4.9};
+    TpolyXyValues parts;
+    ASSERT_TRUE(m->splitchain(zigzag, parts, u));
+    ASSERT_EQ(parts.size(), 6u);
+    m->StitchLines(parts);
+    ASSERT_EQ(parts.size(), 1u) << show(parts).toStdString();
+    // the original vertices in order, with the cut points between them
+    const Txyvalues& line = parts[0];
+    ASSERT_EQ(line.size(), zigzag.size() + 4) << show(line).toStdString();
+    size_t k = 0;
+    for (const xyrec& p : line)
+        if (k < zigzag.size() && p.x == zigzag[k].x && p.y == zigzag[k].y) ++k;
+    EXPECT_EQ(k, zigzag.size()) << show(line).toStdString();
+    EXPECT_DOUBLE_EQ(m->linelength(line), m->linelength(zigzag));
+}
