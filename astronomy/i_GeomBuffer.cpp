@@ -499,6 +499,37 @@ private:
     std::vector<Tpart> parts;
 };
 
+bool serviceReady()
+{
+    if (lineMan) return true;
+    qCWarning(lcAstronomy) << "buffer: the line service is not started";
+    return false;
+}
+
+// Offsets the parts, each closed as flagged, into results: one chain of links q for all of
+// them, cut at the positions u.
+void offsetParts(const TpolyXyValues& parts, const std::vector<bool>& closed, double v, Tlinkarray& q, Tdlist& u,
+                 TpolyXyValues& results)
+{
+    Tchain chain(q, u, v);
+    size_t vertices = 0;
+    for (const Txyvalues& part : parts) vertices += part.size();
+    q.reserve(3 * vertices);
+    for (size_t k = 0; k < parts.size(); ++k) {
+        Txyvalues line;
+        for (const xyrec& p : parts[k]) addPoint(line, p.x, p.y);
+        if (line.size() >= 2) chain.build(line, closed[k]);
+    }
+    if (!q.empty()) {
+        q.back().flags |= 2;
+        chain.findCuts();
+        results = chain.pieces(parts);
+        lineMan->StitchLines(results);
+    }
+    u.clear();
+    q.clear();
+}
+
 } // namespace
 
 TbufferLite::TbufferLite() = default;
@@ -512,63 +543,35 @@ TbufferLite::~TbufferLite()
 void TbufferLite::execute(const Txyvalues& xy, double v, bool closed)
 {
     results.clear();
-    if (!lineMan) {
-        qCWarning(lcAstronomy) << "buffer: the line service is not started";
-        return;
-    }
-    this->v = v;
-    TpolyXyValues one{xy};
-    Tchain chain(q, u, v);
+    if (!serviceReady()) return;
     if (!std::isfinite(v) || !finitePoints(xy)) {
         trace(QStringLiteral("offset of an unusable line or distance refused"));
         return;
     }
-    Txyvalues line;
-    for (const xyrec& p : xy) addPoint(line, p.x, p.y);
-    q.reserve(3 * line.size());
-    if (line.size() >= 2) chain.build(line, closed);
-    if (!q.empty()) {
-        q.back().flags |= 2;
-        chain.findCuts();
-        results = chain.pieces(one);
-        lineMan->StitchLines(results);
-    }
-    u.clear();
-    q.clear();
+    this->v = v;
+    offsetParts(TpolyXyValues{xy}, {closed}, v, q, u, results);
 }
 
 void TbufferLite::execute(const TpolyXyValues& xy, double v)
 {
     results.clear();
-    if (!lineMan) {
-        qCWarning(lcAstronomy) << "buffer: the line service is not started";
-        return;
-    }
+    if (!serviceReady()) return;
     if (!std::isfinite(v)) {
         trace(QStringLiteral("offset by an unusable distance refused"));
         return;
     }
     this->v = v;
-    Tchain chain(q, u, v);
-    TpolyXyValues input;
+    TpolyXyValues parts;
+    std::vector<bool> closed;
     for (const Txyvalues& part : xy) {
         if (!finitePoints(part)) {
             trace(QStringLiteral("part with an unusable point left out"));
             continue;
         }
-        input.push_back(part);
-        Txyvalues line;
-        for (const xyrec& p : part) addPoint(line, p.x, p.y);
-        if (line.size() >= 2) chain.build(line, lineMan->closed(part));
+        parts.push_back(part);
+        closed.push_back(lineMan->closed(part));
     }
-    if (!q.empty()) {
-        q.back().flags |= 2;
-        chain.findCuts();
-        results = chain.pieces(input);
-        lineMan->StitchLines(results);
-    }
-    u.clear();
-    q.clear();
+    offsetParts(parts, closed, v, q, u, results);
 }
 
 void TbufferLite::execute(const Tpoints& xy, double v, bool closed)
@@ -588,10 +591,7 @@ void TbufferLite::execute(const Tpoints& xy, double v, bool closed)
 void TbufferLite::executeSimpleLine(const Tpoints& xy, double v)
 {
     resultsi.assign(1, Tpoints{});
-    if (!lineMan) {
-        qCWarning(lcAstronomy) << "buffer: the line service is not started";
-        return;
-    }
+    if (!serviceReady()) return;
     if (!std::isfinite(v)) {
         trace(QStringLiteral("outline at an unusable distance refused"));
         return;
@@ -617,7 +617,9 @@ void TbufferLite::executeSimpleLine(const Tpoints& xy, double v)
                 firstEdge = false;
             } else {
                 prev += 2 * M_PI * std::ceil((theta - 1.001 * M_PI - prev) / (2 * M_PI));
-                if (theta - prev > 0) {
+                // A turn towards the side away from the offset makes an outer corner; for a
+                // negative distance, whose offset lies on the other side, the sides swap.
+                if ((theta - prev) * v > 0) {
                     addPixel(out, ax, ay);   // outer corner: a bevel
                 } else if (out.size() >= 2) {
                     const QPoint p1 = out[out.size() - 2], p2 = out.back();

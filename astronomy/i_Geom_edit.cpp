@@ -1,6 +1,6 @@
 // Editing one line in place: closing, cutting, splitting, merging duplicates, removing spikes.
 // Positions outside the line are clamped to it (or refused where the operation says "false"), so
-// no call reads past the ends of an array.
+// no call reads past the ends of an array; a position that is not a number changes nothing.
 #include "i_Geom_chain.h"
 #include "astronomylog.h"
 #include "i_base.h"
@@ -64,7 +64,7 @@ void TlineMan::shorten(Txyvalues& xy, int shortenby)
 void TlineMan::shorten(Txyvalues& xy, int vertex, double u)
 {
     const int n = int(xy.size());
-    if (vertex < 0 || vertex >= n) return;
+    if (vertex < 0 || vertex >= n || std::isnan(u)) return;
     const xyrec start = vertex + 1 < n ? pointAt(xy, vertex + u) : xy[vertex];
     xy.erase(xy.begin(), xy.begin() + vertex);
     xy.front() = start;
@@ -80,7 +80,7 @@ void TlineMan::truncate(Txyvalues& xy, double u)
 void TlineMan::truncate(Txyvalues& xy, int vertex, double u)
 {
     const int n = int(xy.size());
-    if (n == 0) return;
+    if (n == 0 || std::isnan(u)) return;
     const double p = clampPosition(vertex + u, n);
     const int i = int(p);
     const double f = p - i;
@@ -96,7 +96,7 @@ void TlineMan::truncate(Txyvalues& xy, int vertex, double u)
 void TlineMan::truncate(Txyvalues& xy, int vertex1, double u1, int vertex2, double u2)
 {
     const int n = int(xy.size());
-    if (n == 0) return;
+    if (n == 0 || std::isnan(u1) || std::isnan(u2)) return;
     double e = clampPosition(vertex1 + u1, n), l = clampPosition(vertex2 + u2, n);
     if (l < e) std::swap(e, l);
     Txyvalues out;

@@ -178,37 +178,20 @@ void TlineMan::StitchLines(TpolyXyValues& lines)
 
 void TlineMan::StitchLines(TpolyXyValues& lines, double snap)
 {
-    EndRule rule;
-    rule.snap = snap;
-    stitch(*this, lines, rule);
+    stitch(*this, lines, {EndRule::any, snap});
 }
 
 void TlineMan::StitchLines(TpolyXyValues& lines, double minx, double miny, double maxx, double maxy, double snap)
 {
-    EndRule rule;
-    rule.kind = EndRule::awayFromBox;
-    rule.snap = snap;
-    rule.minx = minx;
-    rule.miny = miny;
-    rule.maxx = maxx;
-    rule.maxy = maxy;
-    stitch(*this, lines, rule);
+    stitch(*this, lines, {EndRule::awayFromBox, snap, minx, miny, maxx, maxy});
 }
 
 void TlineMan::StitchLinesOnXedge(TpolyXyValues& lines, double x, double snap)
 {
-    EndRule rule;
-    rule.kind = EndRule::onXedge;
-    rule.snap = snap;
-    rule.edge = x;
-    stitch(*this, lines, rule);
+    stitch(*this, lines, {EndRule::onXedge, snap, 0, 0, 0, 0, x});
 }
 
 void TlineMan::StitchLinesOnYedge(TpolyXyValues& lines, double y, double snap)
 {
-    EndRule rule;
-    rule.kind = EndRule::onYedge;
-    rule.snap = snap;
-    rule.edge = y;
-    stitch(*this, lines, rule);
+    stitch(*this, lines, {EndRule::onYedge, snap, 0, 0, 0, 0, y});
 }

@@ -1,9 +1,11 @@
 // Offset outlines around lines and polygons.
 #include "i_Geom.h"
 #include "i_GeomBuffer.h"
+#include "i_message.h"
 #include "test_astro.h"
 #include <algorithm>
 #include <limits>
+#include <random>
 
 namespace {
 
@@ -205,10 +207,16 @@ TEST_F(BufferTest, RingWithHoleOffsetsBothRings)
 {
     const TpolyXyValues poly = {{{0, 0}, {0, 20}, {20, 20}, {20, 0}, {0, 0}},   // outer, clockwise
                                 {{8, 8}, {12, 8}, {12, 12}, {8, 12}, {8, 8}}};  // hole, counter-clockwise
-    b.execute(poly, 2);   // right of both: into the solid part
-    ASSERT_EQ(b.results.size(), 2u);
-    for (const Txyvalues& r : b.results) EXPECT_TRUE(isClosed(r));
-    expectAtDistance(b.results, poly, 2, "ring with hole");
+    // Right of both rings is the solid part: it shrinks to a band, then to four corner pieces
+    // (farther than 4.5 from both rings), then to nothing; left, it grows until the hole closes.
+    struct Case { double v; size_t rings; };
+    for (const Case& k : {Case{2, 2}, Case{3.5, 2}, Case{4.5, 4}, Case{5.5, 0}, Case{-1, 2}, Case{-3, 1}}) {
+        b.execute(poly, k.v);
+        ASSERT_EQ(b.results.size(), k.rings) << k.v;
+        for (const Txyvalues& r : b.results) EXPECT_TRUE(isClosed(r)) << k.v;
+        expectAtDistance(b.results, poly, std::fabs(k.v), "ring with hole");
+    }
+    b.execute(poly, 2);
     for (const xyrec& p : std::initializer_list<xyrec>{{3, 3}, {17, 10}, {10, 15}}) EXPECT_TRUE(inside(p, b.results));
     for (const xyrec& p : std::initializer_list<xyrec>{{1, 1}, {10, 10}, {7, 7}, {19, 10}}) EXPECT_FALSE(inside(p, b.results));
 }
@@ -286,6 +294,30 @@ TEST_F(BufferTest, WigglyCoastKeepsItsDistance)
     }
 }
 
+TEST_F(BufferTest, RandomStarRingsGiveClosedOutlinesAtTheDistance)
+{
+    // Simple rings of random radii at falling angles, on a grid so that collinear edges and
+    // exact repeats of a turn occur.
+    std::mt19937 rng(7);
+    for (int run = 0; run < 300; ++run) {
+        const int n = 4 + int(rng() % 10);
+        Txyvalues ring;
+        for (int i = 0; i < n; ++i) {
+            const double a = -2 * M_PI * i / n, rad = 2 + double(rng() % 10);
+            ring.push_back({std::round(10 + rad * std::cos(a)), std::round(10 + rad * std::sin(a))});
+        }
+        ring.push_back(ring[0]);
+        const double v = (int(rng() % 6) - 3 + 0.5) * 0.75;
+        SCOPED_TRACE(testing::Message() << "run " << run << " by " << v);
+        b.execute(ring, v, true);
+        if (v < 0) {
+            ASSERT_EQ(b.results.size(), 1u);
+        }
+        for (const Txyvalues& r : b.results) EXPECT_TRUE(isClosed(r));
+        expectAtDistance(b.results, {ring}, std::fabs(v), "star");
+    }
+}
+
 TEST_F(BufferTest, PixelFormRoundsAndDropsRepeats)
 {
     b.execute(Tpoints{{0, 0}, {0, 10}, {10, 10}}, -2.4, false);
@@ -305,6 +337,8 @@ TEST_F(BufferTest, SimpleLineBevelsOuterAndTrimsInnerCorners)
     const Case cases[] = {
         {{{0, 0}, {10, 0}}, 3, {{0, 3}, {10, 3}, {10, -3}, {0, -3}, {0, 3}}},
         {{{0, 0}, {10, 0}, {10, 10}}, 2, {{0, 2}, {8, 2}, {8, 10}, {12, 10}, {12, 0}, {10, -2}, {0, -2}, {0, 2}}},
+        // A negative distance starts on the other side; the corners are the same.
+        {{{0, 0}, {10, 0}, {10, 10}}, -2, {{0, -2}, {10, -2}, {12, 0}, {12, 10}, {8, 10}, {8, 2}, {0, 2}, {0, -2}}},
         {{{0, 0}, {10, 0}, {10, 0}, {20, 0}}, 1, {{0, 1}, {10, 1}, {20, 1}, {20, -1}, {10, -1}, {0, -1}, {0, 1}}},
     };
     for (const Case& k : cases) {
@@ -348,4 +382,24 @@ TEST_F(BufferTest, DegenerateInputGivesSafeResults)
     b.executeSimpleLine(Tpoints{{0, 0}, {10, 0}}, nan);
     ASSERT_EQ(b.resultsi.size(), 1u);
     EXPECT_TRUE(b.resultsi[0].empty());
+}
+
+TEST_F(BufferTest, RefusalsShowOnlyWhileDebugging)
+{
+    // A message window would block the wallpaper and the saver: refusals go to the log.
+    int shown = 0;
+    const TmessageHook old = setMessageHook([&](TmessageKind, const QString&) {
+        ++shown;
+        return false;
+    });
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (bool debug : {false, true}) {
+        shown = 0;
+        lineMan->debug = debug;
+        b.execute(Txyvalues{{0, 0}, {nan, 1}}, 1, false);
+        b.execute(Txyvalues{{0, 0}, {5, 1}}, 1, false);
+        EXPECT_EQ(shown, debug ? 1 : 0);
+    }
+    lineMan->debug = false;
+    setMessageHook(old);
 }

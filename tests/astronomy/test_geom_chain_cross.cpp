@@ -1,5 +1,6 @@
 // Lines against lines: crossings, self-cuts, inserting cut vertices, identity.
 #include "test_geom_chain.h"
+#include <limits>
 
 namespace {
 
@@ -250,4 +251,54 @@ TEST_F(ChainTest, OverlapOfALineWithALoop)
     EXPECT_EQ(m->Overlap(L({{2, 5}, {5, 5}}), holed), 2);
     EXPECT_EQ(m->Overlap(TpolyXyValues{L({{1, 1}, {2, 2}}), L({{2, 5}, {5, 5}})}, holed), 2);
     EXPECT_EQ(m->Overlap(L({{1, 1}}), TpolyXyValues{}), 0);
+}
+
+TEST_F(ChainTest, UnusableInputGivesSafeAnswers)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const Txyvalues lines[] = {
+        {},
+        L({{1, 1}}),
+        L({{0, 0}, {0, 0}, {0, 0}, {0, 0}}),                      // one point repeated
+        L({{0, 0}, {nan, 1}, {2, 0}, {0, 2}, {2, 2}}),            // a NaN vertex
+        L({{0, 0}, {inf, 1}, {2, 0}, {0, 2}, {nan, nan}, {0, 0}}),
+        L({{0, 0}, {2, 0}, {1, 0}, {3, 0}, {0, 0}}),              // collinear back and forth
+    };
+    for (const Txyvalues& xy : lines) {
+        const std::string what = show(xy).toStdString();
+        Tdlist u, ca, cb;
+        m->selfCuts(xy);
+        m->selfcuts(xy, u);
+        for (double p : u) EXPECT_TRUE(p >= 0 && p <= double(xy.size()) - 1) << what << " cut at " << p;
+        m->linescross(xy, kSquare, ca, cb);
+        for (double p : ca) EXPECT_TRUE(p >= 0 && p <= double(xy.size()) - 1) << what << " cut at " << p;
+        m->linescross(kSquare, xy);
+        const int code = m->Overlap(xy, kSquare);
+        EXPECT_TRUE(code >= 0 && code <= 3) << what;
+        m->identical(xy, xy);
+
+        Txyvalues copy = xy;
+        m->applySelfCuts(copy, u);
+        EXPECT_EQ(copy.size(), xy.size() + u.size()) << what;
+        copy = xy;
+        m->eliminateSpikes(copy);
+        copy = xy;
+        m->eliminateSpikes(copy, 0.1);
+        copy = xy;
+        m->eliminateDuplicates(copy);
+        EXPECT_LE(copy.size(), xy.size()) << what;
+        TpolyXyValues parts;
+        Tdlist cuts{0.5, 1.5, 2.5};
+        m->splitchain(xy, parts, cuts);
+        TiList links;
+        copy = xy;
+        m->SelfAdjacent(copy, links);
+        m->SelfJoin(xy, parts);
+        copy = xy;
+        m->Join(copy, kSquare, true);
+        TpolyXyValues set = {xy, xy, kSquare};
+        m->StitchLines(set);
+        m->acute(xy);
+    }
 }

@@ -1,6 +1,9 @@
 // Editing one line: closing, cutting at positions, splitting, prepending, extracting, merging
 // duplicates, removing spikes, the sharp-turn test.
 #include "test_geom_chain.h"
+#include "i_Geom_chain.h"
+#include "i_message.h"
+#include <QStringList>
 #include <cmath>
 #include <limits>
 
@@ -44,6 +47,9 @@ TEST_F(ChainTest, TruncateAndShortenCutAtPositions)
         {"truncate beyond the end", [](TlineMan* t, Txyvalues& xy) { t->truncate(xy, 7, 0.5); }, row()},
         {"truncate before the start", [](TlineMan* t, Txyvalues& xy) { t->truncate(xy, -1.5); }, L({{0, 0}})},
         {"truncate NaN", [](TlineMan* t, Txyvalues& xy) { t->truncate(xy, kNaN); }, row()},
+        {"truncate 1 + NaN", [](TlineMan* t, Txyvalues& xy) { t->truncate(xy, 1, kNaN); }, row()},
+        {"between NaN and 2", [](TlineMan* t, Txyvalues& xy) { t->truncate(xy, 0, kNaN, 2, 0); }, row()},
+        {"shorten to 1 + NaN", [](TlineMan* t, Txyvalues& xy) { t->shorten(xy, 1, kNaN); }, row()},
         {"between 1.25 and 1.75", [](TlineMan* t, Txyvalues& xy) { t->truncate(xy, 1, 0.25, 1, 0.75); },
          L({{1.25, 0}, {1.75, 0}})},
         {"between 2.5 and 0.5", [](TlineMan* t, Txyvalues& xy) { t->truncate(xy, 2, 0.5, 0, 0.5); },
@@ -259,4 +265,39 @@ TEST_F(ChainTest, AcuteTellsATurnSharperThanARightAngle)
     EXPECT_TRUE(m->acute(L({{0, 0}, {1, 0}, {2, 0}, {3, 0}, {2, 0.1}})));
     EXPECT_FALSE(m->acute(L({{0, 0}, {1, 0}})));
     EXPECT_FALSE(m->acute({}));
+}
+
+TEST_F(ChainTest, TracesShowAsMessagesOnlyWhileDebugging)
+{
+    // a drawing for the wallpaper or the screen saver must never wait on a message window
+    QStringList shown;
+    TmessageHook old = setMessageHook([&](TmessageKind, const QString& text) {
+        shown << text;
+        return false;
+    });
+    geomchain::trace(*m, QStringLiteral("Stitch lines error"));
+    m->debug = true;
+    geomchain::trace(*m, QStringLiteral("Adjacent error"));
+    m->debug = false;
+    setMessageHook(old);
+    EXPECT_EQ(shown, QStringList{QStringLiteral("Adjacent error")});
+}
+
+TEST_F(ChainTest, SplitPiecesStitchBackIntoTheLine)
+{
+    const Txyvalues zigzag = L({{0, 0}, {1, 2}, {2, 0}, {3, 2}, {4, 0}, {5, 2}});
+    Tdlist u{0.5, 1.25, 1.75, 3, 4.9};
+    TpolyXyValues parts;
+    ASSERT_TRUE(m->splitchain(zigzag, parts, u));
+    ASSERT_EQ(parts.size(), 6u);
+    m->StitchLines(parts);
+    ASSERT_EQ(parts.size(), 1u) << show(parts).toStdString();
+    // the original vertices in order, with the cut points between them
+    const Txyvalues& line = parts[0];
+    ASSERT_EQ(line.size(), zigzag.size() + 4) << show(line).toStdString();
+    size_t k = 0;
+    for (const xyrec& p : line)
+        if (k < zigzag.size() && p.x == zigzag[k].x && p.y == zigzag[k].y) ++k;
+    EXPECT_EQ(k, zigzag.size()) << show(line).toStdString();
+    EXPECT_DOUBLE_EQ(m->linelength(line), m->linelength(zigzag));
 }

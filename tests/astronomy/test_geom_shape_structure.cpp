@@ -233,6 +233,10 @@ TEST_F(StructureTest, ManifoldOfAPolygonCutsAndTakesClosedChainsAsHoles)
     for (const TpolyXyValues& p : results)
         withHole += p.size() == 2;
     EXPECT_EQ(withHole, 1);
+    // a hole stays a hole of the piece that holds it
+    lm->MakeManifold({square(0, 0, 10, 10), square(6, 6, 8, 8, true)}, {{{0, 3}, {10, 3}}}, results);
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_NEAR(totalArea(results), 100 - 4, 1e-9);
     lm->MakeManifold(poly, {}, results);
     ASSERT_EQ(results.size(), 1u);
     EXPECT_TRUE(sameRing(results[0][0], poly[0]));
