@@ -38,17 +38,22 @@ Txyvalues ellipseRing(const Tbox& b, int steps)
     return ring;
 }
 
-// Turns a closed ring so that it starts (and ends) at its point (x, y); false when the point is not
-// on the ring.
+// Turns a closed ring so that it starts (and ends) at its position vertex + u.
+void startRingAt(Txyvalues& ring, int vertex, double u)
+{
+    if (vertex > 0 || u > 0) {
+        Txyvalues tail;
+        if (lineMan->splitChain(ring, tail, vertex, u)) lineMan->prePend(ring, tail, false);
+    }
+}
+
+// The same at the point (x, y); false when the point is not on the ring.
 bool startRingAt(Txyvalues& ring, double x, double y)
 {
     int vertex = 0;
     double u = 0;
     if (!lineMan->PointOnLine(x, y, ring, vertex, u)) return false;
-    if (vertex > 0 || u > 0) {
-        Txyvalues tail;
-        if (lineMan->splitChain(ring, tail, vertex, u)) lineMan->prePend(ring, tail, false);
-    }
+    startRingAt(ring, vertex, u);
     return true;
 }
 
@@ -173,7 +178,7 @@ bool TCutLoop::cut(const Txyvalues& loop, const Txyvalues& xy)
     if (!lineMan->PointOnLine(x1, y1, loop, v1, u1) || !lineMan->PointOnLine(x2, y2, loop, v2, u2))
         return false;
     Txyvalues ring = loop;
-    if (!startRingAt(ring, x1, y1)) return false;
+    startRingAt(ring, v1, u1);
     Txyvalues left, right;
     if (!splitByChord(ring, xy, left, right)) return false;
     a = std::move(left);

@@ -195,11 +195,12 @@ namespace {
 constexpr double kStartNear = 0.0001;
 constexpr double kEndNear = 0.999;
 
-struct ExcludeEndsGuard {
+// Sets a switch for the length of a call and puts the caller's value back on every way out.
+struct FlagGuard {
     bool& flag;
     bool saved;
-    ExcludeEndsGuard(bool& f, bool value) : flag(f), saved(f) { flag = value; }
-    ~ExcludeEndsGuard() { flag = saved; }
+    FlagGuard(bool& f, bool value) : flag(f), saved(f) { flag = value; }
+    ~FlagGuard() { flag = saved; }
 };
 
 } // namespace
@@ -297,8 +298,8 @@ bool TpolyIntersect::intersects(double x1, double y1, double x2, double y2, cons
 bool TpolyIntersect::intersects(double x1, double y1, double x2, double y2, const Txyvalues& xy,
                                 bool excludeEnds)
 {
-    ExcludeEndsGuard flag(excludeends, excludeEnds);
-    ExcludeEndsGuard mode(endsMode, excludeEnds);
+    FlagGuard flag(excludeends, excludeEnds);
+    FlagGuard mode(endsMode, excludeEnds);
     return intersects(x1, y1, x2, y2, xy);
 }
 
@@ -326,7 +327,7 @@ bool TpolyIntersect::intersects(const Txyvalues& a, const Txyvalues& b)
     clearResults(true);
     const bool wanted = excludeends;
     {
-        ExcludeEndsGuard off(excludeends, false);
+        FlagGuard off(excludeends, false);
         for (int i = 0; i + 1 < int(a.size()); ++i)
             segmentAgainstChain(a[i].x, a[i].y, a[i + 1].x, a[i + 1].y, b, i, -1, 0);
     }
