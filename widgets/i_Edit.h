@@ -1,3 +1,5 @@
 #pragma once
 // The toolkit's controls, one header each concern; include this for all of them.
 #include "i_Edit_base.h"
+#include "i_Edit_fields.h"
+#include "i_Edit_hint.h"
