@@ -1,2 +1,157 @@
 #pragma once
-// The toolkit's base control and its buttons.
+// The toolkit's base control and its owner-drawn buttons. Controls are made in code: the owner
+// given to the constructor becomes the parent. Writing a value from code fires no event; only the
+// user's actions fire onClick.
+#include "types.h"
+
+#include <QPoint>
+#include <QRect>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+class QObject;
+class QImage;
+class QPainter;
+class Tgradient;
+
+namespace widgets {
+
+// Callback bound to an object, taking the sender.
+using TNotifyEvent = std::function<void(QObject* sender)>;
+
+// Owner-draw state bits handed to onDraw.
+enum TOwnerDrawState : int { odNone = 0, odSelected = 1 };
+// Called after a button has painted, to paint over it on the button's own canvas.
+using TDrawItemEvent = std::function<void(QWidget* control, int index, const QRect& rect, int state)>;
+
+// Button states: up and pressed (the mouse messages' numbers they stood for).
+constexpr int stateUp = 514;
+constexpr int statePressed = 513;
+
+// The rescale event: the interface magnification changed, the control measures itself again.
+constexpr int rescaleEventType = 0x8001;
+
+// A control's integer tag (kept as the dynamic property "tag"; 0 when never set). The pop-up
+// manager reads 1 on a hosted control as "menu level" and -1 on its spare host.
+int tagOf(const QObject* o);
+void setTag(QObject* o, int tag);
+
+// A Windows colour value ($BBGGRR) as a Qt colour, and back.
+QColor qcolour(TColor c);
+TColor tcolour(const QColor& c);
+
+// The toolkit's base control: the owner becomes the parent; `wait` and `handpoint` pick the
+// cursor and exclude each other.
+class TCustomControl : public QWidget {
+public:
+    explicit TCustomControl(QWidget* aowner);
+
+    bool wait() const { return fwait; }
+    void setWait(bool value);
+    bool handpoint() const { return fhand; }
+    void setHandpoint(bool value);
+
+private:
+    bool fwait = false;
+    bool fhand = false;
+};
+
+} // namespace widgets
+
+// The owner-drawn push button. It lives outside the toolkit's namespace because the service
+// object's rescale sends the rescale event to controls whose class name is "TQVbutton".
+class TQVbutton : public QWidget {
+    Q_OBJECT
+public:
+    explicit TQVbutton(QWidget* aowner);
+    ~TQVbutton() override;
+
+    QString caption() const { return fcaption; }
+    void setCaption(const QString& value);
+    // The button's own enabled flag; a disabled parent also makes the button inactive.
+    bool enabled() const { return ffenabled; }
+    void setEnabled(bool value);
+    int state() const { return fstate; }
+    void setState(int value);
+    int fontsize() const { return ffontsize; }
+    void setFontsize(int points) { ffontsize = points; }
+    Qt::KeyboardModifiers shift() const { return fshift; }
+    bool hovered() const { return fhover; }
+    // Enabled and inside an enabled parent.
+    bool active() const;
+    // The natural width for the caption (what autosize gives).
+    int captionWidth() const;
+    // Repaints the whole button.
+    void redraw();
+
+    QPoint downTp;   // client point of the last press
+    QPoint moveTp;   // client point of the last move while pressed, and of the release
+
+    widgets::TDrawItemEvent onDraw;
+    widgets::TNotifyEvent onDown, onMove, onUp, onClick;
+
+    int option = 0;           // glyph code; 0 a plain caption
+    TColor colour = 0;        // face colour
+    int fixx = 0, fixy = 0;   // nudges of caption and of glyph 15
+    TColor fontcolour = clBlack;
+    bool autoSize = true;
+    int minwidth = 0;
+    bool isStateBut = false;  // a toggle: stays pressed until pressed again
+    bool bold = false;        // the default button's look
+    double rotation = 0;      // degrees, for the Webdings glyphs
+    double widthLimit = 0;    // cap of a glyph's size as a fraction of the width
+    QChar ch;                 // when not null, shown instead of glyph or caption
+    int modalResult = 0;      // set on the dialogue when a release has no onClick
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
+    // Answers the rescale event: the interface font size, the caption measured anew, a redraw.
+    virtual void rescale();
+
+private:
+    void setHover(bool value);
+    void paintButton(QImage& bm, int w, int h);
+    void paintGlyph(QPainter& canvas, const QRect& face, int p, bool isActive);
+
+    int fstate = widgets::stateUp;
+    bool fhover = false;
+    bool ffenabled = true;
+    Qt::KeyboardModifiers fshift;
+    QString fcaption;
+    int ffontsize = 8;
+    std::unique_ptr<Tgradient> grad;
+};
+
+namespace widgets {
+
+using ::TQVbutton;
+
+// The button every page creates.
+class Tbutton : public TQVbutton {
+public:
+    using TQVbutton::TQVbutton;
+};
+
+// A button with the help glyph: a click hands its topic (with the help domain of the tab strip
+// it sits on) to the service object's help topic.
+class ThelpButton : public Tbutton {
+public:
+    explicit ThelpButton(QWidget* aowner);
+    QString topic() const { return ftopic; }
+    void setTopic(const QString& value);
+    // The topic a click hands on: "domain.topic" on a tab strip page with a help domain.
+    QString helpTopic() const;
+
+private:
+    QString ftopic;
+};
+
+} // namespace widgets

@@ -1,0 +1,528 @@
+#include "i_Edit_base.h"
+#include "i_Edit_glyphs.h"
+#include "widgetslog.h"
+
+#include "i_Font.h"
+#include "i_base.h"
+#include "i_blend.h"
+#include "i_gradient.h"
+#include "i_message.h"
+#include "i_trans.h"
+
+#include <QApplication>
+#include <QColor>
+#include <QDialog>
+#include <QImage>
+#include <QMetaObject>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVariant>
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace widgets {
+
+int tagOf(const QObject* o)
+{
+    return o ? o->property("tag").toInt() : 0;
+}
+
+void setTag(QObject* o, int tag)
+{
+    if (o)
+        o->setProperty("tag", tag);
+}
+
+QColor qcolour(TColor c)
+{
+    return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
+}
+
+TColor tcolour(const QColor& c)
+{
+    return RGB(c.red(), c.green(), c.blue());
+}
+
+TCustomControl::TCustomControl(QWidget* aowner) : QWidget(aowner)
+{
+    // A control made with an owner shows with it, as a control made in code did.
+    if (aowner)
+        setVisible(true);
+}
+
+void TCustomControl::setWait(bool value)
+{
+    fwait = value;
+    if (value)
+        setCursor(Qt::WaitCursor);
+    else
+        unsetCursor();
+    fhand = false;
+}
+
+void TCustomControl::setHandpoint(bool value)
+{
+    fhand = value;
+    if (value)
+        setCursor(Qt::PointingHandCursor);
+    else
+        unsetCursor();
+    fwait = false;
+}
+
+} // namespace widgets
+
+using namespace widgets;
+
+namespace {
+
+int gp(int pixels) { return os ? os->gp(pixels) : pixels; }
+int interfaceFontsize() { return os ? os->fontsize() : 8; }
+int arialSize(double height) { return os ? os->ArialFontSize(height) : roundEven(height); }
+QString interfaceFont() { return os ? os->fontname() : QStringLiteral("Open Sans"); }
+
+void setPen(QPainter& c, TColor colour)
+{
+    c.setPen(QPen(qcolour(colour), 1));
+}
+
+// A rectangle as a Windows canvas draws it: the outline on the edge pixels, the inside filled.
+void rectangle(QPainter& c, const QRect& r)
+{
+    if (r.width() <= 0 || r.height() <= 0)
+        return;
+    c.drawRect(r.adjusted(0, 0, -1, -1));
+}
+
+void polyline(QPainter& c, std::initializer_list<QPoint> pts)
+{
+    const QPoint* prev = nullptr;
+    for (const QPoint& p : pts) {
+        if (prev)
+            c.drawLine(*prev, p);
+        prev = &p;
+    }
+}
+
+void useFont(QPainter& c, const QString& face, double points, TColor colour)
+{
+    QFont f = makeFont(face, points > 0 ? points : 0);
+    if (points <= 0)
+        f.setPointSizeF(c.font().pointSizeF() > 0 ? c.font().pointSizeF() : 8);
+    c.setFont(f);
+    setPen(c, colour);
+}
+
+// Glyph codes of the options drawn in Webdings at ArialFontSize(11), in the order of the options.
+struct OptionCode {
+    int option, code;
+};
+constexpr OptionCode kWebCentred[] = {{3, 51}, {4, 52}, {5, 53}, {6, 54}, {9, 57}, {10, 58},
+                                      {14, 105}, {21, 59}, {24, 72}, {25, 114}, {29, 115}};
+constexpr OptionCode kWingLeading[] = {{7, 202}, {8, 195}, {26, 248}, {27, 196}, {28, 199}, {30, 199}};
+constexpr OptionCode kWebLeading[] = {{19, 126}, {22, 202}, {23, 64}};
+
+template <size_t N> int codeOf(const OptionCode (&t)[N], int option)
+{
+    for (const OptionCode& e : t)
+        if (e.option == option)
+            return e.code;
+    return 0;
+}
+
+} // namespace
+
+TQVbutton::TQVbutton(QWidget* aowner) : QWidget(aowner)
+{
+    ffenabled = true;
+    if (aowner)
+        setVisible(true);
+    colour = os ? os->levelcolour(1.8) : TColor(0xF0E0D0);
+    ffontsize = interfaceFontsize();
+    fstate = stateUp;
+    autoSize = true;
+    setMouseTracking(true);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+TQVbutton::~TQVbutton() = default;
+
+bool TQVbutton::active() const
+{
+    const QWidget* p = parentWidget();
+    return ffenabled && (!p || p->isEnabled());
+}
+
+int TQVbutton::captionWidth() const
+{
+    const int size = bold ? roundEven(1.2 * interfaceFontsize()) : ffontsize;
+    int w = fontMan ? fontMan->TextWidth(interfaceFont(), size, fcaption)
+                    : QFontMetrics(makeFont(interfaceFont(), size)).horizontalAdvance(fcaption);
+    w += gp(12);
+    if (option != 0)
+        w += gp(18);
+    return std::max(w, minwidth);
+}
+
+void TQVbutton::setCaption(const QString& value)
+{
+    fcaption = value;
+    if (autoSize)
+        resize(captionWidth(), height());
+    update();
+}
+
+void TQVbutton::setEnabled(bool value)
+{
+    ffenabled = value;
+    update();
+    QWidget::setEnabled(value);
+}
+
+void TQVbutton::redraw()
+{
+    update();
+}
+
+void TQVbutton::setState(int value)
+{
+    fstate = value;
+    // The hover is followed through enter and leave events, and a press holds the mouse by
+    // itself until the release, so no capture is taken here.
+    if (value == statePressed || value == stateUp)
+        update();
+}
+
+void TQVbutton::setHover(bool value)
+{
+    if (fhover == value)
+        return;
+    fhover = value;
+    setState(fstate);
+}
+
+void TQVbutton::mousePressEvent(QMouseEvent* event)
+{
+    if (!active())
+        return;
+    downTp = moveTp = event->position().toPoint();
+    setState(isStateBut && fstate == statePressed ? stateUp : statePressed);
+    fshift = event->modifiers();
+    if (onDown)
+        onDown(this);
+}
+
+void TQVbutton::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!active())
+        return;
+    const QPoint pt = event->position().toPoint();
+    setHover(rect().contains(pt));
+    if (fstate == statePressed && event->buttons() != Qt::NoButton) {
+        moveTp = pt;
+        fshift = event->modifiers();
+        if (onMove)
+            onMove(this);
+    }
+}
+
+void TQVbutton::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (!active())
+        return;
+    if (!isStateBut)
+        setState(stateUp);
+    moveTp = event->position().toPoint();
+    if (onMove)
+        onMove(this);
+    fshift = event->modifiers();
+    if (onUp)
+        onUp(this);
+    // A click fires on any release, inside the button or not.
+    if (onClick) {
+        fhover = false;
+        update();
+        onClick(this);
+    } else if (modalResult != 0) {
+        if (auto* d = qobject_cast<QDialog*>(window()))
+            d->done(modalResult);
+    }
+}
+
+void TQVbutton::leaveEvent(QEvent* event)
+{
+    setHover(false);
+    QWidget::leaveEvent(event);
+}
+
+void TQVbutton::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::EnabledChange)
+        update();
+    QWidget::changeEvent(event);
+}
+
+bool TQVbutton::event(QEvent* event)
+{
+    if (event->type() == QEvent::Type(rescaleEventType)) {
+        rescale();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void TQVbutton::rescale()
+{
+    ffontsize = interfaceFontsize();
+    setCaption(fcaption);
+    redraw();
+}
+
+void TQVbutton::paintEvent(QPaintEvent*)
+{
+    const int w = width(), h = height();
+    if (w <= 0 || h <= 0)
+        return;
+    try {
+        QImage local;
+        QImage* scratch = &local;
+        if (os) {
+            // the service object's scratch bitmap: grown to the largest button, never shrunk
+            if (!os->tempbm)
+                os->tempbm = new QImage(w, h, QImage::Format_RGB32);
+            else if (os->tempbm->width() < w || os->tempbm->height() < h || os->tempbm->format() != QImage::Format_RGB32)
+                *os->tempbm = QImage(std::max(w, os->tempbm->width()), std::max(h, os->tempbm->height()),
+                                     QImage::Format_RGB32);
+            scratch = os->tempbm;
+        } else {
+            local = QImage(w, h, QImage::Format_RGB32);
+        }
+        if (scratch->isNull())
+            throw std::bad_alloc();
+        paintButton(*scratch, w, h);
+        QPainter wp(this);
+        wp.drawImage(QPoint(0, 0), *scratch, QRect(0, 0, w, h));
+        const int p = fstate == statePressed ? gp(2) : 0;
+        if (onDraw)
+            onDraw(this, 0, rect().translated(p, p), fstate == statePressed ? odSelected : odNone);
+        if (hasFocus()) {
+            wp.setBrush(Qt::NoBrush);
+            wp.setPen(QPen(Qt::blue, 2, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+            wp.drawRect(QRectF(1, 1, w - 2, h - 2));
+        }
+    } catch (...) {
+        // Painting ran out of memory for the scratch bitmap or an owner's onDraw threw: the
+        // button stays unpainted this time; the message waits until painting has ended.
+        qCInfo(lcWidgets).noquote() << "TQVbutton paint failed" << w << h;
+        QMetaObject::invokeMethod(
+            qApp, [w, h] { showValues(QStringLiteral("TQVbutton paint: "), w, h); }, Qt::QueuedConnection);
+    }
+}
+
+void TQVbutton::paintButton(QImage& bm, int w, int h)
+{
+    const bool isActive = active();
+    const int p = fstate == statePressed ? gp(2) : 0;
+    QRect face(0, 0, w, h);
+    if (bold && isActive)
+        face.adjust(1, 1, -1, -1);
+    const int left = face.left(), top = face.top(), right = face.left() + face.width(),
+              bottom = face.top() + face.height();
+    {
+        QPainter c(&bm);
+        if (fstate == statePressed) {
+            c.setBrush(qcolour(0xEAEAEA));
+            setPen(c, 0x808080);
+            rectangle(c, face);
+            setPen(c, clWhite);
+            polyline(c, {QPoint(left, bottom - 1), QPoint(right - 1, bottom - 1), QPoint(right - 1, top)});
+        } else if (fstate == stateUp) {
+            const TColor brush = fhover && isActive ? Tos::FadeColour(colour, clWhite, 50)
+                                 : isActive         ? colour
+                                                    : TColor(0xDCDCDC);
+            c.setBrush(qcolour(brush));
+            setPen(c, 0x808080);
+            rectangle(c, face);
+            if (!grad)
+                grad = std::make_unique<Tgradient>();
+            grad->gradBox(c, QRect(QPoint(left + 1, bottom - gp(4)), QPoint(right - 2, bottom - 2)), brush,
+                          Tos::FadeColour(brush, clBlack, 9));
+            grad->gradBox(c, QRect(QPoint(left + 1, top + 1), QPoint(right - 2, top + gp(6) - 1)),
+                          Tos::FadeColour(brush, clWhite, 70), brush);
+            setPen(c, 0xDCDCDC);
+            polyline(c, {QPoint(left, bottom), QPoint(left, top), QPoint(right, top)});
+            setPen(c, clWhite);
+            polyline(c, {QPoint(left + 1, bottom - 1), QPoint(left + 1, top + 1), QPoint(right - 1, top + 1)});
+        }
+    }
+    if (fstate == stateUp && fhover && isActive) {
+        if (os && !os->blend)
+            os->blend = new Tblend();
+        if (os)
+            os->blend->Tint(bm, QRect(0, 0, w, h), clRed, 3);
+    }
+    QPainter c(&bm);
+    if (bold && isActive) {
+        c.setBrush(Qt::NoBrush);
+        setPen(c, clBlack);
+        rectangle(c, QRect(0, 0, w, h));
+    }
+    c.setBackgroundMode(Qt::TransparentMode);
+    paintGlyph(c, face, p, isActive);
+}
+
+void TQVbutton::paintGlyph(QPainter& c, const QRect& face, int p, bool isActive)
+{
+    const int w = width(), h = height();
+    const TColor textColour = !isActive ? TColor(0x808080) : option == 31 ? clRed : fhover ? clBlue : fontcolour;
+    const TColor glyphBlue = isActive ? clBlue : TColor(0x808080);
+    const int faceMiddle = face.top() + face.height() / 2;
+    auto centred = [&](const QString& fontFace, double size, const QString& s) {
+        useFont(c, fontFace, size, textColour);
+        if (fontMan)
+            fontMan->drawVerticallyCentredText(&c, s, w / 2 + p, h / 2 + p, TA_CENTER);
+    };
+    auto caption = [&](int x) {
+        if (fcaption.isEmpty())
+            return;
+        const int size = bold ? roundEven(1.2 * interfaceFontsize()) : ffontsize;
+        useFont(c, interfaceFont(), size, textColour);
+        setTextAlign(&c, TA_LEFT | TA_TOP);
+        if (!fontMan)
+            return;
+        if (!isActive) {
+            setPen(c, clWhite);
+            fontMan->VCentredText(&c, x + 1, faceMiddle + p + 1, fcaption);
+            setPen(c, 0x808080);
+        }
+        fontMan->VCentredText(&c, x, faceMiddle + p, fcaption);
+    };
+    auto leadingGlyph = [&](Tface f, int code) {
+        useFont(c, faceName(f), arialSize(13), glyphBlue);
+        setTextAlign(&c, TA_LEFT | TA_TOP);
+        canvasTextOut(&c, face.left() + p + 5, face.top() + p + 1, glyphCode({f, code}));
+        caption(face.left() + gp(p + 25));
+    };
+
+    if (!ch.isNull()) {
+        useFont(c, interfaceFont(), roundEven(interfaceFontsize() * widthLimit / 0.8), textColour);
+        if (fontMan)
+            fontMan->drawVerticallyCentredText(&c, QString(ch), w / 2, faceMiddle + p, TA_CENTER);
+        return;
+    }
+    if (const int code = codeOf(kWebCentred, option)) {
+        double size = arialSize(11);
+        if (size > w * widthLimit) {
+            size = roundEven(w * widthLimit);
+            if (option == 25)
+                size *= 0.8;
+        }
+        useFont(c, QStringLiteral("Webdings"), size, textColour);
+        if (size <= 0)
+            setFontSize(&c, 0);
+        Ttrans t;
+        if (rotation != 0) {
+            t.move(&c, 0, h, rotation * std::numbers::pi / 180);
+        }
+        if (fontMan)
+            fontMan->drawVerticallyCentredText(&c, glyphCode({Tface::webdings, code}), w / 2 + p, h / 2 + p,
+                                               TA_CENTER);
+        if (rotation != 0)
+            t.clear();
+        return;
+    }
+    if (const int code = codeOf(kWingLeading, option))
+        return leadingGlyph(Tface::wingdings, code);
+    if (const int code = codeOf(kWebLeading, option))
+        return leadingGlyph(Tface::webdings, code);
+    switch (option) {
+    case 1:
+    case 12: {
+        QFont f = makeFont(QStringLiteral("Arial"), arialSize(14));
+        f.setBold(true);
+        c.setFont(f);
+        setPen(c, textColour);
+        if (fontMan)
+            fontMan->drawVerticallyCentredText(&c, option == 1 ? QStringLiteral("+") : QStringLiteral("-"),
+                                               w / 2 + p, h / 2 + p, TA_CENTER);
+        return;
+    }
+    case 2: {
+        setPen(c, textColour);
+        const int inset = face.height() / 8;
+        const QRect box = face.adjusted(inset, inset, -inset, -inset).translated(p, p);
+        if (fontMan)
+            fontMan->drawCharInBox(&c, glyphCode({Tface::wingdings, 176}), QStringLiteral("Wingdings"), box);
+        return;
+    }
+    case 11:
+    case 13:
+        useFont(c, QStringLiteral("Wingdings"), arialSize(10), glyphBlue);
+        if (fontMan)
+            fontMan->drawVerticallyCentredText(&c, glyphCode({Tface::wingdings, option == 11 ? 197 : 48}),
+                                               face.left() + face.width() / 2 + p, faceMiddle + p, TA_CENTER);
+        return;
+    case 15:
+        useFont(c, QStringLiteral("Arial"), arialSize(11), textColour);
+        setTextAlign(&c, TA_CENTER | TA_TOP);
+        canvasTextOut(&c, w / 2 + fixx, face.top() + p + fixy, QStringLiteral("\u25CF"));
+        return;
+    case 17:
+        centred(QStringLiteral("Times New Roman"), arialSize(7), QStringLiteral("1:1"));
+        return;
+    case 18:
+    case 20:
+    case 31: {
+        const QString f = option == 20 ? QStringLiteral("Webdings") : QStringLiteral("Wingdings");
+        useFont(c, f, arialSize(option == 31 ? 12 : option == 20 ? 10 : 11), textColour);
+        const int code = option == 18 ? 51 : option == 31 ? 251 : 'q';
+        if (fontMan)
+            fontMan->drawVerticallyCentredText(&c, glyphCode({option == 20 ? Tface::webdings : Tface::wingdings, code}),
+                                               w / 2 + p, (p + h + p) / 2, TA_CENTER);
+        return;
+    }
+    default:
+        caption(face.left() + gp(6) + p + fixx);
+        return;
+    }
+}
+
+namespace widgets {
+
+ThelpButton::ThelpButton(QWidget* aowner) : Tbutton(aowner)
+{
+    option = 29;
+    resize(gp(20), gp(20));
+    colour = Tos::FadeColour(clRed, clWhite, 70);
+    setCursor(Qt::WhatsThisCursor);
+    setToolTip(os ? os->wd(QStringLiteral("general"), QStringLiteral("Help")) : QStringLiteral("Help"));
+    onClick = [this](QObject*) {
+        if (os)
+            os->setHelpTopic(helpTopic());
+    };
+}
+
+void ThelpButton::setTopic(const QString& value)
+{
+    ftopic = value;
+    auto wd = [](const QString& term) { return os ? os->wd(QStringLiteral("general"), term) : term; };
+    setToolTip(wd(QStringLiteral("Help on")) + QStringLiteral(" \"") + wd(value) + QLatin1Char('"'));
+}
+
+QString ThelpButton::helpTopic() const
+{
+    // The tab strip is found by its class name; it publishes its help domain as a property.
+    const QWidget* p = parentWidget() ? parentWidget()->parentWidget() : nullptr;
+    if (p) {
+        const QString cls = QString::fromLatin1(p->metaObject()->className());
+        if (cls == QLatin1String("Ttabs") || cls.endsWith(QLatin1String("::Ttabs"))) {
+            const QString domain = p->property("helpdomain").toString();
+            if (!domain.isEmpty())
+                return domain + QLatin1Char('.') + ftopic;
+        }
+    }
+    return ftopic;
+}
+
+} // namespace widgets

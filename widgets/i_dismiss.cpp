@@ -1,0 +1,632 @@
+#include "i_dismiss.h"
+#include "i_Edit_glyphs.h"
+#include "widgetslog.h"
+
+#include "i_Font.h"
+#include "i_base.h"
+#include "i_message.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextEdit>
+#include <QTimer>
+#include <QWheelEvent>
+#include <algorithm>
+
+namespace widgets {
+
+TdismissMan* dismissMan = nullptr;
+
+namespace {
+
+int gp(int pixels) { return os ? os->gp(pixels) : pixels; }
+
+// w is ancestor or lies inside it, within ancestor's window (a pop-up stacked on another is a
+// window of its own although the lower host is its parent).
+bool isInside(const QWidget* w, const QWidget* ancestor)
+{
+    for (const QWidget* p = w; p; p = p->parentWidget()) {
+        if (p == ancestor)
+            return true;
+        if (p->isWindow())
+            return false;
+    }
+    return false;
+}
+
+// The list of a combo box stays usable while a pop-up is open.
+bool isComboList(const QWidget* w)
+{
+    for (const QWidget* p = w; p; p = p->parentWidget())
+        if (p->inherits("QComboBoxPrivateContainer"))
+            return true;
+    return false;
+}
+
+// Controls that take the focus when the mouse passes over them with no pop-up open, so the
+// wheel turns what is under the mouse: lists, grids and rich texts.
+QWidget* wheelTarget(QWidget* w)
+{
+    for (QWidget* p = w; p; p = p->parentWidget()) {
+        if (qobject_cast<QAbstractItemView*>(p) || qobject_cast<QTextEdit*>(p))
+            return p;
+        if (p->isWindow())
+            break;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+// ---- TDismiss ----
+
+TDismiss::TDismiss(QWidget* owner)
+    : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint | (owner ? Qt::WindowFlags() : Qt::WindowStaysOnTopHint))
+{
+    setWindowTitle(QString());
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(true);
+    dragable = true;
+    QFont f = makeFont(QStringLiteral("Tahoma"), 8);
+    QWidget::setFont(f);
+}
+
+TDismiss::~TDismiss()
+{
+    allowed.clear();
+    // The control is its creator's: it goes back before the host goes.
+    releaseWin();
+    if (dismissMan && dismissMan->count() > 0) {
+        if (TDismiss* top = dismissMan->dismiss(); top && top != this && top->win())
+            top->win()->setFocus();
+    }
+}
+
+void TDismiss::releaseWin()
+{
+    if (!fwin)
+        return;
+    QWidget* w = fwin;
+    fwin = nullptr;
+    w->hide();
+    w->setParent(fwinHome);
+    fwinHome = nullptr;
+}
+
+void TDismiss::setWin(QWidget* control)
+{
+    try {
+        releaseWin();
+    } catch (...) {
+        // Re-parenting can only fail by running out of memory; the new control is hosted anyway.
+        qCInfo(lcWidgets) << "Tdismiss: previous control not taken off";
+        infoMessage(QStringLiteral("fwin"));
+    }
+    if (!control)
+        return;
+    // The caller gave the control's position in screen coordinates.
+    const QPoint at = control->pos();
+    fwinHome = control->parentWidget();
+    fwin = control;
+    move(at);
+    control->setParent(this);
+    control->move(2, 2);
+    if (QWidget* grabber = QWidget::mouseGrabber())
+        grabber->releaseMouse();
+}
+
+int TDismiss::titleHeight() const
+{
+    return windowTitle().isEmpty() ? 0 : gp(16);
+}
+
+void TDismiss::setTopmost(bool value)
+{
+    ftop = value;
+    if (!fwin) {
+        update();
+        return;
+    }
+    const int title = titleHeight();
+    const int cw = fwin->width(), ch = fwin->height();
+    fwin->move(2, title ? title + 2 : 2);
+    const int h = title ? title + ch + 4 : ch + 4;
+    const int w = cw + 4;
+    int l = x(), t = y();
+    const QRect area = Tos::workarea();
+    if (area.isValid()) {
+        if (l + w > area.x() + area.width())
+            l = area.x() + area.width() - cw - 4;
+        if (t + h > area.y() + area.height())
+            t = area.y() + area.height() - h;
+    }
+    setGeometry(l, t, w, h);
+    update();
+}
+
+void TDismiss::UpdateSize()
+{
+    setTopmost(ftop);
+}
+
+void TDismiss::dismiss()
+{
+    if (onDismiss)
+        onDismiss(this);
+}
+
+bool TDismiss::isChild(const QWidget* w) const
+{
+    return w && (isInside(w, this) || (fwin && isInside(w, fwin)));
+}
+
+bool TDismiss::isAllowed(const QWidget* w) const
+{
+    for (const QPointer<QWidget>& a : allowed)
+        if (a && isInside(w, a))
+            return true;
+    return false;
+}
+
+void TDismiss::paintBackground(QPainter& p)
+{
+    p.fillRect(bm.rect(), Qt::white);
+    if (windowTitle().isEmpty())
+        return;
+    const int controlTop = fwin ? fwin->y() : titleHeight() + 2;
+    p.setFont(makeFont(os ? os->fontname() : QStringLiteral("Open Sans"), os ? os->fontsize() : 8));
+    p.setPen(Qt::blue);
+    if (fontMan)
+        fontMan->VCentredText(&p, gp(3) + 3, controlTop / 2, windowTitle());
+    p.setPen(QColor(0xDC, 0xDC, 0xDC));
+    p.drawLine(3, controlTop - 1, width() - 3, controlTop - 1);
+    if (dragable) {
+        p.setPen(QColor(0x40, 0x40, 0x40));
+        p.setBrush(Qt::NoBrush);
+        const QRect box(QPoint(width() - gp(16), gp(3)), QPoint(width() - gp(4) - 1, gp(15) - 1));
+        p.drawRect(box.adjusted(0, 0, -1, -1));
+        p.setPen(Qt::black);
+        drawGlyphInBox(&p, glyph::close, box.adjusted(2, 2, -2, -2));
+    }
+}
+
+void TDismiss::paintEvent(QPaintEvent*)
+{
+    if (dragging)
+        return;
+    if (bm.size() != size()) {
+        bm = QImage(size(), QImage::Format_RGB32);
+        if (bm.isNull())
+            return;
+        QPainter p(&bm);
+        paintBackground(p);
+    }
+    QPainter p(&bm);
+    const int w = width(), h = height();
+    const QColor frame(GetRValue(frameColour()), GetGValue(frameColour()), GetBValue(frameColour()));
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(Qt::white, 3, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+    p.drawRect(QRectF(1, 1, w - 2, h - 2));
+    if (ftop) {
+        const int phase = dismissMan ? dismissMan->phase() : 0;
+        QPainterPath path(QPointF(phase - 10, 0));
+        path.lineTo(w - 1, 0);
+        path.lineTo(w - 1, h - 1);
+        path.lineTo(0, h - 1);
+        path.lineTo(0, 0);
+        // opaque background: the gaps between the dashes are white
+        p.strokePath(path, QPen(Qt::white, 3, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+        QPen dash(frame, 3, Qt::CustomDashLine, Qt::FlatCap, Qt::MiterJoin);
+        dash.setDashPattern({5.0 / 3, 5.0 / 3});
+        p.strokePath(path, dash);
+    } else {
+        p.setPen(tagOf(this) == -1 ? QPen(frame, 1, Qt::DotLine) : Tos::dottedpen(frameColour()));
+        p.drawRect(0, 0, w - 1, h - 1);
+    }
+    p.end();
+    QPainter wp(this);
+    wp.drawImage(0, 0, bm);
+}
+
+void TDismiss::mousePressEvent(QMouseEvent* event)
+{
+    const QPoint pt = event->position().toPoint();
+    downx = pt.x();
+    downy = pt.y();
+    pressInTitle = titleHeight() > 0 && pt.y() < gp(16) && pt.x() < width() - gp(16);
+}
+
+void TDismiss::mouseMoveEvent(QMouseEvent* event)
+{
+    if (titleHeight() == 0)
+        return;
+    const QPoint pt = event->position().toPoint();
+    if (dragable && pt.y() < gp(16))
+        setCursor(Qt::PointingHandCursor);
+    else
+        unsetCursor();
+    if ((event->buttons() & Qt::LeftButton) && dragable && pressInTitle) {
+        move(x() + pt.x() - downx, y() + pt.y() - downy);
+        dragging = true;
+    }
+}
+
+void TDismiss::mouseReleaseEvent(QMouseEvent* event)
+{
+    const bool wasDragging = dragging;
+    dragging = false;
+    pressInTitle = false;
+    if (wasDragging)
+        update();
+    if (titleHeight() == 0 || !dragable)
+        return;
+    const QPoint pt = event->position().toPoint();
+    if (pt.y() < gp(16) && pt.x() >= width() - gp(16) && dismissMan)
+        dismissMan->clearLast();
+}
+
+// ---- TdismissMan ----
+
+TdismissMan::TdismissMan()
+{
+    timer = new QTimer(this);
+    timer->setInterval(100);
+    connect(timer, &QTimer::timeout, this, [this] { tick(); });
+    fpeek = new TDismiss();
+    setTag(fpeek, -1);
+    fpeek->hide();
+    qApp->installEventFilter(this);
+}
+
+TdismissMan::~TdismissMan()
+{
+    qApp->removeEventFilter(this);
+    timer->stop();
+    clearAll();
+    delete fpeek;
+    fpeek = nullptr;
+    if (dismissMan == this)
+        dismissMan = nullptr;
+}
+
+void TdismissMan::prune()
+{
+    // a host goes with the window it stays above
+    std::erase_if(stack, [](const QPointer<TDismiss>& d) { return d.isNull(); });
+}
+
+TDismiss* TdismissMan::dismiss() const
+{
+    return stack.empty() ? nullptr : stack.back().data();
+}
+
+TDismiss* TdismissMan::host(int index) const
+{
+    return index >= 0 && index < count() ? stack[size_t(index)].data() : nullptr;
+}
+
+int TdismissMan::phase() const
+{
+    return tag;
+}
+
+bool TdismissMan::animating() const
+{
+    return timer->isActive();
+}
+
+TDismiss* TdismissMan::newHidden(QWidget* win, TNotifyEvent onDismiss)
+{
+    prune();
+    if (stack.empty())
+        focusBefore = QApplication::focusWidget();
+    QWidget* owner = win && win->parentWidget() ? win->parentWidget()->window() : nullptr;
+    if (TDismiss* top = dismiss())
+        owner = top;
+    auto* d = new TDismiss(owner);
+    d->hide();
+    d->setWin(win);
+    TDismiss* previous = dismiss();
+    stack.push_back(d);
+    d->setTopmost(true);
+    if (previous)
+        previous->setTopmost(false);
+    d->onDismiss = std::move(onDismiss);
+    d->show();
+    if (win) {
+        win->show();
+        d->activateWindow();
+        win->setFocus();
+    }
+    timer->start();
+    return d;
+}
+
+TDismiss* TdismissMan::New(QWidget* win, TNotifyEvent onDismiss)
+{
+    QString step = QStringLiteral("1");
+    try {
+        timer->stop();
+        step = QStringLiteral("2");
+        if (stack.empty())
+            focusBefore = QApplication::focusWidget();
+        QWidget* owner = dismiss() ? dismiss() : (win && win->parentWidget() ? win->parentWidget()->window() : nullptr);
+        auto* d = new TDismiss(owner);
+        d->hide();
+        step = QStringLiteral("3");
+        d->setWin(win);
+        TDismiss* previous = dismiss();
+        stack.push_back(d);
+        step = QStringLiteral("4");
+        d->setTopmost(true);
+        if (previous)
+            previous->setTopmost(false);
+        d->onDismiss = std::move(onDismiss);
+        step = QStringLiteral("5");
+        d->show();
+        if (win)
+            win->show();
+        timer->start();
+        step = QStringLiteral("6");
+        d->activateWindow();
+        if (win)
+            win->setFocus();
+        return d;
+    } catch (...) {
+        // Building the host can fail only by running out of memory; the step is reported and the
+        // pop-up is not shown.
+        qCInfo(lcWidgets).noquote() << "TDismissman step" << step << "failed";
+        infoMessage(QStringLiteral("TDismissman ") + step);
+        return nullptr;
+    }
+}
+
+void TdismissMan::popTop(bool fireDismiss)
+{
+    QPointer<TDismiss> d = stack.back();
+    stack.pop_back();
+    if (!d)
+        return;
+    d->hide();
+    if (QWidget* w = d->win())
+        setTag(w, 0);
+    if (fireDismiss) {
+        TNotifyEvent e = std::move(d->onDismiss);
+        d->onDismiss = nullptr;
+        if (e)
+            e(this);
+    }
+    if (d) {
+        d->releaseWin();
+        d->deleteLater();
+    }
+}
+
+void TdismissMan::clearLast()
+{
+    prune();
+    if (stack.empty())
+        return;
+    popTop(true);
+    if (TDismiss* top = dismiss()) {
+        top->setTopmost(true);
+        if (QWidget* w = top->win()) {
+            top->activateWindow();
+            w->setFocus();
+        }
+    } else {
+        timer->stop();
+        handFocusBack();
+    }
+}
+
+void TdismissMan::handFocusBack()
+{
+    if (QWidget* w = focusBefore.data()) {
+        w->window()->activateWindow();
+        w->setFocus();
+    }
+    focusBefore = nullptr;
+}
+
+void TdismissMan::clearMenus()
+{
+    while (TDismiss* top = dismiss()) {
+        if (!top->win() || tagOf(top->win()) != 1)
+            break;
+        clearLast();
+    }
+}
+
+void TdismissMan::clear(TDismiss* d)
+{
+    if (!d || std::find(stack.begin(), stack.end(), d) == stack.end())
+        return;
+    while (!stack.empty()) {
+        const bool last = stack.back() == d;
+        clearLast();
+        if (last)
+            break;
+    }
+}
+
+void TdismissMan::clearAll()
+{
+    timer->stop();
+    while (!stack.empty())
+        popTop(false);
+    handFocusBack();
+}
+
+void TdismissMan::activateLast()
+{
+    if (TDismiss* top = dismiss())
+        top->setTopmost(true);
+}
+
+bool TdismissMan::UsesReturn()
+{
+    TDismiss* top = dismiss();
+    if (!top || !top->fBut || !top->fBut->hasFocus() || !top->onReturn)
+        return false;
+    top->onReturn(top->fBut);
+    return true;
+}
+
+void TdismissMan::adjustcontrols(QWidget* win)
+{
+    if (!win || !os)
+        return;
+    std::function<void(QWidget*)> scale = [&scale](QWidget* w) {
+        w->setGeometry(os->growPixels(w->x()), os->growPixels(w->y()), os->growPixels(w->width()),
+                       os->growPixels(w->height()));
+        for (QObject* o : w->children())
+            if (auto* c = qobject_cast<QWidget*>(o); c && !c->isWindow())
+                scale(c);
+    };
+    scale(win);
+    os->RescaleControl(win);
+}
+
+void TdismissMan::tick()
+{
+    // Nothing to animate once the last pop-up is gone: the timer stops.
+    prune();
+    if (stack.empty()) {
+        timer->stop();
+        return;
+    }
+    try {
+        if (TDismiss* top = dismiss(); top && top->isVisible())
+            top->update();
+        tag = tag + 1 >= 10 ? 0 : tag + 1;
+    } catch (...) {
+        // Only a failed repaint request can throw here; the animation ends rather than repeat it.
+        timer->stop();
+        qCInfo(lcWidgets) << "timer error";
+        infoMessage(QStringLiteral("timer error"));
+    }
+}
+
+bool TdismissMan::eventFilter(QObject* watched, QEvent* event)
+{
+    // Widgets only: the window-level copy of each event is looked at when it reaches its widget.
+    if (!watched->isWidgetType())
+        return false;
+    try {
+        return filter(static_cast<QWidget*>(watched), event);
+    } catch (...) {
+        // A handler fired from here (onOverPeek, onDismiss, a preview) threw: the event goes on to
+        // its target and the pop-ups stay as they are.
+        qCInfo(lcWidgets) << "pop-up filter: a handler failed";
+        return false;
+    }
+}
+
+bool TdismissMan::filter(QWidget* target, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    switch (type) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::Enter:
+        break;
+    default:
+        return false;
+    }
+    if (messageShowing)
+        return false;
+    // An event ignored by a child travels on to its parents: it is judged once, at its target.
+    if (type != QEvent::Enter) {
+        const ulong stamp = static_cast<QInputEvent*>(event)->timestamp();
+        if (event == lastSeen && int(type) == lastSeenType && stamp == lastSeenTime)
+            return false;
+        lastSeen = event;
+        lastSeenType = int(type);
+        lastSeenTime = stamp;
+    }
+
+    if (type == QEvent::KeyPress || type == QEvent::KeyRelease) {
+        const TKeyEvent& preview = type == QEvent::KeyRelease ? onKeyUpPreview : onKeyDownPreview;
+        if (!preview)
+            return false;
+        auto* k = static_cast<QKeyEvent*>(event);
+        int key = k->key();
+        preview(this, key, k->modifiers());
+        return key == 0;
+    }
+
+    prune();
+    TDismiss* top = dismiss();
+    if (!top) {
+        // No pop-up open: the list, grid or rich text under the mouse takes the focus.
+        if ((type == QEvent::MouseMove || type == QEvent::Enter) && QApplication::mouseButtons() == Qt::NoButton &&
+            !QWidget::mouseGrabber()) {
+            if (QWidget* w = wheelTarget(target); w && !w->hasFocus() && w->focusPolicy() != Qt::NoFocus)
+                w->setFocus();
+        }
+        return false;
+    }
+    if (type == QEvent::Enter || isComboList(target))
+        return false;
+
+    const bool inside = top->isChild(target) || top->isAllowed(target);
+    if (type == QEvent::Wheel) {
+        // The top pop-up's control turns with the wheel wherever the mouse is.
+        if (!inside && top->win()) {
+            auto* we = static_cast<QWheelEvent*>(event);
+            const QPointF local = top->win()->mapFromGlobal(we->globalPosition());
+            QWheelEvent copy(local, we->globalPosition(), we->pixelDelta(), we->angleDelta(), we->buttons(),
+                             we->modifiers(), we->phase(), we->inverted());
+            QCoreApplication::sendEvent(top->win(), &copy);
+        }
+        return false;
+    }
+    auto* me = static_cast<QMouseEvent*>(event);
+    const bool left = me->button() == Qt::LeftButton;
+    if ((type == QEvent::MouseButtonPress && left) || type == QEvent::MouseMove) {
+        if (count() >= 2 && onOverAncestor) {
+            if (TDismiss* second = host(count() - 2); second && isInside(target, second))
+                onOverAncestor(top);
+        }
+        if (inside)
+            return false;
+        if (isInside(target, fpeek)) {
+            if (onOverPeek)
+                onOverPeek(this);
+        } else if (fpeek->isVisible()) {
+            if (top->win())
+                top->win()->setFocus();
+            fpeek->hide();
+        }
+        return true;
+    }
+    if (type == QEvent::MouseButtonRelease && left && !inside) {
+        lastClearPoint = me->globalPosition().toPoint();
+        QWidget* w = top->win();
+        const bool menu = w && (tagOf(w) == 1 || QString::fromLatin1(w->metaObject()->className())
+                                                         .endsWith(QLatin1String("TPopMenu"), Qt::CaseInsensitive));
+        if (menu)
+            clearMenus();
+        else
+            clearLast();
+        return true;
+    }
+    return false;
+}
+
+void finalizeDismiss()
+{
+    TdismissMan* m = dismissMan;
+    dismissMan = nullptr;
+    delete m;
+}
+
+} // namespace widgets
