@@ -1,6 +1,8 @@
 #pragma once
 // The toolkit's text entry controls: a single-line edit with a delayed change event and validity
 // colours, a memo, and the composite editors built round them.
+#include "i_Edit_base.h"
+#include "i_Edit_wait.h"
 #include "types.h"
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -10,19 +12,14 @@
 
 class TDelayedEvent;
 class QObject;
+class QScrollBar;
 
-namespace tk {
+namespace widgets {
 
-using TNotifyEvent = std::function<void(QObject* sender)>;
-
-// Background of a control that shows a mixed value.
-constexpr TColor variousColourValue = 0xA0C8FF;
 // Background of an invalid entry, of a disabled field and of a field whose change is pending.
 constexpr TColor invalidColour = 0xEBEBFF;
 constexpr TColor disabledColour = 0xDCDCDC;
 constexpr TColor pendingColour = 0xF5FFF5;
-
-QColor qcolour(TColor c);
 
 class Tedit : public QLineEdit {
     Q_OBJECT
@@ -114,4 +111,86 @@ private:
 // Line breaks as the memo holds them: CR LF and lone CR become LF.
 QString normaliseBreaks(const QString& s);
 
-} // namespace tk
+class TListBox;
+
+// An edit or a memo with the toolkit's extras: its own slim scroll bar and line numbers (memo),
+// a status colouring against prohibited texts, the character map and a list of predefined texts.
+class TeditPlus : public TCustomControl {
+    Q_OBJECT
+public:
+    explicit TeditPlus(QWidget* aowner, bool asmemo = false);
+    ~TeditPlus() override;
+
+    QString text() const;
+    // Written from code: no change event follows.
+    void setText(const QString& s);
+    int fontsize() const { return fsize; }
+    void setFontsize(int points);
+    QFont font() const;
+    bool enabled() const { return fenabled; }
+    void setEnabled(bool on);
+    int highlitLine() const { return fhighlit; }
+    void setHighlitLine(int line);
+    int topLine() const { return ftopline; }
+    bool withLineNumbers() const { return flineNum; }
+    void setWithLineNumbers(bool on);
+    int status() const { return fstatus; }
+    void setStatus(int value);
+    bool valid() const { return fvalid; }
+    QScrollBar* scrollBar() const { return scroll; }
+    QWidget* inner() const { return ce; }
+    // Runs the status check against prohibited (nothing without a list).
+    void statusCheck();
+    void layout();
+    // Brings the own scroll bar up to the memo's range and position.
+    void syncScrollBar();
+
+    Tmemo* memo = nullptr;
+    Tedit* edit = nullptr;
+    int delay = 0;
+    int customIndent = 0;
+    TQVbutton* button = nullptr;        // opens the character map
+    TQVbutton* tokenBut = nullptr;      // opens the predefined texts, made when needed
+    TNotifyEvent onCharPickClose, onChange, onClick, onFinish;
+    const QStringList* prohibited = nullptr;   // not owned
+    QStringList pickList;
+    QString permitted;
+    bool singleChar = false;
+    bool withCharPick = true;
+    bool emptyallowed = true;
+
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    void changeRule(QObject* sender);
+    void keyRule(QKeyEvent* e);
+    void scrolled(int position);
+    void pickToken();
+    void charPickClicked();
+
+    QScrollBar* scroll = nullptr;
+    QWidget* ce = nullptr;
+    int fsize = 8;
+    int ftopline = 0;
+    int fhighlit = -1;
+    int fstatus = 0;
+    bool fenabled = true;
+    bool flineNum = false;
+    bool fvalid = true;
+    QPointer<TDelayedEvent> de;
+};
+
+// The memo form, whose lines read and write as one text with "|" between them.
+class TMemoPlus : public TeditPlus {
+    Q_OBJECT
+public:
+    explicit TMemoPlus(QWidget* aowner);
+    QString bartext() const;
+    void setBartext(const QString& s);
+    void setList(const QStringList& lines);
+};
+
+} // namespace widgets

@@ -13,7 +13,7 @@
 #include <QScreen>
 #include <cmath>
 
-namespace tk {
+namespace widgets {
 
 namespace {
 
@@ -382,4 +382,4 @@ int TcontrolMan::left(QWidget* control)
     return r;
 }
 
-} // namespace tk
+} // namespace widgets

@@ -10,7 +10,7 @@ class QImage;
 class QLabel;
 class QPainter;
 
-namespace tk {
+namespace widgets {
 
 class Tedit;
 
@@ -72,4 +72,4 @@ public:
     static QString unitCaption(const QString& caption);
 };
 
-} // namespace tk
+} // namespace widgets

@@ -6,8 +6,8 @@
 #include <QScrollBar>
 
 using namespace fieldstest;
-using tk::Tedit;
-using tk::Tmemo;
+using widgets::Tedit;
+using widgets::Tmemo;
 
 namespace {
 
@@ -34,7 +34,7 @@ TEST(Tedit, DelayedChangeFiresOnceAfterTheLastKeyAndShowsPending)
         QTest::qWait(60);
         EXPECT_EQ(fired, 0);
         EXPECT_TRUE(e.changePending());
-        EXPECT_EQ(background(&e), tk::pendingColour);
+        EXPECT_EQ(background(&e), widgets::pendingColour);
     }
     QTest::qWait(60);
     EXPECT_EQ(fired, 0) << "the count restarts at each key";
@@ -108,12 +108,12 @@ TEST(Tedit, StateColours)
         TColor brush;
     } cases[] = {
         {"plain", [](Tedit&) {}, clWhite},
-        {"invalid", [](Tedit& e) { e.setValid(false); }, tk::invalidColour},
+        {"invalid", [](Tedit& e) { e.setValid(false); }, widgets::invalidColour},
         {"valid again", [](Tedit& e) { e.setValid(false); e.setValid(true); }, clWhite},
-        {"disabled", [](Tedit& e) { e.setEnabled(false); }, tk::disabledColour},
-        {"mixed", [](Tedit& e) { e.setVarious(true); }, tk::variousColourValue},
+        {"disabled", [](Tedit& e) { e.setEnabled(false); }, widgets::disabledColour},
+        {"mixed", [](Tedit& e) { e.setVarious(true); }, widgets::variousColour},
         {"mixed over invalid, then off", [](Tedit& e) { e.setValid(false); e.setVarious(true); e.setVarious(false); },
-         tk::invalidColour},
+         widgets::invalidColour},
     };
     for (const Case& c : cases) {
         Tedit e(&win.w);
@@ -134,7 +134,7 @@ TEST(Tmemo, LineFiguresAndBreaks)
     m.setGeometry(0, 0, 200, 10 * m.lineHeight() + 4);
     m.show();
     EXPECT_GT(m.lineHeight(), 0);
-    m.setPlainText(tk::normaliseBreaks(QStringLiteral("one\r\ntwo\nthree\rfour")));
+    m.setPlainText(widgets::normaliseBreaks(QStringLiteral("one\r\ntwo\nthree\rfour")));
     EXPECT_EQ(m.lineCount(), 4) << "CR LF, LF and CR each end one line";
     EXPECT_EQ(m.toPlainText(), QStringLiteral("one\ntwo\nthree\nfour"));
     EXPECT_EQ(m.NaturalHeight(), 5 * m.lineHeight() + 2 * m.frameWidth() + 2);
@@ -169,11 +169,154 @@ TEST(Tmemo, PaintAndPasteEventsAndMixedColour)
     QTest::qWait(50);
     EXPECT_EQ(draws, before + 1) << "a paint does not ask for another";
     m.setVarious(true);
-    EXPECT_EQ(m.brushColour(), tk::variousColourValue);
+    EXPECT_EQ(m.brushColour(), widgets::variousColour);
     m.setVarious(false);
     EXPECT_EQ(m.brushColour(), clWhite);
     QGuiApplication::clipboard()->setText(QStringLiteral("pasted"));
     m.paste();
     EXPECT_EQ(pastes, 1);
     EXPECT_TRUE(m.toPlainText().contains(QStringLiteral("pasted")));
+}
+
+// ---- composite editors ----
+
+using widgets::TeditPlus;
+using widgets::TMemoPlus;
+
+TEST(TeditPlus, StatusAgainstProhibitedTexts)
+{
+    service();
+    const QStringList names{QStringLiteral("A"), QStringLiteral("B")};
+    struct Case {
+        const char* text;
+        bool emptyallowed;
+        int status;
+    } cases[] = {
+        {"A", true, 1}, {"B", true, -1}, {"C", true, 1}, {"", true, 1}, {"", false, -1}, {"C", false, 1},
+    };
+    for (const Case& c : cases) {
+        TeditPlus e(nullptr);
+        e.resize(150, e.height());
+        e.prohibited = &names;
+        e.permitted = QStringLiteral("A");
+        e.emptyallowed = c.emptyallowed;
+        e.setText(QString::fromLatin1(c.text));
+        EXPECT_EQ(e.status(), c.status) << c.text << " " << c.emptyallowed;
+        EXPECT_EQ(e.valid(), c.status == 1);
+        EXPECT_EQ(e.edit->brushColour(), c.status == 1 ? TColor(0xEBFFEB) : widgets::invalidColour);
+        EXPECT_EQ(e.edit->textColour(), c.status == 1 ? TColor(0x00A000) : TColor(0x0000A0));
+    }
+    TeditPlus plain(nullptr);
+    plain.setText(QStringLiteral("B"));
+    EXPECT_EQ(plain.status(), 0) << "no list, no check";
+}
+
+TEST(TeditPlus, ChangeReportsThroughFinishWhenBothAreSet)
+{
+    Window win;
+    TeditPlus e(&win.w);
+    e.setGeometry(10, 10, 150, e.height());
+    e.show();
+    int changes = 0, finishes = 0;
+    e.onChange = [&](QObject*) { ++changes; };
+    e.onFinish = [&](QObject*) { ++finishes; };
+    e.edit->setFocus();
+    ASSERT_TRUE(e.edit->hasFocus());
+    QTest::keyClicks(e.edit, "abc");
+    QTest::keyClick(e.edit, Qt::Key_Return);
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(finishes, 1) << "Enter moves the focus away, the exit reports";
+    EXPECT_FALSE(e.edit->hasFocus());
+
+    TeditPlus f(&win.w);
+    f.show();
+    int fchanges = 0;
+    f.onChange = [&](QObject* s) {
+        ++fchanges;
+        EXPECT_EQ(s, &f);
+    };
+    f.delay = 80;
+    f.edit->setFocus();
+    QTest::keyClicks(f.edit, "xy");
+    EXPECT_EQ(fchanges, 0) << "delayed";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return fchanges > 0; }, 1000));
+    QTest::qWait(150);
+    EXPECT_EQ(fchanges, 1);
+    EXPECT_EQ(f.text(), QStringLiteral("xy"));
+}
+
+TEST(TeditPlus, LayoutLeavesRoomForTheButtons)
+{
+    Window win;
+    TeditPlus e(&win.w);
+    e.show();
+    e.resize(200, e.height());
+    const int a = os->gp(10);
+    EXPECT_EQ(e.edit->width(), 200 - a);
+    EXPECT_EQ(e.button->x(), 200 - a);
+    EXPECT_EQ(e.tokenBut, nullptr);
+    e.pickList << QStringLiteral("one") << QStringLiteral("two");
+    e.customIndent = 5;
+    e.layout();
+    ASSERT_NE(e.tokenBut, nullptr);
+    EXPECT_EQ(e.edit->width(), 200 - 2 * a - 5);
+    EXPECT_EQ(e.tokenBut->x(), 200 - a - 5);
+    e.withCharPick = false;
+    e.layout();
+    EXPECT_FALSE(e.button->isVisibleTo(&e));
+    EXPECT_EQ(e.edit->width(), 200 - a - 5);
+}
+
+TEST(TMemoPlus, BartextRoundTrip)
+{
+    service();
+    TMemoPlus m(nullptr);
+    EXPECT_EQ(m.bartext(), QString()) << "an empty memo";
+    EXPECT_EQ(m.text(), QString());
+    m.setBartext(QStringLiteral("first| middle |last"));
+    EXPECT_EQ(m.memo->lineCount(), 3);
+    EXPECT_EQ(m.memo->toPlainText(), QStringLiteral("first\nmiddle\nlast"));
+    EXPECT_EQ(m.bartext(), QStringLiteral("first|middle|last"));
+    EXPECT_EQ(m.text(), QStringLiteral("first\nmiddle\nlast\n"));
+    m.setText(QStringLiteral("a\r\nb\r\n"));
+    EXPECT_EQ(m.bartext(), QStringLiteral("a|b")) << "CR LF read as line ends";
+    m.setText(m.text());
+    EXPECT_EQ(m.bartext(), QStringLiteral("a|b")) << "written back unchanged";
+}
+
+TEST(TMemoPlus, OwnScrollBarAndLineNumbers)
+{
+    Window win;
+    TMemoPlus m(&win.w);
+    m.setGeometry(0, 0, 200, 120);
+    m.show();
+    QStringList lines;
+    for (int i = 0; i < 60; ++i)
+        lines << QStringLiteral("line %1").arg(i);
+    m.setList(lines);
+    QScrollBar* own = m.scrollBar();
+    ASSERT_NE(own, nullptr);
+    QTest::qWait(20);
+    EXPECT_TRUE(own->isEnabled()) << "more lines than fit";
+    own->setValue(10);
+    EXPECT_EQ(m.memo->verticalScrollBar()->value(), 10);
+    EXPECT_EQ(m.memo->TopLine(), 10);
+
+    m.setWithLineNumbers(true);
+    EXPECT_EQ(m.memo->x(), os->gp(18));
+    own->setValue(12);
+    EXPECT_EQ(m.topLine(), 12);
+    m.setHighlitLine(13);   // the second row shown
+    const int h = m.memo->lineHeight();
+    EXPECT_EQ(probe(&m, os->gp(18) - 3, h + h / 2 - 1), RGB(255, 255, 0)) << "highlit row in yellow";
+    EXPECT_EQ(probe(&m, os->gp(18) - 3, 2 * h + h / 2), clWhite) << "other rows white";
+
+    m.memo->verticalScrollBar()->setValue(0);
+    EXPECT_EQ(own->value(), 0) << "the own bar follows the memo";
+    TMemoPlus few(&win.w);
+    few.resize(200, 120);
+    few.show();
+    few.setBartext(QStringLiteral("one|two"));
+    QTest::qWait(20);
+    EXPECT_FALSE(few.scrollBar()->isEnabled());
 }

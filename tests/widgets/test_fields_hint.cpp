@@ -9,7 +9,7 @@
 #include <QScreen>
 
 using namespace fieldstest;
-using tk::TPopHint;
+using widgets::TPopHint;
 
 namespace {
 
@@ -79,7 +79,7 @@ TEST(TPopHint, FixedWidthTrimsTheCaption)
 
     h.showFixedwidth(10, 10, QStringLiteral(" \r\n"), 0);
     EXPECT_FALSE(h.isVisible()) << "nothing left to show";
-    EXPECT_EQ(tk::trimHintCaption(QStringLiteral("x") + QChar(0) + QStringLiteral(" \n")), QStringLiteral("x"));
+    EXPECT_EQ(widgets::trimHintCaption(QStringLiteral("x") + QChar(0) + QStringLiteral(" \n")), QStringLiteral("x"));
 }
 
 TEST(TPopHint, AutoWidthFollowsTheCaption)
@@ -156,10 +156,10 @@ TEST(TcontrolMan, UnitKeywordsAndLeftEdge)
         {"Area unit", QStringLiteral("Area unit")},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(tk::TcontrolMan::unitCaption(QString::fromLatin1(c.caption)), c.expected) << c.caption;
+        EXPECT_EQ(widgets::TcontrolMan::unitCaption(QString::fromLatin1(c.caption)), c.expected) << c.caption;
 
-    tk::TcontrolMan man;
-    tk::Tedit e(nullptr);
+    widgets::TcontrolMan man;
+    widgets::Tedit e(nullptr);
     EXPECT_EQ(man.left(&e), os->gp(4));
     e.leftCaption = QStringLiteral("Name");
     EXPECT_GT(man.left(&e), os->gp(8));

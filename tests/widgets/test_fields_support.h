@@ -34,8 +34,9 @@ struct Window {
         w.resize(width, height);
         w.setFocusPolicy(Qt::StrongFocus);
         w.show();
+        w.activateWindow();
         QApplication::setActiveWindow(&w);
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
     }
 };
 
