@@ -7,3 +7,4 @@
 #include "i_dismiss.h"
 #include "i_Edit_fields.h"
 #include "i_Edit_hint.h"
+#include "i_Edit_slider.h"
