@@ -8,3 +8,4 @@
 #include "i_Edit_fields.h"
 #include "i_Edit_hint.h"
 #include "i_Edit_slider.h"
+#include "i_Edit_lists.h"

@@ -1,5 +1,6 @@
 #include "i_Edit_fields.h"
 #include "bitmap.h"
+#include "i_Edit_lists.h"
 #include "i_Font.h"
 #include "i_base.h"
 #include "i_base_run.h"
@@ -658,6 +659,21 @@ void TMemoPlus::setList(const QStringList& lines)
 } // namespace widgets
 
 namespace widgets {
-void TeditPlus::pickToken() {}
+void TeditPlus::pickToken()
+{
+    if (!edit || pickList.isEmpty())
+        return;
+    auto* lb = new TListBox(nullptr);
+    for (const QString& s : pickList)
+        lb->add(s, 0);
+    const bool picked = lb->PopUp(tokenBut);
+    const QString t = lb->result();
+    delete lb;
+    if (!picked || t.isEmpty())
+        return;
+    // Straight into the edit at the caret: the user's clipboard is left alone.
+    edit->insert(t);
+    edit->setFocus();
+}
 void TeditPlus::charPickClicked() {}
 } // namespace widgets
