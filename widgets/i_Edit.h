@@ -9,3 +9,4 @@
 #include "i_Edit_hint.h"
 #include "i_Edit_slider.h"
 #include "i_Edit_lists.h"
+#include "i_Edit_charpick.h"

@@ -1,6 +1,8 @@
 #include "i_Edit_fields.h"
 #include "bitmap.h"
+#include "i_Edit_charpick.h"
 #include "i_Edit_lists.h"
+#include "i_dismiss.h"
 #include "i_Font.h"
 #include "i_base.h"
 #include "i_base_run.h"
@@ -675,5 +677,29 @@ void TeditPlus::pickToken()
     edit->insert(t);
     edit->setFocus();
 }
-void TeditPlus::charPickClicked() {}
+void TeditPlus::charPickClicked()
+{
+    if (!charPick)
+        charPick = new TcharPick(nullptr);
+    if (charPick->dis && charPick->dis->isVisible() && dismissMan) {
+        dismissMan->clear(charPick->dis);
+        return;
+    }
+    charPick->singlechar = singleChar;
+    charPick->setFont(ce->font().family());
+    charPick->show(ce);
+    if (TDismiss* d = charPick->dis) {
+        d->raise();
+        // The editor's close handler: the field gets its events back first, then the map goes.
+        d->onDismiss = [this](QObject*) {
+            if (TcharPick* map = charPick) {
+                charPick = nullptr;
+                map->close();
+                map->deleteLater();
+            }
+            if (onCharPickClose)
+                onCharPickClose(this);
+        };
+    }
+}
 } // namespace widgets
