@@ -10,3 +10,4 @@
 #include "i_Edit_slider.h"
 #include "i_Edit_lists.h"
 #include "i_Edit_charpick.h"
+#include "i_Edit_fontpick.h"
