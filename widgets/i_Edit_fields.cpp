@@ -702,4 +702,24 @@ void TeditPlus::charPickClicked()
         };
     }
 }
+bool Tedit::event(QEvent* e)
+{
+    // The interface magnification changed: the control measures itself again.
+    if (e->type() == QEvent::Type(rescaleEventType)) {
+        rescale();
+        return true;
+    }
+    return QLineEdit::event(e);
+}
+
+bool Tmemo::event(QEvent* e)
+{
+    // The interface magnification changed: the control measures itself again.
+    if (e->type() == QEvent::Type(rescaleEventType)) {
+        rescale();
+        return true;
+    }
+    return QPlainTextEdit::event(e);
+}
+
 } // namespace widgets

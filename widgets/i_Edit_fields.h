@@ -52,6 +52,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
+    bool event(QEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
 
 private:
@@ -98,6 +99,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* e) override;
     void insertFromMimeData(const QMimeData* source) override;
+    bool event(QEvent* e) override;
 
 private:
     void setBrush(TColor c);

@@ -4,6 +4,7 @@
 #include "i_base.h"
 #include "i_message.h"
 #include "widgetslog.h"
+#include <QEvent>
 #include <QPainter>
 
 namespace widgets {
@@ -50,6 +51,16 @@ void TfontPick::setFontname(const QString& name)
         qCInfo(lcWidgets) << "font picker: setting the name failed";
         classErrorMessage(this, QStringLiteral("setname"));
     }
+}
+
+bool TfontPick::event(QEvent* e)
+{
+    // The rows keep their size when the interface magnification changes.
+    if (e->type() == QEvent::Type(rescaleEventType)) {
+        refreshSize();
+        return true;
+    }
+    return TcomboBox::event(e);
 }
 
 void TfontPick::pick()

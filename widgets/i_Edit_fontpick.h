@@ -19,6 +19,7 @@ public:
     void refreshSize() {}
 
 protected:
+    bool event(QEvent* e) override;
     void dropDown() override {}
     void drawItem(QPainter* canvas, int index, const QRect& box, bool selected) override;
 

@@ -887,4 +887,35 @@ void ToptionBox::paintEvent(QPaintEvent*)
     }
 }
 
+bool TListBox::event(QEvent* e)
+{
+    // The interface magnification changed: the control measures itself again.
+    if (e->type() == QEvent::Type(rescaleEventType)) {
+        setFont(interfaceFont());
+        setItemHeight(gpx(16));
+        return true;
+    }
+    return QListWidget::event(e);
+}
+
+bool ToptionBox::event(QEvent* e)
+{
+    // The interface magnification changed: the control measures itself again.
+    if (e->type() == QEvent::Type(rescaleEventType)) {
+        rescale();
+        return true;
+    }
+    return TCustomControl::event(e);
+}
+
+bool TcomboBox::event(QEvent* e)
+{
+    // The interface magnification changed: the control measures itself again.
+    if (e->type() == QEvent::Type(rescaleEventType)) {
+        rescale();
+        return true;
+    }
+    return QComboBox::event(e);
+}
+
 } // namespace widgets

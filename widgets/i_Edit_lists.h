@@ -66,6 +66,7 @@ protected:
     void paintEvent(QPaintEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
+    bool event(QEvent* e) override;
 
 private:
     void pick();
@@ -121,6 +122,7 @@ protected:
     void paintEvent(QPaintEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void wheelEvent(QWheelEvent* e) override;
+    bool event(QEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
     // What opening the list does before it shows: the owner fills it, the editor comes up.
     virtual void dropDown();
@@ -175,6 +177,7 @@ protected:
 
 private:
     void setHover(int row);
+    bool event(QEvent* e) override;
     QFont textFont() const;
 
     int findex = -1;

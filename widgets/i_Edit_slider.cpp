@@ -388,4 +388,14 @@ void TVsplit::paintEvent(QPaintEvent*)
     p.drawLine(0, height() - 1, w - 1, height() - 1);
 }
 
+bool Tslider::event(QEvent* e)
+{
+    // The interface magnification changed: the control measures itself again.
+    if (e->type() == QEvent::Type(rescaleEventType)) {
+        rescale();
+        return true;
+    }
+    return TCustomControl::event(e);
+}
+
 } // namespace widgets

@@ -320,3 +320,32 @@ TEST(TMemoPlus, OwnScrollBarAndLineNumbers)
     QTest::qWait(20);
     EXPECT_FALSE(few.scrollBar()->isEnabled());
 }
+
+// ---- rescale ----
+
+#include "i_Edit_fontpick.h"
+#include "i_Edit_lists.h"
+#include "i_Edit_slider.h"
+
+TEST(Rescale, ControlsMeasureThemselvesAgain)
+{
+    Window win;
+    const double keep = os->fontMagnification();
+    widgets::TcomboBox combo(&win.w);
+    widgets::TListBox list(&win.w);
+    widgets::ToptionBox options(&win.w);
+    widgets::TfontPick fonts(&win.w);
+    Tmemo memo(&win.w);
+    const int fontsItem = fonts.itemHeight();
+    os->setFontMagnification(1.6);
+    QEvent rescale(QEvent::Type(widgets::rescaleEventType));
+    for (QWidget* w : std::initializer_list<QWidget*>{&combo, &list, &options, &fonts, &memo})
+        QApplication::sendEvent(w, &rescale);
+    EXPECT_EQ(combo.itemHeight(), os->gp(16));
+    EXPECT_EQ(combo.height(), os->gp(16) + 4);
+    EXPECT_EQ(list.itemHeight(), os->gp(16));
+    EXPECT_EQ(options.rowHeight(), os->gp(2) + os->fontsize());
+    EXPECT_EQ(fonts.itemHeight(), fontsItem) << "the font picker keeps its rows";
+    EXPECT_EQ(memo.lineHeight(), QFontMetrics(memo.font()).height());
+    os->setFontMagnification(keep);
+}

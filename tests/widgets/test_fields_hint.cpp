@@ -164,3 +164,18 @@ TEST(TcontrolMan, UnitKeywordsAndLeftEdge)
     e.leftCaption = QStringLiteral("Name");
     EXPECT_GT(man.left(&e), os->gp(8));
 }
+
+TEST(TPopHint, ShowingAndHidingRunNoOtherHandler)
+{
+    service();
+    TPopHint h;
+    bool ran = false;
+    QMetaObject::invokeMethod(qApp, [&] { ran = true; }, Qt::QueuedConnection);
+    h.show(10, 10, QStringLiteral("one"));
+    h.showAutoWidth(10, 10, QStringLiteral("two"));
+    h.showFixedwidth(10, 10, QStringLiteral("three"), 0);
+    h.hide();
+    EXPECT_FALSE(ran) << "no pending event is handled inside show or hide";
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(ran);
+}
