@@ -610,8 +610,10 @@ void TeditPlus::paintEvent(QPaintEvent*)
         return;
     memo->setLineHeight(h);
     p.setFont(makeFont(os ? os->fontname() : QString(), os ? os->fontsize(7.0) : 7));
+    // Rows start where the memo's first line does, so each number sits beside its line.
+    const int y0 = memo->y() + memo->frameWidth() + static_cast<int>(memo->document()->documentMargin());
     int k = 0;
-    for (int y = h; y - h < height(); y += h, ++k) {
+    for (int y = y0 + h; y - h < height(); y += h, ++k) {
         const int line = ftopline + k;
         const QRect row(0, y - h, gutter, h);
         if (line == fhighlit)

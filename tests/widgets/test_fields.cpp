@@ -308,8 +308,9 @@ TEST(TMemoPlus, OwnScrollBarAndLineNumbers)
     EXPECT_EQ(m.topLine(), 12);
     m.setHighlitLine(13);   // the second row shown
     const int h = m.memo->lineHeight();
-    EXPECT_EQ(probe(&m, os->gp(18) - 3, h + h / 2 - 1), RGB(255, 255, 0)) << "highlit row in yellow";
-    EXPECT_EQ(probe(&m, os->gp(18) - 3, 2 * h + h / 2), clWhite) << "other rows white";
+    const int y0 = m.memo->frameWidth() + int(m.memo->document()->documentMargin());   // the first line's top
+    EXPECT_EQ(probe(&m, os->gp(18) - 3, y0 + h + h / 2 - 1), RGB(255, 255, 0)) << "highlit row in yellow";
+    EXPECT_EQ(probe(&m, os->gp(18) - 3, y0 + 2 * h + h / 2), clWhite) << "other rows white";
 
     m.memo->verticalScrollBar()->setValue(0);
     EXPECT_EQ(own->value(), 0) << "the own bar follows the memo";
