@@ -337,6 +337,14 @@ void TPopHint::leaveEvent(QEvent* e)
 
 // ---- control manager ----
 
+namespace {
+TcontrolMan theControlMan;   // holds no state: one for the whole run
+} // namespace
+
+TcontrolMan* controlMan = &theControlMan;
+
+void finalizeControlMan() { controlMan = nullptr; }
+
 QString TcontrolMan::unitCaption(const QString& c)
 {
     if (!units)

@@ -72,4 +72,8 @@ public:
     static QString unitCaption(const QString& caption);
 };
 
+// The one control manager; the unit's end clears it.
+extern TcontrolMan* controlMan;
+void finalizeControlMan();
+
 } // namespace widgets
