@@ -32,6 +32,7 @@ public:
     void close();
 
     // The code points shown, ascending.
+    QWidget* field() const { return edit.data(); }
     const QList<char32_t>& codes() const { return a; }
     int rowCount() const { return rows; }
     int firstShown() const { return start; }

@@ -148,8 +148,12 @@ void Tedit::keyPressEvent(QKeyEvent* e)
         // Enter never reaches the line edit, so it neither beeps nor passes on to a dialog.
         e->accept();
         if (onReturn) {
-            if (QWidget* p = parentWidget())
+            // The focus leaves the edit even when the parent takes none itself.
+            QWidget* p = parentWidget();
+            if (p && p->focusPolicy() != Qt::NoFocus)
                 p->setFocus(Qt::OtherFocusReason);
+            else
+                clearFocus();
             onReturn(this);
         }
         return;
@@ -315,6 +319,18 @@ TeditPlus::TeditPlus(QWidget* aowner, bool asmemo) : TCustomControl(aowner)
 
 TeditPlus::~TeditPlus()
 {
+    // A map still serving this editor closes without calling back into it.
+    if (charPick && ce && charPick->field() == ce) {
+        TcharPick* map = charPick;
+        charPick = nullptr;
+        if (TDismiss* d = map->dis) {
+            d->onDismiss = nullptr;
+            if (dismissMan)
+                dismissMan->clear(d);
+        }
+        map->close();
+        map->deleteLater();
+    }
     // The inner control goes before the editor's own members it calls back into.
     if (ce)
         ce->removeEventFilter(this);

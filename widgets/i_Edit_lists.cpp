@@ -354,6 +354,9 @@ TcomboBox::TcomboBox(QWidget* aowner) : QComboBox(aowner)
 
 TcomboBox::~TcomboBox()
 {
+    // An open list closes without calling back into the combo being freed.
+    if (dropHost)
+        dropHost->onDismiss = nullptr;
     hidePopup();
     delete flist;
 }

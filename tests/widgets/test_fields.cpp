@@ -350,3 +350,36 @@ TEST(Rescale, ControlsMeasureThemselvesAgain)
     EXPECT_EQ(memo.lineHeight(), QFontMetrics(memo.font()).height());
     os->setFontMagnification(keep);
 }
+
+TEST(Tmemo, ReadOnlyMemoStillShowsItsText)
+{
+    Window win;
+    Tmemo m(&win.w);
+    m.resize(150, 60);
+    m.setPlainText(QStringLiteral("WWWWWWWW"));
+    m.setReadOnly(true);
+    m.show();
+    const QImage img = m.grab().toImage();
+    int dark = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            dark += qGray(img.pixel(x, y)) < 100;
+    EXPECT_GT(dark, 20);
+}
+
+TEST(Tedit, EnterLeavesTheEditUnderAParentThatTakesNoFocus)
+{
+    Window win;
+    QWidget panel(&win.w);
+    panel.setFocusPolicy(Qt::NoFocus);
+    panel.show();
+    Tedit e(&panel);
+    e.show();
+    int returns = 0;
+    e.onReturn = [&](QObject*) { ++returns; };
+    e.setFocus();
+    QTest::keyClick(&e, 'a');
+    QTest::keyClick(&e, Qt::Key_Return);
+    EXPECT_FALSE(e.hasFocus());
+    EXPECT_EQ(returns, 2);
+}

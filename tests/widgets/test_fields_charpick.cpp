@@ -230,3 +230,20 @@ TEST(TcharPick, OpensAboveAFieldNearTheBottom)
     EXPECT_EQ(map.dis->pos(), high.mapToGlobal(QPoint(0, high.height())));
     widgets::dismissMan->clearAll();
 }
+
+TEST(TcharPick, EditorFreedWhileTheMapIsOpen)
+{
+    MapWindow win;
+    auto* e = new TeditPlus(&win.w);
+    e->show();
+    int closed = 0;
+    e->onCharPickClose = [&](QObject*) { ++closed; };
+    QTest::mouseClick(e->button, Qt::LeftButton, Qt::NoModifier, e->button->rect().center());
+    ASSERT_NE(widgets::charPick, nullptr);
+    delete e;
+    EXPECT_EQ(widgets::charPick, nullptr);
+    EXPECT_EQ(widgets::dismissMan->count(), 0);
+    widgets::dismissMan->clearAll();
+    QTest::qWait(10);
+    EXPECT_EQ(closed, 0);
+}

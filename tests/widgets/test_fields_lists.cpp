@@ -328,3 +328,18 @@ TEST(ToptionBox, ClicksHoverAndDoubleClick)
     QApplication::sendEvent(&o, &leave);
     EXPECT_EQ(o.hoverRow(), -1);
 }
+
+TEST(TcomboBox, FreedWhileOpenClosesItsList)
+{
+    Window win;
+    auto* c = new TcomboBox(&win.w);
+    c->add(QStringLiteral("only"), 1);
+    c->show();
+    int closeUps = 0;
+    c->onCloseUp = [&](QObject*) { ++closeUps; };
+    QTest::mouseClick(c->downBut, Qt::LeftButton, Qt::NoModifier, centre(c->downBut));
+    ASSERT_TRUE(c->droppedDown());
+    delete c;
+    EXPECT_EQ(widgets::dismissMan->count(), 0);
+    EXPECT_EQ(closeUps, 0) << "no event from a combo being freed";
+}
