@@ -346,7 +346,9 @@ TEST_F(WicTest, TiffsClaimingMoreThanTheyHoldAreRefused)
     for (auto& c : cases) {
         Twic w;
         EXPECT_EQ(w.loadFromStream(&c.data), c.ok) << c.what;
-        if (c.ok) EXPECT_EQ(w.width(), 20) << c.what;
+        if (c.ok) {
+            EXPECT_EQ(w.width(), 20) << c.what;
+        }
     }
     // The caller's own caps.
     QByteArray small = handTiff(20, 10, 200);

@@ -1,0 +1,633 @@
+#include "i_GeomBuffer.h"
+#include "astronomylog.h"
+#include "i_Geom.h"
+#include "i_base.h"
+#include "i_message.h"
+#include "i_trig.h"
+#include <algorithm>
+#include <cmath>
+#include <exception>
+
+namespace {
+
+// A piece is dropped when its second point comes nearer the input than this share of the
+// distance: the points of a true offset lie at the distance itself, give or take rounding.
+constexpr double kKeepFactor = 0.9999999;
+// Arcs get one point per 15 degrees of sweep, and at least two steps.
+constexpr double kArcStep = M_PI / 12;
+// Most cells along one side of the grid, so that odd extents cannot exhaust memory.
+constexpr int kMaxGridSide = 1 << 16;
+// The grid files each box in about this many cells at most, on average.
+constexpr double kMaxFilings = 16;
+// Loops smaller than this share of the distance are overshoots at nearly straight inner bends
+// (turns below about 0.03 degrees), which the closeness test cannot tell from the outline.
+constexpr double kSpur = 1e-3;
+// A turn this close to a half turn is a reversal: the line doubles back and both of its sides
+// are outer sides at the tip.
+constexpr double kReversal = 1e-9;
+
+// The engine's trace lines go to the log; a message only while the service is being debugged,
+// never a window in the wallpaper or the saver.
+void trace(const QString& text)
+{
+    qCInfo(lcAstronomy).noquote() << "buffer:" << text;
+    if (lineMan && lineMan->debug) infoMessage(text);
+}
+
+struct Tbox {
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    bool meets(const Tbox& o) const { return x1 <= o.x2 && o.x1 <= x2 && y1 <= o.y2 && o.y1 <= y2; }
+};
+
+// Boxes filed in a uniform grid, so that finding the boxes that meet another costs about the
+// number of neighbours rather than the number of boxes. Only occupied cells take memory: the
+// filing is a sorted list of (cell, box) entries.
+class TboxGrid {
+public:
+    // Cells are at least minCell wide: queries of that size then visit only a few rows.
+    explicit TboxGrid(const std::vector<Tbox>& boxes, double minCell = 0) : b(boxes)
+    {
+        if (b.empty()) return;
+        Tbox all = b[0];
+        double sizes = 0;
+        for (const Tbox& x : b) {
+            all.x1 = std::min(all.x1, x.x1);
+            all.y1 = std::min(all.y1, x.y1);
+            all.x2 = std::max(all.x2, x.x2);
+            all.y2 = std::max(all.y2, x.y2);
+            sizes += std::max(x.x2 - x.x1, x.y2 - x.y1);
+        }
+        x0 = all.x1;
+        y0 = all.y1;
+        const double w = all.x2 - all.x1, h = all.y2 - all.y1;
+        // Cells about the size of a typical box; larger while a few long boxes would fill too many.
+        cell = std::max({sizes / double(b.size()), w / kMaxGridSide, h / kMaxGridSide, minCell});
+        if (!(cell > 0) || !std::isfinite(cell)) cell = std::max(w, h) > 0 ? std::max(w, h) : 1;
+        for (int tries = 0; tries < 64 && cell < std::max(w, h) && filings() > kMaxFilings * double(b.size()); ++tries)
+            cell *= 2;
+        nx = std::clamp(truncInt(w / cell) + 1, 1, kMaxGridSide + 1);
+        ny = std::clamp(truncInt(h / cell) + 1, 1, kMaxGridSide + 1);
+        entries.reserve(size_t(filings()));
+        for (int i = 0; i < int(b.size()); ++i) {
+            int cx1, cy1, cx2, cy2;
+            span(b[i], cx1, cy1, cx2, cy2);
+            for (int cy = cy1; cy <= cy2; ++cy)
+                for (int cx = cx1; cx <= cx2; ++cx) entries.emplace_back(key(cx, cy), i);
+        }
+        std::sort(entries.begin(), entries.end());
+    }
+
+    // Calls f(i, j), i < j, once for every two boxes that meet.
+    template <class F> void pairs(F f) const
+    {
+        for (size_t s = 0; s < entries.size();) {
+            size_t e = s;
+            while (e < entries.size() && entries[e].first == entries[s].first) ++e;
+            const std::int64_t c = entries[s].first;
+            for (size_t p = s; p < e; ++p)
+                for (size_t r = p + 1; r < e; ++r) {
+                    const int i = entries[p].second, j = entries[r].second;
+                    const Tbox& a = b[i];
+                    const Tbox& o = b[j];
+                    if (!a.meets(o)) continue;
+                    // Only in the cell that holds the corner of the overlap: once per pair.
+                    if (key(col(std::max(a.x1, o.x1)), row(std::max(a.y1, o.y1))) != c) continue;
+                    f(std::min(i, j), std::max(i, j));
+                }
+            s = e;
+        }
+    }
+
+    // Calls f(i) for the boxes that meet q (some more than once) until f returns true.
+    template <class F> bool any(const Tbox& q, F f) const
+    {
+        if (entries.empty()) return false;
+        int cx1, cy1, cx2, cy2;
+        span(q, cx1, cy1, cx2, cy2);
+        // The cells of one row are neighbours in the filing.
+        for (int cy = cy1; cy <= cy2; ++cy) {
+            const std::int64_t last = key(cx2, cy);
+            auto it = std::lower_bound(entries.begin(), entries.end(), std::make_pair(key(cx1, cy), -1));
+            for (; it != entries.end() && it->first <= last; ++it)
+                if (b[it->second].meets(q) && f(it->second)) return true;
+        }
+        return false;
+    }
+
+private:
+    // About how many cells the boxes would be filed in with the present cell size.
+    double filings() const
+    {
+        double n = 0;
+        for (const Tbox& x : b) n += (std::floor((x.x2 - x.x1) / cell) + 2) * (std::floor((x.y2 - x.y1) / cell) + 2);
+        return n;
+    }
+    std::int64_t key(int cx, int cy) const { return std::int64_t(cy) * (kMaxGridSide + 1) + cx; }
+    int col(double x) const { return std::clamp(truncInt(std::floor((x - x0) / cell)), 0, nx - 1); }
+    int row(double y) const { return std::clamp(truncInt(std::floor((y - y0) / cell)), 0, ny - 1); }
+    void span(const Tbox& q, int& cx1, int& cy1, int& cx2, int& cy2) const
+    {
+        cx1 = col(q.x1);
+        cy1 = row(q.y1);
+        cx2 = col(q.x2);
+        cy2 = row(q.y2);
+    }
+
+    const std::vector<Tbox>& b;
+    double x0 = 0, y0 = 0, cell = 1;
+    int nx = 1, ny = 1;
+    std::vector<std::pair<std::int64_t, int>> entries;
+};
+
+bool finitePoints(const Txyvalues& xy)
+{
+    return std::all_of(xy.begin(), xy.end(), [](const xyrec& p) { return std::isfinite(p.x) && std::isfinite(p.y); });
+}
+
+// Appends a point unless it repeats the last one.
+void addPoint(Txyvalues& list, double x, double y)
+{
+    if (!list.empty() && list.back().x == x && list.back().y == y) return;
+    list.push_back(xyrec{x, y});
+}
+
+void addPixel(Tpoints& list, double x, double y)
+{
+    const QPoint p(roundEven(x), roundEven(y));
+    if (!list.empty() && list.back() == p) return;
+    list.push_back(p);
+}
+
+bool isArc(const Tlink& l) { return l.curve != 0; }
+
+// The chain of one run: links, cuts, and the pieces between the cuts.
+class Tchain {
+public:
+    Tchain(Tlinkarray& links, Tdlist& cuts, double offset) : q(links), u(cuts), v(offset), r(std::fabs(offset)) {}
+
+    // Appends the links of one input line (repeated points already dropped, two or more left).
+    void build(const Txyvalues& xy, bool closed)
+    {
+        parts.push_back(Tpart{int(q.size()), closed});
+        const int n = int(xy.size());
+        double prev = 0, first = 0;
+        for (int k = 0; k + 1 < n; ++k) {
+            const xyrec& p = xy[k];
+            const xyrec& e = xy[k + 1];
+            const double s = trig->in2pi(trig->arcTan(e.x - p.x, e.y - p.y));
+            const double ox = v * std::sin(s + M_PI_2), oy = v * std::cos(s + M_PI_2);
+            if (k == 0) {
+                first = s;
+            } else {
+                join(p, prev, s);
+                const Tlink last = q.back();
+                if (!isArc(last) && last.g1 != s) {
+                    // The inner side of the bend: the offsets cross; a connector keeps the chain whole.
+                    const double cx = p.x + ox, cy = p.y + oy;
+                    q.push_back(Tlink{0, 0, last.x2, last.y2, cx, cy,
+                                      trig->in2pi(trig->arcTan(cx - last.x2, cy - last.y2)),
+                                      std::hypot(cx - last.x2, cy - last.y2)});
+                }
+            }
+            q.push_back(Tlink{k == 0 ? 1 : 0, 0, p.x + ox, p.y + oy, e.x + ox, e.y + oy, s, std::hypot(e.x - p.x, e.y - p.y)});
+            prev = s;
+        }
+        if (closed) {
+            join(xy[0], prev, first);
+        } else {
+            const double ox = v * std::sin(prev + M_PI_2), oy = v * std::cos(prev + M_PI_2);
+            const xyrec& e = xy[n - 1];
+            q.push_back(Tlink{0, 0, e.x + ox, e.y + oy, e.x + ox, e.y + oy, prev, prev});
+        }
+    }
+
+    // Every position where two links that are not neighbours cross, and the start of every input
+    // line but the first, so that separate lines never run into one another.
+    void findCuts()
+    {
+        const int count = int(q.size());
+        for (int i = 1; i < count; ++i)
+            if (q[i].flags & 1) addCut(i);
+        std::vector<Tbox> boxes(count);
+        for (int i = 0; i < count; ++i) boxes[i] = box(q[i]);
+        const TboxGrid grid(boxes);
+        QString stage;
+        try {
+            grid.pairs([&](int i, int j) {
+                if (j < i + 2) return;
+                if (!isArc(q[i]) && !isArc(q[j])) {
+                    stage = QStringLiteral("lineline");
+                    lineLine(i, j);
+                } else if (isArc(q[i]) && isArc(q[j])) {
+                    stage = QStringLiteral("curvecurve");
+                    curveCurve(i, j);
+                } else {
+                    stage = QStringLiteral("linecurve");
+                    if (isArc(q[j])) lineCurve(i, j);
+                    else lineCurve(j, i);
+                }
+            });
+            stage = QStringLiteral("curvecut");
+            std::sort(u.begin(), u.end());
+            u.erase(std::unique(u.begin(), u.end()), u.end());
+        } catch (const std::exception& e) {
+            // Only memory can run out here; the cuts found so far still make a usable outline.
+            trace(stage + " " + QString::fromUtf8(e.what()));
+            std::sort(u.begin(), u.end());
+            u.erase(std::unique(u.begin(), u.end()), u.end());
+        }
+    }
+
+    // The polyline between chain positions a < b.
+    Txyvalues extract(double a, double b) const
+    {
+        Txyvalues out;
+        const int count = int(q.size());
+        const int ia = std::clamp(truncInt(a), 0, count - 1);
+        const int ib = std::clamp(truncInt(b), 0, count);
+        const double fa = a - ia, fb = b - ib;
+        const char* stage = "a";
+        try {
+            pointAt(out, ia, fa);
+            if (ia == ib) {
+                if (isArc(q[ia])) arcPoints(out, q[ia], fa, fb);
+                pointAt(out, ib, fb);
+                if (out.size() == 2) out.insert(out.begin() + 1, xyrec{(out[0].x + out[1].x) / 2, (out[0].y + out[1].y) / 2});
+                return out;
+            }
+            stage = "b";
+            if (isArc(q[ia])) arcPoints(out, q[ia], fa, 1);
+            for (int k = ia + 1; k < ib; ++k) {
+                if (isArc(q[k])) {
+                    arcPoints(out, q[k], 0, 1);
+                } else {
+                    addPoint(out, q[k].x1, q[k].y1);
+                    addPoint(out, q[k].x2, q[k].y2);
+                }
+            }
+            stage = "c";
+            if (ib >= count || (fb == 0 && (q[ib].flags & 1))) return out;
+            if (isArc(q[ib])) arcPoints(out, q[ib], 0, fb);
+            else addPoint(out, q[ib].x1, q[ib].y1);
+            pointAt(out, ib, fb);
+        } catch (const std::exception& e) {
+            // Only memory can run out here; what was collected is still a valid polyline.
+            trace(QString::fromLatin1(stage) + " " + QString::fromUtf8(e.what()));
+        }
+        return out;
+    }
+
+    TpolyXyValues pieces(const TpolyXyValues& input) const
+    {
+        TpolyXyValues out;
+        if (q.empty()) return out;
+        const double count = double(q.size());
+        if (u.empty()) {
+            out.push_back(extract(0, count));
+            return out;
+        }
+        // The input's edges, filed for the closeness test.
+        std::vector<Tbox> boxes;
+        std::vector<std::pair<const xyrec*, const xyrec*>> edges;
+        for (const Txyvalues& part : input)
+            for (size_t k = 0; k + 1 < part.size(); ++k) {
+                const xyrec &p = part[k], &e = part[k + 1];
+                boxes.push_back(Tbox{std::min(p.x, e.x), std::min(p.y, e.y), std::max(p.x, e.x), std::max(p.y, e.y)});
+                edges.emplace_back(&p, &e);
+            }
+        const double near = kKeepFactor * r;
+        const TboxGrid grid(boxes, near / 4);
+        auto keep = [&](Txyvalues piece) {
+            if (piece.size() < 2) return;
+            const xyrec p = piece[1];
+            const bool tooNear = grid.any(Tbox{p.x - near, p.y - near, p.x + near, p.y + near}, [&](int i) {
+                // The service's point-to-segment distance is this same one.
+                return trig->DistanceTo(p.x, p.y, edges[i].first->x, edges[i].first->y, edges[i].second->x,
+                                        edges[i].second->y) < near;
+            });
+            if (!tooNear && !spur(piece)) out.push_back(std::move(piece));
+        };
+        // Pieces run from cut to cut within each input line. A closed line has no end: its last
+        // piece runs on round its start into its first, so the bend at the start is judged whole,
+        // like every other bend.
+        for (size_t k = 0; k < parts.size(); ++k) {
+            const double s = parts[k].first;
+            const double e = k + 1 < parts.size() ? parts[k + 1].first : count;
+            const auto c1 = std::upper_bound(u.begin(), u.end(), s);
+            const auto c2 = std::lower_bound(c1, u.end(), e);
+            if (c1 == c2) {
+                keep(extract(s, e));
+                continue;
+            }
+            if (!parts[k].closed) keep(extract(s, *c1));
+            for (auto c = c1; c + 1 < c2; ++c) keep(extract(*c, *(c + 1)));
+            Txyvalues last = extract(*(c2 - 1), e);
+            if (parts[k].closed)
+                for (const xyrec& p : extract(s, *c1)) addPoint(last, p.x, p.y);
+            keep(std::move(last));
+        }
+        return out;
+    }
+
+private:
+    // At an inner bend of a small turn e the offsets overshoot each other by about |v| e and the
+    // loop between them comes only |v| e^2 / 2 nearer the input, too little for the closeness
+    // test. Such a loop runs from its crossing back to it; left in, it makes that crossing a
+    // junction of three pieces, where stitching stops. A loop of a true offset is never that small.
+    bool spur(const Txyvalues& piece) const
+    {
+        const xyrec& p = piece.front();
+        if (!trig->equal(p, piece.back())) return false;
+        const double tiny = kSpur * r;
+        return std::all_of(piece.begin(), piece.end(),
+                           [&](const xyrec& e) { return std::fabs(e.x - p.x) < tiny && std::fabs(e.y - p.y) < tiny; });
+    }
+
+    // The join at vertex c from bearing prev to bearing s: an arc on the outer side of the bend.
+    // A full reversal has no inner side: both offsets go round the vertex.
+    void join(const xyrec& c, double prev, double s)
+    {
+        const double e = trig->inPi(s - prev);
+        if (!(e * v < 0 || (v != 0 && std::fabs(e) >= M_PI - kReversal))) return;
+        Tlink l;
+        l.x1 = c.x;
+        l.y1 = c.y;
+        if (v > 0) {
+            l.curve = 2;
+            l.g1 = trig->in2pi(prev + M_PI_2);
+            l.g2 = s + M_PI_2;
+            l.g2 -= 2 * M_PI * std::ceil((l.g2 - l.g1) / (2 * M_PI));
+        } else {
+            l.curve = 1;
+            l.g1 = trig->in2pi(prev - M_PI_2);
+            l.g2 = s - M_PI_2;
+            l.g2 += 2 * M_PI * std::ceil((l.g1 - l.g2) / (2 * M_PI));
+        }
+        q.push_back(l);
+    }
+
+    Tbox box(const Tlink& l) const
+    {
+        if (isArc(l)) {
+            // The two ends, and the points due north, east, south and west that the arc passes.
+            const double lo = std::min(l.g1, l.g2), hi = std::max(l.g1, l.g2);
+            Tbox x{l.x1 + r * std::sin(lo), l.y1 + r * std::cos(lo), 0, 0};
+            x.x2 = x.x1;
+            x.y2 = x.y1;
+            auto widen = [&](double g) {
+                const double px = l.x1 + r * std::sin(g), py = l.y1 + r * std::cos(g);
+                x.x1 = std::min(x.x1, px);
+                x.x2 = std::max(x.x2, px);
+                x.y1 = std::min(x.y1, py);
+                x.y2 = std::max(x.y2, py);
+            };
+            widen(hi);
+            for (double g = std::ceil(lo / M_PI_2) * M_PI_2; g < hi && g - lo < 4 * M_PI; g += M_PI_2) widen(g);
+            // Rounding must not shrink the box past a crossing on its edge.
+            const double pad = 1e-9 * r;
+            return Tbox{x.x1 - pad, x.y1 - pad, x.x2 + pad, x.y2 + pad};
+        }
+        return Tbox{std::min(l.x1, l.x2), std::min(l.y1, l.y2), std::max(l.x1, l.x2), std::max(l.y1, l.y2)};
+    }
+
+    void addCut(double c)
+    {
+        if (c > 0 && c < double(q.size())) u.push_back(c);
+    }
+
+    // The fraction along an arc of the point (x, y) at its radius, when the point lies on it.
+    bool onArc(const Tlink& l, double x, double y, double& f) const
+    {
+        const double sweep = l.g2 - l.g1;
+        if (sweep == 0) return false;
+        const double b = trig->arcTan(x - l.x1, y - l.y1);
+        const double a = l.curve == 1 ? l.g1 + trig->in2pi(b - l.g1) : l.g1 - trig->in2pi(l.g1 - b);
+        f = (a - l.g1) / sweep;
+        return f >= 0 && f <= 1;
+    }
+
+    void lineLine(int i, int j)
+    {
+        const Tlink &a = q[i], &b = q[j];
+        const double dx1 = a.x2 - a.x1, dy1 = a.y2 - a.y1, dx2 = b.x2 - b.x1, dy2 = b.y2 - b.y1;
+        const double d = dy2 * dx1 - dx2 * dy1;
+        if (d == 0) return;   // parallel, or a link of no length
+        const double s = (dx2 * (a.y1 - b.y1) - dy2 * (a.x1 - b.x1)) / d;
+        const double t = (dx1 * (a.y1 - b.y1) - dy1 * (a.x1 - b.x1)) / d;
+        const double eq = trig->equality;
+        if (s < -eq || s > 1 + eq || t < -eq || t > 1 + eq) return;
+        addCut(i + s);
+        addCut(j + t);
+    }
+
+    void lineCurve(int is, int ia)
+    {
+        const Tlink &s = q[is], &c = q[ia];
+        const double len = std::hypot(s.x2 - s.x1, s.y2 - s.y1);
+        if (len == 0) return;
+        double fu, fx, fy;
+        const double d = lineMan->DistanceToInfiniteLine(c.x1, c.y1, s.x1, s.y1, s.x2, s.y2, fu, fx, fy);
+        if (!(r > d)) return;
+        const double h = std::sqrt(v * v - d * d);
+        const double along = std::hypot(fx - s.x1, fy - s.y1);
+        double cand[2];
+        int n = 0;
+        if (fu > 0) cand[n++] = (along - h) / len;
+        cand[n++] = fu >= 0 ? (along + h) / len : (h - along) / len;
+        for (int k = 0; k < n; ++k) {
+            const double t = cand[k];
+            double f;
+            if (t < 0 || t > 1) continue;
+            if (!onArc(c, s.x1 + t * (s.x2 - s.x1), s.y1 + t * (s.y2 - s.y1), f)) continue;
+            addCut(is + t);
+            addCut(ia + f);
+        }
+    }
+
+    void curveCurve(int i, int j)
+    {
+        const Tlink &a = q[i], &b = q[j];
+        const double c = std::hypot(b.x1 - a.x1, b.y1 - a.y1);
+        if (c == 0 || !(2 * r > c)) return;   // one centre: the same circle, no crossing point
+        const double e = std::sqrt(v * v - (c / 2) * (c / 2));
+        const double mx = (a.x1 + b.x1) / 2, my = (a.y1 + b.y1) / 2;
+        const double ox = e * (b.x1 - a.x1) / c, oy = e * (b.y1 - a.y1) / c;
+        const xyrec pts[2] = {{mx - oy, my + ox}, {mx + oy, my - ox}};
+        for (const xyrec& p : pts) {
+            double fa, fb;
+            if (onArc(a, p.x, p.y, fa) && onArc(b, p.x, p.y, fb)) {
+                addCut(i + fa);
+                addCut(j + fb);
+            }
+        }
+    }
+
+    void pointAt(Txyvalues& out, int i, double f) const
+    {
+        if (i >= int(q.size())) {   // the chain's end
+            const Tlink& l = q.back();
+            if (isArc(l)) arcPoint(out, l, 1);
+            else addPoint(out, l.x2, l.y2);
+            return;
+        }
+        const Tlink& l = q[i];
+        if (isArc(l)) arcPoint(out, l, f);
+        else addPoint(out, l.x1 + f * (l.x2 - l.x1), l.y1 + f * (l.y2 - l.y1));
+    }
+
+    void arcPoint(Txyvalues& out, const Tlink& l, double f) const
+    {
+        const double g = l.g1 + f * (l.g2 - l.g1);
+        addPoint(out, l.x1 + r * std::sin(g), l.y1 + r * std::cos(g));
+    }
+
+    void arcPoints(Txyvalues& out, const Tlink& l, double f1, double f2) const
+    {
+        const int n = std::max(2, roundEven(std::fabs((l.g2 - l.g1) * (f2 - f1)) / kArcStep));
+        for (int k = 0; k <= n; ++k) arcPoint(out, l, f1 + (f2 - f1) * k / n);
+    }
+
+    struct Tpart {
+        int first;     // index of its first link
+        bool closed;
+    };
+
+    Tlinkarray& q;
+    Tdlist& u;
+    const double v;
+    const double r;
+    std::vector<Tpart> parts;
+};
+
+} // namespace
+
+TbufferLite::TbufferLite() = default;
+
+TbufferLite::~TbufferLite()
+{
+    results.clear();
+    resultsi.clear();
+}
+
+void TbufferLite::execute(const Txyvalues& xy, double v, bool closed)
+{
+    results.clear();
+    if (!lineMan) {
+        qCWarning(lcAstronomy) << "buffer: the line service is not started";
+        return;
+    }
+    this->v = v;
+    TpolyXyValues one{xy};
+    Tchain chain(q, u, v);
+    if (!std::isfinite(v) || !finitePoints(xy)) {
+        trace(QStringLiteral("offset of an unusable line or distance refused"));
+        return;
+    }
+    Txyvalues line;
+    for (const xyrec& p : xy) addPoint(line, p.x, p.y);
+    q.reserve(3 * line.size());
+    if (line.size() >= 2) chain.build(line, closed);
+    if (!q.empty()) {
+        q.back().flags |= 2;
+        chain.findCuts();
+        results = chain.pieces(one);
+        lineMan->StitchLines(results);
+    }
+    u.clear();
+    q.clear();
+}
+
+void TbufferLite::execute(const TpolyXyValues& xy, double v)
+{
+    results.clear();
+    if (!lineMan) {
+        qCWarning(lcAstronomy) << "buffer: the line service is not started";
+        return;
+    }
+    if (!std::isfinite(v)) {
+        trace(QStringLiteral("offset by an unusable distance refused"));
+        return;
+    }
+    this->v = v;
+    Tchain chain(q, u, v);
+    TpolyXyValues input;
+    for (const Txyvalues& part : xy) {
+        if (!finitePoints(part)) {
+            trace(QStringLiteral("part with an unusable point left out"));
+            continue;
+        }
+        input.push_back(part);
+        Txyvalues line;
+        for (const xyrec& p : part) addPoint(line, p.x, p.y);
+        if (line.size() >= 2) chain.build(line, lineMan->closed(part));
+    }
+    if (!q.empty()) {
+        q.back().flags |= 2;
+        chain.findCuts();
+        results = chain.pieces(input);
+        lineMan->StitchLines(results);
+    }
+    u.clear();
+    q.clear();
+}
+
+void TbufferLite::execute(const Tpoints& xy, double v, bool closed)
+{
+    resultsi.clear();
+    Txyvalues d;
+    d.reserve(xy.size());
+    for (const QPoint& p : xy) d.push_back(xyrec{double(p.x()), double(p.y())});
+    execute(d, v, closed);
+    for (const Txyvalues& part : results) {
+        Tpoints pts;
+        for (const xyrec& p : part) addPixel(pts, p.x, p.y);
+        if (pts.size() >= 2) resultsi.push_back(std::move(pts));
+    }
+}
+
+void TbufferLite::executeSimpleLine(const Tpoints& xy, double v)
+{
+    resultsi.assign(1, Tpoints{});
+    if (!lineMan) {
+        qCWarning(lcAstronomy) << "buffer: the line service is not started";
+        return;
+    }
+    if (!std::isfinite(v)) {
+        trace(QStringLiteral("outline at an unusable distance refused"));
+        return;
+    }
+    this->v = v;
+    Tpoints& out = resultsi[0];
+    const int n = int(xy.size());
+    for (int pass = 0; pass < 2; ++pass) {
+        bool firstEdge = true;
+        double prev = 0;
+        for (int k = 0; k + 1 < n; ++k) {
+            const QPoint& a = pass == 0 ? xy[k] : xy[n - 1 - k];
+            const QPoint& b = pass == 0 ? xy[k + 1] : xy[n - 2 - k];
+            const double dx = b.x() - a.x(), dy = b.y() - a.y();
+            const double len = std::hypot(dx, dy);
+            if (len == 0) continue;
+            const double theta = trig->arcTan(dx, dy);
+            const double kk = v / len;
+            const double ax = a.x() - dy * kk, ay = a.y() + dx * kk;
+            const double bx = b.x() - dy * kk, by = b.y() + dx * kk;
+            if (firstEdge) {
+                addPixel(out, ax, ay);
+                firstEdge = false;
+            } else {
+                prev += 2 * M_PI * std::ceil((theta - 1.001 * M_PI - prev) / (2 * M_PI));
+                if (theta - prev > 0) {
+                    addPixel(out, ax, ay);   // outer corner: a bevel
+                } else if (out.size() >= 2) {
+                    const QPoint p1 = out[out.size() - 2], p2 = out.back();
+                    if (lineMan->linesCross(p1.x(), p1.y(), p2.x(), p2.y(), ax, ay, bx, by))
+                        out.back() = QPoint(roundEven(lineMan->xc()), roundEven(lineMan->yc()));   // inner corner: trimmed
+                }
+            }
+            addPixel(out, bx, by);
+            prev = theta;
+        }
+    }
+    if (!out.empty()) out.push_back(out.front());
+}

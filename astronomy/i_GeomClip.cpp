@@ -1,0 +1,451 @@
+#include "i_GeomClip.h"
+#include "i_Geom.h"
+#include "i_GeomBox.h"
+#include "i_GeomIntersect.h"
+#include "i_base.h"
+#include "i_trig.h"
+#include "i_view.h"
+#include <cmath>
+#include <functional>
+
+namespace {
+
+struct Box {
+    double x1 = 0, y1 = 0, x2 = -1, y2 = -1;   // x2 < x1: nothing
+    bool empty() const { return !(x2 >= x1); }
+};
+
+Box boundsOf(const TpolyXyValues& xy)
+{
+    Box b;
+    for (const Txyvalues& part : xy)
+        if (!part.empty()) {
+            lineMan->bounds(b.x1, b.y1, b.x2, b.y2, xy);
+            break;
+        }
+    return b;
+}
+
+Box boundsOf(const Txyvalues& xy)
+{
+    Box b;
+    if (!xy.empty()) lineMan->bounds(b.x1, b.y1, b.x2, b.y2, xy);
+    return b;
+}
+
+bool overlapWithArea(const Box& a, const Box& b)
+{
+    return !a.empty() && !b.empty() && trig->BoxesOverlap(a.x1, a.y1, a.x2, a.y2, b.x1, b.y1, b.x2, b.y2);
+}
+
+Txyvalues boxLoop(double x1, double y1, double x2, double y2)
+{
+    trig->order(x1, x2);
+    trig->order(y1, y2);
+    return {{x1, y1}, {x1, y2}, {x2, y2}, {x2, y1}, {x1, y1}};
+}
+
+// Whether a piece of a cut line lies inside: the middle of its first segment decides.
+bool firstSegmentInside(const Txyvalues& piece, const std::function<bool(double, double)>& inside)
+{
+    if (piece.size() < 2) return false;
+    return inside((piece[0].x + piece[1].x) / 2, (piece[0].y + piece[1].y) / 2);
+}
+
+// The pieces of a line cut at the positions u (a copy: the split rescales its list).
+TpolyXyValues piecesOf(const Txyvalues& line, const Tdlist& u)
+{
+    TpolyXyValues pieces;
+    Tdlist cuts = u;
+    lineMan->splitchain(line, pieces, cuts);
+    return pieces;
+}
+
+} // namespace
+
+Tclipper::Tclipper() : bx(new Tbox), li(new TlinesIntersect) {}
+
+Tclipper::~Tclipper()
+{
+    results.clear();
+    chains.clear();
+    delete li;
+    delete bx;
+}
+
+// ---- findCuts ----
+
+bool Tclipper::findCuts(double x1, double y1, double x2, double y2, double x3, double y3, double x4, double y4,
+                        const TpolyXyValues& xy, const TpolyXyValues& cutter, TpolyDlist& u)
+{
+    if (!geometryReady("Tclipper")) return false;
+    u.clear();
+    outside = false;
+    if (!trig->BoxesIntersect(x1, y1, x2, y2, x3, y3, x4, y4)) {
+        outside = true;
+        return false;
+    }
+    u.resize(xy.size());
+    bool found = false;
+    for (size_t p = 0; p < xy.size(); ++p) {
+        const Txyvalues& part = xy[p];
+        if (part.size() < 2) continue;
+        if (p > 0) {
+            double px1, py1, px2, py2;
+            lineMan->bounds(px1, py1, px2, py2, part);
+            if (!trig->BoxesIntersect(x1, y1, x2, y2, px1, py1, px2, py2)) continue;
+        }
+        for (size_t m = 1; m < part.size(); ++m) {
+            const xyrec& a = part[m - 1];
+            const xyrec& b = part[m];
+            if (!trig->ExtentsIntersect(a.x, a.y, b.x, b.y, x1, y1, x2, y2)) continue;
+            li->setX1(a.x);
+            li->setY1(a.y);
+            li->setX2(b.x);
+            li->setY2(b.y);
+            for (const Txyvalues& c : cutter) {
+                for (size_t k = 1; k < c.size(); ++k) {
+                    // Segments whose extents miss cannot meet; the test is only quicker for it.
+                    if (!trig->ExtentsIntersect(a.x, a.y, b.x, b.y, c[k - 1].x, c[k - 1].y, c[k].x, c[k].y))
+                        continue;
+                    li->setX3(c[k - 1].x);
+                    li->setY3(c[k - 1].y);
+                    li->setX4(c[k].x);
+                    li->setY4(c[k].y);
+                    if (!li->intersects() || li->inSameLine()) continue;
+                    util->addSorted(u[p], double(m - 1) + li->U1(), true, false);
+                    found = true;
+                }
+            }
+        }
+    }
+    if (!found) u.clear();
+    return found;
+}
+
+bool Tclipper::findCuts(double x1, double y1, double x2, double y2, const TpolyXyValues& xy,
+                        const TpolyXyValues& cutter, TpolyDlist& u)
+{
+    if (!geometryReady("Tclipper")) return false;
+    const Box o = boundsOf(xy);
+    if (o.empty()) {
+        u.clear();
+        outside = true;
+        return false;
+    }
+    return findCuts(x1, y1, x2, y2, o.x1, o.y1, o.x2, o.y2, xy, cutter, u);
+}
+
+bool Tclipper::findCuts(const TpolyXyValues& xy, const TpolyXyValues& cutter, TpolyDlist& u)
+{
+    if (!geometryReady("Tclipper")) return false;
+    const Box c = boundsOf(cutter);
+    if (c.empty()) {
+        u.clear();
+        outside = true;
+        return false;
+    }
+    return findCuts(c.x1, c.y1, c.x2, c.y2, xy, cutter, u);
+}
+
+bool Tclipper::findCuts(double x1, double y1, double x2, double y2, double x3, double y3, double x4, double y4,
+                        const Txyvalues& xy, const TpolyXyValues& cutter, Tdlist& u)
+{
+    TpolyDlist cuts;
+    if (!findCuts(x1, y1, x2, y2, x3, y3, x4, y4, TpolyXyValues{xy}, cutter, cuts)) return false;
+    u = cuts[0];
+    return true;
+}
+
+bool Tclipper::findCuts(double x1, double y1, double x2, double y2, const Txyvalues& xy,
+                        const TpolyXyValues& cutter, Tdlist& u)
+{
+    TpolyDlist cuts;
+    if (!findCuts(x1, y1, x2, y2, TpolyXyValues{xy}, cutter, cuts)) return false;
+    u = cuts[0];
+    return true;
+}
+
+bool Tclipper::findCuts(const Txyvalues& xy, const TpolyXyValues& cutter, Tdlist& u)
+{
+    TpolyDlist cuts;
+    if (!findCuts(TpolyXyValues{xy}, cutter, cuts)) return false;
+    u = cuts[0];
+    return true;
+}
+
+bool Tclipper::findCuts(double x1, double y1, double x2, double y2, double x3, double y3, double x4, double y4,
+                        const TpolyXyValues& xy, const Txyvalues& cutter, TpolyDlist& u)
+{
+    return findCuts(x1, y1, x2, y2, x3, y3, x4, y4, xy, TpolyXyValues{cutter}, u);
+}
+
+bool Tclipper::findCuts(double x1, double y1, double x2, double y2, const TpolyXyValues& xy,
+                        const Txyvalues& cutter, TpolyDlist& u)
+{
+    return findCuts(x1, y1, x2, y2, xy, TpolyXyValues{cutter}, u);
+}
+
+bool Tclipper::findCuts(const TpolyXyValues& xy, const Txyvalues& cutter, TpolyDlist& u)
+{
+    return findCuts(xy, TpolyXyValues{cutter}, u);
+}
+
+bool Tclipper::findCuts(double x1, double y1, double x2, double y2, double x3, double y3, double x4, double y4,
+                        const Txyvalues& xy, const Txyvalues& cutter, Tdlist& u)
+{
+    return findCuts(x1, y1, x2, y2, x3, y3, x4, y4, xy, TpolyXyValues{cutter}, u);
+}
+
+bool Tclipper::findCuts(double x1, double y1, double x2, double y2, const Txyvalues& xy,
+                        const Txyvalues& cutter, Tdlist& u)
+{
+    return findCuts(x1, y1, x2, y2, xy, TpolyXyValues{cutter}, u);
+}
+
+bool Tclipper::findCuts(const Txyvalues& xy, const Txyvalues& cutter, Tdlist& u)
+{
+    return findCuts(xy, TpolyXyValues{cutter}, u);
+}
+
+// ---- clipping to a loop ----
+
+int Tclipper::clipLoop(const Txyvalues& loop, const TpolyXyValues& xy, int obType)
+{
+    results.clear();
+    chains.clear();
+    auto inLoop = [&](double x, double y) { return lineMan->inLoop(x, y, loop); };
+    const bool hasPoint = !xy.empty() && !xy[0].empty();
+    switch (obType) {
+    case obTypePoint:
+        return hasPoint && inLoop(xy[0][0].x, xy[0][0].y) ? 4 : 2;
+    case obTypeLine: {
+        TpolyDlist u;
+        if (!findCuts(xy, loop, u)) return hasPoint && inLoop(xy[0][0].x, xy[0][0].y) ? 4 : 2;
+        // Every part counts: one part cut does not make the others vanish.
+        for (size_t p = 0; p < xy.size(); ++p) {
+            if (u[p].empty()) {
+                if (!xy[p].empty() && inLoop(xy[p][0].x, xy[p][0].y)) results.push_back({xy[p]});
+                continue;
+            }
+            for (Txyvalues& piece : piecesOf(xy[p], u[p]))
+                if (firstSegmentInside(piece, inLoop)) results.push_back({std::move(piece)});
+        }
+        return 3;
+    }
+    case obTypePolygon: {
+        if (!hasPoint || loop.empty()) return 2;
+        TpolyDlist u;
+        if (!findCuts(xy, loop, u)) {
+            const xyrec& l0 = loop[0];
+            if (!lineMan->inLoop(l0.x, l0.y, xy[0])) return inLoop(xy[0][0].x, xy[0][0].y) ? 4 : 2;
+            // The loop inside the outer ring but in a hole is outside the polygon.
+            if (!lineMan->inPolygon(l0.x, l0.y, xy)) return 2;
+            TpolyXyValues shape{loop};
+            for (size_t r = 1; r < xy.size(); ++r)
+                if (!xy[r].empty() && inLoop(xy[r][0].x, xy[r][0].y)) shape.push_back(xy[r]);
+            results.push_back(std::move(shape));
+            return 1;
+        }
+        for (size_t r = 0; r < xy.size(); ++r) {
+            if (u[r].empty()) {
+                if (!xy[r].empty() && inLoop(xy[r][0].x, xy[r][0].y)) chains.push_back(xy[r]);
+                continue;
+            }
+            for (Txyvalues& piece : piecesOf(xy[r], u[r]))
+                if (firstSegmentInside(piece, inLoop)) chains.push_back(std::move(piece));
+        }
+        lineMan->StitchLines(chains);
+        TpolyPolyXYvalues faces;
+        lineMan->MakeManifold(loop, chains, faces);
+        for (TpolyXyValues& face : faces) {
+            double x, y;
+            if (lineMan->seedPoint(x, y, face) && lineMan->inPolygon(x, y, xy)) results.push_back(std::move(face));
+        }
+        chains.clear();
+        return 3;
+    }
+    default:
+        return 0;
+    }
+}
+
+int Tclipper::clipToBox(double x1, double y1, double x2, double y2, const TpolyXyValues& xy, int obType)
+{
+    if (!geometryReady("Tclipper")) return 0;
+    trig->order(x1, x2);
+    trig->order(y1, y2);
+    if (!overlapWithArea(boundsOf(xy), Box{x1, y1, x2, y2})) return 2;
+    return clipLoop(boxLoop(x1, y1, x2, y2), xy, obType);
+}
+
+int Tclipper::clipToLoop(const Txyvalues& loop, const TpolyXyValues& xy, int obType)
+{
+    if (!geometryReady("Tclipper")) return 0;
+    if (!overlapWithArea(boundsOf(xy), boundsOf(loop))) return 2;
+    return clipLoop(loop, xy, obType);
+}
+
+int Tclipper::clip(const Tview& view, const TpolyXyValues& xy, double minx, double miny, double maxx, double maxy,
+                   int obType, int marginPx)
+{
+    if (!geometryReady("Tclipper")) return 0;
+    Box ext;
+    view.bounds(ext.x1, ext.y1, ext.x2, ext.y2);
+    trig->order(ext.x1, ext.x2);
+    trig->order(ext.y1, ext.y2);
+    const double grow = marginPx * view.mp();
+    ext.x1 -= grow;
+    ext.y1 -= grow;
+    ext.x2 += grow;
+    ext.y2 += grow;
+    Box obj{minx, miny, maxx, maxy};
+    if (maxx < minx) obj = boundsOf(xy);
+    if (!overlapWithArea(obj, ext)) return 2;
+    if (view.rotation == 0) return clipLoop(boxLoop(ext.x1, ext.y1, ext.x2, ext.y2), xy, obType);
+
+    // A turned view: clip on the screen, where its box is upright, and bring the pieces back.
+    TpolyXyValues screen(xy.size());
+    for (size_t p = 0; p < xy.size(); ++p) view.screenXYd(xy[p], screen[p]);
+    const QRect& r = view.box;
+    const double sx1 = double(r.left()) - marginPx, sy1 = double(r.top()) - marginPx;
+    const double sx2 = double(r.left()) + r.width() + marginPx, sy2 = double(r.top()) + r.height() + marginPx;
+    if (!overlapWithArea(boundsOf(screen), Box{sx1, sy1, sx2, sy2})) return 2;
+    const int code = clipLoop(boxLoop(sx1, sy1, sx2, sy2), screen, obType);
+    if (code == 1 || code == 3)
+        for (TpolyXyValues& shape : results)
+            for (Txyvalues& part : shape)
+                for (xyrec& pt : part) {
+                    const double xi = pt.x, yi = pt.y;
+                    view.worldXY(pt.x, pt.y, xi, yi);
+                }
+    return code;
+}
+
+int Tclipper::clip(const Tview& view, const TpolyXyValues& xy, int obType, int marginPx)
+{
+    return clip(view, xy, 0, 0, -1, -1, obType, marginPx);
+}
+
+int Tclipper::clip(const Tview& view, const TpolyXyValues& xy, int obType)
+{
+    return clip(view, xy, obType, 0);
+}
+
+// ---- clipping to a polygon ----
+
+int Tclipper::clipToPolygon(const TpolyXyValues& poly, const TpolyXyValues& xy, int obType)
+{
+    if (!geometryReady("Tclipper")) return 0;
+    if (poly.size() == 1) return clipToLoop(poly[0], xy, obType);
+    results.clear();
+    chains.clear();
+    if (poly.empty() || poly[0].empty()) return 2;
+    auto inPoly = [&](double x, double y) { return lineMan->inPolygon(x, y, poly); };
+    const bool hasPoint = !xy.empty() && !xy[0].empty();
+    if (obType == obTypePoint) return hasPoint && inPoly(xy[0][0].x, xy[0][0].y) ? 4 : 2;
+    if (obType != obTypeLine && obType != obTypePolygon) return 0;
+
+    TpolyDlist u;
+    std::vector<bool> inside(xy.size(), false);
+    int code;
+    if (findCuts(xy, poly, u)) {
+        for (size_t p = 0; p < xy.size(); ++p) {
+            if (u[p].empty()) {
+                inside[p] = !xy[p].empty() && inPoly(xy[p][0].x, xy[p][0].y);
+                continue;
+            }
+            for (Txyvalues& piece : piecesOf(xy[p], u[p]))
+                if (firstSegmentInside(piece, inPoly)) chains.push_back(std::move(piece));
+        }
+        if (obType == obTypePolygon) lineMan->StitchLines(chains);
+        code = 3;
+    } else {
+        if (outside) return 2;
+        for (size_t p = 0; p < xy.size(); ++p) inside[p] = !xy[p].empty() && inPoly(xy[p][0].x, xy[p][0].y);
+        if (xy.size() > 1)
+            code = 0;
+        else if (inside[0])
+            return 4;
+        else
+            return hasPoint && lineMan->inLoop(poly[0][0].x, poly[0][0].y, xy[0]) ? 1 : 2;
+    }
+    for (size_t p = 0; p < xy.size(); ++p)
+        if (inside[p]) chains.push_back(xy[p]);
+
+    if (obType == obTypeLine) {
+        if (code == 3)
+            for (Txyvalues& piece : chains) results.push_back({std::move(piece)});
+        chains.clear();
+        return code;
+    }
+    TpolyPolyXYvalues faces;
+    lineMan->MakeManifold(poly, chains, faces);
+    chains.clear();
+    for (TpolyXyValues& face : faces) {
+        double x, y;
+        if (lineMan->seedPoint(x, y, face) && lineMan->inPolygon(x, y, xy) && inPoly(x, y))
+            results.push_back(std::move(face));
+    }
+    return 3;
+}
+
+// ---- cutting ----
+
+int Tclipper::cutPolygon(const TpolyXyValues& poly, const Txyvalues& cutter)
+{
+    if (!geometryReady("Tclipper")) return 0;
+    const int code = clipToPolygon(poly, TpolyXyValues{cutter}, obTypeLine);
+    if (code == 3) {
+        TpolyXyValues cuts;
+        for (const TpolyXyValues& shape : results)
+            if (!shape.empty()) cuts.push_back(shape[0]);
+        TpolyPolyXYvalues faces;
+        lineMan->MakeManifold(poly, cuts, faces);
+        for (size_t f = faces.size(); f-- > 0;) {
+            double x, y;
+            if (!lineMan->seedPoint(x, y, faces[f]) || !lineMan->inPolygon(x, y, poly))
+                faces.erase(faces.begin() + long(f));
+        }
+        results = std::move(faces);
+        return 3;
+    }
+    if (code == 4) {
+        if (!lineMan->closed(cutter)) return 5;
+        Txyvalues hole = cutter, island = cutter;
+        // Holes run counter-clockwise, outer rings clockwise.
+        if (lineMan->area(cutter) >= 0)
+            util->reverse(hole);
+        else
+            util->reverse(island);
+        TpolyXyValues holed = poly;
+        holed.push_back(std::move(hole));
+        results.clear();
+        results.push_back(std::move(holed));
+        results.push_back({std::move(island)});
+        return 4;
+    }
+    return code;
+}
+
+int Tclipper::cutLine(const Txyvalues& line, const Txyvalues& cutter)
+{
+    if (!geometryReady("Tclipper")) return 0;
+    Tdlist u;
+    if (!findCuts(line, cutter, u)) return 2;
+    results.clear();
+    for (Txyvalues& piece : piecesOf(line, u)) results.push_back({std::move(piece)});
+    return 3;
+}
+
+int Tclipper::cutLine(double x1, double y1, double x2, double y2, const Txyvalues& line, const Txyvalues& cutter)
+{
+    if (!geometryReady("Tclipper")) return 0;
+    const Box c = boundsOf(cutter);
+    if (c.empty()) return 2;
+    Tdlist u;
+    if (!findCuts(c.x1, c.y1, c.x2, c.y2, x1, y1, x2, y2, line, cutter, u)) return 2;
+    results.clear();
+    for (Txyvalues& piece : piecesOf(line, u)) results.push_back({std::move(piece)});
+    return 3;
+}

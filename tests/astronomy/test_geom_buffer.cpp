@@ -1,0 +1,351 @@
+// Offset outlines around lines and polygons.
+#include "i_Geom.h"
+#include "i_GeomBuffer.h"
+#include "test_astro.h"
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+class BufferTest : public AstroTest {
+protected:
+    TbufferLite b;
+    void SetUp() override
+    {
+        AstroTest::SetUp();
+        if (!lineMan) lineMan = new TlineMan();
+    }
+};
+
+double segDist(const xyrec& p, const xyrec& a, const xyrec& e)
+{
+    const double dx = e.x - a.x, dy = e.y - a.y, l2 = dx * dx + dy * dy;
+    const double t = l2 == 0 ? 0 : std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / l2, 0.0, 1.0);
+    return std::hypot(p.x - a.x - t * dx, p.y - a.y - t * dy);
+}
+
+double lineDist(const xyrec& p, const TpolyXyValues& lines)
+{
+    double d = std::numeric_limits<double>::infinity();
+    for (const Txyvalues& l : lines) {
+        if (l.size() == 1) d = std::min(d, std::hypot(p.x - l[0].x, p.y - l[0].y));
+        for (size_t k = 0; k + 1 < l.size(); ++k) d = std::min(d, segDist(p, l[k], l[k + 1]));
+    }
+    return d;
+}
+
+// Even-odd rule over all rings, so holes count.
+bool inside(const xyrec& p, const TpolyXyValues& rings)
+{
+    bool in = false;
+    for (const Txyvalues& r : rings)
+        for (size_t i = 0, j = r.size() - 1; i < r.size(); j = i++)
+            if ((r[i].y > p.y) != (r[j].y > p.y)
+                && p.x < r[j].x + (p.y - r[j].y) * (r[i].x - r[j].x) / (r[i].y - r[j].y))
+                in = !in;
+    return in;
+}
+
+double ringArea(const Txyvalues& r)
+{
+    double a = 0;
+    for (size_t k = 0; k + 1 < r.size(); ++k) a += (r[k + 1].x - r[k].x) * (r[k + 1].y + r[k].y) / 2;
+    return a;
+}
+
+bool isClosed(const Txyvalues& r) { return r.size() > 2 && std::hypot(r[0].x - r.back().x, r[0].y - r.back().y) < 1e-6; }
+
+// Points every `step` along each line.
+Txyvalues samples(const TpolyXyValues& lines, double step)
+{
+    Txyvalues out;
+    for (const Txyvalues& l : lines)
+        for (size_t k = 0; k + 1 < l.size(); ++k) {
+            const double len = std::hypot(l[k + 1].x - l[k].x, l[k + 1].y - l[k].y);
+            const int n = std::max(1, int(len / step));
+            for (int i = 0; i <= n; ++i)
+                out.push_back({l[k].x + (l[k + 1].x - l[k].x) * i / n, l[k].y + (l[k + 1].y - l[k].y) * i / n});
+        }
+    return out;
+}
+
+// The line there and back again as one closed line: its offset is the outline around the line.
+Txyvalues thereAndBack(const Txyvalues& line)
+{
+    Txyvalues out = line;
+    for (int k = int(line.size()) - 2; k >= 0; --k) out.push_back(line[k]);
+    return out;
+}
+
+// Every outline point lies at the distance from the input, within the chords' sag.
+void expectAtDistance(const TpolyXyValues& out, const TpolyXyValues& input, double d, const char* what)
+{
+    const double tol = d * (1 - std::cos(M_PI / 24)) + 1e-9;   // an arc chord of at most 15 degrees
+    for (const xyrec& p : samples(out, d / 4)) {
+        const double got = lineDist(p, input);
+        EXPECT_GE(got, d - tol) << what << " at " << p.x << "," << p.y;
+        EXPECT_LE(got, d + 1e-9) << what << " at " << p.x << "," << p.y;
+    }
+}
+
+} // namespace
+
+TEST_F(BufferTest, StraightLineOffsetsToEitherSide)
+{
+    // Positive offsets lie right of the direction of travel, with y up.
+    struct Case { xyrec to; double v; xyrec wantStart, wantEnd; };
+    for (const Case& k : {Case{{10, 0}, 5, {0, -5}, {10, -5}}, Case{{10, 0}, -5, {0, 5}, {10, 5}},
+                          Case{{0, 10}, 2, {2, 0}, {2, 10}}, Case{{0, -10}, 2, {-2, 0}, {-2, -10}}}) {
+        b.execute(Txyvalues{{0, 0}, k.to}, k.v, false);
+        ASSERT_EQ(b.results.size(), 1u) << k.to.x << "," << k.to.y << " by " << k.v;
+        const Txyvalues& r = b.results[0];
+        EXPECT_NEAR(r.front().x, k.wantStart.x, 1e-12);
+        EXPECT_NEAR(r.front().y, k.wantStart.y, 1e-12);
+        EXPECT_NEAR(r.back().x, k.wantEnd.x, 1e-12);
+        EXPECT_NEAR(r.back().y, k.wantEnd.y, 1e-12);
+        expectAtDistance(b.results, {{{0, 0}, k.to}}, std::fabs(k.v), "straight");
+    }
+}
+
+TEST_F(BufferTest, BendGetsAnArcOutsideAndNoSpurInside)
+{
+    const Txyvalues bend = {{0, 0}, {0, 10}, {10, 10}};   // north, then a right turn to the east
+
+    b.execute(bend, -2, false);   // left: the outer side
+    ASSERT_EQ(b.results.size(), 1u);
+    const Txyvalues& outer = b.results[0];
+    int onArc = 0;
+    for (const xyrec& p : outer)
+        if (p.x < 0 && p.y > 10) {
+            ++onArc;
+            EXPECT_NEAR(std::hypot(p.x, p.y - 10), 2, 1e-9);
+        }
+    EXPECT_GE(onArc, 5);   // a quarter turn in 15-degree steps, ends excluded
+    EXPECT_NEAR(outer.front().x, -2, 1e-12);
+    EXPECT_NEAR(outer.back().y, 12, 1e-12);
+    expectAtDistance(b.results, {bend}, 2, "outer bend");
+
+    b.execute(bend, 2, false);   // right: the inner side, whose offsets cross at (2, 8)
+    ASSERT_EQ(b.results.size(), 1u);
+    const Txyvalues& inner = b.results[0];
+    for (const xyrec& p : inner) {
+        EXPECT_GE(p.x, 2 - 1e-9);
+        EXPECT_LE(p.y, 8 + 1e-9);
+    }
+    EXPECT_NEAR(inner.front().y, 0, 1e-12);
+    EXPECT_NEAR(inner.back().x, 10, 1e-12);
+    expectAtDistance(b.results, {bend}, 2, "inner bend");
+}
+
+TEST_F(BufferTest, NearlyStraightInnerBendLeavesOneLine)
+{
+    // The offsets overshoot each other by a hair at such a bend; the loop between them is no outline.
+    for (double drop : {1e-2, 1e-3, 1e-4, 1e-6}) {
+        const Txyvalues line = {{0, 0}, {10, 0}, {20, -drop}};
+        b.execute(line, 1, false);
+        ASSERT_EQ(b.results.size(), 1u) << drop;
+        EXPECT_NEAR(b.results[0].front().x, 0, 1e-12);
+        EXPECT_NEAR(b.results[0].back().x, 20, 1e-3);
+        expectAtDistance(b.results, {line}, 1, "slight bend");
+    }
+}
+
+TEST_F(BufferTest, RingStartingAtANearlyStraightInnerBendStaysOneRing)
+{
+    for (double rise : {1e-2, 1e-4, 1e-6}) {
+        const Txyvalues ring = {{5, 10 + rise}, {10, 10}, {10, 0}, {0, 0}, {0, 10}, {5, 10 + rise}};
+        b.execute(ring, 1, true);
+        ASSERT_EQ(b.results.size(), 1u) << rise;
+        EXPECT_TRUE(isClosed(b.results[0])) << rise;
+        EXPECT_NEAR(ringArea(b.results[0]), 64, 0.1) << rise;
+        expectAtDistance(b.results, {ring}, 1, "ring");
+    }
+}
+
+TEST_F(BufferTest, ClosedSquareGrowsRoundAndShrinksSquare)
+{
+    const Txyvalues sq = {{0, 0}, {0, 10}, {10, 10}, {10, 0}, {0, 0}};   // clockwise: its right is inside
+    struct Case { double v; double area; };
+    for (const Case& k : {Case{-2, 100 + 4 * 10 * 2 + M_PI * 4}, Case{2, 36}, Case{-0.5, 100 + 20 + M_PI / 4}}) {
+        b.execute(sq, k.v, true);
+        ASSERT_EQ(b.results.size(), 1u) << k.v;
+        const Txyvalues& r = b.results[0];
+        EXPECT_TRUE(isClosed(r)) << k.v;
+        // Arcs are drawn as chords, so a round outline comes out a little small.
+        EXPECT_NEAR(std::fabs(ringArea(r)), k.area, k.area * 0.01) << k.v;
+        expectAtDistance(b.results, {sq}, std::fabs(k.v), "square");
+    }
+    // Inwards the corners stay sharp: every point on the square from 2 to 8.
+    b.execute(sq, 2, true);
+    for (const xyrec& p : b.results[0]) {
+        EXPECT_TRUE(std::fabs(p.x - 2) < 1e-9 || std::fabs(p.x - 8) < 1e-9 || std::fabs(p.y - 2) < 1e-9
+                    || std::fabs(p.y - 8) < 1e-9);
+        EXPECT_TRUE(p.x > 2 - 1e-9 && p.x < 8 + 1e-9 && p.y > 2 - 1e-9 && p.y < 8 + 1e-9);
+    }
+    // Shrunk by half its side or more, nothing is left.
+    for (double v : {5.0, 6.0}) {
+        b.execute(sq, v, true);
+        EXPECT_TRUE(b.results.empty()) << v;
+    }
+}
+
+TEST_F(BufferTest, SpikeIsWrappedRoundItsTip)
+{
+    // A square with a thin spike on its top edge that doubles back on itself exactly.
+    const Txyvalues ring = {{0, 0}, {0, 10}, {4, 10}, {7, 17}, {4, 10}, {10, 10}, {10, 0}, {0, 0}};
+    b.execute(ring, -1, true);
+    ASSERT_EQ(b.results.size(), 1u);
+    EXPECT_TRUE(isClosed(b.results[0]));
+    expectAtDistance(b.results, {ring}, 1, "spike");
+    for (const xyrec& p : samples({ring}, 0.5)) EXPECT_TRUE(inside(p, b.results)) << p.x << "," << p.y;
+    EXPECT_FALSE(inside({7, 18.5}, b.results));
+}
+
+TEST_F(BufferTest, RingWithHoleOffsetsBothRings)
+{
+    const TpolyXyValues poly = {{{0, 0}, {0, 20}, {20, 20}, {20, 0}, {0, 0}},   // outer, clockwise
+                                {{8, 8}, {12, 8}, {12, 12}, {8, 12}, {8, 8}}};  // hole, counter-clockwise
+    b.execute(poly, 2);   // right of both: into the solid part
+    ASSERT_EQ(b.results.size(), 2u);
+    for (const Txyvalues& r : b.results) EXPECT_TRUE(isClosed(r));
+    expectAtDistance(b.results, poly, 2, "ring with hole");
+    for (const xyrec& p : std::initializer_list<xyrec>{{3, 3}, {17, 10}, {10, 15}}) EXPECT_TRUE(inside(p, b.results));
+    for (const xyrec& p : std::initializer_list<xyrec>{{1, 1}, {10, 10}, {7, 7}, {19, 10}}) EXPECT_FALSE(inside(p, b.results));
+}
+
+TEST_F(BufferTest, SeparateLinesStaySeparate)
+{
+    // Two short open lines in one run: the second starts near the chain's end, where the pair
+    // search no longer looks; without a cut there they would be drawn as one joined line.
+    const TpolyXyValues lines = {{{0, 0}, {10, 0}}, {{0, 20}, {10, 20}}};
+    b.execute(lines, 1);
+    ASSERT_EQ(b.results.size(), 2u);
+    expectAtDistance(b.results, lines, 1, "two lines");
+    const TpolyXyValues three = {{{0, 0}, {10, 0}}, {{0, 20}, {10, 20}}, {{30, 0}, {30, 9}, {40, 9}}};
+    b.execute(three, -1);
+    EXPECT_EQ(b.results.size(), 3u);
+    expectAtDistance(b.results, three, 1, "three lines");
+}
+
+TEST_F(BufferTest, OutlineHoldsTheLineAndNothingFarther)
+{
+    struct Case { const char* name; Txyvalues line; double d; };
+    const Case cases[] = {
+        {"L-shape", {{0, 0}, {0, 10}, {10, 10}}, 2},
+        {"zigzag", {{0, 0}, {4, 6}, {8, 0}, {12, 6}, {16, 0}}, 1.5},
+        {"acute turn", {{0, 0}, {20, 0}, {2, 3}}, 1},
+        {"repeated points", {{0, 0}, {5, 0}, {5, 0}, {5, 5}, {5, 5}, {9, 1}}, 1},
+        {"single segment", {{3, 1}, {11, 7}}, 2.5},
+    };
+    for (const Case& k : cases) {
+        const Txyvalues loop = thereAndBack(k.line);
+        for (double v : {k.d, -k.d}) {
+            SCOPED_TRACE(std::string(k.name) + (v > 0 ? " right" : " left"));
+            b.execute(loop, v, true);
+            ASSERT_FALSE(b.results.empty());
+            for (const Txyvalues& r : b.results) EXPECT_TRUE(isClosed(r));
+            expectAtDistance(b.results, {k.line}, k.d, k.name);
+            for (const xyrec& p : samples({k.line}, k.d / 3)) EXPECT_TRUE(inside(p, b.results)) << p.x << "," << p.y;
+            // Half the distance out from the middle of the first segment is in, twice the distance is out.
+            const xyrec a = k.line[0], e = k.line[1];
+            const double len = std::hypot(e.x - a.x, e.y - a.y), nx = -(e.y - a.y) / len, ny = (e.x - a.x) / len;
+            const xyrec mid = {(a.x + e.x) / 2, (a.y + e.y) / 2};
+            for (double side : {1.0, -1.0}) {
+                const xyrec nearP = {mid.x + side * nx * k.d / 2, mid.y + side * ny * k.d / 2};
+                const xyrec farP = {mid.x + side * nx * k.d * 2, mid.y + side * ny * k.d * 2};
+                EXPECT_TRUE(inside(nearP, b.results));
+                if (lineDist(farP, {k.line}) > k.d * 1.01) {
+                    EXPECT_FALSE(inside(farP, b.results));
+                }
+            }
+        }
+    }
+}
+
+TEST_F(BufferTest, WigglyCoastKeepsItsDistance)
+{
+    // A clockwise ring with bays and headlands at three scales, some narrower than the distance.
+    Txyvalues coast;
+    const int n = 2000;
+    for (int i = 0; i < n; ++i) {
+        const double a = -2 * M_PI * i / n;
+        const double rad = 100 + 10 * std::sin(a * 37) + 3 * std::sin(a * 301) + std::sin(a * 997);
+        coast.push_back({rad * std::cos(a), rad * std::sin(a)});
+    }
+    coast.push_back(coast[0]);
+    for (double v : {-0.5, 0.5, 2.0}) {
+        SCOPED_TRACE(v);
+        b.execute(TpolyXyValues{coast}, v);
+        ASSERT_EQ(b.results.size(), 1u);
+        EXPECT_TRUE(isClosed(b.results[0]));
+        expectAtDistance(b.results, {coast}, std::fabs(v), "coast");
+        // Grown, the outline holds the whole coast; shrunk, none of it.
+        int in = 0;
+        for (const xyrec& p : coast) in += inside(p, b.results);
+        EXPECT_EQ(in, v < 0 ? n + 1 : 0);
+    }
+}
+
+TEST_F(BufferTest, PixelFormRoundsAndDropsRepeats)
+{
+    b.execute(Tpoints{{0, 0}, {0, 10}, {10, 10}}, -2.4, false);
+    ASSERT_EQ(b.resultsi.size(), 1u);
+    const Tpoints& r = b.resultsi[0];
+    EXPECT_EQ(r.front(), QPoint(-2, 0));
+    EXPECT_EQ(r.back(), QPoint(10, 12));
+    for (size_t k = 1; k < r.size(); ++k) EXPECT_NE(r[k], r[k - 1]) << k;
+    // A line too short to keep two distinct pixels is dropped.
+    b.execute(Tpoints{{0, 0}, {0, 0}}, 3, false);
+    EXPECT_TRUE(b.resultsi.empty());
+}
+
+TEST_F(BufferTest, SimpleLineBevelsOuterAndTrimsInnerCorners)
+{
+    struct Case { Tpoints line; double v; Tpoints want; };
+    const Case cases[] = {
+        {{{0, 0}, {10, 0}}, 3, {{0, 3}, {10, 3}, {10, -3}, {0, -3}, {0, 3}}},
+        {{{0, 0}, {10, 0}, {10, 10}}, 2, {{0, 2}, {8, 2}, {8, 10}, {12, 10}, {12, 0}, {10, -2}, {0, -2}, {0, 2}}},
+        {{{0, 0}, {10, 0}, {10, 0}, {20, 0}}, 1, {{0, 1}, {10, 1}, {20, 1}, {20, -1}, {10, -1}, {0, -1}, {0, 1}}},
+    };
+    for (const Case& k : cases) {
+        b.executeSimpleLine(k.line, k.v);
+        ASSERT_EQ(b.resultsi.size(), 1u);
+        EXPECT_EQ(b.resultsi[0], k.want) << k.line.size() << " points";
+    }
+}
+
+TEST_F(BufferTest, DegenerateInputGivesSafeResults)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case { const char* name; Txyvalues line; double v; };
+    const Case cases[] = {
+        {"empty", {}, 2},          {"one point", {{1, 1}}, 2},        {"one place", {{1, 1}, {1, 1}, {1, 1}}, 2},
+        {"NaN point", {{0, 0}, {nan, 1}, {2, 2}}, 1}, {"NaN distance", {{0, 0}, {5, 5}}, nan},
+        {"endless distance", {{0, 0}, {5, 5}}, inf},
+    };
+    for (const Case& k : cases) {
+        for (bool closed : {false, true}) {
+            b.execute(k.line, k.v, closed);
+            EXPECT_TRUE(b.results.empty()) << k.name;
+            b.execute(TpolyXyValues{k.line}, k.v);
+            EXPECT_TRUE(b.results.empty()) << k.name;
+        }
+    }
+    // A good part next to a bad one is still offset.
+    b.execute(TpolyXyValues{{{0, 0}, {nan, 1}}, {{0, 0}, {10, 0}}}, 1);
+    ASSERT_EQ(b.results.size(), 1u);
+    // No distance: the line itself.
+    b.execute(Txyvalues{{0, 0}, {0, 10}, {10, 10}}, 0, false);
+    ASSERT_EQ(b.results.size(), 1u);
+    for (const xyrec& p : b.results[0]) EXPECT_NEAR(lineDist(p, {{{0, 0}, {0, 10}, {10, 10}}}), 0, 1e-12);
+
+    for (const Tpoints& line : {Tpoints{}, Tpoints{{4, 4}}, Tpoints{{4, 4}, {4, 4}}}) {
+        b.executeSimpleLine(line, 2);
+        ASSERT_EQ(b.resultsi.size(), 1u);
+        EXPECT_TRUE(b.resultsi[0].empty()) << line.size();
+    }
+    b.executeSimpleLine(Tpoints{{0, 0}, {10, 0}}, nan);
+    ASSERT_EQ(b.resultsi.size(), 1u);
+    EXPECT_TRUE(b.resultsi[0].empty());
+}
