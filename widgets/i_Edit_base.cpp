@@ -34,6 +34,10 @@ void setTag(QObject* o, int tag)
         o->setProperty("tag", tag);
 }
 
+int uiPx(int pixels) { return os ? os->gp(pixels) : pixels; }
+int uiFontsize() { return os ? os->fontsize() : 8; }
+QString uiFontname() { return os ? os->fontname() : QStringLiteral("Open Sans"); }
+
 QColor qcolour(TColor c)
 {
     return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
@@ -77,10 +81,7 @@ using namespace widgets;
 
 namespace {
 
-int gp(int pixels) { return os ? os->gp(pixels) : pixels; }
-int interfaceFontsize() { return os ? os->fontsize() : 8; }
 int arialSize(double height) { return os ? os->ArialFontSize(height) : roundEven(height); }
-QString interfaceFont() { return os ? os->fontname() : QStringLiteral("Open Sans"); }
 
 void setPen(QPainter& c, TColor colour)
 {
@@ -139,7 +140,7 @@ TQVbutton::TQVbutton(QWidget* aowner) : QWidget(aowner)
     if (aowner)
         setVisible(true);
     colour = os ? os->levelcolour(1.8) : TColor(0xF0E0D0);
-    ffontsize = interfaceFontsize();
+    ffontsize = uiFontsize();
     fstate = stateUp;
     autoSize = true;
     setMouseTracking(true);
@@ -156,12 +157,12 @@ bool TQVbutton::active() const
 
 int TQVbutton::captionWidth() const
 {
-    const int size = bold ? roundEven(1.2 * interfaceFontsize()) : ffontsize;
-    int w = fontMan ? fontMan->TextWidth(interfaceFont(), size, fcaption)
-                    : QFontMetrics(makeFont(interfaceFont(), size)).horizontalAdvance(fcaption);
-    w += gp(12);
+    const int size = bold ? roundEven(1.2 * uiFontsize()) : ffontsize;
+    int w = fontMan ? fontMan->TextWidth(uiFontname(), size, fcaption)
+                    : QFontMetrics(makeFont(uiFontname(), size)).horizontalAdvance(fcaption);
+    w += uiPx(12);
     if (option != 0)
-        w += gp(18);
+        w += uiPx(18);
     return std::max(w, minwidth);
 }
 
@@ -219,7 +220,7 @@ void TQVbutton::mouseMoveEvent(QMouseEvent* event)
         return;
     const QPoint pt = event->position().toPoint();
     setHover(rect().contains(pt));
-    if (fstate == statePressed && event->buttons() != Qt::NoButton) {
+    if (fstate == statePressed) {
         moveTp = pt;
         fshift = event->modifiers();
         if (onMove)
@@ -274,7 +275,7 @@ bool TQVbutton::event(QEvent* event)
 
 void TQVbutton::rescale()
 {
-    ffontsize = interfaceFontsize();
+    ffontsize = uiFontsize();
     setCaption(fcaption);
     redraw();
 }
@@ -303,9 +304,15 @@ void TQVbutton::paintEvent(QPaintEvent*)
         paintButton(*scratch, w, h);
         QPainter wp(this);
         wp.drawImage(QPoint(0, 0), *scratch, QRect(0, 0, w, h));
-        const int p = fstate == statePressed ? gp(2) : 0;
-        if (onDraw)
+        const int p = fstate == statePressed ? uiPx(2) : 0;
+        if (onDraw) {
+            fcanvas = &wp;
+            struct Reset {
+                QPainter*& c;
+                ~Reset() { c = nullptr; }
+            } reset{fcanvas};
             onDraw(this, 0, rect().translated(p, p), fstate == statePressed ? odSelected : odNone);
+        }
         if (hasFocus()) {
             wp.setBrush(Qt::NoBrush);
             wp.setPen(QPen(Qt::blue, 2, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
@@ -323,7 +330,7 @@ void TQVbutton::paintEvent(QPaintEvent*)
 void TQVbutton::paintButton(QImage& bm, int w, int h)
 {
     const bool isActive = active();
-    const int p = fstate == statePressed ? gp(2) : 0;
+    const int p = fstate == statePressed ? uiPx(2) : 0;
     QRect face(0, 0, w, h);
     if (bold && isActive)
         face.adjust(1, 1, -1, -1);
@@ -346,9 +353,9 @@ void TQVbutton::paintButton(QImage& bm, int w, int h)
             rectangle(c, face);
             if (!grad)
                 grad = std::make_unique<Tgradient>();
-            grad->gradBox(c, QRect(QPoint(left + 1, bottom - gp(4)), QPoint(right - 2, bottom - 2)), brush,
+            grad->gradBox(c, QRect(QPoint(left + 1, bottom - uiPx(4)), QPoint(right - 2, bottom - 2)), brush,
                           Tos::FadeColour(brush, clBlack, 9));
-            grad->gradBox(c, QRect(QPoint(left + 1, top + 1), QPoint(right - 2, top + gp(6) - 1)),
+            grad->gradBox(c, QRect(QPoint(left + 1, top + 1), QPoint(right - 2, top + uiPx(6) - 1)),
                           Tos::FadeColour(brush, clWhite, 70), brush);
             setPen(c, 0xDCDCDC);
             polyline(c, {QPoint(left, bottom), QPoint(left, top), QPoint(right, top)});
@@ -386,8 +393,8 @@ void TQVbutton::paintGlyph(QPainter& c, const QRect& face, int p, bool isActive)
     auto caption = [&](int x) {
         if (fcaption.isEmpty())
             return;
-        const int size = bold ? roundEven(1.2 * interfaceFontsize()) : ffontsize;
-        useFont(c, interfaceFont(), size, textColour);
+        const int size = bold ? roundEven(1.2 * uiFontsize()) : ffontsize;
+        useFont(c, uiFontname(), size, textColour);
         setTextAlign(&c, TA_LEFT | TA_TOP);
         if (!fontMan)
             return;
@@ -402,11 +409,11 @@ void TQVbutton::paintGlyph(QPainter& c, const QRect& face, int p, bool isActive)
         useFont(c, faceName(f), arialSize(13), glyphBlue);
         setTextAlign(&c, TA_LEFT | TA_TOP);
         canvasTextOut(&c, face.left() + p + 5, face.top() + p + 1, glyphCode({f, code}));
-        caption(face.left() + gp(p + 25));
+        caption(face.left() + uiPx(p + 25));
     };
 
     if (!ch.isNull()) {
-        useFont(c, interfaceFont(), roundEven(interfaceFontsize() * widthLimit / 0.8), textColour);
+        useFont(c, uiFontname(), roundEven(uiFontsize() * widthLimit / 0.8), textColour);
         if (fontMan)
             fontMan->drawVerticallyCentredText(&c, QString(ch), w / 2, faceMiddle + p, TA_CENTER);
         return;
@@ -483,7 +490,7 @@ void TQVbutton::paintGlyph(QPainter& c, const QRect& face, int p, bool isActive)
         return;
     }
     default:
-        caption(face.left() + gp(6) + p + fixx);
+        caption(face.left() + uiPx(6) + p + fixx);
         return;
     }
 }
@@ -493,7 +500,7 @@ namespace widgets {
 ThelpButton::ThelpButton(QWidget* aowner) : Tbutton(aowner)
 {
     option = 29;
-    resize(gp(20), gp(20));
+    resize(uiPx(20), uiPx(20));
     colour = Tos::FadeColour(clRed, clWhite, 70);
     setCursor(Qt::WhatsThisCursor);
     setToolTip(os ? os->wd(QStringLiteral("general"), QStringLiteral("Help")) : QStringLiteral("Help"));

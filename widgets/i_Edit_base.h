@@ -38,6 +38,12 @@ constexpr int rescaleEventType = 0x8001;
 int tagOf(const QObject* o);
 void setTag(QObject* o, int tag);
 
+// Interface sizes through the service object (unscaled when there is none): pixels grown by the
+// interface magnification, the interface font and its point size.
+int uiPx(int pixels);
+int uiFontsize();
+QString uiFontname();
+
 // A Windows colour value ($BBGGRR) as a Qt colour, and back.
 QColor qcolour(TColor c);
 TColor tcolour(const QColor& c);
@@ -85,6 +91,9 @@ public:
     int captionWidth() const;
     // Repaints the whole button.
     void redraw();
+    // The button's canvas while onDraw runs (painting after the button's own picture); none
+    // at other times.
+    QPainter* canvas() const { return fcanvas; }
 
     QPoint downTp;   // client point of the last press
     QPoint moveTp;   // client point of the last move while pressed, and of the release
@@ -128,6 +137,7 @@ private:
     QString fcaption;
     int ffontsize = 8;
     std::unique_ptr<Tgradient> grad;
+    QPainter* fcanvas = nullptr;
 };
 
 namespace widgets {

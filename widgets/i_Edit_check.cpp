@@ -9,15 +9,13 @@
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <algorithm>
+#include <cmath>
 
 namespace widgets {
 
 namespace {
-
-int gp(int pixels) { return os ? os->gp(pixels) : pixels; }
-int interfaceFontsize() { return os ? os->fontsize() : 8; }
-QString interfaceFont() { return os ? os->fontname() : QStringLiteral("Open Sans"); }
 
 constexpr TColor maroon = 0x000080;
 
@@ -28,7 +26,7 @@ TcheckBox::TcheckBox(QWidget* aowner) : TCustomControl(aowner)
     fauto = true;
     fenabled = true;
     setAttribute(Qt::WA_OpaquePaintEvent);
-    resize(gp(100), gp(16));
+    resize(uiPx(100), uiPx(16));
 }
 
 void TcheckBox::setCaption(const QString& value)
@@ -74,19 +72,19 @@ int TcheckBox::NaturalWidth() const
 {
     int w = 0;
     if (!fcaption.isEmpty() && fontMan)
-        w = fontMan->TextWidth(interfaceFont(), interfaceFontsize(), fcaption);
+        w = fontMan->TextWidth(uiFontname(), uiFontsize(), fcaption);
     if (w <= 0)
-        w = gp(150);
-    return std::max(w + gp(15), gp(18));
+        w = uiPx(150);
+    return std::max(w + uiPx(15), uiPx(18));
 }
 
 int TcheckBox::NaturalHeight() const
 {
     if (fauto || !fontMan)
-        return gp(18);
-    QPainter* c = fontMan->refCanvas(interfaceFont(), interfaceFontsize());
-    const int h = c ? fontMan->WordWrap(c, 0, 0, width() - gp(18), fcaption, false) : 0;
-    return std::max(h + gp(8), gp(18));
+        return uiPx(18);
+    QPainter* c = fontMan->refCanvas(uiFontname(), uiFontsize());
+    const int h = c ? fontMan->WordWrap(c, 0, 0, width() - uiPx(18), fcaption, false) : 0;
+    return std::max(h + uiPx(8), uiPx(18));
 }
 
 int TcheckBox::markCode() const
@@ -145,42 +143,46 @@ void TcheckBox::redraw()
             return;
         bm.fill(qcolour(fcolour));
         QPainter c(&bm);
-        c.setFont(makeFont(interfaceFont(), interfaceFontsize()));
+        c.setFont(makeFont(uiFontname(), uiFontsize()));
         c.setPen(qcolour(fenabled ? clBlack : clSilver));
         if (fontMan) {
             if (rightaligned) {
                 setTextAlign(&c, TA_RIGHT);
-                fontMan->VCentredText(&c, w - gp(14), h / 2, fcaption);
+                fontMan->VCentredText(&c, w - uiPx(14), h / 2, fcaption);
             } else if (fauto) {
                 setTextAlign(&c, TA_LEFT);
                 const qsizetype bracket = fcaption.indexOf(QLatin1Char('['));
                 if (fenabled && bracket >= 0) {
                     const QString head = fcaption.left(bracket);
-                    fontMan->VCentredText(&c, gp(14), h / 2, head);
+                    fontMan->VCentredText(&c, uiPx(14), h / 2, head);
                     c.setPen(qcolour(clBlue));
-                    fontMan->VCentredText(&c, gp(14) + canvasTextWidth(&c, head), h / 2, fcaption.mid(bracket));
+                    fontMan->VCentredText(&c, uiPx(14) + canvasTextWidth(&c, head), h / 2, fcaption.mid(bracket));
                 } else {
-                    fontMan->VCentredText(&c, gp(14), h / 2, fcaption);
+                    fontMan->VCentredText(&c, uiPx(14), h / 2, fcaption);
                 }
             } else {
                 setTextAlign(&c, TA_LEFT);
-                fontMan->WordWrap(&c, gp(14), gp(4), w - gp(18), fcaption, true);
+                fontMan->WordWrap(&c, uiPx(14), uiPx(4), w - uiPx(18), fcaption, true);
             }
         }
         c.setFont(makeFont(QStringLiteral("Wingdings"), os ? os->ArialFontSize(9) : 9));
         c.setPen(qcolour(markColour()));
         const QString mark = glyphCode({Tface::wingdings, markCode()});
         if (fontMan) {
-            if (rightaligned)
-                fontMan->drawVerticallyCentredText(&c, mark, w, h / 2, TA_RIGHT);
+            if (rightaligned) {
+                // the mark's ink ends at the right edge, its smoothed border still inside the box
+                setTextAlign(&c, TA_LEFT | TA_TOP);
+                const QRectF ink = canvasTextPath(&c, 0, 0, mark).boundingRect();
+                fontMan->drawVerticallyCentredText(&c, mark, w - 1 - int(std::ceil(ink.right())), h / 2, TA_LEFT);
+            }
             else if (fauto)
                 fontMan->drawVerticallyCentredText(&c, mark, 0, h / 2, TA_LEFT);
             else {
                 setTextAlign(&c, TA_LEFT);
-                fontMan->TopTextOut(&c, 0, gp(3), mark);
+                fontMan->TopTextOut(&c, 0, uiPx(3), mark);
             }
         }
-        indent = gp(14);
+        indent = uiPx(14);
         update();
     } catch (...) {
         // Only allocating the box's image can throw; the box keeps its last picture.

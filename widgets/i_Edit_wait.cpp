@@ -7,7 +7,6 @@
 
 namespace widgets {
 
-TwaitMan* waitMan = nullptr;
 bool liveLayerAvailable = false;
 
 namespace {
@@ -67,7 +66,7 @@ bool TwaitMan::waitCancelled()
 
 void finalizeWait()
 {
-    TwaitMan* w = waitMan;
+    ::TwaitMan* w = waitMan;
     waitMan = nullptr;
     delete w;
 }

@@ -7,6 +7,7 @@
 #include "i_message.h"
 
 #include <QAbstractItemView>
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
@@ -22,8 +23,6 @@ TdismissMan* dismissMan = nullptr;
 
 namespace {
 
-int gp(int pixels) { return os ? os->gp(pixels) : pixels; }
-
 // w is ancestor or lies inside it, within ancestor's window (a pop-up stacked on another is a
 // window of its own although the lower host is its parent).
 bool isInside(const QWidget* w, const QWidget* ancestor)
@@ -37,13 +36,12 @@ bool isInside(const QWidget* w, const QWidget* ancestor)
     return false;
 }
 
-// The list of a combo box stays usable while a pop-up is open.
-bool isComboList(const QWidget* w)
+// The list of a combo box stays usable while a pop-up is open, and so do the platform's other
+// transient pop-ups a control opens (context menus, completers): they are windows of their own.
+bool isPlatformPopup(const QWidget* w)
 {
-    for (const QWidget* p = w; p; p = p->parentWidget())
-        if (p->inherits("QComboBoxPrivateContainer"))
-            return true;
-    return false;
+    const QWidget* win = w ? w->window() : nullptr;
+    return win && (win->windowType() == Qt::Popup || win->inherits("QComboBoxPrivateContainer"));
 }
 
 // Controls that take the focus when the mouse passes over them with no pop-up open, so the
@@ -120,7 +118,7 @@ void TDismiss::setWin(QWidget* control)
 
 int TDismiss::titleHeight() const
 {
-    return windowTitle().isEmpty() ? 0 : gp(16);
+    return windowTitle().isEmpty() ? 0 : uiPx(16);
 }
 
 void TDismiss::setTopmost(bool value)
@@ -177,16 +175,16 @@ void TDismiss::paintBackground(QPainter& p)
     if (windowTitle().isEmpty())
         return;
     const int controlTop = fwin ? fwin->y() : titleHeight() + 2;
-    p.setFont(makeFont(os ? os->fontname() : QStringLiteral("Open Sans"), os ? os->fontsize() : 8));
+    p.setFont(makeFont(uiFontname(), uiFontsize()));
     p.setPen(Qt::blue);
     if (fontMan)
-        fontMan->VCentredText(&p, gp(3) + 3, controlTop / 2, windowTitle());
+        fontMan->VCentredText(&p, uiPx(3) + 3, controlTop / 2, windowTitle());
     p.setPen(QColor(0xDC, 0xDC, 0xDC));
     p.drawLine(3, controlTop - 1, width() - 3, controlTop - 1);
     if (dragable) {
         p.setPen(QColor(0x40, 0x40, 0x40));
         p.setBrush(Qt::NoBrush);
-        const QRect box(QPoint(width() - gp(16), gp(3)), QPoint(width() - gp(4) - 1, gp(15) - 1));
+        const QRect box(QPoint(width() - uiPx(16), uiPx(3)), QPoint(width() - uiPx(4) - 1, uiPx(15) - 1));
         p.drawRect(box.adjusted(0, 0, -1, -1));
         p.setPen(Qt::black);
         drawGlyphInBox(&p, glyph::close, box.adjusted(2, 2, -2, -2));
@@ -195,8 +193,14 @@ void TDismiss::paintBackground(QPainter& p)
 
 void TDismiss::paintEvent(QPaintEvent*)
 {
-    if (dragging)
+    // While the title is dragged the frame is not drawn anew: the last picture is shown.
+    if (dragging) {
+        if (!bm.isNull()) {
+            QPainter wp(this);
+            wp.drawImage(0, 0, bm);
+        }
         return;
+    }
     if (bm.size() != size()) {
         bm = QImage(size(), QImage::Format_RGB32);
         if (bm.isNull())
@@ -236,7 +240,7 @@ void TDismiss::mousePressEvent(QMouseEvent* event)
     const QPoint pt = event->position().toPoint();
     downx = pt.x();
     downy = pt.y();
-    pressInTitle = titleHeight() > 0 && pt.y() < gp(16) && pt.x() < width() - gp(16);
+    pressInTitle = titleHeight() > 0 && pt.y() < uiPx(16) && pt.x() < width() - uiPx(16);
 }
 
 void TDismiss::mouseMoveEvent(QMouseEvent* event)
@@ -244,7 +248,7 @@ void TDismiss::mouseMoveEvent(QMouseEvent* event)
     if (titleHeight() == 0)
         return;
     const QPoint pt = event->position().toPoint();
-    if (dragable && pt.y() < gp(16))
+    if (dragable && pt.y() < uiPx(16))
         setCursor(Qt::PointingHandCursor);
     else
         unsetCursor();
@@ -264,7 +268,7 @@ void TDismiss::mouseReleaseEvent(QMouseEvent* event)
     if (titleHeight() == 0 || !dragable)
         return;
     const QPoint pt = event->position().toPoint();
-    if (pt.y() < gp(16) && pt.x() >= width() - gp(16) && dismissMan)
+    if (pt.y() < uiPx(16) && pt.x() >= width() - uiPx(16) && dismissMan)
         dismissMan->clearLast();
 }
 
@@ -574,18 +578,22 @@ bool TdismissMan::filter(QWidget* target, QEvent* event)
         }
         return false;
     }
-    if (type == QEvent::Enter || isComboList(target))
+    if (type == QEvent::Enter || isPlatformPopup(target))
         return false;
 
     const bool inside = top->isChild(target) || top->isAllowed(target);
     if (type == QEvent::Wheel) {
         // The top pop-up's control turns with the wheel wherever the mouse is.
         if (!inside && top->win()) {
+            // a scrolled control takes the wheel on its viewport
+            QWidget* receiver = top->win();
+            if (auto* area = qobject_cast<QAbstractScrollArea*>(receiver))
+                receiver = area->viewport();
             auto* we = static_cast<QWheelEvent*>(event);
-            const QPointF local = top->win()->mapFromGlobal(we->globalPosition());
+            const QPointF local = receiver->mapFromGlobal(we->globalPosition());
             QWheelEvent copy(local, we->globalPosition(), we->pixelDelta(), we->angleDelta(), we->buttons(),
                              we->modifiers(), we->phase(), we->inverted());
-            QCoreApplication::sendEvent(top->win(), &copy);
+            QCoreApplication::sendEvent(receiver, &copy);
         }
         return false;
     }
