@@ -31,15 +31,6 @@ void finalizeCharPick()
 
 namespace {
 
-int gpx(double v) { return os ? os->gp(v) : static_cast<int>(std::lround(v)); }
-int grow(int v) { return os ? os->growPixels(v) : v; }
-
-QRect screenRect()
-{
-    if (QScreen* s = QGuiApplication::primaryScreen())
-        return s->geometry();
-    return QRect(0, 0, 1024, 768);
-}
 
 bool isControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c < 0xA0) || (c >= 0xD800 && c < 0xE000); }
 
@@ -63,12 +54,12 @@ TcharPick::TcharPick(QWidget* aowner) : TCustomControl(aowner)
 {
     scroll = new QScrollBar(Qt::Vertical, this);
     scroll->setFocusPolicy(Qt::NoFocus);
-    scroll->setFixedWidth(grow(style()->pixelMetric(QStyle::PM_ScrollBarExtent)));
+    scroll->setFixedWidth(uiPx(style()->pixelMetric(QStyle::PM_ScrollBarExtent)));
     scroll->show();
     connect(scroll, &QScrollBar::valueChanged, this, [this](int v) { scrolled(v); });
-    colwidth = grow(24);
-    rowheight = grow(30);
-    resize(16 * colwidth + scroll->width(), grow(20) + 8 * rowheight);
+    colwidth = uiPx(24);
+    rowheight = uiPx(30);
+    resize(16 * colwidth + scroll->width(), uiPx(20) + 8 * rowheight);
     QPalette p = palette();
     p.setColor(QPalette::Window, Qt::white);
     setPalette(p);
@@ -82,7 +73,7 @@ TcharPick::~TcharPick()
     close();
 }
 
-int TcharPick::stripHeight() const { return singlechar ? 0 : gpx(20); }
+int TcharPick::stripHeight() const { return singlechar ? 0 : uiPx(20); }
 
 int TcharPick::visibleRows() const
 {
@@ -160,7 +151,7 @@ bool TcharPick::available(int action) const
 
 void TcharPick::drawStrip()
 {
-    const int h = gpx(20);
+    const int h = uiPx(20);
     if (singlechar || width() <= 0) {
         topbm = QImage();
         return;
@@ -180,7 +171,7 @@ void TcharPick::drawStrip()
     }
     x0 = n * h;
     step = qMax(1, (width() - x0) / 5);
-    p.setFont(makeFont(os ? os->fontname() : QString(), os ? os->fontsize() : 8));
+    p.setFont(uiFont());
     static const char* const captions[] = {"Back", "Delete", "Cut", "Copy", "Paste"};
     for (int i = 0; i < 5; ++i) {
         enable[i] = available(i);
@@ -408,7 +399,7 @@ void TcharPick::moveCaret(int button)
 
 void TcharPick::stripClick(int x)
 {
-    const int h = gpx(20);
+    const int h = uiPx(20);
     const int n = multiline ? 6 : 4;
     if (x < x0) {
         const int k = h > 0 ? x / h : 0;

@@ -8,6 +8,8 @@
 #include "i_base_run.h"
 #include "widgetslog.h"
 #include <QFocusEvent>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPalette>
@@ -19,6 +21,15 @@
 namespace widgets {
 
 
+QFont uiFont(int points) { return makeFont(uiFontname(), points > 0 ? points : uiFontsize()); }
+
+QRect screenRect()
+{
+    if (QScreen* s = QGuiApplication::primaryScreen())
+        return s->geometry();
+    return QRect(0, 0, 1024, 768);
+}
+
 QString normaliseBreaks(const QString& s)
 {
     QString r = s;
@@ -28,14 +39,6 @@ QString normaliseBreaks(const QString& s)
 }
 
 namespace {
-
-QFont interfaceFont(int points)
-{
-    QFont f = makeFont(os ? os->fontname() : QString(), points > 0 ? points : 8);
-    return f;
-}
-
-int interfaceSize() { return os ? os->fontsize() : 8; }
 
 void paintColours(QWidget* w, TColor brush, TColor font)
 {
@@ -55,7 +58,7 @@ void paintColours(QWidget* w, TColor brush, TColor font)
 
 Tedit::Tedit(QWidget* aowner) : QLineEdit(aowner)
 {
-    setFont(interfaceFont(interfaceSize()));
+    setFont(uiFont());
     connect(this, &QLineEdit::textChanged, this, [this] {
         if (!settingText)
             changeRule(this);
@@ -115,7 +118,7 @@ void Tedit::setTextColour(TColor c)
 
 void Tedit::applyColours() { paintColours(this, fbrush, ffont); }
 
-void Tedit::rescale() { setFont(interfaceFont(os ? os->ArialFontSize(8) : 8)); }
+void Tedit::rescale() { setFont(uiFont(os ? os->ArialFontSize(8) : 8)); }
 
 void Tedit::changeRule(QObject* sender)
 {
@@ -174,7 +177,7 @@ void Tedit::focusOutEvent(QFocusEvent* e)
 
 Tmemo::Tmemo(QWidget* aowner) : QPlainTextEdit(aowner)
 {
-    setFont(interfaceFont(interfaceSize()));
+    setFont(uiFont());
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
@@ -248,7 +251,7 @@ int Tmemo::NaturalHeight() const
 
 void Tmemo::rescale()
 {
-    setFont(interfaceFont(interfaceSize()));
+    setFont(uiFont());
     measure();
 }
 
@@ -276,7 +279,6 @@ namespace widgets {
 
 namespace {
 
-int gpx(double v) { return os ? os->gp(v) : static_cast<int>(v); }
 int scrollBarWidth(const QWidget* w) { return w->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, w); }
 
 } // namespace
@@ -377,7 +379,7 @@ void TeditPlus::setText(const QString& s)
 void TeditPlus::setFontsize(int points)
 {
     fsize = points;
-    QFont f = makeFont(os ? os->fontname() : QString(), points);
+    QFont f = uiFont(points);
     ce->setFont(f);
     if (memo)
         memo->rescale();
@@ -466,13 +468,13 @@ void TeditPlus::layout()
 {
     if (!ce)
         return;
-    const int a = gpx(10);
+    const int a = uiPx(10);
     const int w = width(), h = height();
     if (memo) {
-        const int p = gpx(18);
+        const int p = uiPx(18);
         const int V = scrollBarWidth(this);
         if (flineNum)
-            memo->setGeometry(gpx(18), 0, w - gpx(12), h);
+            memo->setGeometry(uiPx(18), 0, w - uiPx(12), h);
         else
             memo->setGeometry(0, 0, w + V - a + 2, h);
         scroll->setGeometry(w - a, 0, a, h - p);
@@ -625,7 +627,7 @@ void TeditPlus::paintEvent(QPaintEvent*)
     if (h <= 0)
         return;
     memo->setLineHeight(h);
-    p.setFont(makeFont(os ? os->fontname() : QString(), os ? os->fontsize(7.0) : 7));
+    p.setFont(uiFont(os ? os->fontsize(7.0) : 7));
     // Rows start where the memo's first line does, so each number sits beside its line.
     const int y0 = memo->y() + memo->frameWidth() + static_cast<int>(memo->document()->documentMargin());
     int k = 0;
@@ -637,7 +639,7 @@ void TeditPlus::paintEvent(QPaintEvent*)
         p.setPen(Qt::black);
         if (y < height())
             p.drawLine(0, y, gutter, y);
-        p.drawText(row.adjusted(gpx(2), 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, QString::number(line + 1));
+        p.drawText(row.adjusted(uiPx(2), 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, QString::number(line + 1));
     }
 }
 

@@ -16,6 +16,10 @@ class QScrollBar;
 
 namespace widgets {
 
+// The interface font at a point size (the interface size when 0), and the primary screen.
+QFont uiFont(int points = 0);
+QRect screenRect();
+
 // Background of an invalid entry, of a disabled field and of a field whose change is pending.
 constexpr TColor invalidColour = 0xEBEBFF;
 constexpr TColor disabledColour = 0xDCDCDC;

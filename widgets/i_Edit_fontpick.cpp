@@ -1,4 +1,5 @@
 #include "i_Edit_fontpick.h"
+#include "i_Edit_fields.h"
 #include "fontnames.h"
 #include "i_Font.h"
 #include "i_base.h"
@@ -29,7 +30,7 @@ void TfontPick::setFontname(const QString& name)
             const QStringList fonts = fontMan ? fontMan->fonts() : QStringList();
             for (int i = 0; i < fonts.size(); ++i)
                 add(fonts.at(i), i);
-            setFont(makeFont(os ? os->fontname() : QString(), os ? os->fontsize(11.0) : 11));
+            setFont(uiFont(os ? os->fontsize(11.0) : 11));
             onClick = [this](QObject*) { pick(); };
         }
         int i = findText(name, Qt::MatchFixedString);
@@ -100,7 +101,7 @@ void TfontPick::drawItem(QPainter* p, int index, const QRect& box, bool selected
     p->restore();
     p->save();
     p->setClipRect(box);
-    p->setFont(makeFont(os ? os->fontname() : QString(), os ? os->fontsize() : 8));
+    p->setFont(uiFont());
     p->drawText(QRect(box.left() + (os ? os->growPixels(50) : 50), box.top() + 2, box.width(), box.height() - 2),
                 Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("  ") + name);
     p->restore();

@@ -19,16 +19,6 @@ namespace {
 
 constexpr TColor hintColour = 0xDCFFFF;   // pale yellow
 
-int gp(double v) { return os ? os->gp(v) : static_cast<int>(std::lround(v)); }
-int interfaceSize() { return os ? os->fontsize() : 8; }
-
-QRect screenRect()
-{
-    if (QScreen* s = QGuiApplication::primaryScreen())
-        return s->geometry();
-    return QRect(0, 0, 1024, 768);
-}
-
 // The main window's flash guard is up while a hint appears or hides.
 struct FlashGuard {
     FlashGuard()
@@ -86,7 +76,7 @@ void TPopHint::setOpacity(double percent)
 
 void TPopHint::setLabelFont(double factor)
 {
-    lab->setFont(makeFont(os ? os->fontname() : QString(), std::lround(factor * interfaceSize())));
+    lab->setFont(uiFont(int(std::lround(factor * uiFontsize()))));
 }
 
 int TPopHint::labelTextWidth(const QString& s) const
@@ -130,11 +120,11 @@ void TPopHint::show(const QRect& box, const QString& c, const QImage* pic)
     jpeg = pic;
     setLabelFont(0.9);
     lab->setText(c);
-    wrapLabel(gp(240));
-    lab->move(gp(4), gp(1));
+    wrapLabel(uiPx(240));
+    lab->move(uiPx(4), uiPx(1));
     lab->show();
-    int w = lab->width() + gp(8);
-    int h = lab->height() + gp(3);
+    int w = lab->width() + uiPx(8);
+    int h = lab->height() + uiPx(3);
     const QRect scr = screenRect();
     const int boxRight = box.x() + box.width();
     const int boxBottom = box.y() + box.height();
@@ -145,9 +135,9 @@ void TPopHint::show(const QRect& box, const QString& c, const QImage* pic)
     if (box.y() + h > scr.height())
         top = boxBottom - h;
     if (pic && !pic->isNull()) {
-        lab->move(pic->width() + gp(8), lab->y());
-        w += pic->width() + gp(4);
-        h = qMax(h, pic->height() + gp(8));
+        lab->move(pic->width() + uiPx(8), lab->y());
+        w += pic->width() + uiPx(4);
+        h = qMax(h, pic->height() + uiPx(8));
     }
     if (rightaligned)
         left -= w;
@@ -215,11 +205,11 @@ void TPopHint::showBelow(int x, int y, const QImage* picture, const QString& c)
         setLabelFont(0.7);
         lab->setText(c);
         lab->setWordWrap(true);
-        const int lw = qMax(1, picture->width() - gp(4));
+        const int lw = qMax(1, picture->width() - uiPx(4));
         const QRect r = QFontMetrics(lab->font()).boundingRect(QRect(0, 0, lw, 100000), Qt::TextWordWrap, c);
-        lab->setGeometry(gp(2), picture->height() + gp(1), lw, r.height());
+        lab->setGeometry(uiPx(2), picture->height() + uiPx(1), lw, r.height());
         lab->show();
-        h = picture->height() + lab->height() + gp(3);
+        h = picture->height() + lab->height() + uiPx(3);
     } else {
         lab->hide();
     }
@@ -239,13 +229,13 @@ void TPopHint::showFixedwidth(int x, int y, const QString& raw, int w)
     setLabelFont(0.9);
     lab->setWordWrap(false);
     if (w == 0)
-        w = labelTextWidth(c) + gp(10);
-    fwidth = w - gp(8);
+        w = labelTextWidth(c) + uiPx(10);
+    fwidth = w - uiPx(8);
     lab->setText(c);
-    lab->setGeometry(gp(4), gp(1), fwidth, QFontMetrics(lab->font()).height());
+    lab->setGeometry(uiPx(4), uiPx(1), fwidth, QFontMetrics(lab->font()).height());
     lab->show();
     bm = nullptr;
-    setGeometry(x, y, w, lab->height() + gp(3));
+    setGeometry(x, y, w, lab->height() + uiPx(3));
     appear();
     setFixedcaption(c);
 }
@@ -261,27 +251,27 @@ void TPopHint::showAutoWidth(int x, int y, const QString& raw)
     if (c == caption)
         return;
     caption = c;
-    fwidth = labelTextWidth(c) + gp(2);
+    fwidth = labelTextWidth(c) + uiPx(2);
     lab->setText(c);
     lab->resize(fwidth, lab->height());
     // No pumping here: the width takes effect at once and the window repaints on its own.
-    resize(fwidth + gp(8), height());
+    resize(fwidth + uiPx(8), height());
 }
 
 void TPopHint::setFixedcaption(const QString& c)
 {
     caption = c;
     lab->setText(c);
-    wrapLabel(fwidth > 0 ? fwidth : gp(240));
+    wrapLabel(fwidth > 0 ? fwidth : uiPx(240));
     int w = width();
-    const int want = lab->width() + gp(8);
+    const int want = lab->width() + uiPx(8);
     if (w < want || w > want + 10)
         w = want;
     int left = x();
     const QRect wa = Tos::workarea();
     if (wa.isValid() && left + w > wa.x() + wa.width())
         left = wa.x() + wa.width() - w;
-    setGeometry(left, y(), w, lab->height() + gp(3));
+    setGeometry(left, y(), w, lab->height() + uiPx(3));
     update();
 }
 
@@ -304,7 +294,7 @@ void TPopHint::paintEvent(QPaintEvent*)
     if (bm && !bm->isNull())
         p.drawImage(0, 0, *bm);
     else if (jpeg && !jpeg->isNull())
-        p.drawImage(gp(4), gp(4), *jpeg);
+        p.drawImage(uiPx(4), uiPx(4), *jpeg);
     if (withborder) {
         p.setPen(Tos::dottedpen(clBlack));
         p.setBrush(Qt::NoBrush);
@@ -381,11 +371,11 @@ void TcontrolMan::paint(QWidget* win, QPainter* canvas)
 
 int TcontrolMan::left(QWidget* control)
 {
-    int r = gp(4);
+    int r = uiPx(4);
     auto* e = qobject_cast<Tedit*>(control);
     if (e && !e->leftCaption.isEmpty()) {
-        const QFont f = makeFont(os ? os->fontname() : QString(), interfaceSize());
-        r += QFontMetrics(f).horizontalAdvance(e->leftCaption) + gp(4);
+        const QFont f = uiFont();
+        r += QFontMetrics(f).horizontalAdvance(e->leftCaption) + uiPx(4);
     }
     return r;
 }

@@ -24,16 +24,6 @@ namespace widgets {
 
 namespace {
 
-int gpx(double v) { return os ? os->gp(v) : static_cast<int>(std::lround(v)); }
-int interfaceSize() { return os ? os->fontsize() : 8; }
-QFont interfaceFont(int points = 0) { return makeFont(os ? os->fontname() : QString(), points > 0 ? points : interfaceSize()); }
-
-QRect screenRect()
-{
-    if (QScreen* s = QGuiApplication::primaryScreen())
-        return s->geometry();
-    return QRect(0, 0, 1024, 768);
-}
 
 // A glyph of the symbol faces drawn at x, vertically centred in the row, in the pen's colour.
 void drawMark(QPainter* p, const Tglyph& g, int x, const QRect& row, int points)
@@ -73,8 +63,8 @@ private:
 
 TListBox::TListBox(QWidget* aowner) : QListWidget(aowner)
 {
-    setFont(interfaceFont());
-    fitemHeight = gpx(16);
+    setFont(uiFont());
+    fitemHeight = uiPx(16);
     setItemDelegate(new ItemPainter(this));
     setUniformItemSizes(true);
     setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
@@ -154,11 +144,11 @@ int TListBox::NaturalHeight() const { return count() * fitemHeight + 2 * frameWi
 
 int TListBox::NaturalWidth() const
 {
-    const QFontMetrics fm(interfaceFont());
+    const QFontMetrics fm(uiFont());
     int w = 0;
     for (int i = 0; i < count(); ++i)
         w = qMax(w, fm.horizontalAdvance(item(i)->text()));
-    w += gpx(8) + 2 * frameWidth();
+    w += uiPx(8) + 2 * frameWidth();
     if (height() < NaturalHeight())
         w += style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
     return w;
@@ -205,15 +195,15 @@ void TListBox::drawItem(QPainter* p, int index, const QRect& box, bool selected)
     p->fillRect(box, qcolour(brush));
     if (fcheckList) {
         p->setPen(qcolour(ink));
-        drawMark(p, mark, box.left() + gpx(4), box, interfaceSize());
+        drawMark(p, mark, box.left() + uiPx(4), box, uiFontsize());
         if (isEnabled())
             p->setPen(qcolour(selected ? clBlack : 0x0000A0));
         p->setFont(QWidget::font());
-        p->drawText(box.adjusted(gpx(24), 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, it->text());
+        p->drawText(box.adjusted(uiPx(24), 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, it->text());
     } else {
         p->setPen(qcolour(ink));
         p->setFont(QWidget::font());
-        p->drawText(box.adjusted(gpx(4), 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, it->text());
+        p->drawText(box.adjusted(uiPx(4), 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, it->text());
         if (onPostDrawItem)
             onPostDrawItem(p, index, box, selected);
     }
@@ -272,7 +262,7 @@ void TListBox::pick()
         dismissMan->clearLast();
 }
 
-bool TListBox::PopUp(QWidget* c) { return PopUp(c, gpx(200)); }
+bool TListBox::PopUp(QWidget* c) { return PopUp(c, uiPx(200)); }
 
 bool TListBox::PopUp(QWidget* c, int maxHeight)
 {
@@ -330,8 +320,8 @@ bool TListBox::PopUp(const QRect& box, int maxHeight)
 
 TcomboBox::TcomboBox(QWidget* aowner) : QComboBox(aowner)
 {
-    setFont(interfaceFont(os ? os->ArialFontSize(9) : 9));
-    fitemHeight = gpx(16);
+    setFont(uiFont(os ? os->ArialFontSize(9) : 9));
+    fitemHeight = uiPx(16);
     resize(width(), fitemHeight + 4);
     downBut = new Tbutton(this);
     downBut->option = 6;
@@ -339,7 +329,7 @@ TcomboBox::TcomboBox(QWidget* aowner) : QComboBox(aowner)
     downBut->onClick = [this](QObject*) { clickRule(downBut); };
     downBut->show();
     deadPanel = new QLabel(this);
-    deadPanel->setFont(interfaceFont());
+    deadPanel->setFont(uiFont());
     deadPanel->setAutoFillBackground(true);
     QPalette pal = deadPanel->palette();
     pal.setColor(QPalette::Window, Qt::white);
@@ -429,7 +419,7 @@ void TcomboBox::setVarious(bool on)
         setCurrentIndex(-1);
         if (!varPanel) {
             varPanel = new QLabel(this);
-            varPanel->setFont(interfaceFont());
+            varPanel->setFont(uiFont());
             varPanel->setAutoFillBackground(true);
             QPalette pal = varPanel->palette();
             pal.setColor(QPalette::Window, qcolour(variousColour));
@@ -499,8 +489,8 @@ void TcomboBox::setItemHeight(int h)
 
 void TcomboBox::rescale()
 {
-    setItemHeight(gpx(16));
-    resize(width(), gpx(16) + 4);
+    setItemHeight(uiPx(16));
+    resize(width(), uiPx(16) + 4);
 }
 
 void TcomboBox::layout()
@@ -574,7 +564,7 @@ void TcomboBox::dropDown()
     if (onPopulate)
         onPopulate(this);
     if (feditable && editBox) {
-        editBox->setGeometry(0, 0, width() - scrollWidth() - 4, gpx(20));
+        editBox->setGeometry(0, 0, width() - scrollWidth() - 4, uiPx(20));
         editBox->setText(ftext);
         editBox->show();
         editBox->raise();
@@ -745,9 +735,9 @@ void TcomboBox::drawItem(QPainter* p, int index, const QRect& box, bool selected
     }
     p->fillRect(box, qcolour(brush));
     p->setPen(qcolour(font));
-    p->setFont(interfaceFont());
+    p->setFont(uiFont());
     const QString s = index >= 0 && index < count() ? itemText(index) : ftext;
-    p->drawText(box.adjusted(gpx(4), 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, s);
+    p->drawText(box.adjusted(uiPx(4), 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, s);
 }
 
 void TcomboBox::paintEvent(QPaintEvent*)
@@ -765,11 +755,11 @@ void TcomboBox::paintEvent(QPaintEvent*)
 ToptionBox::ToptionBox(QWidget* aowner) : TCustomControl(aowner)
 {
     colour = os ? os->levelcolour(2) : clWhite;
-    fh = gpx(15);
+    fh = uiPx(15);
     setMouseTracking(true);
 }
 
-QFont ToptionBox::textFont() const { return interfaceFont(); }
+QFont ToptionBox::textFont() const { return uiFont(); }
 
 int ToptionBox::add(const QString& s, int id)
 {
@@ -778,9 +768,9 @@ int ToptionBox::add(const QString& s, int id)
     const int w = QFontMetrics(textFont()).horizontalAdvance(s);
     if (w > fw) {
         fw = w;
-        resize(gpx(20) + fw, height());
+        resize(uiPx(20) + fw, height());
     }
-    resize(width(), count() * fh + gpx(8));
+    resize(width(), count() * fh + uiPx(8));
     update();
     return count() - 1;
 }
@@ -791,11 +781,11 @@ void ToptionBox::setItemIndex(int i)
     update();
 }
 
-int ToptionBox::NaturalHeight() const { return count() * fh + gpx(8) - 1; }
+int ToptionBox::NaturalHeight() const { return count() * fh + uiPx(8) - 1; }
 
 void ToptionBox::rescale()
 {
-    fh = gpx(2) + interfaceSize();
+    fh = uiPx(2) + uiFontsize();
     fw = 0;
     const QFontMetrics fm(textFont());
     for (const QString& s : flist)
@@ -814,9 +804,9 @@ void ToptionBox::setHover(int row)
 void ToptionBox::mouseMoveEvent(QMouseEvent* e)
 {
     const int y = e->position().toPoint().y();
-    const QRect area = rect().adjusted(0, gpx(4), 0, -gpx(4));
+    const QRect area = rect().adjusted(0, uiPx(4), 0, -uiPx(4));
     if (area.contains(e->position().toPoint()) && fh > 0) {
-        const int row = (y - gpx(4)) / fh;
+        const int row = (y - uiPx(4)) / fh;
         setHover(row < count() ? row : -1);
     } else {
         setHover(-1);
@@ -858,7 +848,7 @@ void ToptionBox::paintEvent(QPaintEvent*)
         p.drawRect(rect().adjusted(0, 0, -1, -1));
     }
     const bool on = isEnabled();
-    const int top = gpx(4);
+    const int top = uiPx(4);
     if (findex >= 0 && findex < count())
         p.fillRect(QRect(QPoint(1, top + findex * fh + 1), QPoint(width() - 2, top + (findex + 1) * fh - 2)),
                    qcolour(Tos::FadeColour(colour, clWhite, 70)));
@@ -873,10 +863,10 @@ void ToptionBox::paintEvent(QPaintEvent*)
         else if (i == fover)
             c = 0xFF0000;
         p.setPen(qcolour(c));
-        drawMark(&p, i == findex ? glyph::radioOn : glyph::radioOff, gpx(4), row, interfaceSize());
+        drawMark(&p, i == findex ? glyph::radioOn : glyph::radioOff, uiPx(4), row, uiFontsize());
         const QString& s = flist.at(i);
         const qsizetype bracket = s.indexOf(QLatin1Char('['));
-        const QRect textBox = row.adjusted(gpx(16), 0, 0, 0);
+        const QRect textBox = row.adjusted(uiPx(16), 0, 0, 0);
         if (bracket < 0) {
             p.drawText(textBox, Qt::AlignLeft | Qt::AlignVCenter, s);
         } else {
@@ -894,8 +884,8 @@ bool TListBox::event(QEvent* e)
 {
     // The interface magnification changed: the control measures itself again.
     if (e->type() == QEvent::Type(rescaleEventType)) {
-        setFont(interfaceFont());
-        setItemHeight(gpx(16));
+        setFont(uiFont());
+        setItemHeight(uiPx(16));
         return true;
     }
     return QListWidget::event(e);

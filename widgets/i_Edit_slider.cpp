@@ -12,9 +12,6 @@ namespace widgets {
 
 namespace {
 
-int grow(int v) { return os ? os->growPixels(v) : v; }
-int gpx(double v) { return os ? os->gp(v) : static_cast<int>(std::lround(v)); }
-
 QString hoursText(double value)
 {
     const int h = static_cast<int>(std::trunc(value));
@@ -36,7 +33,7 @@ bool wholeNumber(const QString& s, int lo, int hi, int& v)
 
 Tslider::Tslider(QWidget* aowner) : TCustomControl(aowner)
 {
-    cx = grow(40);
+    cx = uiPx(40);
     setCursor(Qt::PointingHandCursor);
     setMouseTracking(true);
     edit = new Tedit(this);
@@ -162,20 +159,20 @@ void Tslider::layout()
 {
     if (!edit)
         return;
-    edit->setGeometry(grow(4) + width() - cx, 0, cx - grow(12), height());
+    edit->setGeometry(uiPx(4) + width() - cx, 0, cx - uiPx(12), height());
 }
 
 void Tslider::refreshSize()
 {
-    cx = grow(45);
-    edit->setFont(makeFont(os ? os->fontname() : QString(), os ? os->fontsize(8.0) : 8));
+    cx = uiPx(45);
+    edit->setFont(uiFont(os ? os->fontsize(8.0) : 8));
     layout();
 }
 
 void Tslider::rescale()
 {
     layout();
-    edit->setFont(makeFont(os ? os->fontname() : QString(), os ? os->fontsize() : 8));
+    edit->setFont(uiFont());
 }
 
 void Tslider::resizeEvent(QResizeEvent* e)
@@ -242,7 +239,7 @@ void Tslider::mouseMoveEvent(QMouseEvent* e)
                     onChange(this);
             }
         } else {
-            showHint(x + 8, y - gpx(12), hintText(valueAt(x)));
+            showHint(x + 8, y - uiPx(12), hintText(valueAt(x)));
         }
         return;
     }
@@ -305,12 +302,12 @@ void Tslider::paintEvent(QPaintEvent*)
     const double a = qBound(min, fposition, max);
     QFont f = makeFont(QStringLiteral("Arial"), os ? os->ArialFontSize(6) : 6);
     p.setFont(f);
-    const int ax = width() - grow(3);
+    const int ax = width() - uiPx(3);
     const QFontMetrics fm(f);
     p.setPen(qcolour(on && a == max ? clSilver : arrow));
     p.drawText(QRect(ax - 10, 0, 20, fm.height()), Qt::AlignHCenter | Qt::AlignTop, QStringLiteral("\u25B2"));
     p.setPen(qcolour(on && a == min ? clSilver : arrow));
-    p.drawText(QRect(ax - 10, height() - grow(8), 20, fm.height()), Qt::AlignHCenter | Qt::AlignTop,
+    p.drawText(QRect(ax - 10, height() - uiPx(8), 20, fm.height()), Qt::AlignHCenter | Qt::AlignTop,
                QStringLiteral("\u25BC"));
 
     const TColor face = fvarious ? variousColour : on ? clWhite : TColor(0xF5F5F5);
@@ -328,7 +325,7 @@ void Tslider::paintEvent(QPaintEvent*)
 
 TVsplit::TVsplit(QWidget* aowner) : TCustomControl(aowner)
 {
-    setGeometry(0, 0, grow(4), aowner ? aowner->height() : 100);
+    setGeometry(0, 0, uiPx(4), aowner ? aowner->height() : 100);
     setCursor(Qt::SplitHCursor);
 }
 
