@@ -197,14 +197,9 @@ TEST(TListBox, PopUpSizeAndPlacement)
         EXPECT_EQ(list.NaturalWidth(), seen.width()) << c.name;
         EXPECT_EQ(list.parentWidget(), nullptr) << c.name << ": given back unparented";
         const int boxRight = c.box.x() + c.box.width(), boxBottom = c.box.y() + c.box.height();
-        if (c.alignRight)
-            EXPECT_EQ(seen.x() + seen.width(), boxRight) << c.name;
-        else
-            EXPECT_EQ(seen.x(), c.box.x()) << c.name;
-        if (c.above)
-            EXPECT_EQ(seen.y() + seen.height(), c.box.y()) << c.name;
-        else
-            EXPECT_EQ(seen.y(), boxBottom) << c.name;
+        const int wantLeft = c.alignRight ? boxRight - seen.width() : c.box.x();
+        const int wantTop = c.above ? c.box.y() - seen.height() : boxBottom;
+        EXPECT_EQ(seen.topLeft(), QPoint(wantLeft, wantTop)) << c.name;
     }
     const int sb = list.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &list);
     list.resize(list.width(), 200);

@@ -76,8 +76,9 @@ TEST(Tslider, ValueTextsByFormat)
         s.format = t.format;
         double v = -1;
         EXPECT_EQ(s.readText(QString::fromLatin1(t.text), v), t.accepted) << t.format << " " << t.text;
-        if (t.accepted)
+        if (t.accepted) {
             EXPECT_NEAR(v, t.value, 1e-9) << t.text;
+        }
     }
 }
 
