@@ -226,6 +226,14 @@ TEST(TListBox, PopUpEndsByPickOrOutsideClick)
     EXPECT_EQ(list.parentWidget(), nullptr);
     EXPECT_EQ(widgets::dismissMan->count(), 0);
 
+    list.setResult(QStringLiteral("one"));
+    QTimer::singleShot(0, [&] {
+        QTest::keyClick(&list, Qt::Key_Down);
+        QTest::keyClick(&list, Qt::Key_Return);
+    });
+    EXPECT_TRUE(list.PopUp(&win.w)) << "keys pick too";
+    EXPECT_EQ(list.result(), QStringLiteral("two"));
+
     TListBox empty(nullptr);
     EXPECT_FALSE(empty.PopUp(&win.w)) << "an empty list does not open";
 }
