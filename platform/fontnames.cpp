@@ -19,7 +19,7 @@ constexpr SymbolSign kWingdings[] = {
     {0x6C, U'\u25CF'},   // black circle
     {0x6E, U'\u25A0'},   // black square (mixed check box)
     {0x6F, U'\u25A1'},   // white square
-    {0xA1, U'\u26AA'},   // ring (radio off)
+    {0xA1, U'\u25CB'},   // ring (radio off), the size of the radio-on sign
     {0xA4, U'\u25C9'},   // ring with button (radio on)
     {0xA5, U'\u25CE'},   // target (radio mixed)
     {0xA8, U'\u25FB'},   // box (check box off)
