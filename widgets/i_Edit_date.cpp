@@ -59,7 +59,7 @@ TpickDate::TpickDate() : TCustomControl(nullptr)
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-TpickDate::~TpickDate() { delete pd; }
+TpickDate::~TpickDate() { freeDialogue(pd, this); }
 
 TlongTime TpickDate::longTime() const
 {
@@ -97,15 +97,13 @@ bool TpickDate::execute(QWidget* ownerCtl)
 bool TpickDate::execute(const QRect& ownerBox)
 {
     resize(uiPx(170), (asDate ? uiPx(184) : uiPx(252)) + (withAlways ? uiPx(16) : 0));
-    delete pd;
+    freeDialogue(pd, this);
     pd = new TpopDialogue(nullptr);
     pd->setWithConfirm(withConfirm);
     pd->setWin(this);
     pd->onShow = [this](QObject*) { build(); };
     const bool ok = pd->showmodal(ownerBox);
-    TpopDialogue* d = pd;
-    pd = nullptr;
-    delete d;
+    freeDialogue(pd, this);
     return ok || !withConfirm;
 }
 

@@ -421,6 +421,12 @@ void TpopDialogue::dismissRule(QObject*)
     if (!fmodalMode) {
         if (onFree)
             onFree(this);
+        // The content is not the dialogue's: it is left unparented, not freed with it.
+        if (fwin && fwin != flist && fwin->parentWidget() == this) {
+            fwin->hide();
+            fwin->setParent(nullptr);
+            fwin = nullptr;
+        }
         deleteLater();
         return;
     }
@@ -489,6 +495,19 @@ void TpopDialogue::paintEvent(QPaintEvent*)
     }
     if (onPostPaint)
         onPostPaint(this, &p);
+}
+
+void freeDialogue(TpopDialogue*& d, QWidget* content)
+{
+    TpopDialogue* q = d;
+    d = nullptr;
+    if (!q)
+        return;
+    if (content && content->parentWidget() == q) {
+        content->hide();
+        content->setParent(nullptr);
+    }
+    delete q;
 }
 
 // ---- TnewList ----

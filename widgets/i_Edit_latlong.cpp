@@ -191,8 +191,8 @@ void TPickLatLong::open()
     // over it.
     d->showmodal(QRect(screenAt.x(), screenAt.y() - 1, width(), 1));
     pd = nullptr;
+    freeDialogue(d, this);
     setParent(home);
-    delete d;
     setbounds(localAt.x(), localAt.y(), oldWidth, uiPx(18));
     layout();
     show();

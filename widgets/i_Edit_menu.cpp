@@ -168,7 +168,7 @@ TPopMenu::~TPopMenu()
             if (d->host() && dismissMan)
                 dismissMan->clear(d->host());
             if (!d->modalMode())
-                delete d;
+                freeDialogue(d, this);
         }
         step = 'b';
         if (!externalroot)
@@ -222,7 +222,7 @@ bool TPopMenu::execute()
     if (pd) {
         TpopDialogue* old = pd;
         pd = nullptr;
-        delete old;
+        freeDialogue(old, this);
     }
     pd = new TpopDialogue(nullptr);
     pd->setWithConfirm(false);

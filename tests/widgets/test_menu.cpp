@@ -1,6 +1,7 @@
 // The pop-up menu: runs ended by keys, the mouse and clicks outside; sub-menus walked by keys;
 // separators, headings and two-part captions; check marks toggled in place; scrolling levels.
 #include "i_Edit_dialog.h"
+#include "i_Edit_fields.h"
 #include "i_Edit_menu.h"
 #include "test_base_support.h"
 #include "test_dialog_support.h"
