@@ -376,7 +376,8 @@ bool Tinput::runDialog(int second)
     const int r = pd->modalresult();
     lastResult = r;
     if (ok || (second && r == idYes)) {
-        QString v = multiline && memo ? memo->text() : editText();
+        // The memo's own text: no line break after the last line.
+        QString v = multiline && memo ? (memo->memo ? memo->memo->toPlainText() : memo->text()) : editText();
         if (!prohibited.isEmpty())
             v = v.trimmed();
         value = v;
