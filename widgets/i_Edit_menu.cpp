@@ -470,8 +470,9 @@ void TPopMenu::drawItem(QPainter& p, TPopMenuItem* it, bool isSide)
                 it->PostDrawCanvas = nullptr;
             }
         } else if (it->id < 0) {
+            // Headings in white; on a light item colour white would not show, gray stands in.
             p.setFont(f);
-            p.setPen(Qt::white);
+            p.setPen(qGray(qcolour(bg).rgb()) < 128 ? QColor(Qt::white) : QColor(0x80, 0x80, 0x80));
             vcentred(p, growPx(it->extrawidth + 4), b.y() + b.height() / 2, first);
         } else {
             p.setFont(f);
