@@ -15,6 +15,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 
 namespace widgets {
@@ -610,8 +611,12 @@ void TPopMenu::showSide(TPopMenuItem* it)
         ph->setOpacity(70);
         ph->withborder = true;
         ph->installEventFilter(this);
-        if (pd && pd->host())
-            pd->host()->allowed.push_back(ph);
+    }
+    // The side window counts as inside the menu's pop-up (each run has a new host).
+    if (pd && pd->host()) {
+        auto& allowed = pd->host()->allowed;
+        if (std::find(allowed.begin(), allowed.end(), QPointer<QWidget>(ph)) == allowed.end())
+            allowed.push_back(ph);
     }
     if (it->count() > 0) {
         layoutLevel(it, subBm, true);
