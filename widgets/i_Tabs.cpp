@@ -120,6 +120,7 @@ void Ttab::setPage(QWidget* value)
         if (fwithsubtabs && fsub) {
             fsub->setGeometry(1, s->tabHeight, s->width() - 2, s->tabHeight);
             fsub->setVisible(selected);
+            fsub->raise();
         }
         const int sub = s->subRowHeight(this);
         if ((maxwidth < 1 && s->maxWidth < 1) || maxwidth == -1) {
@@ -149,6 +150,7 @@ void Ttab::setWithSubTabs(bool value)
         if (fsub && fhost) {
             fsub->setGeometry(1, fhost->tabHeight, fhost->width() - 2, fhost->tabHeight);
             fsub->setVisible(selected);
+            fsub->raise();
         }
     } else {
         delete fsub;
@@ -616,7 +618,9 @@ void Ttabs::setPagesize(Ttab* t)
     if (!t || !t->fpage)
         return;
     QWidget* page = t->fpage;
-    const int full = height() - tabHeight - 1;
+    // Below the sub-row too, as full-width pages are: otherwise the page would cover the sub-strip.
+    const int top = tabHeight + subRowHeight(t);
+    const int full = height() - top - 1;
     const int tag = tagOf(page);
     const int h = tag > 0 && tag < full ? tag : full;
     const int w = width();
@@ -637,7 +641,7 @@ void Ttabs::setPagesize(Ttab* t)
         left = pageIndent + t->leftIndent + 1;
         pw = w - pageIndent - t->leftIndent - 2;
     }
-    const QRect r(left, tabHeight, pw, h);
+    const QRect r(left, top, pw, h);
     if (page->geometry() != r) {
         page->setGeometry(r);
         update();
@@ -762,7 +766,11 @@ void Ttabs::redrawtabs()
         c.fillRect(0, tabHeight - 1, bw, 1, qcolour(base));
         c.setClipRect(edges(leftIndent, 0, bw, tabHeight));
 
-        measureBoxes(c, leftIndent + 2, true);
+        // The drop-down box goes before the first tab: the row starts after it, not under it.
+        int start = leftIndent + 2;
+        if (withDropDown && count() > 1)
+            start = std::max(start, roundEven(0.7 * tabHeight) + uiPx(4));
+        measureBoxes(c, start, true);
         const Ttab* firstShown = gettab(firstTab);
         const int shift = firstTab > 0 && firstShown ? firstShown->leftx : 0;
         int lastRight = 0;
@@ -969,7 +977,9 @@ void Ttabs::drawSubStripName(QPainter& c)
     const QFontMetrics fm(c.font());
     const int right = first->tabbox.x() - uiPx(10) - (withDropDown ? tabHeight : 0);
     const int y = first->tabbox.center().y() - fm.height() / 2 + fm.ascent();
-    c.drawText(right - fm.horizontalAdvance(name), y, name);
+    // A name that does not fit before the first tab is left out rather than shown cut.
+    if (right - fm.horizontalAdvance(name) >= 0)
+        c.drawText(right - fm.horizontalAdvance(name), y, name);
 }
 
 // ---------------------------------------------------------------- painting
