@@ -207,7 +207,16 @@ Ttab* Ttabs::add(const QString& name, const QString& hint, int id)
     firstTab = 0;
     if (!fsupress)
         doLayout();
+    showOnTabPage();
     return t;
+}
+
+void Ttabs::showOnTabPage()
+{
+    // The page hid its strip while it had no tabs; with the first one the strip shows again.
+    auto* p = qobject_cast<TtabPage*>(parentWidget());
+    if (p && p->tabs() == this && count() == 1 && isHidden())
+        p->doResize();
 }
 
 Ttab* Ttabs::add(const QString& name, int id) { return add(name, QString(), id); }
@@ -225,6 +234,7 @@ Ttab* Ttabs::insert(int index, const QString& name)
         setSelected(t);
     firstTab = 0;
     doLayout();
+    showOnTabPage();
     return t;
 }
 
@@ -293,6 +303,7 @@ void Ttabs::paste(const QString& name, Ttab* tab)
     firstTab = 0;
     if (!fsupress)
         doLayout();
+    showOnTabPage();
 }
 
 void Ttabs::swap(int a, int b)

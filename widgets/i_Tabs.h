@@ -210,6 +210,7 @@ private:
     void doLayout();
     void layoutPages();
     void renumber();
+    void showOnTabPage();
     void takeOut(int index, bool freeTab);
     void selectSteps(Ttab* t);
     void scrollSelectedIntoView();
