@@ -369,4 +369,25 @@ TEST_F(TabsTest, SubStripsAndHelpDomainsFollowTheirChain)
     EXPECT_EQ(help->helpTopic(), QStringLiteral("setup.map.colours"));
 }
 
+TEST_F(TabsTest, MenuTabsGetTheirButtonAndRescalingMeasuresTheRowAgain)
+{
+    Ttab* t = addLogged(QStringLiteral("Styles"));
+    int menus = 0;
+    t->onMenu = [&](Ttab*) { ++menus; };
+    strip->redrawtabs();
+    ASSERT_NE(t->menuBut, nullptr);
+    EXPECT_EQ(menus, 1) << "the first redraw makes the button and calls onMenu once";
+    EXPECT_TRUE(t->tabbox.contains(t->iconRect));
+    strip->redrawtabs();
+    QTest::mouseClick(t->menuBut, Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
+    EXPECT_EQ(menus, 2);
+
+    wtest::services(1.6);
+    QEvent rescale(static_cast<QEvent::Type>(rescaleEventType));
+    QCoreApplication::sendEvent(strip, &rescale);
+    EXPECT_EQ(strip->tabHeight, os->gp(20));
+    EXPECT_EQ(strip->tabRow().height(), strip->tabHeight);
+    EXPECT_EQ(t->page()->y(), strip->tabHeight);
+}
+
 } // namespace
