@@ -211,6 +211,9 @@ void TopenColourButton::nameStep()
 
 // ---- TcolourPick ----
 
+// Marks the dialogue as changed (i_Edit_filedialog.cpp).
+void dialogueSetChanged(TpopDialogue* pd);
+
 TcolourPick::TcolourPick(QWidget* aowner) : TCustomControl(aowner)
 {
     setAutoFillBackground(false);

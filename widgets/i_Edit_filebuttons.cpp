@@ -1,5 +1,6 @@
 // File buttons: the click, its menu of entries and recent files, and the picker run.
 #include "i_Edit_filebuttons.h"
+#include "i_Edit_wait.h"
 #include "i_File.h"
 #include "i_message.h"
 #include "i_sqlite.h"
@@ -8,8 +9,6 @@
 #include <QFileInfo>
 
 namespace widgets {
-
-bool liveLayerAvailable = false;
 
 namespace {
 

@@ -85,7 +85,4 @@ public:
     TsaveFileButton(QWidget* aowner, const QString& group, int defaulttype, const TtypeSet& filter);
 };
 
-// Whether the live-layer entries are enabled; nothing sets it.
-extern bool liveLayerAvailable;
-
 } // namespace widgets

@@ -128,14 +128,21 @@ TfilePick::TfilePick(QWidget* aowner) : TCustomControl(nullptr)
         QApplication::restoreOverrideCursor();
     });
     connect(sv, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* node, int) {
-        // A folder renamed in the tree: the current folder follows the new name.
+        // Only the node put into rename mode renames a folder; other changes are the tree's own.
+        if (node != renaming)
+            return;
+        renaming = nullptr;
+        node->setFlags(node->flags() & ~Qt::ItemIsEditable);
         const QString old = TshellTree::nodePath(node);
         const QString parent = withSlash(QFileInfo(old.left(old.size() - 1)).path());
-        const QString renamed = parent + node->text(0);
-        if (node->text(0).isEmpty() || renamed + slash == old)
+        const QString name = node->text(0);
+        if (old.isEmpty() || name.isEmpty() || name.contains(slash) || name == QLatin1String(".")
+            || name == QLatin1String("..") || parent + name + slash == old)
             return;
-        if (QDir().rename(old, renamed))
-            fcurrent = withSlash(renamed);
+        if (QDir().rename(old, parent + name))
+            fcurrent = parent + name + slash;
+        if (fpd && justdirectory)
+            dialogueConfirmEnabled(true);
         timer->start();
     });
     resize(uiPx(600), uiPx(400));
@@ -563,6 +570,9 @@ QString TfilePick::newFolder()
         setPath(dir + name);
         if (QTreeWidgetItem* node = sv->currentItem()) {
             node->setFlags(node->flags() | Qt::ItemIsEditable);
+            renaming = node;
+            if (fpd)
+                dialogueConfirmEnabled(false);
             sv->editItem(node);
         }
     } else {

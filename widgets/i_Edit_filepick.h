@@ -9,6 +9,7 @@
 // link out of the folder being shown: a link whose target lies outside that folder (or nowhere)
 // is neither listed nor entered, so the user only reaches folders by opening them.
 #include "i_Edit_base.h"
+#include "i_base.h"
 #include "types.h"
 
 #include <QFileInfo>
@@ -281,6 +282,7 @@ private:
     // The dialogue while shown (i_Edit_filedialog.cpp).
     void dialogueChanged(bool on);
     void closeDialogue(int result);
+    void dialogueConfirmEnabled(bool on);
 
     TiList ftypes;
     int fcurrentType = 0;
@@ -295,6 +297,7 @@ private:
     TPopHint* ph = nullptr;
     QTimer* timer = nullptr;
     QTreeWidgetItem* lastHinted = nullptr;
+    QTreeWidgetItem* renaming = nullptr;   // the folder node in rename mode
     bool pathset = false;
     bool fshown = false;
     bool fchanged = false;
