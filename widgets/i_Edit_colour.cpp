@@ -245,8 +245,13 @@ TcolourPick::TcolourPick(QWidget* aowner) : TCustomControl(aowner)
     saveBut->setGeometry(uiPx(4), uiPx(182), bw, uiPx(20));
     box = new TcheckBox(this);
     box->setCaption(wdStyles(QStringLiteral("No colour")));
-    box->setAutosize(false);
+    // Its natural width (at most gp(120)), so that at large magnifications it leaves the swatch's
+    // values alone.
     box->setGeometry(uiPx(190), uiPx(182), uiPx(120), uiPx(20));
+    if (box->NaturalWidth() < uiPx(120)) {
+        box->setAutosize(false);
+        box->setGeometry(uiPx(190), uiPx(182), box->NaturalWidth() + uiPx(4), uiPx(20));
+    }
     box->setColour(clWhite);
     box->onClick = [this](QObject* sender) { changed(sender); };
     setMouseTracking(true);

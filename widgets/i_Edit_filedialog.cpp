@@ -46,6 +46,17 @@ void TfilePick::dialogueConfirmEnabled(bool on)
         fpd->but->setEnabled(on);
 }
 
+void TfilePick::dialogueHints(const QString& folder)
+{
+    if (!fpd)
+        return;
+    if (fpd->but)
+        fpd->but->setToolTip(folder);
+    if (allowNew && fpd->secondBut)
+        fpd->secondBut->setToolTip(wdGeneral(QStringLiteral("Create a new sub-directory to")) +
+                                   QStringLiteral(" \"") + folder + QLatin1Char('"'));
+}
+
 void TfilePick::closeDialogue(int result)
 {
     if (fpd)

@@ -613,6 +613,8 @@ void TfilePick::pathChanged()
         if (fgd)
             fgd->setPath(fcurrent);
         Hold h(holdName);
+        if (justdirectory && fpd)
+            dialogueHints(fcurrent);
         if (!justdirectory)
             refreshResults();
     } else if (!justdirectory) {

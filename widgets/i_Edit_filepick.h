@@ -283,6 +283,7 @@ private:
     void dialogueChanged(bool on);
     void closeDialogue(int result);
     void dialogueConfirmEnabled(bool on);
+    void dialogueHints(const QString& folder);
 
     TiList ftypes;
     int fcurrentType = 0;

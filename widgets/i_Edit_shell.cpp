@@ -91,6 +91,8 @@ TshellList::TshellList(QWidget* aowner) : QTreeWidget(aowner)
     setFont(uiFont());
     header()->setStretchLastSection(false);
     header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    for (int col = 1; col < 4; ++col)   // the name takes what the others leave
+        header()->setSectionResizeMode(col, QHeaderView::ResizeToContents);
     connect(this, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item, int) { enter(item); });
     connect(this, &QTreeWidget::itemSelectionChanged, this, [this] {
         if (onSelect)
