@@ -763,11 +763,10 @@ void TfilePick::paintEvent(QPaintEvent*)
         c.drawText(QRect(L + uiPx(6), flb->y(), flb->x() - L - uiPx(8), uiPx(16)), Qt::AlignLeft | Qt::AlignVCenter,
                    wdGeneral(QStringLiteral("Files of type")));
     } else {
+        // One type, or none (every file listed: "Any file").
         QString t = wdGeneral(QStringLiteral("Files of type"));
-        if (!ftypes.empty() && os)
+        if (os)
             t += QStringLiteral(": ") + os->fileDescription(fcurrentType);
-        else
-            t.clear();
         c.drawText(QRect(sl->x() + uiPx(4), 0, width() - sl->x(), uiPx(16)), Qt::AlignLeft | Qt::AlignVCenter, t);
     }
     if (fname->isVisible())

@@ -9,7 +9,13 @@
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
+#include <QMouseEvent>
 #include <QTemporaryDir>
+#include <QTimer>
+#include "i_Edit_dialog.h"
+#include "i_dismiss.h"
+#include "i_File.h"
+#include "i_sqlite.h"
 
 using namespace widgets;
 using wtest::ToolkitTest;
@@ -309,4 +315,83 @@ TEST_F(FilePick, PathAcceptsOnlyExistingFolders)
     EXPECT_EQ(p.path(), root);
     p.setPath(root + QStringLiteral("a.txt"));
     EXPECT_EQ(p.path(), root);
+}
+
+namespace {
+
+// Runs `step` once the picker shows in its dialogue (polled from the dialogue's own loop).
+void whenShown(TfilePick& p, std::function<void()> step)
+{
+    auto* t = new QTimer;
+    t->setInterval(10);
+    QObject::connect(t, &QTimer::timeout, [t, &p, step] {
+        if (!p.shown() || !p.dialogue() || !p.dialogue()->modalMode())
+            return;
+        t->stop();
+        t->deleteLater();
+        step();
+    });
+    t->start();
+}
+
+} // namespace
+
+TEST_F(FilePick, OpenRunsInItsDialogueFromTheCurrentFolder)
+{
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(root));
+    ASSERT_EQ(libraryIni, nullptr);
+    TfilePick p;
+    p.AddFileType(20);
+    QString startedIn, caption;
+    whenShown(p, [&] {
+        startedIn = p.path();
+        caption = p.dialogue()->caption;
+        p.setFilename(root + QStringLiteral("B.txt"));
+        EXPECT_TRUE(p.dialogue()->changed());
+        p.dialogue()->doConfirm(p.dialogue()->but);
+    });
+    EXPECT_TRUE(p.open(QStringLiteral("locations")));
+    EXPECT_EQ(startedIn, root);
+    EXPECT_EQ(caption, QStringLiteral("Choose file"));
+    EXPECT_EQ(p.filename(), root + QStringLiteral("B.txt"));
+    EXPECT_EQ(p.multiname(), root + QStringLiteral("|B.txt"));
+    EXPECT_EQ(p.dialogue(), nullptr);
+    EXPECT_EQ(recent, nullptr) << "nothing remembered without the library database";
+
+    // A click on the picker's bare surface cancels.
+    TfilePick q;
+    q.AddFileType(20);
+    whenShown(q, [&] {
+        const QPoint bare(q.width() / 2, q.height() - 2);
+        ASSERT_EQ(q.childAt(bare), nullptr);
+        QMouseEvent up(QEvent::MouseButtonRelease, QPointF(bare), q.mapToGlobal(QPointF(bare)), Qt::LeftButton,
+                       Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(&q, &up);
+    });
+    EXPECT_FALSE(q.open());
+    QDir::setCurrent(before);
+}
+
+TEST_F(FilePick, SaveAsksBeforeOverwritingAndStaysOpenOnNo)
+{
+    TfilePick p;
+    p.AddFileType(20);
+    p.setPath(root);
+    int asked = 0;
+    auto old = setMessageHook([&](TmessageKind, const QString&) { return ++asked == 2; });
+    bool stayedOpen = false;
+    whenShown(p, [&] {
+        EXPECT_EQ(p.dialogue()->caption, QStringLiteral("Choose file or name a new one"));
+        p.nameField()->setText(QStringLiteral("a"));
+        p.nameField()->onChange(p.nameField());
+        p.dialogue()->doConfirm(p.dialogue()->but);   // "No": the dialogue stays
+        stayedOpen = p.dialogue()->modalresult() == 0;
+        p.dialogue()->doConfirm(p.dialogue()->but);   // "Yes"
+    });
+    EXPECT_TRUE(p.save());
+    setMessageHook(old);
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(p.filename(), root + QStringLiteral("a.txt"));
 }
