@@ -3,6 +3,7 @@
 // button and an optional second button, shown in a pop-up host either modelessly or with its own
 // modal event loop; and the name list (TnewList) a dialog offers for choosing or typing a name.
 #include "i_Edit_base.h"
+#include "i_dismiss.h"
 #include "types.h"
 
 #include <QImage>
@@ -16,7 +17,6 @@ class QEventLoop;
 
 namespace widgets {
 
-class TDismiss;
 class TeditPlus;
 class TListBox;
 class TnewList;
@@ -98,6 +98,7 @@ protected:
 
 private:
     void layoutButtons();
+    void showListAs(bool asSave);
     void dismissRule(QObject* sender);
     bool runModal();
 
@@ -132,6 +133,8 @@ public:
     QStringList List;                // the names offered
     TpopDialogue* pd = nullptr;
     bool asSave = false;             // new-name mode: the edit above the list
+    // New-name mode refuses a listed name (off: a listed name is chosen again, e.g. to overwrite).
+    bool uniqueNames = false;
     QString editLabel, listLabel;
     TNotifyEvent onDelete;
 
