@@ -363,8 +363,8 @@ TEST_F(FilePick, OpenRunsInItsDialogueFromTheCurrentFolder)
     TfilePick q;
     q.AddFileType(20);
     whenShown(q, [&] {
-        const QPoint bare(q.width() / 2, q.height() - 2);
-        ASSERT_EQ(q.childAt(bare), nullptr);
+        const QPoint bare(q.sl->x() + 10, uiPx(8));   // where "Files of type" is written
+        EXPECT_EQ(q.childAt(bare), nullptr);
         QMouseEvent up(QEvent::MouseButtonRelease, QPointF(bare), q.mapToGlobal(QPointF(bare)), Qt::LeftButton,
                        Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(&q, &up);
