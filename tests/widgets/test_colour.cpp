@@ -1,6 +1,8 @@
 // Colour picker and colour files: the palette and its spot, the colour notation, the sliders and
 // the "No colour" state, and colour files written and read back through the file buttons.
 #include "test_base_support.h"
+#include "test_dialog_support.h"
+#include "i_Edit_dialog.h"
 #include "i_Edit_check.h"
 #include "i_Edit_colour.h"
 #include "i_Edit_slider.h"
@@ -216,4 +218,30 @@ TEST_F(ColourPick, NameStepMakesTheFileAndTakesTheListsChoice)
     ASSERT_EQ(offered.size(), 1u);
     EXPECT_EQ(offered[0].name, QStringLiteral("sea"));
     EXPECT_TRUE(load->filename().isEmpty()) << "a cancelled name list delivers nothing";
+}
+
+TEST_F(ColourPick, ExecuteConfirmsAPaletteClick)
+{
+    dialogtest::Page page;
+    dialogtest::Watchdog dog;
+    TcolourPick p(nullptr);
+    p.withNoColour = true;
+    bool changedBefore = true, changedAfter = false, boxShown = false;
+    dialogtest::soon([&] {
+        ASSERT_NE(p.dialogue(), nullptr);
+        changedBefore = p.dialogue()->changed();
+        boxShown = p.noColourBox()->isVisibleTo(&p);
+        clickAt(&p, p.paletteBox().bottomRight() - QPoint(1, 1));
+        changedAfter = p.dialogue()->changed();
+        p.dialogue()->doConfirm(p.dialogue()->but);
+    });
+    EXPECT_TRUE(p.execute());
+    EXPECT_FALSE(changedBefore);
+    EXPECT_TRUE(changedAfter);
+    EXPECT_TRUE(boxShown);
+    EXPECT_EQ(p.colour(), 0xFFFFFF);
+    EXPECT_EQ(p.dialogue(), nullptr);
+
+    dialogtest::soon([&] { dialogtest::clickOutside(&page.w); });
+    EXPECT_FALSE(p.execute(QRect(100, 100, 40, 20)));
 }

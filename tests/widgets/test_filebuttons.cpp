@@ -1,6 +1,9 @@
 // File buttons: the menu's entries with the group's recent files, when the picker opens at once,
 // and what each kind of entry delivers.
 #include "test_base_support.h"
+#include "test_dialog_support.h"
+#include "i_Edit_menu.h"
+#include "i_Edit_dialog.h"
 #include "i_Edit_filebuttons.h"
 #include "i_File.h"
 #include "i_sqlite.h"
@@ -200,4 +203,38 @@ TEST_F(FileButton, FilterTextAndMultiNameSplit)
     EXPECT_EQ(b.asList(d, names), 2);
     EXPECT_EQ(d, QStringLiteral("/maps/"));
     EXPECT_EQ(names, (QStringList{QStringLiteral("a.txt"), QStringLiteral("b.txt")}));
+}
+
+TEST_F(FileButton, MenuWalkedByKeysPicksARecentFile)
+{
+    dialogtest::Page page;
+    dialogtest::Watchdog dog;
+    TopenFileButton b(&page.w, QStringLiteral("places"), 20, TtypeSet{20});
+    b.setGeometry(10, 10, 80, 20);
+    b.show();
+    recent->add(QStringLiteral("places"), dir + QStringLiteral("old.txt"));
+    QString result;
+    int aborts = 0;
+    b.onResult = [&](QObject*) { result = b.filename(); };
+    b.onAbort = [&](QObject*) { ++aborts; };
+    dialogtest::soon([&] {
+        auto* pd = dynamic_cast<TpopDialogue*>(dialogtest::topControl());
+        ASSERT_NE(pd, nullptr);
+        auto* menu = dynamic_cast<TPopMenu*>(pd->win());
+        ASSERT_NE(menu, nullptr);
+        for (int i = 0; i < 6 && !(menu->overItem() && menu->overItem()->caption == QStringLiteral("old.txt")); ++i)
+            dialogtest::key(menu, Qt::Key_Down);
+        dialogtest::key(menu, Qt::Key_Return);
+    });
+    b.click();
+    EXPECT_EQ(result, dir + QStringLiteral("old.txt"));
+    EXPECT_EQ(b.multiname, dir + QStringLiteral("|old.txt"));
+
+    dialogtest::soon([&] {
+        auto* pd = dynamic_cast<TpopDialogue*>(dialogtest::topControl());
+        ASSERT_NE(pd, nullptr);
+        dialogtest::key(pd->win(), Qt::Key_Escape);
+    });
+    b.click();
+    EXPECT_EQ(aborts, 1);
 }
