@@ -3,6 +3,8 @@
 #include "test_base_support.h"
 #include "test_dialog_support.h"
 #include "i_Edit_dialog.h"
+#include "i_Edit_fields.h"
+#include "i_Edit_lists.h"
 #include "i_Edit_check.h"
 #include "i_Edit_colour.h"
 #include "i_Edit_slider.h"
@@ -244,4 +246,66 @@ TEST_F(ColourPick, ExecuteConfirmsAPaletteClick)
 
     dialogtest::soon([&] { dialogtest::clickOutside(&page.w); });
     EXPECT_FALSE(p.execute(QRect(100, 100, 40, 20)));
+}
+
+TEST_F(ColourPick, NameListTypesPicksAndDeletes)
+{
+    dialogtest::Page page;
+    dialogtest::Watchdog dog;
+    QTemporaryDir tmp;
+    const QString file = tmp.filePath(QStringLiteral("named.QVcolour"));
+    ASSERT_TRUE(colourFile::save(file, {QStringLiteral("sea"), 0, 0, 255, 100}));
+    ASSERT_TRUE(colourFile::save(file, {QStringLiteral("sky"), 128, 128, 255, 50}));
+    auto nameList = [] {
+        auto* pd = dynamic_cast<TpopDialogue*>(dialogtest::topControl());
+        EXPECT_NE(pd, nullptr);
+        return pd;
+    };
+
+    TopenColourButton* save = TopenColourButton::createAsSave(&page.w, QStringLiteral("colours"));
+    save->setFilename(file);
+    dialogtest::soon([&] {
+        TpopDialogue* pd = nameList();
+        ASSERT_NE(pd, nullptr);
+        TnewList* nl = pd->list();
+        EXPECT_EQ(nl->List, (QStringList{QStringLiteral("sea"), QStringLiteral("sky")}));
+        nl->edit->setText(QStringLiteral("dusk"));
+        nl->changeRule(nl->edit);
+        EXPECT_TRUE(pd->changed());
+        pd->doConfirm(pd->but);
+    });
+    save->nameStep();
+    EXPECT_EQ(save->colourName, QStringLiteral("dusk"));
+
+    TopenColourButton load(&page.w, QStringLiteral("colours"));
+    load.setFilename(file);
+    dialogtest::soon([&] {
+        TpopDialogue* pd = nameList();
+        ASSERT_NE(pd, nullptr);
+        TnewList* nl = pd->list();
+        EXPECT_FALSE(nl->edit->isVisible()) << "choose mode shows only the list";
+        nl->ListBox->setCurrentRow(1);
+        nl->changeRule(nl->ListBox);
+        pd->doConfirm(pd->but);
+    });
+    load.nameStep();
+    EXPECT_EQ(load.colourName, QStringLiteral("sky"));
+
+    // Deleting an entry deletes its rows; dismissing the list delivers nothing.
+    load.colourName.clear();
+    dialogtest::soon([&] {
+        TpopDialogue* pd = nameList();
+        ASSERT_NE(pd, nullptr);
+        TnewList* nl = pd->list();
+        nl->ListBox->setCurrentRow(0);
+        nl->changeRule(nl->ListBox);
+        nl->deleteSelected();
+        pd->close(2);
+    });
+    load.nameStep();
+    EXPECT_TRUE(load.colourName.isEmpty());
+    EXPECT_TRUE(load.filename().isEmpty());
+    const auto left = colourFile::list(file);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].name, QStringLiteral("sky"));
 }
