@@ -115,6 +115,10 @@ private:
     QEventLoop* loop = nullptr;
 };
 
+// Frees a dialogue whose content is the caller's: the content leaves it first (a child would be
+// freed with it). The variable is cleared.
+void freeDialogue(TpopDialogue*& d, QWidget* content);
+
 class TnewList : public TCustomControl {
 public:
     explicit TnewList(QWidget* aowner);

@@ -158,7 +158,8 @@ int TyesNoCancel::run(const std::optional<QRect>& box)
         d->showmodal(scr.width() / 2, (scr.height() - d->height()) / 3, 6, 0);
     }
     pd = nullptr;
-    delete d.data();
+    TpopDialogue* q = d.data();
+    freeDialogue(q, this);
     return fresult;
 }
 
@@ -190,7 +191,7 @@ Tinput::Tinput(QWidget* ownerControl) : TCustomControl(nullptr)
 Tinput::~Tinput()
 {
     delete pickDate;
-    delete pd;
+    freeDialogue(pd, this);
 }
 
 void Tinput::init()
@@ -346,7 +347,7 @@ bool Tinput::runDialog(int second)
         }
         resize(width(), uiPx(100));
     }
-    delete pd;
+    freeDialogue(pd, this);
     pd = new TpopDialogue(nullptr);
     pd->colour = clWhite;
     if (ftType == 5) {
@@ -375,14 +376,13 @@ bool Tinput::runDialog(int second)
     const int r = pd->modalresult();
     lastResult = r;
     if (ok || (second && r == idYes)) {
-        QString v = multiline && memo ? memo->text() : editText();
+        // The memo's own text: no line break after the last line.
+        QString v = multiline && memo ? (memo->memo ? memo->memo->toPlainText() : memo->text()) : editText();
         if (!prohibited.isEmpty())
             v = v.trimmed();
         value = v;
     }
-    TpopDialogue* d = pd;
-    pd = nullptr;
-    delete d;
+    freeDialogue(pd, this);
     if (os)
         os->delay(100);
     return ok;
@@ -510,7 +510,7 @@ void Tinput::mouseReleaseEvent(QMouseEvent* e)
 
 TpopMessage::TpopMessage(QWidget* aowner) : TCustomControl(aowner) { setFont(uiFont()); }
 
-TpopMessage::~TpopMessage() { delete pd; }
+TpopMessage::~TpopMessage() { freeDialogue(pd, this); }
 
 TColor TpopMessage::modeColour(int m)
 {
@@ -538,7 +538,7 @@ bool TpopMessage::run(int m, const QString& text)
     mode = m;
     s = text;
     sizeForText();
-    delete pd;
+    freeDialogue(pd, this);
     pd = new TpopDialogue(nullptr);
     pd->colour = modeColour(m);
     pd->setWin(this);
@@ -579,8 +579,7 @@ bool TpopMessage::run(int m, const QString& text)
 bool TpopMessage::AreYouSure(const QString& text)
 {
     const bool r = run(3, text);
-    delete pd;
-    pd = nullptr;
+    freeDialogue(pd, this);
     return r;
 }
 
@@ -588,15 +587,13 @@ void TpopMessage::showErrMessage(const QString& text)
 {
     location.reset();
     run(1, text);
-    delete pd;
-    pd = nullptr;
+    freeDialogue(pd, this);
 }
 
 void TpopMessage::showmessage(const QString& text)
 {
     run(2, text);
-    delete pd;
-    pd = nullptr;
+    freeDialogue(pd, this);
 }
 
 void TpopMessage::waitmessage(const QString& text) { run(4, text); }
@@ -612,7 +609,7 @@ void TpopMessage::LongMessage(const QString& c, const QStringList& list)
     memo->setPlainText(list.join(QLatin1Char('\n')));
     memo->setGeometry(rect());
     memo->show();
-    delete pd;
+    freeDialogue(pd, this);
     pd = new TpopDialogue(nullptr);
     pd->setWithConfirm(false);
     pd->clearOnKeyPress = true;
@@ -625,8 +622,7 @@ void TpopMessage::LongMessage(const QString& c, const QStringList& list)
         pd->showmodal(*location);
     else
         pd->showmodal();
-    delete pd;
-    pd = nullptr;
+    freeDialogue(pd, this);
 }
 
 int TpopMessage::ChooseOption(const QStringList& list) { return choose(QString(), list, std::nullopt); }
@@ -651,7 +647,7 @@ int TpopMessage::choose(const QString& c, const QStringList& list, const std::op
     ob->setGeometry(0, 0, std::max(uiPx(200), ob->width()), ob->NaturalHeight());
     ob->show();
     resize(ob->size());
-    delete pd;
+    freeDialogue(pd, this);
     pd = new TpopDialogue(nullptr);
     pd->caption = c.isEmpty() ? general("Choose option") : c;
     pd->setWin(this);
@@ -666,8 +662,7 @@ int TpopMessage::choose(const QString& c, const QStringList& list, const std::op
     };
     const bool ok = at ? pd->showmodal(*at) : pd->showmodal();
     const int r = ok ? ob->itemIndex() : -1;
-    delete pd;
-    pd = nullptr;
+    freeDialogue(pd, this);
     return r;
 }
 

@@ -25,7 +25,7 @@ struct Dialog {
     }
     ~Dialog()
     {
-        delete d;
+        freeDialogue(d, content);
         delete content;
     }
 };

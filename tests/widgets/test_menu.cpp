@@ -1,6 +1,7 @@
 // The pop-up menu: runs ended by keys, the mouse and clicks outside; sub-menus walked by keys;
 // separators, headings and two-part captions; check marks toggled in place; scrolling levels.
 #include "i_Edit_dialog.h"
+#include "i_Edit_fields.h"
 #include "i_Edit_menu.h"
 #include "test_base_support.h"
 #include "test_dialog_support.h"
@@ -191,8 +192,8 @@ TEST(TPopMenu, ALongMenuScrollsWithItsBands)
         afterTop = m.root->topIndex;
         click(&m, QPoint(m.width() / 2, uiPx(6)));   // top band
         backTop = m.root->topIndex;
-        for (int i = 0; i < 39; ++i)
-            key(&m, Qt::Key_Down);   // the keys scroll the item into view
+        for (int i = 0; i < 45; ++i)
+            key(&m, Qt::Key_Down);   // to the last item and no further, scrolling it into view
         walkedTop = m.root->topIndex;
         key(&m, Qt::Key_Return);
     });
