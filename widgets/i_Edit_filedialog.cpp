@@ -139,10 +139,8 @@ bool TfilePick::open()
         y = std::min(y, wa.bottom() + 1 - pd->height());
         ok = pd->showmodal(x, y);
     }
-    if (ok && justdirectory) {
-        if (QTreeWidgetItem* node = sv->currentItem())
-            sv->closePersistentEditor(node);
-    }
+    if (ok && justdirectory)
+        sv->commitEdit();
     finishShow(ok);
     if (pd->win() == this)
         pd->setWin(nullptr);

@@ -11,6 +11,7 @@
 #include "i_sqlite.h"
 #include "widgetslog.h"
 
+#include <QAbstractItemDelegate>
 #include <QApplication>
 #include <QDir>
 #include <QMouseEvent>
@@ -144,6 +145,15 @@ TfilePick::TfilePick(QWidget* aowner) : TCustomControl(nullptr)
         if (fpd && justdirectory)
             dialogueConfirmEnabled(true);
         timer->start();
+    });
+    // A rename ended without a change fires no itemChanged: the confirm button comes back here.
+    connect(sv->itemDelegate(), &QAbstractItemDelegate::closeEditor, this, [this] {
+        if (renaming) {
+            renaming->setFlags(renaming->flags() & ~Qt::ItemIsEditable);
+            renaming = nullptr;
+        }
+        if (fpd && justdirectory)
+            dialogueConfirmEnabled(true);
     });
     resize(uiPx(600), uiPx(400));
 }

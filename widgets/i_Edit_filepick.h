@@ -102,6 +102,8 @@ public:
     // The node of a folder among the opened ones, after opening the nodes down to it.
     QTreeWidgetItem* nodeFor(const QString& dir);
     void fill(QTreeWidgetItem* node);   // lists the node's sub-folders (once)
+    // Commits a folder name still being edited.
+    void commitEdit();
 
     TNotifyEvent onSelect;
 

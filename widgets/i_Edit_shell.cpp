@@ -6,6 +6,7 @@
 #include "i_base.h"
 #include "widgetslog.h"
 
+#include <QApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QHeaderView>
@@ -329,6 +330,17 @@ void TshellTree::fill(QTreeWidgetItem* node)
     for (const QFileInfo& fi : subs)
         if (!fi.fileName().startsWith(QLatin1Char('.')) && staysInside(fi, dir))
             addNode(node, fi.fileName(), fi.absoluteFilePath());
+}
+
+void TshellTree::commitEdit()
+{
+    if (state() != QAbstractItemView::EditingState)
+        return;
+    QWidget* ed = QApplication::focusWidget();
+    if (ed && isAncestorOf(ed)) {
+        commitData(ed);
+        closeEditor(ed, QAbstractItemDelegate::NoHint);
+    }
 }
 
 QString TshellTree::path() const

@@ -395,3 +395,26 @@ TEST_F(FilePick, SaveAsksBeforeOverwritingAndStaysOpenOnNo)
     EXPECT_EQ(asked, 2);
     EXPECT_EQ(p.filename(), root + QStringLiteral("a.txt"));
 }
+
+TEST_F(FilePick, ChooseDirectoryShowsOnlyTheTreeAndMakesNewFolders)
+{
+    TfilePick p;
+    p.allowNew = true;
+    p.setPath(root);
+    bool listHidden = false, confirmable = false;
+    QString secondCaption;
+    whenShown(p, [&] {
+        listHidden = !p.sl->isVisibleTo(&p) && !p.pathStrip()->isVisibleTo(&p);
+        confirmable = p.dialogue()->changed();
+        secondCaption = p.dialogue()->secondBut->caption();
+        p.dialogue()->secondBut->onClick(p.dialogue()->secondBut);   // "Create a new sub-directory"
+        QApplication::processEvents();
+        p.dialogue()->doConfirm(p.dialogue()->but);
+    });
+    EXPECT_TRUE(p.ChooseDirectory());
+    EXPECT_TRUE(listHidden);
+    EXPECT_TRUE(confirmable);
+    EXPECT_EQ(secondCaption, QStringLiteral("Create a new sub-directory"));
+    EXPECT_EQ(p.path(), root + QStringLiteral("New directory 2/"));
+    EXPECT_TRUE(QFileInfo(root + QStringLiteral("New directory 2")).isDir());
+}
