@@ -64,7 +64,6 @@ TfilePick::TfilePick(QWidget* aowner) : TCustomControl(nullptr)
     // Built unparented; the owner only gives the rectangle to show against.
     if (aowner)
         anchorBox = QRect(aowner->mapToGlobal(QPoint(0, 0)), aowner->size());
-    setAttribute(Qt::WA_DontShowOnScreen, false);
     sv = new TshellTree(this);
     sv->setStyleSheet(QStringLiteral("QTreeWidget { background: %1; }")
                           .arg(qcolour(os ? os->levelcolour(2) : clWhite).name()));
