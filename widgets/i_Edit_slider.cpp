@@ -5,6 +5,7 @@
 #include "i_Font.h"
 #include "i_base.h"
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QPainter>
 #include <cmath>
 
@@ -44,6 +45,20 @@ Tslider::Tslider(QWidget* aowner) : TCustomControl(aowner)
     fposition = 50;
     resize(width(), 14);
     layout();
+}
+
+Tslider::Tslider(QWidget* aowner, QScrollBar* dummy)
+    : Tslider(dummy && dummy->parentWidget() ? dummy->parentWidget() : aowner)
+{
+    if (!dummy)
+        return;
+    fscroll = dummy;
+    setGeometry(dummy->geometry());
+    dummy->hide();
+    onChange = [this](QObject*) {
+        if (fscroll)
+            fscroll->setValue(int(std::lround(fposition)));
+    };
 }
 
 Tslider::~Tslider()
