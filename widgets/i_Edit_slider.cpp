@@ -43,7 +43,8 @@ Tslider::Tslider(QWidget* aowner) : TCustomControl(aowner)
     edit->onChange = [this](QObject*) { editRule(); };
     edit->show();
     fposition = 50;
-    resize(width(), 14);
+    // Grown with the interface: at a larger magnification the edit's text would be cut off.
+    resize(width(), uiPx(14));
     layout();
 }
 

@@ -161,3 +161,36 @@ TEST(TeditPlus, RescaleFindsTheEditorByItsClassName)
     EXPECT_EQ(e->height(), 20) << "30 x 10 / gp(10)";
     EXPECT_EQ(m->height(), 30) << "another class name";
 }
+
+// The predefined-text button shows a page with lines of text, not an empty box that would read
+// as a sign missing from the font: some row inside the sign is inked across most of its width.
+TEST(TeditPlus, ThePredefinedTextButtonShowsALinedPage)
+{
+    Window win;
+    service().setFontMagnification(1.6);
+    TeditPlus e(&win.w);
+    e.pickList << QStringLiteral("one");
+    e.resize(200, e.height());
+    e.layout();
+    ASSERT_NE(e.tokenBut, nullptr);
+    const QImage img = e.tokenBut->grab().toImage();
+    service().setFontMagnification(1.0);
+    auto dark = [&](int x, int y) {
+        const QColor c(img.pixel(x, y));
+        return c.red() < 0x80 && c.green() < 0x80 && c.blue() < 0x80;
+    };
+    QRect ink;
+    for (int y = 1; y < img.height() - 1; ++y)
+        for (int x = 1; x < img.width() - 1; ++x)
+            if (dark(x, y))
+                ink |= QRect(x, y, 1, 1);
+    ASSERT_GE(ink.width(), 4) << "a sign is drawn";
+    int widest = 0;
+    for (int y = ink.top() + 2; y <= ink.bottom() - 2; ++y) {
+        int n = 0;
+        for (int x = ink.left(); x <= ink.right(); ++x)
+            n += dark(x, y);
+        widest = std::max(widest, n);
+    }
+    EXPECT_GT(widest, ink.width() * 6 / 10);
+}

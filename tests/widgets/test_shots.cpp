@@ -177,7 +177,7 @@ void lists(double m)
     check->setAsCheckList(true);
     for (const char* s : {"Roads", "Rivers", "Towns"})
         check->add(QString::fromLatin1(s));
-    check->item(0)->setCheckState(Qt::Checked);
+    check->item(0)->setSelected(true);
     check->setGeometry(uiPx(160), uiPx(50), uiPx(140), uiPx(100));
     auto* opt = new ToptionBox(&form);
     for (const char* s : {"Hours", "Minutes", "Seconds"})
@@ -191,6 +191,10 @@ void lists(double m)
     pct->format = 2;
     pct->setGeometry(uiPx(8), uiPx(200), uiPx(300), uiPx(18));
     pct->setPosition(100);
+    auto* plain = new Tslider(&form);   // at the height it is made with
+    plain->move(uiPx(8), uiPx(230));
+    plain->resize(uiPx(300), plain->height());
+    plain->setPosition(72);
     auto* split = new TVsplit(&form);
     split->setGeometry(uiPx(330), uiPx(160), uiPx(6), uiPx(80));
     form.show();
