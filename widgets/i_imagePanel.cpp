@@ -203,9 +203,8 @@ void TimagePanel::panelClick()
     if (!fclick)
         return;
     if (!fname.isEmpty()) {
-        // The wrapped file under its own name in the private temporary folder; a name that is
-        // no plain file name (folders, "..") is refused there.
-        const QString path = writeScratchFile(fname, fileBytes());
+        // The wrapped file under its own name, without folders, in the private temporary folder.
+        const QString path = writeScratchFile(Tos::ExtractFileName(fname), fileBytes());
         if (path.isEmpty()) {
             infoMessage(QLatin1Char('"') + fname + QStringLiteral("\" ") + wd("data", "cannot be shown"));
             return;

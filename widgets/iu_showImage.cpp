@@ -149,7 +149,7 @@ bool openDocument(const QString& target)
 {
     if (target.isEmpty())
         return false;
-    const QUrl url(target, QUrl::StrictMode);
+    const QUrl url(target);
     const QString scheme = url.scheme().toLower();
     if (url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"))) {
         if (url.host().isEmpty())
@@ -266,6 +266,7 @@ TshowImage::TshowImage(QWidget* parent) : QDialog(parent)
         setPalette(pal);
         setAutoFillBackground(true);
     }
+    layoutForm();
 }
 
 TshowImage::~TshowImage() = default;
@@ -273,6 +274,11 @@ TshowImage::~TshowImage() = default;
 void TshowImage::resizeEvent(QResizeEvent* event)
 {
     QDialog::resizeEvent(event);
+    layoutForm();
+}
+
+void TshowImage::layoutForm()
+{
     const int band = os ? os->growPixels(30) : 30;
     PaintBox1->setGeometry(0, 0, width(), std::max(0, height() - band));
     const int top = height() - uiPx(24), h = uiPx(20);
@@ -328,7 +334,7 @@ void TshowImage::execute(const QString& filename, int maxsize)
 {
     Q_UNUSED(maxsize);
     // An address has a scheme; an absolute path has a "/" too, so the "/" alone tells nothing.
-    const QUrl url(filename, QUrl::StrictMode);
+    const QUrl url(filename);
     const QString scheme = url.scheme().toLower();
     if (scheme == QLatin1String("http") || scheme == QLatin1String("https")) {
         openDocument(filename);

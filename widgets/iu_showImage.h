@@ -71,6 +71,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void layoutForm();
     void viewByType(const QString& filename);
     void notFound(const QString& name);
 
