@@ -197,6 +197,7 @@ TEST_F(ShowImage, TheFormStretchesItsPictureOverThePaintBoxAsItGrows)
     form.bm.setPixel(1, 0, qRgb(0, 255, 0));
     form.bm.setPixel(0, 1, qRgb(0, 0, 255));
     form.bm.setPixel(1, 1, qRgb(255, 255, 0));
+    form.show();
     for (QSize size : {QSize(410, 287), QSize(820, 630)}) {
         SCOPED_TRACE(size.width());
         form.resize(size);
