@@ -8,6 +8,7 @@
 #include "i_gui.h"
 #include "i_message.h"
 #include "i_notes.h"
+#include "i_panelPrompts.h"
 #include "i_units.h"
 #include "i_view.h"
 #include "imagecodecs.h"
@@ -260,6 +261,11 @@ TshowImage::TshowImage(QWidget* parent) : QDialog(parent)
     saveBut = new TQVbutton(this);
     saveBut->resize(60, 20);
     saveBut->setCaption(wd(QStringLiteral("general"), QStringLiteral("Save image as")));
+    saveBut->onClick = [this](QObject*) {
+        const QString f = panelPickFile(3, QStringLiteral("image export"), true, false);
+        if (!f.isEmpty())
+            saveImage(f);
+    };
     if (os) {
         QPalette pal = palette();
         pal.setColor(QPalette::Window, qcolour(os->levelcolour(1)));
