@@ -3,6 +3,7 @@
 // button and an optional second button, shown in a pop-up host either modelessly or with its own
 // modal event loop; and the name list (TnewList) a dialog offers for choosing or typing a name.
 #include "i_Edit_base.h"
+#include "i_dismiss.h"
 #include "types.h"
 
 #include <QImage>
@@ -16,7 +17,6 @@ class QEventLoop;
 
 namespace widgets {
 
-class TDismiss;
 class TeditPlus;
 class TListBox;
 class TnewList;
@@ -98,6 +98,7 @@ protected:
 
 private:
     void layoutButtons();
+    void showListAs(bool asSave);
     void dismissRule(QObject* sender);
     bool runModal();
 
@@ -113,6 +114,10 @@ private:
     QPointer<TDismiss> dis;
     QEventLoop* loop = nullptr;
 };
+
+// Frees a dialogue whose content is the caller's: the content leaves it first (a child would be
+// freed with it). The variable is cleared.
+void freeDialogue(TpopDialogue*& d, QWidget* content);
 
 class TnewList : public TCustomControl {
 public:
@@ -132,6 +137,8 @@ public:
     QStringList List;                // the names offered
     TpopDialogue* pd = nullptr;
     bool asSave = false;             // new-name mode: the edit above the list
+    // New-name mode refuses a listed name (off: a listed name is chosen again, e.g. to overwrite).
+    bool uniqueNames = false;
     QString editLabel, listLabel;
     TNotifyEvent onDelete;
 

@@ -98,7 +98,7 @@ public:
     TPopMenuItem* result() const { return fresult; }
     TPopMenuItem* overItem() const { return over; }
     TPopMenu* subMenu() const { return pm; }
-    TpopDialogue* dialogue() const { return pd; }
+    TpopDialogue* dialogue() const;
     int popx() const { return fx; }
     int popy() const { return fy; }
     int maxheight() const { return fmax; }
@@ -142,7 +142,7 @@ private:
     void dismissDialogue();
 
     QImage bm, subBm;
-    TpopDialogue* pd = nullptr;
+    QPointer<TpopDialogue> pd;
     TPopMenu* pm = nullptr;
     TPopMenuItem* fresult = nullptr;
     TPopMenuItem* over = nullptr;
@@ -154,7 +154,8 @@ private:
     int fbottomIndex = -1;
     TPopHint* ph = nullptr;
     bool running = false;
-    bool scrolledJustNow = false;
+    TPopMenuItem* startOver = nullptr;   // the item under the keys when the run starts
+    bool isSub = false;               // a sub-menu: its parent runs the result events
 };
 
 } // namespace widgets

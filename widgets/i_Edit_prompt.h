@@ -114,6 +114,7 @@ private:
     TNotifyEvent fOnThird;
     QTimer* timer = nullptr;
     int secondKind = 0;               // 1 number edit, 2 percentage slider
+    int lastResult = 0;               // the dialog's result of the last run
 };
 
 class TpopMessage : public TCustomControl {
@@ -143,6 +144,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     bool run(int mode, const QString& text);
