@@ -11,3 +11,4 @@
 #include "i_Edit_lists.h"
 #include "i_Edit_charpick.h"
 #include "i_Edit_fontpick.h"
+#include "i_Grid.h"
