@@ -1,6 +1,9 @@
 // The panels' prompt table and its fall-backs.
 #include "i_panelPrompts.h"
 
+#include "i_Edit_dialog.h"
+#include "i_Edit_menu.h"
+#include "i_Edit_prompt.h"
 #include "i_message.h"
 #include "widgetslog.h"
 
@@ -8,9 +11,41 @@
 
 namespace widgets {
 
+namespace {
+
+// The toolkit's own prompts. The file choice stays open until a picker is wired in.
+TpanelPrompts toolkitPrompts()
+{
+    TpanelPrompts p;
+    p.menu = [](const QRect& box, const QList<TpanelPromptItem>& items) {
+        TPopMenu menu(box);
+        menu.sidealigned = true;
+        menu.rightaligned = true;
+        for (const TpanelPromptItem& it : items)
+            menu.root->add(it.caption, it.id);
+        if (!menu.execute() || !menu.result())
+            return 0;
+        return menu.result()->id;
+    };
+    p.input = [](const QRect& box, const QString& caption, const QString& prompt, QString& value,
+                 const QStringList& prohibited) { return getstrProhibited(box, caption, prompt, value, prohibited); };
+    p.areYouSure = [](const QRect& box, const QString& text) { return AreYouSureBox(text, box); };
+    p.dialogue = [](QWidget* win, const QRect& box) {
+        TpopDialogue pd;
+        pd.setWithConfirm(false);
+        pd.setWin(win);
+        const bool confirmed = pd.showmodal(box);
+        pd.setWin(nullptr);
+        return confirmed;
+    };
+    return p;
+}
+
+} // namespace
+
 TpanelPrompts& panelPrompts()
 {
-    static TpanelPrompts prompts;
+    static TpanelPrompts prompts = toolkitPrompts();
     return prompts;
 }
 

@@ -1,8 +1,9 @@
 #pragma once
-// The prompts the panels ask through: a pop-up menu, a text prompt, an are-you-sure question and
-// a file choice. One small table of routines, so that the panels do not depend on how each
-// prompt is drawn and tests can answer in place of the user. A routine left empty counts as
-// "cancelled" (logged); the question falls back on the program's own Yes/No message.
+// The prompts the panels ask through: a pop-up menu, a text prompt, an are-you-sure question, a
+// file choice and a pop-up dialogue. One small table of routines, so that tests can answer in
+// place of the user. The table starts with the toolkit's own pop-up menu, prompts and dialogue;
+// the file choice is left for the program to set. A routine left empty counts as "cancelled"
+// (logged); the question then falls back on the program's own Yes/No message.
 #include <QList>
 #include <QRect>
 #include <QString>
