@@ -137,7 +137,14 @@ void TlinguaPage::paintEvent(QPaintEvent*)
         // Why nothing can be changed, on the second row left of the file buttons.
         canvas.setPen(QColor(160, 0, 0));
         const QRect row(uiPx(4), uiPx(28), std::max(0, loadBut->x() - uiPx(8)), uiPx(20));
-        canvas.drawText(row, Qt::AlignLeft | Qt::AlignVCenter, m.elidedText(freason, Qt::ElideMiddle, row.width()));
+        // The reason whole, the path shortened in its middle when the row is too narrow.
+        const qsizetype cut = freason.lastIndexOf(QStringLiteral(": "));
+        const QString head = cut < 0 ? freason : freason.left(cut + 2);
+        const QString path = cut < 0 ? QString() : freason.mid(cut + 2);
+        const int headw = m.horizontalAdvance(head);
+        canvas.drawText(row, Qt::AlignLeft | Qt::AlignVCenter, head);
+        canvas.drawText(row.adjusted(headw, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                        m.elidedText(path, Qt::ElideMiddle, std::max(0, row.width() - headw)));
     }
 }
 
@@ -159,12 +166,12 @@ void TlinguaPage::checkWritable()
         const QFileInfo dir(fi.absolutePath());
         if (!fi.isWritable() || flr->db->openMode == TliteOpen::readOnly) {
             fwritable = false;
-            freason = wd("The translations cannot be changed: this file cannot be written") + QStringLiteral(": ")
+            freason = wd("Read only: this file cannot be written") + QStringLiteral(": ")
                 + fi.absoluteFilePath();
         } else if (!dir.isWritable()) {
             // SQLite keeps its journal beside the file.
             fwritable = false;
-            freason = wd("The translations cannot be changed: this folder cannot be written") + QStringLiteral(": ")
+            freason = wd("Read only: this folder cannot be written") + QStringLiteral(": ")
                 + fi.absolutePath();
         }
     }
