@@ -455,7 +455,7 @@ void Tgrid::drawDataCell(QPainter& c, int col, int grow, const QRect& r)
             case 51:
                 break;
             case 61: case 67: {
-                c.setPen(qcolour(0xA00000));
+                c.setPen(qcolour(0x0000A0));
                 const bool has = value != QLatin1String("0") && value != QLatin1String("?");
                 c.drawText(r, Qt::AlignCenter, has ? QStringLiteral("XY") : QStringLiteral("-"));
                 break;

@@ -96,8 +96,8 @@ TEST(Grid, ProportionalScrollRange)
         int rows, page, max;
     };
     for (const Case c : {Case{1000, 3, 129}, Case{200, 12, 138}, Case{10, 0, 0}}) {
-        fieldstest::service();
-        Tgrid g(nullptr);
+        fieldstest::Window win;
+        Tgrid& g = *new Tgrid(&win.w);
         g.setVerticalCaptions(false);
         g.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         g.addColumn(QStringLiteral("name"), 1, 0);

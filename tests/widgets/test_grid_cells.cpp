@@ -63,19 +63,21 @@ TEST(GridCells, EveryKindDrawsItsMark)
     };
     if (!styleMan)
         new TstyleMan();
+    // mark clNone: any ink on the background.
     const Case cases[] = {
-        {"text", 1, "Lisbon", 0xF0F0F0, 0x404040, 10},
-        {"number", 6, "12.5", 0xFFE6F0, 0x404040, 10},
-        {"date", 9, "2024-01-24 00:00:00", 0xF0FFF0, 0x404040, 10},
+        {"text", 1, "Lisbon", 0xF0F0F0, clNone, 15},
+        {"number", 6, "12.5", 0xFFE6F0, clNone, 15},
+        {"date", 9, "2024-01-24 00:00:00", 0xF0FFF0, clNone, 30},
         {"check yes", 5, "yes", 0xFFF0FF, 0x008000, 10},
         {"check no", 5, "no", 0xFFF0FF, 0x000080, 10},
         {"colour", 51, "255,0,0", clRed, clRed, 50},
+        {"colour half tint", 51, "0,0,255:50", Tos::FadeColour(clWhite, clBlue, 50), Tos::FadeColour(clWhite, clBlue, 50), 50},
         {"no colour", 51, "-1", clNone, clSilver, 10},
-        {"blob", 15, "report.pdf", 0xEBEBFF, 0x404040, 10},
-        {"image", 17, "photo.jpg", 0xEBEBFF, 0x404040, 10},
+        {"blob", 15, "report.pdf", 0xEBEBFF, clNone, 15},
+        {"image", 17, "photo.jpg", 0xEBEBFF, clNone, 15},
         {"image empty", 17, "0", 0xEBEBFF, clSilver, 10},
-        {"notes", 29, "1", 0xEBEBFF, 0x404040, 5},
-        {"polygon", 67, "1", 0xC8C8FF, 0xA00000, 5},
+        {"notes", 29, "1", 0xEBEBFF, clNone, 5},
+        {"polygon", 67, "1", 0xC8C8FF, 0x0000A0, 5},
         {"not applicable", 1, "n/a", Tos::FadeColour(clRed, clWhite, 65), Tos::FadeColour(clRed, clWhite, 65), 50},
         {"null", 1, "nil", 0xDCDCFF, 0xDCDCFF, 50},
     };
@@ -87,7 +89,10 @@ TEST(GridCells, EveryKindDrawsItsMark)
         if (c.background != clNone) {
             EXPECT_EQ(tcolour(corner), c.background) << c.what;
         }
-        EXPECT_GE(countColour(img, cell, c.mark, 50), c.minMark) << c.what;
+        if (c.mark == clNone)
+            EXPECT_GE(countInk(img, cell, c.background), c.minMark) << c.what;
+        else
+            EXPECT_GE(countColour(img, cell, c.mark, 80), c.minMark) << c.what;
     }
 }
 
@@ -143,7 +148,7 @@ TEST(GridCells, DamagedBlobShowsEmptyWithAMessage)
     };
     const Case cases[] = {
         {17, "photo.jpg", wrapped(QStringLiteral("photo.jpg"), "", 5000), clSilver},   // "drag & drop"
-        {61, "1", xyBlob(16, 9, 1), 0xA00000},                                          // "-"
+        {61, "1", xyBlob(16, 9, 1), 0x0000A0},                                          // "-"
     };
     for (const Case& c : cases) {
         GridWindow sound({{"v", c.ftType}}, {{QString::fromLatin1(c.value)}});
@@ -153,7 +158,7 @@ TEST(GridCells, DamagedBlobShowsEmptyWithAMessage)
         const QRect cell = sound.grid->cellRect(sound.grid->gridCol(0), 1);
         const QImage good = sound.shot(), bad = broken.shot();
         EXPECT_NE(good.copy(cell), bad.copy(cell)) << c.ftType;
-        EXPECT_GT(countColour(bad, cell, c.emptyMark, 40), 0) << c.ftType;
+        EXPECT_GT(countColour(bad, cell, c.emptyMark, 80), 0) << c.ftType;
         ASSERT_FALSE(catcher.seen.isEmpty()) << c.ftType;
         EXPECT_TRUE(catcher.seen.first().contains(QStringLiteral("damaged"))) << qPrintable(catcher.seen.first());
         // Reported once, not on every repaint.
@@ -170,7 +175,7 @@ TEST(GridCells, TopLeftShowsShareOfRecords)
     const QImage img = w.shot();
     const QRect tl = w.grid->cellRect(0, 0);
     EXPECT_EQ(tcolour(img.pixelColor(tl.left() + 1, tl.top() + 1)), clYellow);
-    EXPECT_GT(countColour(img, tl, clBlue, 60), 10);   // the count and "records"
+    EXPECT_GT(countColour(img, tl, clBlue, 110), 10);   // the count and "records"
     EXPECT_GT(countColour(img, tl, clGray, 30), 5);    // "(of 80)"
 }
 

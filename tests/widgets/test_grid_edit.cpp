@@ -138,11 +138,10 @@ TEST(GridEdit, ShiftClickSelectsTheSpan)
         const QRect r = w.grid->cellRect(0, row + 1);
         return QPoint(r.left() + 3, r.center().y());
     };
+    QTest::mouseClick(w.vp(), Qt::LeftButton, {}, numberCell(8));   // row 9
     QTest::mouseClick(w.vp(), Qt::LeftButton, {}, numberCell(2));   // row 3
-    QTest::mouseClick(w.vp(), Qt::LeftButton, {}, numberCell(8));   // row 9, then shift to row 7
-    QTest::mouseClick(w.vp(), Qt::LeftButton, {}, numberCell(8));   // unselect row 9
-    QTest::mouseClick(w.vp(), Qt::LeftButton, Qt::ShiftModifier, numberCell(6));
-    EXPECT_EQ(changes, 4);
+    QTest::mouseClick(w.vp(), Qt::LeftButton, Qt::ShiftModifier, numberCell(6));   // to row 7
+    EXPECT_EQ(changes, 3);
     EXPECT_EQ(w.grid->selCount, 5);
     for (int i = 0; i < 10; ++i)
         EXPECT_EQ(bool(w.grid->selected[size_t(i)]), i >= 2 && i <= 6) << i;

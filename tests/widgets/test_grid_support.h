@@ -109,4 +109,19 @@ inline int countColour(const QImage& img, const QRect& r, TColor c, int tol = 40
     return n;
 }
 
+// Pixels that stand out from a background (some channel more than 80 apart): the ink of text
+// and marks, whatever their antialiasing.
+inline int countInk(const QImage& img, const QRect& r, TColor background)
+{
+    int n = 0;
+    const QColor b(GetRValue(background), GetGValue(background), GetBValue(background));
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) {
+            const QColor p = img.pixelColor(x, y);
+            if (std::max({std::abs(p.red() - b.red()), std::abs(p.green() - b.green()), std::abs(p.blue() - b.blue())}) > 80)
+                ++n;
+        }
+    return n;
+}
+
 } // namespace gridtest
