@@ -284,15 +284,16 @@ void Tgrid::gridMouseDown(QMouseEvent* e)
         if (gcol < fixedCols()) {
             if (onWantMenu) {
                 pendingBox = cell;
-                pendingrow = -3;
+                fmenuCell = 0;
                 runGridMenu(QStringLiteral("menu"), cell, -1);
             }
         } else if (onColMenu && hitcol >= 0 && columns[size_t(hitcol)]->wantMenu) {
             setPendingHit();
-            pendingrow = -2;
             pendingBox = cell;
+            fmenuCell = gcol;
             runGridMenu(QStringLiteral("colmenu"), cell, -1);
         }
+        fmenuCell = -1;
         return;
     }
     const bool newRow = allowNewRow && hitrow == frows;
