@@ -320,8 +320,7 @@ void Tgrid::addIcon(int type, int gcol, const QString& hint)
     auto* ib = new TiconBox(viewport());
     ib->iconType = type;
     ib->colIndex = gcol;
-    if (!hint.isEmpty())
-        ib->setToolTip(hint);
+    ib->setToolTip(hint.isEmpty() ? TiconBox::defaultHint(type) : hint);
     icons.push_back(ib);
 }
 

@@ -52,8 +52,10 @@ public:
 };
 
 // The pop-ups the grid calls on: pickers, the text prompt, menus, the notes panel and the image
-// viewer. Each is a hook set by the part of the toolkit that builds it; an unset hook makes that
-// action do nothing (and says so in the log).
+// viewer. A set hook stands in for the toolkit's own pop-up (the date picker, the text prompt and
+// the pop-up menu); the colour picker, the file picker, the notes panel and the image viewer are
+// reached only through their hooks, and an unset one makes that action do nothing (and says so
+// in the log).
 struct TgridPopups {
     // Colour picker: value in, the chosen colour notation out; false when cancelled.
     static inline std::function<bool(QWidget* owner, const QString& value, bool withNoColour, QString& result)> pickColour;
@@ -330,6 +332,7 @@ private:
     int comboCol = -1, comboRow = -1;
     std::set<std::pair<int, int>> reportedBlobs;
     TgridMenu* fmenu = nullptr;
+    int fmenuCell = -1;   // the header cell whose menu is open (0 the top-left cell)
     void runGridMenu(const QString& name, const QRect& cell, int item);
     void addEntry(const QString& caption, int code, int handler);   // cells whose broken blob was reported
 };

@@ -120,14 +120,16 @@ TiconBox::TiconBox(QWidget* aowner) : TCustomControl(aowner)
     setAttribute(Qt::WA_AlwaysShowToolTips);
 }
 
+QString TiconBox::defaultHint(int type)
+{
+    const IconLook look = iconLook(type);
+    if (!look.hint)
+        return QString();
+    return os ? os->wd(QStringLiteral("data"), QString::fromLatin1(look.hint)) : QString::fromLatin1(look.hint);
+}
+
 void TiconBox::paintEvent(QPaintEvent*)
 {
-    if (toolTip().isEmpty()) {
-        const IconLook look = iconLook(iconType);
-        if (look.hint)
-            setToolTip(os ? os->wd(QStringLiteral("data"), QString::fromLatin1(look.hint))
-                          : QString::fromLatin1(look.hint));
-    }
     QPainter canvas(this);
     TColor back = clWhite;
     if (auto* grid = qobject_cast<Tgrid*>(parentWidget() ? parentWidget()->parentWidget() : nullptr))

@@ -81,6 +81,8 @@ public:
     void setBox(const QRect& r) { setGeometry(r); }
     // The hint shown for the symbol (the grid sets those of links and formulas).
     QString hintText() const { return toolTip(); }
+    // The fixed hint of a symbol type (empty for links and formulas, whose hint names them).
+    static QString defaultHint(int iconType);
 
 protected:
     void paintEvent(QPaintEvent* e) override;

@@ -109,9 +109,7 @@ void Tgrid::paintEvent(QPaintEvent*)
     c.setFont(font());
     const int W = viewport()->width(), H = viewport()->height();
     int right = 0, bottom = 0;
-    for (int grow = 0; grow < rowCount(); ++grow) {
-        if (grow >= 1 && grow < ftopRow)
-            continue;
+    for (int grow = 0; grow < rowCount(); grow = grow == 0 ? ftopRow : grow + 1) {
         bool any = false;
         for (int gcol = 0; gcol < colCount(); ++gcol) {
             const QRect r = cellRect(gcol, grow);
@@ -172,9 +170,9 @@ void Tgrid::drawFixedBack(QPainter& c, int gcol, int grow, const QRect& r)
     TColor back = level(1);
     if (grow == 0 && gcol >= fixedCols()) {
         back = brushColourAt(gcol);
-        if (menuOpen && pendingcol == colAtVisPos(gcol - fixedCols()) && pendingrow == -2)
+        if (menuOpen && fmenuCell == gcol)
             back = fade(menuOpenColour, clWhite, 50);
-    } else if (grow == 0 && menuOpen && pendingrow == -3) {
+    } else if (grow == 0 && menuOpen && fmenuCell == 0) {
         back = fade(menuOpenColour, clWhite, 50);
     } else if (grow > 0 && selectedRow == grow - 1) {
         back = fade(menuOpenColour, clWhite, 50);
@@ -414,8 +412,7 @@ void Tgrid::drawDataCell(QPainter& c, int col, int grow, const QRect& r)
         const int ycentre = r.top() + 1 + frowHeight / 2;
         const int x = r.left() + 2;
         const int symbolPoints = os ? os->fontsize(12) : 12;
-        const bool isNA = value == QLatin1String("n/a");
-        if (!nilValue && !isNA) {
+        if (!nilValue) {
             auto dragDrop = [&] {
                 if (!freadonly) {
                     c.setPen(qcolour(clSilver));

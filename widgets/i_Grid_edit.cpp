@@ -2,7 +2,10 @@
 // the owner, Boolean toggles, list columns, pickers, blob cells and dropped files, row selection,
 // menus, group changes and the hover hint.
 #include "i_Grid.h"
+#include "i_Edit_date.h"
 #include "i_Edit_fields.h"
+#include "i_Edit_menu.h"
+#include "i_Edit_prompt.h"
 #include "i_Edit_hint.h"
 #include "i_Edit_lists.h"
 #include "widgetslog.h"
@@ -41,6 +44,44 @@ int unitDecimals(int t)
 void unhooked(const char* what)
 {
     qCInfo(lcWidgets) << "Grid:" << what << "is not available";
+}
+
+// The toolkit's own pop-ups, used when no hook stands in for them.
+bool toolkitDate(const QRect& box, const QString& stamp, bool withAlways, bool asDate, QString& result)
+{
+    TpickDate pick;
+    pick.withAlways = withAlways;
+    pick.asDate = asDate;
+    pick.setDateStamp(stamp);
+    if (!pick.execute(box))
+        return false;
+    result = pick.dateStamp();
+    return true;
+}
+
+void addMenuEntries(TPopMenuItem* into, const std::vector<TgridMenu::Entry>& entries)
+{
+    for (const TgridMenu::Entry& e : entries) {
+        TPopMenuItem* it = into->add(e.caption, e.code);
+        it->data = QString::number(e.handler);
+        it->extrawidth = e.extraWidth;
+        if (e.code == -5) {
+            it->setWithcheck(true);
+            it->setChecked(e.checked);
+        }
+        addMenuEntries(it, e.sub);
+    }
+}
+
+bool toolkitMenu(TgridMenu& menu, int& code, int& handler)
+{
+    TPopMenu pm(menu.under);
+    addMenuEntries(pm.root, menu.entries);
+    if (!pm.execute() || !pm.result())
+        return false;
+    code = pm.result()->id;
+    handler = pm.result()->data.toInt();
+    return true;
 }
 } // namespace
 
@@ -243,15 +284,16 @@ void Tgrid::gridMouseDown(QMouseEvent* e)
         if (gcol < fixedCols()) {
             if (onWantMenu) {
                 pendingBox = cell;
-                pendingrow = -3;
+                fmenuCell = 0;
                 runGridMenu(QStringLiteral("menu"), cell, -1);
             }
         } else if (onColMenu && hitcol >= 0 && columns[size_t(hitcol)]->wantMenu) {
             setPendingHit();
-            pendingrow = -2;
             pendingBox = cell;
+            fmenuCell = gcol;
             runGridMenu(QStringLiteral("colmenu"), cell, -1);
         }
+        fmenuCell = -1;
         return;
     }
     const bool newRow = allowNewRow && hitrow == frows;
@@ -393,12 +435,12 @@ void Tgrid::gridMouseUp(QMouseEvent* e)
         }
         if (pendingprotected)
             return;
-        if (!TgridPopups::pickDate)
-            return unhooked("the date picker");
         QString chosen;
         const bool withAlways = t == 9 || t == 11 || t == 68;
         const bool asDate = !(t == 10 || t == 11 || t == 68);
-        if (TgridPopups::pickDate(this, screenBox, v, withAlways, asDate, chosen))
+        const bool picked = TgridPopups::pickDate ? TgridPopups::pickDate(this, screenBox, v, withAlways, asDate, chosen)
+                                                  : toolkitDate(screenBox, v, withAlways, asDate, chosen);
+        if (picked)
             storeNow(chosen);
         viewport()->update();
         return;
@@ -421,9 +463,9 @@ void Tgrid::gridMouseUp(QMouseEvent* e)
         }
         if (pendingprotected)
             return;
-        if (!TgridPopups::promptText)
-            return unhooked("the text prompt");
-        if (TgridPopups::promptText(this, screenBox, QStringLiteral("Edit text"), v))
+        const QString caption = QStringLiteral("Edit text");
+        if (TgridPopups::promptText ? TgridPopups::promptText(this, screenBox, caption, v)
+                                    : getTextMultiline(screenBox, caption, v))
             storeNow(v);
     }
 }
@@ -703,10 +745,8 @@ void Tgrid::runGridMenu(const QString& name, const QRect& cell, int item)
     viewport()->update(cell);
     int code = 0, handler = 0;
     bool chosen = false;
-    if (TgridPopups::runMenu)
-        chosen = TgridPopups::runMenu(this, *fmenu, code, handler);
-    else
-        unhooked("the pop-up menu");
+    chosen = TgridPopups::runMenu ? TgridPopups::runMenu(this, *fmenu, code, handler)
+                                  : toolkitMenu(*fmenu, code, handler);
     menuOpen = false;
     delete fmenu;
     fmenu = nullptr;
@@ -801,13 +841,13 @@ void Tgrid::PickGroupDate(bool onlySelected)
     const TcolRec* cr = getcolrec(hitcol);
     if (!cr)
         return;
-    if (!TgridPopups::pickDate)
-        return unhooked("the date picker");
     const int t = cr->ftType;
     QString chosen;
     const QRect at(menux, menuy, 1, 1);
-    if (!TgridPopups::pickDate(this, at, dateMan ? dateMan->SQLtimestamp() : QString(), false,
-                               !(t == 10 || t == 11 || t == 68), chosen))
+    const QString now = dateMan ? dateMan->SQLtimestamp() : QString();
+    const bool asDate = !(t == 10 || t == 11 || t == 68);
+    if (!(TgridPopups::pickDate ? TgridPopups::pickDate(this, at, now, false, asDate, chosen)
+                                : toolkitDate(at, now, false, asDate, chosen)))
         return;
     if (onlySelected)
         setSelectedColumnValuesTo(hitcol, chosen);

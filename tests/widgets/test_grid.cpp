@@ -284,6 +284,7 @@ TEST(GridColumns, HeaderIconsSitFromTheRightEdge)
     const TiconBox* link = icons[1];
     const TiconBox* formula = icons[2];
     EXPECT_EQ(hidden->iconType, 1);
+    EXPECT_EQ(hidden->hintText(), QStringLiteral("There are hidden columns"));
     EXPECT_EQ(hidden->colIndex, 0);
     EXPECT_EQ(link->iconType, 2);
     EXPECT_EQ(formula->iconType, 4);

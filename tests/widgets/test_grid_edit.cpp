@@ -1,9 +1,11 @@
 // Grid editing: commits reach the owner's table only on the grid's events; toggles, row
 // selection, units, protection, pickers through their hooks, list columns and dropped files.
+#include "test_dialog_support.h"
 #include "test_grid_support.h"
 
 #include "i_Edit_fields.h"
 #include "i_Edit_lists.h"
+#include "i_Edit_menu.h"
 #include "i_base.h"
 #include "i_units.h"
 
@@ -294,4 +296,31 @@ TEST(GridEdit, MenusRunThroughTheOwnersEntries)
     w.grid->onColMenu = [](Tgrid*) {};
     QTest::mouseClick(w.vp(), Qt::LeftButton, {}, w.grid->cellRect(w.grid->gridCol(0), 0).center());
     EXPECT_TRUE(offered.isEmpty());
+}
+
+TEST(GridEdit, MainMenuRunsAsTheToolkitsPopUpMenu)
+{
+    GridWindow w({{"v", 1}}, {{"a"}});
+    int chosen = 0;
+    w.grid->onMenu = [&](Tgrid* g) { chosen = g->menuResult; };
+    w.grid->onWantMenu = [&](QObject* menu) {
+        if (menu->objectName() == QLatin1String("menu")) {
+            w.grid->addmenu(QStringLiteral("Export"), 7);
+            w.grid->addmenu(QStringLiteral("Import"), 8);
+        }
+    };
+    dialogtest::Watchdog dog;
+    dialogtest::soon([] {
+        TPopMenu* top = nullptr;
+        for (QWidget* wd : QApplication::allWidgets())
+            if (auto* m = dynamic_cast<TPopMenu*>(wd); m && m->isVisible())
+                top = m;
+        ASSERT_NE(top, nullptr);
+        dialogtest::key(top, Qt::Key_Down);
+        dialogtest::key(top, Qt::Key_Down);
+        dialogtest::key(top, Qt::Key_Return);
+    });
+    QTest::mouseClick(w.vp(), Qt::LeftButton, {}, w.grid->cellRect(0, 0).center());
+    EXPECT_EQ(chosen, 8);
+    EXPECT_EQ(w.grid->popmenu(), nullptr);
 }
