@@ -4,6 +4,7 @@
 #include "i_Edit_fields.h"
 #include "i_Edit_hint.h"
 #include "i_Edit_menu.h"
+#include "i_Tabs.h"
 #include "test_base_support.h"
 #include "test_dialog_support.h"
 
@@ -281,6 +282,40 @@ TEST(TPopMenu, BesideABoxTheMenuUsesTheRoomDownToTheWorkAreaBottom)
     m.execute();
     EXPECT_EQ(m.maxheight(), area.y() + area.height() - (area.bottom() - 200));
     EXPECT_TRUE(m.root->hasscroll);
+}
+
+} // namespace
+
+namespace {
+
+TEST(TPopMenu, TheTabStripsDropDownListIsThePopUpMenu)
+{
+    Page page;
+    auto* strip = new Ttabs(&page.w);
+    strip->SetBounds(0, 0, 400, 200);
+    strip->withDropDown = true;
+    strip->add(QStringLiteral("Map"));
+    Ttab* plus = strip->add(QString());
+    plus->hoverCaption = QStringLiteral("New page");
+    Ttab* sky = strip->add(QStringLiteral("Sky"));
+    strip->redrawtabs();
+    Watchdog dog;
+    QStringList captions;
+    TColor unnamed = 0;
+    soon([&] {
+        auto* d = dynamic_cast<TpopDialogue*>(topControl());
+        auto* m = d ? dynamic_cast<TPopMenu*>(d->win()) : nullptr;
+        ASSERT_NE(m, nullptr);
+        for (int i = 0; i < m->root->count(); ++i)
+            captions << m->root->getitem(i)->caption;
+        unnamed = m->root->getitem(1)->fontcolour;
+        for (int k : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Return})
+            key(m, k);
+    });
+    QTest::mouseClick(strip, Qt::RightButton, Qt::NoModifier, QPoint(200, 5));
+    EXPECT_EQ(captions, (QStringList{QStringLiteral("Map"), QStringLiteral("New page"), QStringLiteral("Sky")}));
+    EXPECT_EQ(unnamed, TColor(0x008000)) << "a tab without a name is listed in green";
+    EXPECT_EQ(strip->selected(), sky);
 }
 
 } // namespace
