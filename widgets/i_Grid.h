@@ -195,7 +195,7 @@ public:
     int editRow() const { return feditRow; }
     QString editText() const { return feditText; }
     Tedit* inPlaceEditor() const { return feditor; }
-    TcomboBox* listCombo() const { return fcombo; }
+    TcomboBox* listCombo() const;
     TPopHint* hoverHint() const { return fhint; }
     // Presses and releases as the viewport sees them.
     void gridMouseDown(QMouseEvent* e);
@@ -327,7 +327,7 @@ private:
     int resizingCol = -1;
     int resizeStartX = 0, resizeStartW = 0;
     Tedit* feditor = nullptr;
-    TcomboBox* fcombo = nullptr;
+    QPointer<TcomboBox> fcombo;   // on the grid's parent, freed with the grid
     TPopHint* fhint = nullptr;
     int comboCol = -1, comboRow = -1;
     std::set<std::pair<int, int>> reportedBlobs;
