@@ -2,6 +2,7 @@
 #include "i_panelPrompts.h"
 
 #include "i_Edit_dialog.h"
+#include "i_Edit_filepick.h"
 #include "i_Edit_menu.h"
 #include "i_Edit_prompt.h"
 #include "i_message.h"
@@ -13,7 +14,7 @@ namespace widgets {
 
 namespace {
 
-// The toolkit's own prompts. The file choice stays open until a picker is wired in.
+// The toolkit's own prompts, file picker included.
 TpanelPrompts toolkitPrompts()
 {
     TpanelPrompts p;
@@ -37,6 +38,14 @@ TpanelPrompts toolkitPrompts()
         const bool confirmed = pd.showmodal(box);
         pd.setWin(nullptr);
         return confirmed;
+    };
+    p.pickFile = [](int ftype, const QString& group, bool save, bool multi) {
+        TfilePick fp;
+        fp.AddFileType(ftype);
+        fp.setMultiselect(multi && !save);
+        if (!(save ? fp.save(group) : fp.open(group)))
+            return QString();
+        return multi && !save ? fp.multiname() : fp.filename();
     };
     return p;
 }

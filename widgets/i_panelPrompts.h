@@ -1,9 +1,9 @@
 #pragma once
 // The prompts the panels ask through: a pop-up menu, a text prompt, an are-you-sure question, a
 // file choice and a pop-up dialogue. One small table of routines, so that tests can answer in
-// place of the user. The table starts with the toolkit's own pop-up menu, prompts and dialogue;
-// the file choice is left for the program to set. A routine left empty counts as "cancelled"
-// (logged); the question then falls back on the program's own Yes/No message.
+// place of the user. The table starts with the toolkit's own pop-up menu, prompts, file picker and
+// dialogue. A routine left empty counts as "cancelled" (logged); the question then falls back on
+// the program's own Yes/No message.
 #include <QList>
 #include <QRect>
 #include <QString>
