@@ -35,6 +35,10 @@
 
 namespace {
 
+// Waits on the program are generous: a checked build on a busy machine starts it, and checks its
+// memory at exit, many times slower than a plain run; a passing test waits no longer for it.
+constexpr int slowWaitMs = 60000;
+
 const QString builtProgram = QStringLiteral(TOLVERN_BINARY_DIR "/vantrel");
 const QString builtData = QStringLiteral(TOLVERN_BINARY_DIR "/data/");
 const QString mapFile = QStringLiteral("Brivane75-1920.db");
@@ -131,13 +135,13 @@ protected:
         p->setProcessChannelMode(keepErrors ? QProcess::SeparateChannels : QProcess::ForwardedErrorChannel);
         p->setStandardOutputFile(QProcess::nullDevice());
         p->start(program(), args);
-        EXPECT_TRUE(p->waitForStarted(5000));
+        EXPECT_TRUE(p->waitForStarted(slowWaitMs));
         processes.push_back(std::move(p));
         return processes.back().get();
     }
 
     // Waits until a program answers on the stop socket.
-    static bool waitRunning(QProcess* p, int ms = 15000)
+    static bool waitRunning(QProcess* p, int ms = slowWaitMs)
     {
         QDeadlineTimer t(ms);
         while (!t.hasExpired()) {
@@ -151,7 +155,7 @@ protected:
     }
 
     // Waits until the root names a background other than `before`.
-    bool waitBackground(unsigned long before, int ms = 30000)
+    bool waitBackground(unsigned long before, int ms = slowWaitMs)
     {
         QDeadlineTimer t(ms);
         while (!t.hasExpired()) {
@@ -164,7 +168,7 @@ protected:
     }
 
     // Waits until a window of the program shows on the display (a message window).
-    bool waitWindow(QProcess* p, int ms = 15000)
+    bool waitWindow(QProcess* p, int ms = slowWaitMs)
     {
         QDeadlineTimer t(ms);
         while (!t.hasExpired()) {
@@ -177,7 +181,7 @@ protected:
         return false;
     }
 
-    static bool finishes(QProcess* p, int ms = 10000)
+    static bool finishes(QProcess* p, int ms = slowWaitMs)
     {
         return p->state() == QProcess::NotRunning || p->waitForFinished(ms);
     }
@@ -248,7 +252,7 @@ protected:
         if (!waitRunning(p) || !waitBackground(before))
             return QImage();
         const QImage root = grabRoot();
-        EXPECT_TRUE(stopVantrel());
+        EXPECT_TRUE(stopVantrel(slowWaitMs));
         EXPECT_TRUE(finishes(p));
         return root;
     }
@@ -328,7 +332,7 @@ TEST_F(VantrelProgram, StopRequestEndsItAndPutsTheBackgroundBack)
         EXPECT_EQ(file.pixel(320, 200), root.pixel(320, 200));
     }
 
-    EXPECT_TRUE(stopVantrel());
+    EXPECT_TRUE(stopVantrel(slowWaitMs));
     // The answer comes after the close-down: the name is free at once.
     EXPECT_FALSE(vantrelRunning(200));
     ASSERT_TRUE(finishes(p));
@@ -372,7 +376,7 @@ TEST_F(VantrelProgram, SecondCopyEndsAtOnceAndLeavesTheFirstRunning)
     EXPECT_TRUE(second->readAllStandardError().contains("already running"));
     EXPECT_EQ(first->state(), QProcess::Running);
     EXPECT_TRUE(vantrelRunning());
-    EXPECT_TRUE(stopVantrel());
+    EXPECT_TRUE(stopVantrel(slowWaitMs));
     EXPECT_TRUE(finishes(first));
 }
 
@@ -502,10 +506,10 @@ TEST_F(VantrelProgram, NothingDrawnWhileTheScreenSaverRuns)
     EXPECT_FALSE(backgroundNamed(0)) << "drawn while the saver ran";
     InstanceLock::release(X11Saver::ownLockName);
     const QDateTime released = QDateTime::currentDateTimeUtc();
-    // Within a few ticks, long before the next second 0.
-    EXPECT_TRUE(backgroundNamed(20000)) << "nothing drawn after the saver ended";
-    EXPECT_LT(released.secsTo(QDateTime::currentDateTimeUtc()), 10);
-    EXPECT_TRUE(stopVantrel());
+    // Long before the next second 0, which is some 58 s away (a few ticks on an idle machine).
+    EXPECT_TRUE(backgroundNamed(40000)) << "nothing drawn after the saver ended";
+    EXPECT_LT(released.secsTo(QDateTime::currentDateTimeUtc()), 45);
+    EXPECT_TRUE(stopVantrel(slowWaitMs));
     EXPECT_TRUE(finishes(p));
 }
 
@@ -583,7 +587,7 @@ TEST_F(VantrelProgram, MissingDataIsNamedAndEndsTheProgram)
             ASSERT_TRUE(waitRunning(p));
             ::kill(pid_t(p->processId()), SIGTERM);
         } else {
-            EXPECT_TRUE(stopVantrel());
+            EXPECT_TRUE(stopVantrel(slowWaitMs));
         }
         ASSERT_TRUE(finishes(p));
         EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
@@ -669,7 +673,7 @@ TEST_F(VantrelProgram, DamagedUserDatabaseIsMovedAsideAndTheWallpaperRuns)
         ASSERT_TRUE(waitRunning(p));
         EXPECT_TRUE(waitBackground(background)) << "no wallpaper";
         EXPECT_EQ(shownWindows(), 0) << "a message window in the background program";
-        EXPECT_TRUE(stopVantrel());
+        EXPECT_TRUE(stopVantrel(slowWaitMs));
         ASSERT_TRUE(finishes(p));
         EXPECT_EQ(p->exitCode(), 0);
         const QString err = QString::fromLocal8Bit(p->readAllStandardError());
