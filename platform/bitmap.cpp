@@ -90,6 +90,8 @@ void bgrRow(const uchar* s, quint32* d, int n) { bgrRowPlain(s, d, n); }
 
 } // namespace
 
+void bgrToRgb32(const uchar* s, quint32* d, int n) { bgrRow(s, d, n); }
+
 void toRgb32(const QImage& src, QImage& dst)
 {
     if (&src == &dst) {

@@ -35,6 +35,8 @@ void convertBitmap(QImage& bm, int bits, TColor background = clWhite);
 // pixels when it has the size and shares them with no other image. 24-bit rows are converted
 // directly, several pixels a step.
 void toRgb32(const QImage& src, QImage& dst);
+// One row of n 24-bit pixels (blue, green, red bytes) as Format_RGB32 words, as toRgb32 makes them.
+void bgrToRgb32(const uchar* s, quint32* d, int n);
 
 // Changes the size and keeps the overlapping top-left part; new parts are white.
 void resizeBitmap(QImage& bm, int width, int height);
