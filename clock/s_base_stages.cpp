@@ -45,7 +45,19 @@ void copyPixels(QImage& dst, const QImage& src)
     }
     if (dst.size() != src.size() || dst.format() != src.format() || dst.bytesPerLine() != src.bytesPerLine() ||
         !dst.isDetached() || dst.constBits() == src.constBits() || dst.colorTable() != src.colorTable()) {
-        dst = src.copy();
+        QImage fresh(src.size(), src.format());
+        if (fresh.isNull() || fresh.bytesPerLine() != src.bytesPerLine()) {
+            dst = src.copy();
+            return;
+        }
+        adviseLargePages(fresh);
+        fresh.setColorTable(src.colorTable());
+        fresh.setDotsPerMeterX(src.dotsPerMeterX());
+        fresh.setDotsPerMeterY(src.dotsPerMeterY());
+        fresh.setOffset(src.offset());
+        fresh.setDevicePixelRatio(src.devicePixelRatio());
+        std::memcpy(fresh.bits(), src.constBits(), size_t(src.sizeInBytes()));
+        dst = fresh;
         return;
     }
     std::memcpy(dst.bits(), src.constBits(), size_t(src.sizeInBytes()));
@@ -305,8 +317,15 @@ QByteArray TsunBase::zonesSignature()
     return h.result().toHex();
 }
 
+const QImage& TsunBase::hitBitmap()
+{
+    if (!fhitbmMade) buildZoneHitmap();
+    return hitbm;
+}
+
 void TsunBase::buildZoneHitmap()
 {
+    fhitbmMade = true;
     const bool haveMap = db && db->valid() && db->tableExists(QStringLiteral("map"));
     const QByteArray signature = zonesSignature();
     if (!refreshZones && haveMap) {

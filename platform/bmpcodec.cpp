@@ -290,6 +290,7 @@ bool readBmpRgb32(qint64 size, const std::function<bool(qint64 offset, qint64 by
         qCInfo(lcPlatform) << "Bitmap refused: out of memory";
         return false;
     }
+    adviseLargePages(img);
     // Bands of about 256 KB: few reads, and the band stays in the processor's cache.
     const int band = int(std::clamp<qint64>((256 << 10) / rowBytes, 1, hgt));
     std::vector<uchar> buf(size_t(band * rowBytes));
