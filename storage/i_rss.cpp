@@ -98,6 +98,9 @@ Trss::Trss(const QString& url, ThttpDownload* http) : fhttp(http)
 Trss::~Trss()
 {
     clearStories();
+    // The page is this reader's own: a ticker makes a reader a minute, and the pages would pile up.
+    if (!fname.isEmpty())
+        QFile::remove(fname);
     if (r)
         r->CloseKey();
 }

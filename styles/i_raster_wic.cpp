@@ -1,6 +1,7 @@
 // The image decoder front: PNG, JPEG and Windows bitmaps through the platform's codecs, TIFF through
-// libtiff, anything else Qt reads; images are brought to the two bitmap formats the drawing code
-// works with (a black-and-white mask or 24 bit) as they are read.
+// libtiff, anything else Qt reads; each image keeps the pixel format it was read in where the
+// drawing code has one for it (black-and-white, 4- and 8-bit palettes and grey, 15/16 and 24 bit),
+// and is widened to 24 bit otherwise.
 #include "i_raster.h"
 #include "i_base.h"
 #include "bitmap.h"

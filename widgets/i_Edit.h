@@ -11,3 +11,8 @@
 #include "i_Edit_lists.h"
 #include "i_Edit_charpick.h"
 #include "i_Edit_fontpick.h"
+#include "i_Edit_dialog.h"
+#include "i_Edit_menu.h"
+#include "i_Edit_prompt.h"
+#include "i_Edit_date.h"
+#include "i_Edit_latlong.h"

@@ -229,6 +229,11 @@ TEST_F(Rss, ReloadReadsTheSourceAgain)
     EXPECT_EQ(page, web.tempfilename());
     EXPECT_TRUE(readAll(page).contains("<h2>Changed</h2>"));
     EXPECT_EQ(QDir(dir.path() + "/tmp").entryList({"*.htm"}, QDir::Files).size(), 1);   // the old page went
+    {
+        Trss second(server.url("/feed.xml"));
+        EXPECT_EQ(QDir(dir.path() + "/tmp").entryList({"*.htm"}, QDir::Files).size(), 2);
+    }
+    EXPECT_EQ(QDir(dir.path() + "/tmp").entryList({"*.htm"}, QDir::Files).size(), 1);   // a freed reader's page goes with it
 
     const QString file = write("news.xml", feed);
     Trss local(file);
