@@ -16,3 +16,4 @@
 #include "i_Edit_prompt.h"
 #include "i_Edit_date.h"
 #include "i_Edit_latlong.h"
+#include "i_Grid.h"

@@ -1,0 +1,315 @@
+// The translation editor: the language box and grid, adding (with the key names refused) and
+// deleting languages, the grid's value exchange, export, import in one transaction, and a
+// table that cannot be written.
+#include "i_Edit_lists.h"
+#include "i_Grid.h"
+#include "i_Grid_cols.h"
+#include "i_Lingua.h"
+#include "i_sqlite.h"
+#include "test_panels_support.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace widgets;
+
+namespace {
+
+struct Lingua : wtest::PanelTest {
+    QString mapFile;
+    std::unique_ptr<TliteDB> db;
+    std::unique_ptr<TliteRead> words;
+    std::unique_ptr<TliteIni> settings;
+    QStringList questions;
+    QString typed;
+
+    void SetUp() override
+    {
+        PanelTest::SetUp();
+        mapFile = scratch.filePath(QStringLiteral("map.db"));
+        makeWords(mapFile, {"group", "English", "Deutsch"},
+                  {{"general", "Yes", "Ja"}, {"general", "No", "Nein"}, {"brivane", "Map", ""}, {"data", "none", "keine"}});
+        open(TliteOpen::normal);
+        settings = std::make_unique<TliteIni>(scratch.filePath(QStringLiteral("user.db")), QStringLiteral("ini"));
+        panelPrompts().areYouSure = [this](const QRect&, const QString& text) {
+            questions << text;
+            return answer;
+        };
+        panelPrompts().input = [this](const QRect&, const QString&, const QString&, QString& value, const QStringList&) {
+            value = typed;
+            return true;
+        };
+    }
+    void TearDown() override
+    {
+        words.reset();
+        db.reset();
+        settings.reset();
+        PanelTest::TearDown();
+    }
+
+    void open(TliteOpen mode)
+    {
+        words.reset();
+        db = std::make_unique<TliteDB>();
+        ASSERT_TRUE(db->open(mapFile, mode));
+        words = std::make_unique<TliteRead>(db.get(), QStringLiteral("words"));
+    }
+
+    static void makeWords(const QString& file, const QStringList& cols, const QList<QStringList>& rows)
+    {
+        TliteDB d;
+        ASSERT_TRUE(d.open(file, TliteOpen::normal));
+        QStringList defs;
+        for (const QString& c : cols)
+            defs << TsqlBase::quoteName(c) + QStringLiteral(" TEXT");
+        ASSERT_TRUE(d.ExecSQL(QStringLiteral("CREATE TABLE `words` (") + defs.join(QStringLiteral(", ")) + QLatin1Char(')')));
+        d.beginUpdate();
+        for (const QStringList& r : rows) {
+            QStringList vals;
+            for (const QString& v : r)
+                vals << TsqlBase::q(v);
+            d.ExecSQL(QStringLiteral("INSERT INTO `words` VALUES (") + vals.join(QStringLiteral(", ")) + QLatin1Char(')'));
+        }
+        d.endUpdate();
+    }
+
+    // The page as the set-up tabs make it.
+    std::unique_ptr<TlinguaPage> page(const QString& language)
+    {
+        auto p = std::make_unique<TlinguaPage>();
+        p->resize(600, 400);
+        p->setTable(words.get());
+        p->setLanguage(language);
+        p->ini = settings.get();
+        return p;
+    }
+
+    QString cell(const QString& col, const QString& group, const QString& english)
+    {
+        return db->getColumnValue(QStringLiteral("words"), col,
+                                  QStringLiteral("`group` = ") + TsqlBase::q(group) + QStringLiteral(" AND `English` = ")
+                                      + TsqlBase::q(english));
+    }
+
+    static QStringList boxItems(TlinguaPage& p)
+    {
+        QStringList r;
+        for (int i = 0; i < p.linguaBox->count(); ++i)
+            r << p.linguaBox->itemText(i);
+        return r;
+    }
+
+    // SQLite's file change counter (bytes 24..27 of the header): one more for every write
+    // transaction committed in rollback-journal mode.
+    static quint32 changeCounter(const QString& file)
+    {
+        const QByteArray head = wtest::readAll(file).left(28);
+        return head.size() < 28 ? 0 : qFromBigEndian<quint32>(head.constData() + 24);
+    }
+};
+
+} // namespace
+
+TEST_F(Lingua, ALanguageFillsTheBoxAndTheGridAndEnglishShowsOnlyTheKeys)
+{
+    auto p = page(QStringLiteral("Deutsch"));
+    EXPECT_EQ(boxItems(*p), (QStringList{"English", "Deutsch"}));
+    EXPECT_EQ(p->linguaBox->text(), QStringLiteral("Deutsch"));
+    EXPECT_TRUE(p->delBut->enabled());
+    EXPECT_EQ(p->delBut->caption(), QStringLiteral("Delete \"Deutsch\""));
+    ASSERT_EQ(p->grid->columnCount(), 3);
+    EXPECT_TRUE(p->grid->columns[0]->readonly);
+    EXPECT_TRUE(p->grid->columns[1]->readonly);
+    EXPECT_FALSE(p->grid->columns[2]->readonly);
+    EXPECT_EQ(p->grid->rows(), 4);
+
+    p->setLanguage(QStringLiteral("English"));
+    EXPECT_EQ(p->grid->columnCount(), 2);
+    EXPECT_FALSE(p->delBut->enabled());
+    EXPECT_EQ(p->delBut->caption(), QStringLiteral("Delete language"));
+    EXPECT_TRUE(settings->readIni(QStringLiteral("language"), QStringLiteral("unset")) == QStringLiteral("unset"));
+}
+
+TEST_F(Lingua, CellsAreFetchedInGroupAndEnglishOrderAndOnlyTheLanguageIsWritten)
+{
+    auto p = page(QStringLiteral("Deutsch"));
+    Tgrid* g = p->grid;
+    // Sorted: brivane/Map, data/none, general/No, general/Yes.
+    g->pendingrow = 2;
+    g->pendingColName = QStringLiteral("Deutsch");
+    g->onPending(g);
+    EXPECT_EQ(g->pendingString, QStringLiteral("Nein"));
+    g->pendingrow = 0;
+    g->pendingColName = QStringLiteral("English");
+    g->onPending(g);
+    EXPECT_EQ(g->pendingString, QStringLiteral("Map"));
+
+    g->pendingrow = 0;
+    g->pendingColName = QStringLiteral("English");   // whatever the grid says, the language is written
+    g->pendingString = QStringLiteral("Karte");
+    g->onChangeValue(g);
+    EXPECT_EQ(cell(QStringLiteral("Deutsch"), QStringLiteral("brivane"), QStringLiteral("Map")), QStringLiteral("Karte"));
+    EXPECT_EQ(cell(QStringLiteral("English"), QStringLiteral("brivane"), QStringLiteral("Map")), QStringLiteral("Map"));
+}
+
+TEST_F(Lingua, TheKeyColumnsAndTakenNamesAreRefusedAsNewLanguages)
+{
+    auto p = page(QStringLiteral("Deutsch"));
+    const QStringList before = words->columns();
+    for (const char* name : {"group", "GROUP", "Group", "english", "ENGLISH", "deutsch", "  "}) {
+        SCOPED_TRACE(name);
+        typed = QString::fromUtf8(name);
+        p->addLanguage();
+        EXPECT_EQ(words->columns(), before);
+        EXPECT_EQ(boxItems(*p), (QStringList{"English", "Deutsch"}));
+        EXPECT_EQ(p->Language(), QStringLiteral("Deutsch"));
+        EXPECT_EQ(p->grid->columnCount(), 3);
+    }
+    EXPECT_EQ(settings->readIni(QStringLiteral("language"), QStringLiteral("unset")), QStringLiteral("unset"));
+    // Deleting can never reach a key column either.
+    p->setLanguage(QStringLiteral("group"));
+    EXPECT_FALSE(p->delBut->enabled());
+    p->deleteLanguage();
+    EXPECT_TRUE(questions.isEmpty());
+    EXPECT_EQ(words->columns(), before);
+}
+
+TEST_F(Lingua, ANewLanguageIsAddedChosenAndStoredWithoutARestartNotice)
+{
+    auto p = page(QStringLiteral("Deutsch"));
+    typed = QStringLiteral("Français");
+    p->addLanguage();
+    EXPECT_TRUE(words->columns().contains(QStringLiteral("Français")));
+    EXPECT_EQ(boxItems(*p), (QStringList{"English", "Deutsch", "Français"}));
+    EXPECT_EQ(p->Language(), QStringLiteral("Français"));
+    EXPECT_EQ(settings->readIni(QStringLiteral("language"), QString()), QStringLiteral("Français"));
+    EXPECT_TRUE(messages.isEmpty());
+
+    p->chooseLanguage(QStringLiteral("Deutsch"));
+    EXPECT_EQ(settings->readIni(QStringLiteral("language"), QString()), QStringLiteral("Deutsch"));
+    EXPECT_EQ(messages, QStringList{"You must restart the program for this change to take effect"});
+}
+
+TEST_F(Lingua, DeletingALanguageAsksAndFallsBackToEnglish)
+{
+    auto p = page(QStringLiteral("Deutsch"));
+    answer = false;
+    p->deleteLanguage();
+    EXPECT_EQ(questions, QStringList{"Do you really want to permanently delete \"Deutsch\""});
+    EXPECT_TRUE(words->columns().contains(QStringLiteral("Deutsch")));
+
+    answer = true;
+    p->deleteLanguage();
+    EXPECT_FALSE(db->columnExists(QStringLiteral("words"), QStringLiteral("Deutsch")));
+    EXPECT_EQ(p->Language(), QStringLiteral("English"));
+    EXPECT_EQ(settings->readIni(QStringLiteral("language"), QString()), QStringLiteral("English"));
+    EXPECT_EQ(boxItems(*p), QStringList{"English"});
+    EXPECT_EQ(p->grid->columnCount(), 2);
+}
+
+TEST_F(Lingua, ExportWritesTheShownColumnsOfTheRowsThatHaveAText)
+{
+    auto p = page(QStringLiteral("Deutsch"));
+    const QString out = scratch.filePath(QStringLiteral("de.QVlingua"));
+    makeWords(out, {"stale"}, {{"old"}});
+    ASSERT_TRUE(p->exportTo(out));
+    TliteDB back;
+    ASSERT_TRUE(back.open(out, TliteOpen::readOnly));
+    EXPECT_EQ(back.columnNames(QStringLiteral("words")), (QStringList{"group", "English", "Deutsch"}));
+    EXPECT_EQ(back.GetRowCount(QStringLiteral("words"), QString()), 3);   // "Map" has no German text
+
+    p->setLanguage(QStringLiteral("English"));
+    ASSERT_TRUE(p->exportTo(out));
+    TliteDB back2;
+    ASSERT_TRUE(back2.open(out, TliteOpen::readOnly));
+    EXPECT_EQ(back2.columnNames(QStringLiteral("words")), (QStringList{"group", "English"}));
+    EXPECT_EQ(back2.GetRowCount(QStringLiteral("words"), QString()), 4);
+}
+
+TEST_F(Lingua, AnImportOfThousandsOfRowsMergesInOneTransaction)
+{
+    // A table of 3000 terms, and a file with German texts for most of them.
+    words.reset();
+    db.reset();
+    QFile::remove(mapFile);
+    QList<QStringList> rows, fileRows;
+    for (int i = 0; i < 3000; ++i) {
+        rows << QStringList{QStringLiteral("g%1").arg(i % 7), QStringLiteral("term %1").arg(i), QStringLiteral("alt %1").arg(i)};
+        // Every third row of the file is empty (the old text stays); one row is unknown here.
+        fileRows << QStringList{QStringLiteral("g%1").arg(i % 7), QStringLiteral("term %1").arg(i),
+                                i % 3 == 0 ? QString() : QStringLiteral("neu %1").arg(i)};
+    }
+    fileRows << QStringList{"g1", "not in the table", "fremd"};
+    makeWords(mapFile, {"group", "English", "Deutsch"}, rows);
+    const QString in = scratch.filePath(QStringLiteral("import.QVlingua"));
+    makeWords(in, {"group", "English", "Deutsch"}, fileRows);
+    open(TliteOpen::normal);
+    auto p = page(QStringLiteral("English"));
+    settings->writeIni(QStringLiteral("language"), QStringLiteral("English"));
+
+    const quint32 before = changeCounter(mapFile);
+    const QByteArray fileBefore = wtest::readAll(in);
+    ASSERT_TRUE(p->importFrom(in));
+    EXPECT_EQ(changeCounter(mapFile), before + 1);
+    EXPECT_EQ(wtest::readAll(in), fileBefore);
+    EXPECT_EQ(cell(QStringLiteral("Deutsch"), QStringLiteral("g1"), QStringLiteral("term 1")), QStringLiteral("neu 1"));
+    EXPECT_EQ(cell(QStringLiteral("Deutsch"), QStringLiteral("g3"), QStringLiteral("term 3")), QStringLiteral("alt 3"));
+    EXPECT_EQ(db->GetRowCount(QStringLiteral("words"), QString()), 3000);
+    EXPECT_EQ(p->Language(), QStringLiteral("English"));
+    EXPECT_EQ(p->grid->rows(), 3000);
+    EXPECT_EQ(settings->readIni(QStringLiteral("language"), QString()), QStringLiteral("English"));
+}
+
+TEST_F(Lingua, ANewLanguageFromAFileIsAddedAndShownButNotStored)
+{
+    auto p = page(QStringLiteral("Deutsch"));
+    const QString in = scratch.filePath(QStringLiteral("it.QVlingua"));
+    // The keys in another letter case, and in another order.
+    makeWords(in, {"ENGLISH", "Group", "Italiano"}, {{"Yes", "general", "Sì"}, {"Map", "brivane", "Mappa"}});
+    ASSERT_TRUE(p->importFrom(in));
+    EXPECT_EQ(p->Language(), QStringLiteral("Italiano"));
+    EXPECT_EQ(p->grid->columnCount(), 3);
+    EXPECT_EQ(cell(QStringLiteral("Italiano"), QStringLiteral("general"), QStringLiteral("Yes")), QStringLiteral("Sì"));
+    EXPECT_EQ(cell(QStringLiteral("Italiano"), QStringLiteral("general"), QStringLiteral("No")), QString());
+    EXPECT_EQ(db->GetRowCount(QStringLiteral("words"), QStringLiteral("`group` = 'general'")), 2);
+    EXPECT_EQ(settings->readIni(QStringLiteral("language"), QStringLiteral("unset")), QStringLiteral("unset"));
+}
+
+TEST_F(Lingua, AFileWithoutLanguagesOrWithoutTranslationsChangesNothing)
+{
+    auto p = page(QStringLiteral("Deutsch"));
+    const QString keysOnly = scratch.filePath(QStringLiteral("keys.QVlingua"));
+    makeWords(keysOnly, {"group", "English"}, {{"general", "Yes"}});
+    const QString notADb = scratch.filePath(QStringLiteral("text.QVlingua"));
+    wtest::writeFile(notADb, "just some text, no database");
+    const quint32 before = changeCounter(mapFile);
+    EXPECT_FALSE(p->importFrom(keysOnly));
+    EXPECT_FALSE(p->importFrom(notADb));
+    EXPECT_EQ(changeCounter(mapFile), before);
+    EXPECT_EQ(wtest::readAll(notADb), QByteArray("just some text, no database"));
+    EXPECT_EQ(p->grid->rows(), 4);
+}
+
+TEST_F(Lingua, ATableThatCannotBeWrittenIsShownReadOnlyWithTheReason)
+{
+    open(TliteOpen::readOnly);
+    auto p = page(QStringLiteral("Deutsch"));
+    EXPECT_FALSE(p->writable());
+    EXPECT_TRUE(p->readOnlyReason().contains(mapFile));
+    EXPECT_FALSE(p->addBut->enabled());
+    EXPECT_FALSE(p->delBut->enabled());
+    EXPECT_FALSE(p->loadBut->enabled());
+    EXPECT_TRUE(p->grid->readonly());
+    ASSERT_EQ(p->grid->columnCount(), 3);
+    EXPECT_TRUE(p->grid->columns[2]->readonly);
+    EXPECT_EQ(p->grid->rows(), 4);
+
+    Tgrid* g = p->grid;
+    g->pendingrow = 2;
+    g->pendingString = QStringLiteral("changed");
+    g->onChangeValue(g);
+    EXPECT_EQ(cell(QStringLiteral("Deutsch"), QStringLiteral("general"), QStringLiteral("No")), QStringLiteral("Nein"));
+    // Export still works: it only reads.
+    EXPECT_TRUE(p->exportTo(scratch.filePath(QStringLiteral("out.QVlingua"))));
+}

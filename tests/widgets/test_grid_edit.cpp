@@ -1,0 +1,326 @@
+// Grid editing: commits reach the owner's table only on the grid's events; toggles, row
+// selection, units, protection, pickers through their hooks, list columns and dropped files.
+#include "test_dialog_support.h"
+#include "test_grid_support.h"
+
+#include "i_Edit_fields.h"
+#include "i_Edit_lists.h"
+#include "i_Edit_menu.h"
+#include "i_base.h"
+#include "i_units.h"
+
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
+
+using namespace widgets;
+using namespace gridtest;
+
+namespace {
+// Restores the grid's pop-up hooks when a test ends.
+struct PopupsGuard {
+    decltype(TgridPopups::pickColour) colour = TgridPopups::pickColour;
+    decltype(TgridPopups::pickDate) date = TgridPopups::pickDate;
+    decltype(TgridPopups::promptText) prompt = TgridPopups::promptText;
+    decltype(TgridPopups::pickFile) file = TgridPopups::pickFile;
+    decltype(TgridPopups::runMenu) menu = TgridPopups::runMenu;
+    ~PopupsGuard()
+    {
+        TgridPopups::pickColour = colour;
+        TgridPopups::pickDate = date;
+        TgridPopups::promptText = prompt;
+        TgridPopups::pickFile = file;
+        TgridPopups::runMenu = menu;
+    }
+};
+
+void drop(QWidget* target, const QPoint& at, const QStringList& files)
+{
+    QMimeData mime;
+    QList<QUrl> urls;
+    for (const QString& f : files)
+        urls << QUrl::fromLocalFile(f);
+    mime.setUrls(urls);   // text/uri-list
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    QDropEvent dropped(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &dropped);
+}
+} // namespace
+
+TEST(GridEdit, TypingCommitsOnlyOnEnterOrLeaving)
+{
+    GridWindow w({{"name", 1}, {"n", 3}}, {{"Lisbon", "1"}, {"Porto", "2"}});
+    w.click(0, 0);
+    Tedit* ed = w.grid->inPlaceEditor();
+    ASSERT_TRUE(ed->isVisible());
+    EXPECT_EQ(ed->text(), QStringLiteral("Lisbon"));
+    ed->selectAll();
+    QTest::keyClicks(ed, QStringLiteral("Faro"));
+    EXPECT_EQ(w.owner.commits, 0);
+    EXPECT_EQ(w.owner.value(0, 0), QStringLiteral("Lisbon"));
+    QTest::keyClick(ed, Qt::Key_Return);
+    EXPECT_EQ(w.owner.commits, 1);
+    EXPECT_EQ(w.owner.value(0, 0), QStringLiteral("Faro"));
+    EXPECT_FALSE(ed->isVisible());
+
+    // A press on another cell commits the edit in progress first.
+    w.click(1, 1);
+    ASSERT_TRUE(ed->isVisible());
+    ed->selectAll();
+    QTest::keyClicks(ed, QStringLiteral("7"));
+    EXPECT_EQ(w.owner.commits, 1);
+    w.click(0, 1);
+    EXPECT_EQ(w.owner.commits, 2);
+    EXPECT_EQ(w.owner.value(1, 1), QStringLiteral("7"));
+
+    // Escape leaves without handing anything on.
+    ASSERT_TRUE(ed->isVisible());
+    ed->selectAll();
+    QTest::keyClicks(ed, QStringLiteral("Braga"));
+    QTest::keyClick(w.grid, Qt::Key_Escape);
+    w.grid->finishEditing();
+    EXPECT_EQ(w.owner.commits, 2);
+    EXPECT_EQ(w.owner.value(0, 1), QStringLiteral("Porto"));
+}
+
+TEST(GridEdit, ReadOnlyAndProtectedCellsOpenNoEditor)
+{
+    GridWindow w({{"name", 1}, {"n", 3}}, {{"Lisbon", "1"}});
+    w.grid->getcolrec(0)->readonly = true;
+    w.click(0, 0);
+    EXPECT_FALSE(w.grid->inPlaceEditor()->isVisible());
+    w.owner.protectedCols.insert(1);
+    w.click(1, 0);
+    EXPECT_FALSE(w.grid->inPlaceEditor()->isVisible());
+    w.grid->setReadonly(true);
+    w.owner.protectedCols.clear();
+    w.click(1, 0);
+    EXPECT_FALSE(w.grid->inPlaceEditor()->isVisible());
+    EXPECT_EQ(w.owner.commits, 0);
+}
+
+TEST(GridEdit, HoverShowsFullTextEvenOnReadOnlyColumn)
+{
+    GridWindow w({{"name", 1}}, {{"Lisbon\r\nPortugal"}});
+    w.grid->getcolrec(0)->readonly = true;
+    QTest::mouseMove(w.vp(), w.centre(0, 0));
+    QMouseEvent move(QEvent::MouseMove, QPointF(w.centre(0, 0)), w.vp()->mapToGlobal(QPointF(w.centre(0, 0))),
+                     Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(w.vp(), &move);
+    ASSERT_NE(w.grid->hoverHint(), nullptr);
+    EXPECT_TRUE(w.grid->hoverHint()->caption.contains(QStringLiteral("Portugal")));
+}
+
+TEST(GridEdit, BooleanClickToggles)
+{
+    struct Case {
+        const char* before;
+        const char* after;
+    };
+    for (const Case c : {Case{"yes", "no"}, Case{"no", "yes"}, Case{"", "yes"}, Case{"maybe", "yes"}}) {
+        GridWindow w({{"done", 5}}, {{QString::fromLatin1(c.before)}});
+        w.click(0, 0);
+        EXPECT_EQ(w.owner.commits, 1) << c.before;
+        EXPECT_EQ(w.owner.value(0, 0), QString::fromLatin1(c.after)) << c.before;
+    }
+}
+
+TEST(GridEdit, ShiftClickSelectsTheSpan)
+{
+    std::vector<QStringList> rows;
+    for (int i = 0; i < 10; ++i)
+        rows.push_back({QString::number(i)});
+    GridWindow w({{"v", 1}}, rows);
+    w.grid->allowSelect = true;
+    w.grid->setRows(10);
+    int changes = 0;
+    w.grid->onSelChange = [&](Tgrid*) { ++changes; };
+    auto numberCell = [&](int row) {
+        const QRect r = w.grid->cellRect(0, row + 1);
+        return QPoint(r.left() + 3, r.center().y());
+    };
+    QTest::mouseClick(w.vp(), Qt::LeftButton, {}, numberCell(8));   // row 9
+    QTest::mouseClick(w.vp(), Qt::LeftButton, {}, numberCell(2));   // row 3
+    QTest::mouseClick(w.vp(), Qt::LeftButton, Qt::ShiftModifier, numberCell(6));   // to row 7
+    EXPECT_EQ(changes, 3);
+    EXPECT_EQ(w.grid->selCount, 5);
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(bool(w.grid->selected[size_t(i)]), i >= 2 && i <= 6) << i;
+    // A right press on a number cell clears the selection.
+    QTest::mouseClick(w.vp(), Qt::RightButton, {}, numberCell(3));
+    EXPECT_EQ(w.grid->selCount, 0);
+}
+
+TEST(GridEdit, LengthsTravelInMetres)
+{
+    ASSERT_NE(units, nullptr);
+    const int keep = units->LinearUnits;
+    const int km = 1;   // kilometres
+    units->LinearUnits = km;
+    GridWindow w({{"len", 26}}, {{"1500"}});
+    w.click(0, 0);
+    Tedit* ed = w.grid->inPlaceEditor();
+    ASSERT_TRUE(ed->isVisible());
+    EXPECT_EQ(os->StrToDouble(ed->text()), 1.5);
+    ed->selectAll();
+    QTest::keyClicks(ed, QStringLiteral("2.123456789"));
+    QTest::keyClick(ed, Qt::Key_Return);
+    units->LinearUnits = keep;
+    ASSERT_EQ(w.owner.committed.size(), 1);
+    EXPECT_EQ(w.owner.committed[0], os->DoubleToString(2123.456789, 8));
+}
+
+TEST(GridEdit, PickersCommitWhatTheyReturn)
+{
+    PopupsGuard guard;
+    QString offeredColour;
+    TgridPopups::pickColour = [&](QWidget*, const QString& v, bool, QString& out) {
+        offeredColour = v;
+        out = QStringLiteral("blue:50");
+        return true;
+    };
+    TgridPopups::pickDate = [](QWidget*, const QRect&, const QString&, bool, bool asDate, QString& out) {
+        out = asDate ? QStringLiteral("2025-02-03") : QStringLiteral("2025-02-03 10:00:00");
+        return true;
+    };
+    int prompted = 0;
+    TgridPopups::promptText = [&](QWidget*, const QRect&, const QString& caption, QString& text) {
+        ++prompted;
+        EXPECT_EQ(caption, QStringLiteral("Edit text"));
+        text = QStringLiteral("line one\nline two");
+        return true;
+    };
+    GridWindow w({{"c", 51}, {"d", 9}, {"memo", 16}}, {{"red", "2024-01-01", "x"}});
+    w.grid->getcolrec(2)->multiline = true;
+    w.click(0, 0);
+    EXPECT_EQ(offeredColour, QStringLiteral("red"));
+    EXPECT_EQ(w.owner.value(0, 0), QStringLiteral("blue:50"));
+    w.click(1, 0);
+    EXPECT_EQ(w.owner.value(1, 0), QStringLiteral("2025-02-03"));
+    w.click(2, 0);
+    EXPECT_EQ(prompted, 1);
+    EXPECT_EQ(w.owner.value(2, 0), QStringLiteral("line one\nline two"));
+    EXPECT_EQ(w.owner.commits, 3);
+    // A cancelled picker commits nothing.
+    TgridPopups::pickColour = [](QWidget*, const QString&, bool, QString&) { return false; };
+    w.click(0, 0);
+    EXPECT_EQ(w.owner.commits, 3);
+}
+
+TEST(GridEdit, TwoFilesDroppedOnAnImageColumn)
+{
+    GridWindow w({{"name", 1}, {"pic", 17}}, {{"a", "0"}, {"b", "0"}});
+    QStringList got;
+    int gotRow = -1;
+    w.grid->onDrop = [&](Tgrid* g) {
+        got = g->pendingDropList;
+        gotRow = g->pendingrow;
+    };
+    w.grid->setRows(2);
+    const QStringList files{QStringLiteral("/tmp/one.jpg"), QStringLiteral("/tmp/two picture.png")};
+    drop(w.vp(), w.centre(1, 1), files);
+    EXPECT_EQ(got, files);
+    EXPECT_EQ(gotRow, 1);
+    got.clear();
+    drop(w.vp(), w.centre(0, 0), files);   // a text column takes no files
+    EXPECT_TRUE(got.isEmpty());
+    const QRect header = w.grid->cellRect(w.grid->gridCol(1), 0);
+    drop(w.vp(), header.center(), files);   // nor does the header
+    EXPECT_TRUE(got.isEmpty());
+    EXPECT_EQ(w.owner.commits, 0);
+}
+
+TEST(GridEdit, CumulativeListKeepsTypedValuesSorted)
+{
+    GridWindow w({{"kind", 1}}, {{"b"}});
+    TcolRec* cr = w.grid->getcolrec(0);
+    cr->list = new QStringList{QStringLiteral("b"), QStringLiteral("d")};
+    cr->listowned = true;
+    cr->cumulative = true;
+    cr->sorted = true;
+    int listChanges = 0;
+    w.grid->onListChanged = [&](TcolRec*) { ++listChanges; };
+    w.click(0, 0);
+    TcomboBox* combo = w.grid->listCombo();
+    ASSERT_TRUE(combo->isVisible());
+    combo->setText(QStringLiteral("c"));
+    combo->hidePopup();
+    combo->onCloseUp(combo);
+    EXPECT_EQ(*cr->list, (QStringList{QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")}));
+    EXPECT_EQ(listChanges, 1);
+    EXPECT_EQ(w.owner.value(0, 0), QStringLiteral("c"));
+    EXPECT_FALSE(combo->isVisible());
+}
+
+TEST(GridEdit, GroupChangesReachEverySelectedRow)
+{
+    GridWindow w({{"v", 1}}, {{"a"}, {"b"}, {"c"}, {"d"}});
+    w.grid->allowSelect = true;
+    w.grid->setRows(4);
+    w.grid->selected[1] = w.grid->selected[3] = true;
+    int finished = 0;
+    w.grid->onFinishFind = [&](Tgrid*) { ++finished; };
+    w.grid->setSelectedColumnValuesTo(0, QStringLiteral("x"));
+    EXPECT_EQ(w.owner.lr->getColumnValues(0), QStringLiteral("a\rx\rc\rx"));
+    w.grid->setColumnValuesTo(0, QStringLiteral("z"));
+    EXPECT_EQ(w.owner.lr->getColumnValues(0), QStringLiteral("z\rz\rz\rz"));
+    EXPECT_EQ(finished, 2);
+}
+
+TEST(GridEdit, MenusRunThroughTheOwnersEntries)
+{
+    PopupsGuard guard;
+    QStringList offered;
+    TgridPopups::runMenu = [&](QWidget*, TgridMenu& m, int& code, int& handler) {
+        for (const auto& e : m.entries)
+            offered << m.objectName() + QLatin1Char(':') + e.caption;
+        code = m.entries.back().code;
+        handler = m.entries.back().handler;
+        return true;
+    };
+    GridWindow w({{"v", 1}}, {{"a"}});
+    int chosen = 0;
+    w.grid->onMenu = [&](Tgrid* g) { chosen = g->menuResult; };
+    w.grid->onWantMenu = [&](QObject* menu) {
+        if (menu->objectName() == QLatin1String("menu"))
+            w.grid->addmenu(QStringLiteral("Export"), 7);
+    };
+    const QRect tl = w.grid->cellRect(0, 0);
+    QTest::mouseClick(w.vp(), Qt::LeftButton, {}, tl.center());
+    EXPECT_EQ(offered, QStringList{QStringLiteral("menu:Export")});
+    EXPECT_EQ(chosen, 7);
+    // A column menu the owner leaves empty does not run.
+    offered.clear();
+    w.grid->getcolrec(0)->wantMenu = true;
+    w.grid->onColMenu = [](Tgrid*) {};
+    QTest::mouseClick(w.vp(), Qt::LeftButton, {}, w.grid->cellRect(w.grid->gridCol(0), 0).center());
+    EXPECT_TRUE(offered.isEmpty());
+}
+
+TEST(GridEdit, MainMenuRunsAsTheToolkitsPopUpMenu)
+{
+    GridWindow w({{"v", 1}}, {{"a"}});
+    int chosen = 0;
+    w.grid->onMenu = [&](Tgrid* g) { chosen = g->menuResult; };
+    w.grid->onWantMenu = [&](QObject* menu) {
+        if (menu->objectName() == QLatin1String("menu")) {
+            w.grid->addmenu(QStringLiteral("Export"), 7);
+            w.grid->addmenu(QStringLiteral("Import"), 8);
+        }
+    };
+    dialogtest::Watchdog dog;
+    dialogtest::soon([] {
+        TPopMenu* top = nullptr;
+        for (QWidget* wd : QApplication::allWidgets())
+            if (auto* m = dynamic_cast<TPopMenu*>(wd); m && m->isVisible())
+                top = m;
+        ASSERT_NE(top, nullptr);
+        dialogtest::key(top, Qt::Key_Down);
+        dialogtest::key(top, Qt::Key_Down);
+        dialogtest::key(top, Qt::Key_Return);
+    });
+    QTest::mouseClick(w.vp(), Qt::LeftButton, {}, w.grid->cellRect(0, 0).center());
+    EXPECT_EQ(chosen, 8);
+    EXPECT_EQ(w.grid->popmenu(), nullptr);
+}

@@ -1,0 +1,881 @@
+// How the data grid reacts to the user: cell selection and the in-place editor, commits through
+// the owner, Boolean toggles, list columns, pickers, blob cells and dropped files, row selection,
+// menus, group changes and the hover hint.
+#include "i_Grid.h"
+#include "i_Edit_date.h"
+#include "i_Edit_fields.h"
+#include "i_Edit_menu.h"
+#include "i_Edit_prompt.h"
+#include "i_Edit_hint.h"
+#include "i_Edit_lists.h"
+#include "widgetslog.h"
+
+#include "i_base.h"
+#include "i_date.h"
+#include "i_message.h"
+#include "i_notes.h"
+#include "i_units.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QUrl>
+#include <QWheelEvent>
+#include <algorithm>
+
+namespace widgets {
+
+namespace {
+int grown(int px) { return os ? os->growPixels(px) : px; }
+bool isLength(int t) { return t == 26 || t == 27 || t == 28; }
+int unitOf(int t)
+{
+    if (!units) return 0;
+    return t == 26 ? units->LinearUnits : t == 27 ? units->AreaUnits : units->PaperUnits;
+}
+int unitDecimals(int t)
+{
+    if (!units) return 2;
+    return t == 26 ? units->LinearDecPlaces : t == 27 ? units->areaDecPlaces : units->PaperDecplaces;
+}
+void unhooked(const char* what)
+{
+    qCInfo(lcWidgets) << "Grid:" << what << "is not available";
+}
+
+// The toolkit's own pop-ups, used when no hook stands in for them.
+bool toolkitDate(const QRect& box, const QString& stamp, bool withAlways, bool asDate, QString& result)
+{
+    TpickDate pick;
+    pick.withAlways = withAlways;
+    pick.asDate = asDate;
+    pick.setDateStamp(stamp);
+    if (!pick.execute(box))
+        return false;
+    result = pick.dateStamp();
+    return true;
+}
+
+void addMenuEntries(TPopMenuItem* into, const std::vector<TgridMenu::Entry>& entries)
+{
+    for (const TgridMenu::Entry& e : entries) {
+        TPopMenuItem* it = into->add(e.caption, e.code);
+        it->data = QString::number(e.handler);
+        it->extrawidth = e.extraWidth;
+        if (e.code == -5) {
+            it->setWithcheck(true);
+            it->setChecked(e.checked);
+        }
+        addMenuEntries(it, e.sub);
+    }
+}
+
+bool toolkitMenu(TgridMenu& menu, int& code, int& handler)
+{
+    TPopMenu pm(menu.under);
+    addMenuEntries(pm.root, menu.entries);
+    if (!pm.execute() || !pm.result())
+        return false;
+    code = pm.result()->id;
+    handler = pm.result()->data.toInt();
+    return true;
+}
+} // namespace
+
+// ---- editing ----
+
+bool Tgrid::selectCell(int col, int row)
+{
+    if (columns.empty() || (fisEmpty && !allowNewRow) || freadonly)
+        return false;
+    const TcolRec* cr = getcolrec(col);
+    if (!cr || cr->readonly || gridNoEditor(cr->ftType) || cr->list)
+        return false;
+    if (onPending && row < frows) {
+        ask(col, row);
+        if (pendingprotected)
+            return false;
+    }
+    return true;
+}
+
+void Tgrid::startEditor(int col, int row)
+{
+    if (!selectCell(col, row))
+        return;
+    if (feditCol >= 0)
+        commit();
+    // The text the editor opens with.
+    QString text;
+    if (row < frows) {
+        ask(col, row);
+        text = pendingString;
+        const int t = getcolrec(col)->ftType;
+        double d = 0;
+        if (isLength(t) && units && os && os->StrToDouble(text, d))
+            text = os->DoubleToStr(units->FromMetric(d, unitOf(t)), unitDecimals(t));
+    }
+    const int pos = int(std::find(vis.begin(), vis.end(), col) - vis.begin());
+    const QRect r = cellRect(gridCol(pos), row + 1);
+    if (r.isEmpty())
+        return;
+    feditCol = col;
+    feditRow = row;
+    feditText = text;
+    editorMode = true;
+    feditor->setText(text);
+    feditor->setGeometry(r);
+    feditor->show();
+    feditor->setFocus();
+}
+
+void Tgrid::editorChanged(const QString& text)
+{
+    const TcolRec* cr = getcolrec(feditCol);
+    QString value = text;
+    if (cr && isLength(cr->ftType) && units && os) {
+        // Typed in the user's unit, handed on in metres.
+        const double d = os->StrToDouble(text);
+        value = os->DoubleToString(units->ToMetric(d, unitOf(cr->ftType)), 8);
+    }
+    feditText = value;
+}
+
+void Tgrid::commit()
+{
+    const int col = feditCol, row = feditRow;
+    const QString text = feditText;
+    feditCol = feditRow = -1;
+    feditText.clear();
+    if (col < 0 || row < 0 || col >= columnCount())
+        return;
+    pendingString = text;
+    pendingcol = col;
+    pendingrow = row;
+    pendingColRec = columns[size_t(col)];
+    pendingColName = pendingColRec->rawname;
+    try {
+        if (onChangeValue)
+            onChangeValue(this);
+    } catch (...) {
+        qCInfo(lcWidgets) << "Grid: the owner failed to take the value of column" << col << "row" << row;
+    }
+    refreshRow(row);
+    if (pendingColRec->wantTotal) {
+        computeTotal(col);
+        refreshRow(rowCount() - 2);
+    }
+}
+
+void Tgrid::finishEditing()
+{
+    if (!feditor)
+        return;
+    const bool shown = feditor->isVisible();
+    if (shown) {
+        feditor->hide();
+        editorMode = false;
+    }
+    commit();
+}
+
+void Tgrid::storeNow(const QString& value)
+{
+    feditCol = hitcol;
+    feditRow = hitrow;
+    feditText = value;
+    commit();
+}
+
+void Tgrid::setPendingHit()
+{
+    pendingcol = hitcol;
+    pendingrow = hitrow;
+    pendingColRec = getcolrec(hitcol);
+    pendingColName = pendingColRec ? pendingColRec->rawname : QString();
+    pendingprotected = false;
+}
+
+// ---- mouse ----
+
+bool Tgrid::viewportEvent(QEvent* e)
+{
+    switch (e->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        gridMouseDown(static_cast<QMouseEvent*>(e));
+        return true;
+    case QEvent::MouseButtonRelease:
+        gridMouseUp(static_cast<QMouseEvent*>(e));
+        return true;
+    case QEvent::MouseMove:
+        gridMouseMove(static_cast<QMouseEvent*>(e));
+        return true;
+    case QEvent::Leave:
+        if (fhint)
+            fhint->hide();
+        break;
+    default:
+        break;
+    }
+    return QAbstractScrollArea::viewportEvent(e);
+}
+
+void Tgrid::gridMouseDown(QMouseEvent* e)
+{
+    if (freadonly)
+        return;
+    if (feditor->isVisible() || feditCol >= 0)
+        finishEditing();
+    const QPoint p = e->position().toPoint();
+    int gcol = -1, grow = -1;
+    if (!cellAt(p, gcol, grow))
+        return;
+    // A press on a caption's right edge starts resizing that column.
+    if (grow == 0 && e->button() == Qt::LeftButton) {
+        const QRect r = cellRect(gcol, 0);
+        if (!r.isEmpty() && std::abs(p.x() - (r.right() + 1)) <= 3) {
+            resizingCol = gcol;
+            resizeStartX = p.x();
+            resizeStartW = colWidths[size_t(gcol)];
+            return;
+        }
+    }
+    rawhitcol = gcol - fixedCols();
+    hitcol = gcol < fixedCols() ? -1 : colAtVisPos(rawhitcol);
+    hitrow = grow - 1;
+    mouseButton = e->button();
+    Shift = e->modifiers();
+    menux = int(e->globalPosition().x());
+    menuy = int(e->globalPosition().y());
+    if (fisEmpty && !allowNewRow && grow != 0)
+        return;
+    if (columns.empty() && hitcol >= 0 && grow > 0) {
+        infoMessage(QStringLiteral("No columns have been defined"));
+        return;
+    }
+    const QRect cell = cellRect(gcol, grow);
+    const bool dataRow = grow > 0 && hitrow < frows;
+    if (e->button() == Qt::RightButton) {
+        if (grow == 0 && gcol < fixedCols()) {
+            if (onMenu) {
+                menuResult = -1;
+                onMenu(this);
+            }
+        } else if (gcol < fixedCols() && dataRow) {
+            if (frows > 0) {
+                selected.assign(selected.size(), false);
+                selCount = 0;
+                viewport()->update();
+                if (onSelChange)
+                    onSelChange(this);
+            }
+        } else if (dataRow && hitcol >= 0) {
+            setPendingHit();
+            if (onRightClick)
+                onRightClick(this);
+        }
+        return;
+    }
+    if (grow == 0) {
+        if (gcol < fixedCols()) {
+            if (onWantMenu) {
+                pendingBox = cell;
+                fmenuCell = 0;
+                runGridMenu(QStringLiteral("menu"), cell, -1);
+            }
+        } else if (onColMenu && hitcol >= 0 && columns[size_t(hitcol)]->wantMenu) {
+            setPendingHit();
+            pendingBox = cell;
+            fmenuCell = gcol;
+            runGridMenu(QStringLiteral("colmenu"), cell, -1);
+        }
+        fmenuCell = -1;
+        return;
+    }
+    const bool newRow = allowNewRow && hitrow == frows;
+    if (hitrow > frows || (newRow && gcol < fixedCols()))
+        return;
+    if (gcol < fixedCols()) {
+        if (allowSelect && p.x() < cell.left() + cell.width() - grown(12))
+            toggleRowSelection(hitrow, e->modifiers() & Qt::ShiftModifier);
+        else if (onRowMenu)
+            showRowMenu(hitrow, -1);
+        return;
+    }
+    editorMode = false;
+    TcolRec* cr = getcolrec(hitcol);
+    if (!cr || cr->readonly || !cr->formula.isEmpty() || (cr->multiline && !cr->list))
+        return;
+    const int t = cr->ftType;
+    if (t == 5) {
+        setPendingHit();
+        QString v = QStringLiteral("yes");
+        if (!newRow) {
+            ask(hitcol, hitrow);
+            v = pendingString;
+        }
+        if (!pendingprotected) {
+            storeNow(v == QLatin1String("yes") ? QStringLiteral("no") : QStringLiteral("yes"));
+            viewport()->update(cell);
+        }
+        return;
+    }
+    if (t == 51)
+        return;
+    if (!cr->listName.isEmpty() && onPickList)
+        onPickList(cr);
+    if (cr->list) {
+        openListCombo(hitcol, hitrow);
+        return;
+    }
+    if (gridDateColumn(t))
+        return;
+    if (gridBlobColumn(t) && !newRow) {
+        setPendingHit();
+        pendingBox = cell;
+        return;
+    }
+    startEditor(hitcol, hitrow);
+}
+
+void Tgrid::toggleRowSelection(int row, bool withShift)
+{
+    if (row < 0 || size_t(row) >= selected.size())
+        return;
+    if (withShift && lastSelected >= 0 && size_t(lastSelected) < selected.size()) {
+        const int a = std::min(lastSelected, row), b = std::max(lastSelected, row);
+        for (size_t i = 0; i < selected.size(); ++i)
+            selected[i] = int(i) >= a && int(i) <= b;
+        selCount = b - a + 1;
+        lastSelected = row;
+    } else {
+        selected[size_t(row)] = !selected[size_t(row)];
+        if (selected[size_t(row)]) {
+            ++selCount;
+            lastSelected = row;
+        } else {
+            --selCount;
+        }
+    }
+    viewport()->update();
+    if (onSelChange)
+        onSelChange(this);
+}
+
+void Tgrid::headerReleased()
+{
+    for (int i = 0; i < visibleColumns(); ++i) {
+        TcolRec* cr = columns[size_t(vis[size_t(i)])];
+        const int w = os ? os->shrinkPixels(colWidths[size_t(gridCol(i))]) : colWidths[size_t(gridCol(i))];
+        if (w != cr->width) {
+            cr->width = w;
+            if (onColWidthChanged) {
+                pendingcol = vis[size_t(i)];
+                pendingColName = cr->rawname;
+                onColWidthChanged(cr);
+            }
+        }
+    }
+    placeIcons();
+}
+
+void Tgrid::gridMouseUp(QMouseEvent* e)
+{
+    if (resizingCol >= 0) {
+        resizingCol = -1;
+        headerReleased();
+        return;
+    }
+    if (e->button() != Qt::LeftButton || columns.empty() || (fisEmpty && !allowNewRow) || freadonly)
+        return;
+    int gcol = -1, grow = -1;
+    if (!cellAt(e->position().toPoint(), gcol, grow))
+        return;
+    if (grow == 0) {
+        headerReleased();
+        return;
+    }
+    if (gcol < fixedCols() || hitcol < 0 || hitrow < 0 || grow - 1 != hitrow || hitrow > frows)
+        return;
+    const bool newRow = hitrow >= frows;
+    TcolRec* cr = getcolrec(hitcol);
+    if (!cr || cr->readonly || !cr->formula.isEmpty())
+        return;
+    const QRect cell = cellRect(gcol, grow);
+    const QRect screenBox(viewport()->mapToGlobal(cell.topLeft()), cell.size());
+    const int t = cr->ftType;
+    if (t == 51) {
+        setPendingHit();
+        QString v = QStringLiteral("green:30");
+        if (!newRow) {
+            ask(hitcol, hitrow);
+            v = pendingString;
+        }
+        if (pendingprotected)
+            return;
+        if (!TgridPopups::pickColour)
+            return unhooked("the colour picker");
+        QString chosen;
+        if (TgridPopups::pickColour(this, v, allowNoColour, chosen)) {
+            storeNow(chosen);
+            viewport()->update(cell);
+        }
+        return;
+    }
+    if (gridDateColumn(t)) {
+        setPendingHit();
+        QString v = dateMan ? dateMan->SQLtimestamp() : QString();
+        if (!newRow) {
+            ask(hitcol, hitrow);
+            v = pendingString;
+        }
+        if (pendingprotected)
+            return;
+        QString chosen;
+        const bool withAlways = t == 9 || t == 11 || t == 68;
+        const bool asDate = !(t == 10 || t == 11 || t == 68);
+        const bool picked = TgridPopups::pickDate ? TgridPopups::pickDate(this, screenBox, v, withAlways, asDate, chosen)
+                                                  : toolkitDate(screenBox, v, withAlways, asDate, chosen);
+        if (picked)
+            storeNow(chosen);
+        viewport()->update();
+        return;
+    }
+    if (gridBlobColumn(t) && !newRow && (!cr->multiline || cr->list)) {
+        pendingBox = cell;
+        if (onShowNote)
+            onShowNote(this);
+        else
+            blobAction();
+        pendingmem.clear();
+        return;
+    }
+    if (cr->multiline && !cr->list) {
+        setPendingHit();
+        QString v;
+        if (!newRow) {
+            ask(hitcol, hitrow);
+            v = pendingString;
+        }
+        if (pendingprotected)
+            return;
+        const QString caption = QStringLiteral("Edit text");
+        if (TgridPopups::promptText ? TgridPopups::promptText(this, screenBox, caption, v)
+                                    : getTextMultiline(screenBox, caption, v))
+            storeNow(v);
+    }
+}
+
+void Tgrid::gridMouseMove(QMouseEvent* e)
+{
+    const QPoint p = e->position().toPoint();
+    if (resizingCol >= 0) {
+        setColWidth(resizingCol, std::max(4, resizeStartW + p.x() - resizeStartX));
+        return;
+    }
+    int gcol = -1, grow = -1;
+    const bool in = cellAt(p, gcol, grow);
+    if (in && grow == 0) {
+        const QRect r = cellRect(gcol, 0);
+        if (std::abs(p.x() - (r.right() + 1)) <= 3) {
+            viewport()->setCursor(Qt::SplitHCursor);
+            return;
+        }
+    }
+    if (menuOpen || freadonly || editorMode || frows <= 0 || visibleColumns() == 0 || !in)
+        return;
+    const int col = gcol < fixedCols() ? -1 : colAtVisPos(gcol - fixedCols());
+    const int row = grow - 1;
+    Qt::CursorShape shape = Qt::ArrowCursor;
+    if (grow == 0 && gcol < fixedCols() && (onMenu || withMainMenu))
+        shape = Qt::PointingHandCursor;
+    else if (grow == 0 && col >= 0 && onColMenu && columns[size_t(col)]->wantMenu)
+        shape = Qt::PointingHandCursor;
+    else if (grow > 0 && gcol < fixedCols() && onRowMenu)
+        shape = Qt::PointingHandCursor;
+    else if (grow > 0 && col >= 0 && (columns[size_t(col)]->multiline || gridHandColumn(columns[size_t(col)]->ftType)))
+        shape = Qt::PointingHandCursor;
+    viewport()->setCursor(shape);
+    if (col == hitcol && row == hitrow)
+        return;
+    hitcol = col;
+    hitrow = row;
+    rawhitcol = gcol - fixedCols();
+    if (fhint)
+        fhint->hide();
+    if (col < 0 || row < 0 || row >= frows || fisEmpty || columns[size_t(col)]->ftType != 1 || !onPending)
+        return;
+    ask(col, row);
+    const QString value = pendingString;
+    if (value.isEmpty())
+        return;
+    if (!fhint) {
+        fhint = new TPopHint(nullptr);
+        fhint->withborder = true;
+        fhint->closeOnMouse = true;
+        QPalette pal = fhint->palette();
+        pal.setColor(QPalette::Window, qcolour(0xC8FFFF));
+        fhint->setPalette(pal);
+    }
+    const QRect cell = cellRect(gcol, grow);
+    const QPoint at = viewport()->mapToGlobal(QPoint(cell.left(), cell.top() + cell.height()));
+    fhint->showAutoWidth(at.x(), at.y(), value);
+}
+
+// ---- keys and wheel ----
+
+void Tgrid::keyPressEvent(QKeyEvent* e)
+{
+    switch (e->key()) {
+    case Qt::Key_PageDown: setTopRow(ftopRow + visibleRowCount()); break;
+    case Qt::Key_PageUp: setTopRow(ftopRow - visibleRowCount()); break;
+    case Qt::Key_Down: setTopRow(ftopRow + 1); break;
+    case Qt::Key_Up: setTopRow(ftopRow - 1); break;
+    case Qt::Key_Home: setTopRow(1); break;
+    case Qt::Key_End: setTopRow(rowCount()); break;
+    case Qt::Key_Escape:
+        // Leaves the editor without handing the text on.
+        feditCol = feditRow = -1;
+        feditor->hide();
+        editorMode = false;
+        break;
+    default: QAbstractScrollArea::keyPressEvent(e);
+    }
+}
+
+void Tgrid::wheelEvent(QWheelEvent* e)
+{
+    const int steps = e->angleDelta().y() / 120;
+    if (steps)
+        setTopRow(ftopRow - 3 * steps);
+    e->accept();
+}
+
+// ---- blobs and drops ----
+
+void Tgrid::blobAction()
+{
+    setPendingHit();
+    pendingmem.clear();
+    if (onWantBlob)
+        onWantBlob(this);
+    const TcolRec* cr = getcolrec(hitcol);
+    if (!cr)
+        return;
+    QString why;
+    if (!pendingmem.isEmpty() && !blobIsSound(cr->ftType, pendingmem, &why)) {
+        qCWarning(lcWidgets).noquote() << "Grid column" << cr->rawname << "row" << hitrow + 1
+                                       << "holds a damaged value:" << why;
+        infoMessage(QStringLiteral("The stored value is damaged and cannot be shown"));
+        pendingmem.clear();
+        editorMode = false;
+        return;
+    }
+    if (pendingmem.isEmpty()) {
+        fileChoice();
+    } else if (cr->ftType == 29) {
+        Tnotes notes;
+        notes.LoadFromMem(pendingmem);
+        if (notes.count() > 0) {
+            const QRect screenBox(viewport()->mapToGlobal(pendingBox.topLeft()), pendingBox.size());
+            if (TgridPopups::showNotes)
+                TgridPopups::showNotes(this, pendingmem, screenBox);
+            else
+                unhooked("the notes panel");
+        } else {
+            fileChoice();
+        }
+    } else if (TgridPopups::showBlob) {
+        TgridPopups::showBlob(this, pendingmem, cr->ftType);
+    } else {
+        unhooked("the image viewer");
+    }
+    pendingmem.clear();
+    editorMode = false;
+}
+
+void Tgrid::fileChoice()
+{
+    const TcolRec* cr = getcolrec(hitcol);
+    if (!cr)
+        return;
+    QStringList filters;
+    if (cr->ftType == 29 || cr->ftType == 54)
+        filters << QStringLiteral("Any file (*.*)");
+    else if (cr->ftType == 62)
+        filters << QStringLiteral("JPEG (*.jpg)");
+    else
+        filters << QStringLiteral("JPEG (*.jpg)") << QStringLiteral("Bitmap (*.bmp)") << QStringLiteral("TIFF (*.tif)")
+                << QStringLiteral("PNG (*.png)");
+    if (!TgridPopups::pickFile)
+        return unhooked("the file picker");
+    QString file;
+    if (TgridPopups::pickFile(this, filters, file) && !file.isEmpty()) {
+        pendingDropList = QStringList{file};
+        if (onDrop)
+            onDrop(this);
+    }
+}
+
+bool Tgrid::dropFiles(const QStringList& files, const QPoint& at)
+{
+    int gcol = -1, grow = -1;
+    if (files.isEmpty() || !onDrop || !cellAt(at, gcol, grow) || grow == 0 || gcol < fixedCols())
+        return false;
+    const int col = colAtVisPos(gcol - fixedCols());
+    const TcolRec* cr = getcolrec(col);
+    const int row = grow - 1;
+    if (!cr || row >= frows + (allowNewRow ? 1 : 0) || (fisEmpty && !allowNewRow))
+        return false;
+    switch (cr->ftType) {
+    case 15: case 17: case 29: case 54: case 62: break;
+    default: return false;
+    }
+    pendingDropList = files;
+    pendingcol = col;
+    pendingrow = row;
+    pendingBox = cellRect(gcol, grow);
+    pendingColRec = columns[size_t(col)];
+    pendingColName = pendingColRec->rawname;
+    onDrop(this);
+    viewport()->update(pendingBox);
+    return true;
+}
+
+namespace {
+// The local files of a drop (text/uri-list); other addresses are left out.
+QStringList droppedFiles(const QMimeData* mime)
+{
+    QStringList files;
+    if (!mime || !mime->hasUrls())
+        return files;
+    for (const QUrl& u : mime->urls())
+        if (u.isLocalFile() && !u.toLocalFile().isEmpty())
+            files << u.toLocalFile();
+    return files;
+}
+} // namespace
+
+void Tgrid::dragEnterEvent(QDragEnterEvent* e)
+{
+    if (!droppedFiles(e->mimeData()).isEmpty())
+        e->acceptProposedAction();
+}
+
+void Tgrid::dragMoveEvent(QDragMoveEvent* e)
+{
+    if (!droppedFiles(e->mimeData()).isEmpty())
+        e->acceptProposedAction();
+}
+
+void Tgrid::dropEvent(QDropEvent* e)
+{
+    if (dropFiles(droppedFiles(e->mimeData()), e->position().toPoint()))
+        e->acceptProposedAction();
+}
+
+// ---- list columns ----
+
+void Tgrid::openListCombo(int col, int row)
+{
+    TcolRec* cr = getcolrec(col);
+    if (!fcombo || !cr || !cr->list)
+        return;
+    comboCol = col;
+    comboRow = row;
+    fcombo->clear();
+    fcombo->setEditable(cr->cumulative);
+    for (int i = 0; i < cr->list->size(); ++i)
+        fcombo->add(cr->list->at(i), i);
+    const int pos = int(std::find(vis.begin(), vis.end(), col) - vis.begin());
+    const QRect r = cellRect(gridCol(pos), row + 1);
+    const QPoint tl = viewport()->mapTo(fcombo->parentWidget(), r.topLeft());
+    fcombo->setGeometry(tl.x() + 2, tl.y(), r.width() - 2, r.height());
+    QString text;
+    if (row < frows) {
+        ask(col, row);
+        text = pendingString;
+    }
+    fcombo->setText(text);
+    fcombo->show();
+    fcombo->raise();
+    fcombo->showPopup();
+}
+
+void Tgrid::listClosed(bool)
+{
+    if (comboCol < 0 || !fcombo)
+        return;
+    TcolRec* cr = getcolrec(comboCol);
+    const QString value = fcombo->text();
+    if (cr && fcombo->editable() && !value.isEmpty() && cr->cumulative && cr->list && !cr->list->contains(value)) {
+        cr->list->append(value);
+        if (cr->sorted)
+            cr->list->sort(Qt::CaseInsensitive);
+        if (onListChanged)
+            onListChanged(cr);
+    }
+    fcombo->hide();
+    hitcol = comboCol;
+    hitrow = comboRow;
+    comboCol = comboRow = -1;
+    storeNow(value);
+}
+
+// ---- menus ----
+
+void Tgrid::runGridMenu(const QString& name, const QRect& cell, int item)
+{
+    delete fmenu;
+    fmenu = new TgridMenu(name);
+    fmenu->under = QRect(viewport()->mapToGlobal(cell.topLeft()), cell.size());
+    fmenu->preselect = item;
+    if (onWantMenu)
+        onWantMenu(fmenu);
+    if (fmenu->entries.empty()) {
+        delete fmenu;
+        fmenu = nullptr;
+        return;
+    }
+    menuOpen = true;
+    viewport()->update(cell);
+    int code = 0, handler = 0;
+    bool chosen = false;
+    chosen = TgridPopups::runMenu ? TgridPopups::runMenu(this, *fmenu, code, handler)
+                                  : toolkitMenu(*fmenu, code, handler);
+    menuOpen = false;
+    delete fmenu;
+    fmenu = nullptr;
+    viewport()->update();
+    if (!chosen)
+        return;
+    menuResult = code;
+    const TgridEvent& h = handler == 1 ? onColMenu : handler == 2 ? onRowMenu : onMenu;
+    if (h)
+        h(this);
+}
+
+void Tgrid::addEntry(const QString& caption, int code, int handler)
+{
+    if (!fmenu)
+        return;
+    TgridMenu::Entry e;
+    e.caption = caption;
+    e.code = code;
+    e.handler = handler;
+    fmenu->entries.push_back(e);
+}
+
+void Tgrid::addmenu(const QString& caption, int code) { addEntry(caption, code, 0); }
+void Tgrid::addColMenu(const QString& caption, int code) { addEntry(caption, code, 1); }
+void Tgrid::addRowMenu(const QString& caption, int code) { addEntry(caption, code, 2); }
+
+void Tgrid::addVisibilitymenu()
+{
+    if (!fmenu)
+        return;
+    TgridMenu::Entry e;
+    e.caption = QStringLiteral("Show/Hide columns");
+    e.code = -4;
+    for (const TcolRec* cr : columns) {
+        TgridMenu::Entry s;
+        s.caption = cr->rawname;
+        s.code = -5;
+        s.extraWidth = 12;
+        s.checked = cr->visible;
+        e.sub.push_back(s);
+    }
+    fmenu->entries.push_back(e);
+    refreshColumns();
+}
+
+void Tgrid::showRowMenu(int row, int item)
+{
+    if (!onRowMenu)
+        return;
+    selectedRow = row;
+    pendingBox = cellRect(0, row + 1);
+    pendingcol = -1;
+    pendingrow = -1;
+    viewport()->update();
+    pendingrow = row;
+    runGridMenu(QStringLiteral("rowmenu"), pendingBox, item);
+    selectedRow = -1;
+    delayedRefresh();
+}
+
+// ---- group changes ----
+
+void Tgrid::setColumnValuesTo(int col, const QString& value)
+{
+    hitcol = col;
+    for (int r = 0; r < frows && !fisEmpty; ++r) {
+        hitrow = r;
+        storeNow(value);
+    }
+    viewport()->update();
+    if (onFinishFind)
+        onFinishFind(this);
+}
+
+void Tgrid::setSelectedColumnValuesTo(int col, const QString& value)
+{
+    hitcol = col;
+    for (int r = 0; r < frows && !fisEmpty; ++r) {
+        if (size_t(r) >= selected.size() || !selected[size_t(r)])
+            continue;
+        hitrow = r;
+        storeNow(value);
+    }
+    viewport()->update();
+    if (onFinishFind)
+        onFinishFind(this);
+}
+
+void Tgrid::PickGroupDate(bool onlySelected)
+{
+    const TcolRec* cr = getcolrec(hitcol);
+    if (!cr)
+        return;
+    const int t = cr->ftType;
+    QString chosen;
+    const QRect at(menux, menuy, 1, 1);
+    const QString now = dateMan ? dateMan->SQLtimestamp() : QString();
+    const bool asDate = !(t == 10 || t == 11 || t == 68);
+    if (!(TgridPopups::pickDate ? TgridPopups::pickDate(this, at, now, false, asDate, chosen)
+                                : toolkitDate(at, now, false, asDate, chosen)))
+        return;
+    if (onlySelected)
+        setSelectedColumnValuesTo(hitcol, chosen);
+    else
+        setColumnValuesTo(hitcol, chosen);
+}
+
+void Tgrid::PickGroupColour(bool onlySelected)
+{
+    if (!getcolrec(hitcol))
+        return;
+    int first = 0;
+    if (onlySelected)
+        for (size_t i = 0; i < selected.size(); ++i)
+            if (selected[i]) {
+                first = int(i);
+                break;
+            }
+    ask(hitcol, first);
+    if (!TgridPopups::pickColour)
+        return unhooked("the colour picker");
+    QString chosen;
+    if (!TgridPopups::pickColour(this, pendingString, allowNoColour, chosen))
+        return;
+    if (onlySelected)
+        setSelectedColumnValuesTo(hitcol, chosen);
+    else
+        setColumnValuesTo(hitcol, chosen);
+}
+
+} // namespace widgets
