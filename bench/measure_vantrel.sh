@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Measures the wallpaper program on a virtual screen: time from start to the first background
-# (the root's _XROOTPMAP_ID appearing), resident memory and CPU over a run of some minutes.
+# (the root's _XROOTPMAP_ID appearing) and the processor time that took, resident memory and CPU
+# over a run of some minutes.
 # Not a test: it prints figures to compare before and after a change.
 #
 #   bench/measure_vantrel.sh [seconds] [program]     (defaults: 180, build/vantrel)
@@ -56,6 +57,7 @@ root_pixmap() { xprop -display "$DISP" -root _XROOTPMAP_ID 2>/dev/null | sed -n 
 
 # Starts the program, waits for a background other than $1; the seconds it took go to WAITED.
 WAITED=""
+CPU_AT=""
 start_and_wait() {
   local before="$1" t0 pm
   t0="$(now)"
@@ -65,6 +67,8 @@ start_and_wait() {
     pm="$(root_pixmap)"
     if [ -n "$pm" ] && [ "$pm" != "$before" ]; then
       WAITED="$(echo "$(now) $t0" | awk '{ printf "%.3f", $1 - $2 }')"
+      # the program's own processor time till then: on a busy machine the steadier figure
+      CPU_AT="$(awk -v hz="$(getconf CLK_TCK)" '{ printf "%.2f", ($14 + $15) / hz }' "/proc/$PROG_PID/stat" 2>/dev/null || echo "?")"
       return 0
     fi
     kill -0 "$PROG_PID" 2>/dev/null || { echo "program ended early" >&2; cat "$WORK/out.log" >&2; return 1; }
@@ -93,6 +97,7 @@ echo "warm-up:  first background after ${WAITED} s (cold caches)"
 
 start_and_wait ""
 echo "start:    first background after ${WAITED} s (warm caches)"
+echo "          ${CPU_AT} s of processor time till then"
 if [ "$SECONDS_TO_RUN" -le 0 ]; then
   stop_program
   exit 0

@@ -182,7 +182,8 @@ void TsunBase::openData()
     lingua->install();
 
     computeZoneOffsets();
-    buildZoneHitmap();
+    hitbm = QImage();
+    fhitbmMade = false;
 }
 
 void TsunBase::openUserData()
@@ -374,13 +375,14 @@ TDateTime TsunBase::LocalTime(const QString& id) const
 TDateTime TsunBase::LocalTime(double lon, double lat)
 {
     fplace.clear();
-    const int w = hitbm.width(), h = hitbm.height();
+    const QImage& hit = hitBitmap();
+    const int w = hit.width(), h = hit.height();
     if (w <= 0 || h <= 0 || !zones) return fgmtDt;
     // Longitude 180 is the left edge again and the south pole the last row.
     int x = roundEven(w * (lon + 180) / 360.0) % w;
     if (x < 0) x += w;
     const int y = std::clamp(roundEven(h * (90 - lat) / 180.0), 0, h - 1);
-    const TColor c = pixelColour(hitbm, x, y);
+    const TColor c = pixelColour(hit, x, y);
     if (c == 0) return fgmtDt;
     if (!zones->getRow(QStringLiteral("ROWID = ") + QString::number(c - 1), false)) return fgmtDt;
     fplace = zones->getnamed(QStringLiteral("place"))->s();

@@ -60,7 +60,10 @@ public:
     void setMonth(int m);                  // loads the month's day and night images when m changes
     int daymemMonth = 0;                   // month key of the cached day image
 
-    QImage daybm, nightbm, hitbm;          // day map being composed, night image, zone hit bitmap
+    QImage daybm, nightbm, hitbm;          // day map being composed, night image, zone hit bitmap (see hitBitmap)
+    // The zone hit bitmap, made (or read from its cache) at its first use rather than at the start:
+    // the first background does not wait for it.
+    const QImage& hitBitmap();
     bool isWall() const { return fisWall; }
     void setIsWall(bool v) { fisWall = v; }
     QImage fsunBM, fmoonBM, fmono;         // day masks of sun and moon (centred on 0 E), sun's mask shifted
@@ -189,6 +192,7 @@ private:
     double fsunLong = 0, fmoonLong = 0;
     Tlocations* flocations = nullptr;
     bool fmapWritable = false;             // the map database takes the zone bitmap cache
+    bool fhitbmMade = false;               // hitbm is the bitmap of the zones now open
     qint64 fzoneMinute = -1;               // UTC minute of the last zone-offset computation
     int fminiP = 0;                        // size unit of the mini clocks, fixed at first use
     // The map's pixels are 32 bit from decoding on; the per-minute work reuses these.

@@ -16,6 +16,7 @@
 #include <QPainter>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -44,7 +45,19 @@ void copyPixels(QImage& dst, const QImage& src)
     }
     if (dst.size() != src.size() || dst.format() != src.format() || dst.bytesPerLine() != src.bytesPerLine() ||
         !dst.isDetached() || dst.constBits() == src.constBits() || dst.colorTable() != src.colorTable()) {
-        dst = src.copy();
+        QImage fresh(src.size(), src.format());
+        if (fresh.isNull() || fresh.bytesPerLine() != src.bytesPerLine()) {
+            dst = src.copy();
+            return;
+        }
+        adviseLargePages(fresh);
+        fresh.setColorTable(src.colorTable());
+        fresh.setDotsPerMeterX(src.dotsPerMeterX());
+        fresh.setDotsPerMeterY(src.dotsPerMeterY());
+        fresh.setOffset(src.offset());
+        fresh.setDevicePixelRatio(src.devicePixelRatio());
+        std::memcpy(fresh.bits(), src.constBits(), size_t(src.sizeInBytes()));
+        dst = fresh;
         return;
     }
     std::memcpy(dst.bits(), src.constBits(), size_t(src.sizeInBytes()));
@@ -59,9 +72,22 @@ const QString zonesSourceRow = QStringLiteral("zones source");
 
 void TsunBase::loadMapImage(const QString& key, QImage& bm)
 {
-    QByteArray mem;
-    if (db && db->valid() && db->getColumnBlob(QStringLiteral("map"), QStringLiteral("blob"), mapKey(key), mem) &&
-        !decodeMapImage(mem, bm))
+    // A stored bitmap goes from the database's pages straight into 32-bit pixels, a band of rows
+    // at a time: the file is never held whole, nor its pixels twice. Anything else is read whole.
+    bool decoded = false;
+    const auto decode = [&decoded, &bm](qint64 size, const TliteDB::TblobReadAt& read) {
+        uchar magic[2];
+        if (size >= 2 && read(0, 2, magic) && magic[0] == 'B' && magic[1] == 'M') {
+            decoded = readBmpRgb32(size, read, bm);
+            return true;
+        }
+        QByteArray mem(qsizetype(size), Qt::Uninitialized);
+        decoded = size <= std::numeric_limits<int>::max() && read(0, size, reinterpret_cast<uchar*>(mem.data())) &&
+                  decodeMapImage(mem, bm);
+        return true;
+    };
+    if (db && db->valid() && db->readColumnBlob(QStringLiteral("map"), QStringLiteral("blob"), mapKey(key), decode) &&
+        !decoded)
         qCInfo(lcClock) << "map image" << key << "could not be read; the last one stays";
     // The image's pages filled the database's page cache; read once a month, they are not kept.
     if (db && db->valid()) db->RawExecSQL(QStringLiteral("PRAGMA shrink_memory"));
@@ -291,8 +317,15 @@ QByteArray TsunBase::zonesSignature()
     return h.result().toHex();
 }
 
+const QImage& TsunBase::hitBitmap()
+{
+    if (!fhitbmMade) buildZoneHitmap();
+    return hitbm;
+}
+
 void TsunBase::buildZoneHitmap()
 {
+    fhitbmMade = true;
     const bool haveMap = db && db->valid() && db->tableExists(QStringLiteral("map"));
     const QByteArray signature = zonesSignature();
     if (!refreshZones && haveMap) {

@@ -374,8 +374,10 @@ bool composeSunWallpaper(QImage& bm0, QImage& bm2, const QSize& screen, const QR
         return false;
     }
     const QSize fit = wallpaperMapSize(screen.width());
-    if (bm0.size() != screen || bm0.format() != QImage::Format_RGB32)
+    if (bm0.size() != screen || bm0.format() != QImage::Format_RGB32) {
         bm0 = QImage(screen, QImage::Format_RGB32);
+        adviseLargePages(bm0);
+    }
     const int dy = wallpaperMapTop(screen.height(), fit.height());
     const bool centre = sunBase->ini
         && sunBase->ini->readIni(QStringLiteral("centre on home"), QStringLiteral("no")) == QLatin1String("yes");

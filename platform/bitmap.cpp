@@ -2,7 +2,9 @@
 #include <QPainter>
 #include <QPaintDevice>
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <sys/mman.h>
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #endif
@@ -89,6 +91,22 @@ void bgrRow(const uchar* s, quint32* d, int n) { bgrRowPlain(s, d, n); }
 #endif
 
 } // namespace
+
+void bgrToRgb32(const uchar* s, quint32* d, int n) { bgrRow(s, d, n); }
+
+void adviseLargePages(QImage& bm)
+{
+#ifdef MADV_HUGEPAGE
+    // Only the whole 2 MB pages inside the buffer, which is written through anyway.
+    constexpr std::uintptr_t page = std::uintptr_t(2) << 20;
+    if (bm.isNull() || bm.sizeInBytes() < qsizetype(2 * page) || !bm.isDetached()) return;
+    const auto at = reinterpret_cast<std::uintptr_t>(bm.bits());
+    const std::uintptr_t from = (at + page - 1) & ~(page - 1), to = (at + std::uintptr_t(bm.sizeInBytes())) & ~(page - 1);
+    if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);   // a refusal changes nothing
+#else
+    Q_UNUSED(bm);
+#endif
+}
 
 void toRgb32(const QImage& src, QImage& dst)
 {

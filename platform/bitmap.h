@@ -35,6 +35,12 @@ void convertBitmap(QImage& bm, int bits, TColor background = clWhite);
 // pixels when it has the size and shares them with no other image. 24-bit rows are converted
 // directly, several pixels a step.
 void toRgb32(const QImage& src, QImage& dst);
+// Asks for large memory pages under the pixels of a big image that is yet to be drawn on (call
+// it before its first write): a screen-sized frame then costs a handful of page faults instead
+// of thousands. The pixels and the memory used stay as they are.
+void adviseLargePages(QImage& bm);
+// One row of n 24-bit pixels (blue, green, red bytes) as Format_RGB32 words, as toRgb32 makes them.
+void bgrToRgb32(const uchar* s, quint32* d, int n);
 
 // Changes the size and keeps the overlapping top-left part; new parts are white.
 void resizeBitmap(QImage& bm, int width, int height);

@@ -4,7 +4,9 @@
 #include "platformlog.h"
 #include <bit>
 #include <cstring>
+#include <algorithm>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -234,6 +236,84 @@ bool readBmpFile(const QString& path, QImage& out, const ImageLimits* limits)
         return false;
     }
     return readBmp(data, out, limits);
+}
+
+bool readBmpRgb32(qint64 size, const std::function<bool(qint64 offset, qint64 bytes, uchar* into)>& read, QImage& out,
+                  const ImageLimits* limits)
+{
+    // The few files this path takes; any doubt about one and it is read whole, where every check
+    // and its report are readBmp's own.
+    const auto whole = [&]() {
+        QByteArray data;
+        if (size <= 0 || size > std::numeric_limits<int>::max()) {
+            qCInfo(lcPlatform) << "Bitmap refused: no data or too large to read";
+            return false;
+        }
+        data.resize(qsizetype(size));
+        if (!read(0, size, reinterpret_cast<uchar*>(data.data()))) {
+            qCInfo(lcPlatform) << "Bitmap not read: the data could not be read";
+            return false;
+        }
+        QImage img;
+        if (!readBmp(data, img, limits)) return false;
+        data = QByteArray();
+        QImage rgb;
+        toRgb32(img, rgb);
+        if (rgb.isNull()) return false;
+        out = rgb;
+        return true;
+    };
+    const ImageLimits& caps = effectiveLimits(limits);
+    uchar head[14 + 40];
+    if (size < qint64(sizeof head) || !caps.bytesAllowed(size) || !read(0, sizeof head, head)) return whole();
+    const uchar* h = head + 14;
+    const qint64 offBits = u32(head + 10), hdrSize = u32(h);
+    if (head[0] != 'B' || head[1] != 'M' || hdrSize < 40 || 14 + hdrSize > size) return whole();
+    const qint64 width = s32(h + 4);
+    qint64 height = s32(h + 8);
+    const int bits = u16(h + 14);
+    if (u32(h + 16) != BI_RGB || (bits != 24 && bits != 32)) return whole();
+    const bool topDown = height < 0;
+    if (topDown) height = -height;
+    if (width <= 0 || height <= 0 || width > std::numeric_limits<int>::max() || height > std::numeric_limits<int>::max() ||
+        !caps.pixelsAllowed(width, height))
+        return whole();
+    const qint64 rowBytes = ((width * bits + 31) / 32) * 4;
+    const qint64 start = offBits ? offBits : 14 + hdrSize;
+    if (height > std::numeric_limits<qint64>::max() / rowBytes || start < 14 + hdrSize || start > size ||
+        rowBytes * height > size - start)
+        return whole();
+
+    const int w = int(width), hgt = int(height);
+    QImage img(w, hgt, QImage::Format_RGB32);
+    if (img.isNull()) {
+        qCInfo(lcPlatform) << "Bitmap refused: out of memory";
+        return false;
+    }
+    adviseLargePages(img);
+    // Bands of about 256 KB: few reads, and the band stays in the processor's cache.
+    const int band = int(std::clamp<qint64>((256 << 10) / rowBytes, 1, hgt));
+    std::vector<uchar> buf(size_t(band * rowBytes));
+    for (int y0 = 0; y0 < hgt; y0 += band) {
+        const int n = std::min(band, hgt - y0);
+        if (!read(start + y0 * rowBytes, n * rowBytes, buf.data())) {
+            qCInfo(lcPlatform) << "Bitmap not read: the data could not be read";
+            return false;
+        }
+        for (int i = 0; i < n; ++i) {
+            const int fileRow = y0 + i;
+            const uchar* s = buf.data() + size_t(i) * size_t(rowBytes);
+            quint32* d = reinterpret_cast<quint32*>(img.scanLine(topDown ? fileRow : hgt - 1 - fileRow));
+            if (bits == 24) {
+                bgrToRgb32(s, d, w);
+            } else {
+                std::memcpy(d, s, size_t(w) * 4);
+                for (int x = 0; x < w; ++x) d[x] |= 0xFF000000u;
+            }
+        }
+    }
+    out = img;
+    return true;
 }
 
 QByteArray writeBmp(const QImage& bm)

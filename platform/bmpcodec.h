@@ -15,10 +15,17 @@
 #include <QByteArray>
 #include <QImage>
 #include <QString>
+#include <functional>
 
 bool readBmp(const uchar* data, qint64 size, QImage& out, const ImageLimits* limits = nullptr);
 bool readBmp(const QByteArray& data, QImage& out, const ImageLimits* limits = nullptr);
 bool readBmpFile(const QString& path, QImage& out, const ImageLimits* limits = nullptr);
+// A bitmap file of `size` bytes held elsewhere (a database blob), read through `read` (offset,
+// bytes, into) straight to the Format_RGB32 image that readBmp and then toRgb32 make of it. An
+// uncompressed 24- or 32-bit file is read a band of rows at a time and never held whole (nor its
+// pixels twice); any other file is read whole and goes that way.
+bool readBmpRgb32(qint64 size, const std::function<bool(qint64 offset, qint64 bytes, uchar* into)>& read, QImage& out,
+                  const ImageLimits* limits = nullptr);
 
 // The whole file image; empty for a null bitmap.
 QByteArray writeBmp(const QImage& bm);

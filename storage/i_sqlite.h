@@ -348,6 +348,12 @@ public:
     QString uniqueName(const QString& table, const QString& colname, const QString& wherestr, const QString& basename);
     bool getColumnBlob(const QString& table, const QString& colName, const QString& wherestr, QByteArray& mem);
     bool getColumnBlob(const QString& table, const QString& colName, QByteArray& mem, const QString& wherestr);
+    // The same value as getColumnBlob, handed to use in pieces rather than whole: use gets its
+    // size and a reader of any part of it (offset, bytes, into). A big image is then decoded
+    // without a copy of it held at all. False when getColumnBlob would be, or when use is.
+    using TblobReadAt = std::function<bool(qint64 offset, qint64 bytes, uchar* into)>;
+    bool readColumnBlob(const QString& table, const QString& colName, const QString& wherestr,
+                        const std::function<bool(qint64 size, const TblobReadAt& read)>& use);
     bool getColumnXY(const QString& table, const QString& colName, const QString& wherestr, TpolyXyValues& xy);
     bool setColumnValue(const QString& table, const QString& colName, const QString& wherestr, const QString& value);
     bool setColumnValue(const QString& table, const QString& colName, const QString& value,

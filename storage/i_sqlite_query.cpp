@@ -1,6 +1,7 @@
 // One-value queries and updates of a connection, each given a table, a column and a condition.
 #include "i_sqlite.h"
 #include "i_base.h"
+#include <cstring>
 
 namespace {
 
@@ -316,6 +317,64 @@ bool TliteDB::getColumnBlob(const QString& table, const QString& colName, const 
 bool TliteDB::getColumnBlob(const QString& table, const QString& colName, QByteArray& mem, const QString& wherestr)
 {
     return getColumnBlob(table, colName, wherestr, mem);
+}
+
+bool TliteDB::readColumnBlob(const QString& table, const QString& colName, const QString& wherestr,
+                             const std::function<bool(qint64 size, const TblobReadAt& read)>& use)
+{
+    std::lock_guard<std::recursive_mutex> lock(fmutex);
+    const auto whole = [&]() {
+        QByteArray mem;
+        if (!getColumnBlob(table, colName, wherestr, mem))
+            return false;
+        return use(mem.size(), [&mem](qint64 at, qint64 n, uchar* into) {
+            if (at < 0 || n < 0 || at > mem.size() || n > mem.size() - at)
+                return false;
+            std::memcpy(into, mem.constData() + at, size_t(n));
+            return true;
+        });
+    };
+    if (!ok())
+        return false;
+    // The statement getColumnBlob runs, prepared only for its declared type.
+    const QString col = TsqlBase::quoteName(colName);
+    sqlite3_stmt* st = start(selectSql(col, tableRef(table), whereAlways(wherestr)));
+    if (!st)
+        return false;
+    const bool declared = ColumnCount(st) > 0 && declaredBlob(st);
+    finish(st);
+    if (!declared)
+        return false;
+    // typeof() is answered from the row's header: the value's own pages are not read here.
+    qint64 rowid = 0;
+    bool isBlob = false;
+    if (!firstRow(this, selectSql(QStringLiteral("ROWID, typeof(") + col + QLatin1Char(')'), tableRef(table), whereAlways(wherestr)),
+                  false, [&](sqlite3_stmt* row) {
+                      rowid = sqlBase->Sqlite3_ColumnInt64(row, 0);
+                      isBlob = getstr(row, 1) == QLatin1String("blob");
+                      return true;
+                  }))
+        return false;
+    QString schema, name;
+    if (!isBlob || !liteDetail::splitQualified(table, schema, name)) {
+        schema = QStringLiteral("main");
+        name = table;
+    }
+    sqlite3_blob* blob = nullptr;
+    if (!isBlob || sqlBase->SQLite3_blob_open(fDB, schema.toUtf8().constData(), name.toUtf8().constData(),
+                                              colName.toUtf8().constData(), rowid, 0, &blob) != sqlOK) {
+        if (blob)
+            sqlBase->SQLite3_blob_close(blob);
+        return whole();   // text, a table without ROWID, a view: read as getColumnBlob reads
+    }
+    const qint64 size = sqlBase->SQLite3_blob_bytes(blob);
+    const bool r = size > 0 && use(size, [this, blob, size](qint64 at, qint64 n, uchar* into) {
+        if (at < 0 || n < 0 || at > size || n > size - at)
+            return false;
+        return n == 0 || sqlBase->SQLite3_blob_read(blob, into, int(n), int(at)) == sqlOK;
+    });
+    sqlBase->SQLite3_blob_close(blob);
+    return r;
 }
 
 bool TliteDB::getColumnXY(const QString& table, const QString& colName, const QString& wherestr, TpolyXyValues& xy)

@@ -282,6 +282,10 @@ TEST_F(ClockTest, ZoneBitmapCachedInAWritableMapDatabase)
 {
     TsunBase* s = make();
     s->setGmt(at(2024, 6, 21, 12, 0, 3));
+    // not made for the start (the first map does not need it) but at its first use
+    EXPECT_FALSE(keysOf(*s->db, "map").contains("zones"));
+    EXPECT_TRUE(s->hitbm.isNull());
+    s->LocalTime(0, 51);
     {
         const QStringList keys = keysOf(*s->db, "map");
         EXPECT_TRUE(keys.contains("zones"));

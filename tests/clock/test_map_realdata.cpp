@@ -105,8 +105,8 @@ TEST_F(RealDataTest, CachesOfASecondRun)
     QStringList keys;
     s->userDB->getColumnValues("maps", "key", QString(), keys);
     EXPECT_TRUE(keys.contains("1920 23.5")) << keys.join(",").toStdString();
+    const QImage hit = s->hitBitmap().copy();   // made at its first use, and kept for the next run
     EXPECT_TRUE(s->db->exists("map", "`key` = 'zones'"));
-    const QImage hit = s->hitbm.copy();
     s = make();
-    EXPECT_EQ(s->hitbm, hit);
+    EXPECT_EQ(s->hitBitmap(), hit);
 }

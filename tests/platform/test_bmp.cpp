@@ -2,6 +2,7 @@
 #include "bmpcodec.h"
 #include <gtest/gtest.h>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstring>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -307,4 +308,61 @@ TEST(Bmp, FilesOnDisk)
     expectSamePixels(bm, back);
     EXPECT_FALSE(readBmpFile(dir.filePath("missing.bmp"), back));
     EXPECT_FALSE(writeBmpFile(path, QImage()));
+}
+
+// The stored map images are read from the database a band at a time: the same pixels as the
+// whole file through readBmp and toRgb32, whatever the kind of file, and nothing read twice whole.
+TEST(Bmp, ReadInPiecesGivesWhatTheWholeFileGives)
+{
+    const auto topDown = [](QByteArray file, int h, int rowBytes) {
+        put32(file, 22, quint32(-h));
+        const QByteArray rows = file.mid(54);
+        for (int y = 0; y < h; ++y) std::memcpy(file.data() + 54 + y * rowBytes, rows.constData() + (h - 1 - y) * rowBytes, size_t(rowBytes));
+        return file;
+    };
+    QImage rgba(5, 3, QImage::Format_ARGB32);
+    rgba.fill(qRgba(10, 20, 30, 40));
+    struct Case { const char* what; QByteArray file; bool inPieces; };
+    const Case cases[] = {
+        {"24 bit, odd width, several bands", writeBmp(pattern(1001, 211, 24)), true},
+        {"24 bit, top-down", topDown(writeBmp(pattern(7, 5, 24)), 5, 24), true},
+        {"32 bit", writeBmp(pattern(9, 4, 32)), true},
+        {"32 bit with alpha (bit fields)", writeBmp(rgba), false},
+        {"mono", writeBmp(pattern(11, 3, 1)), false},
+    };
+    for (const Case& k : cases) {
+        QImage whole, want;
+        ASSERT_TRUE(readBmp(k.file, whole)) << k.what;
+        toRgb32(whole, want);
+        qint64 largest = 0;
+        const auto read = [&](qint64 at, qint64 n, uchar* into) {
+            largest = std::max(largest, n);
+            if (at < 0 || n < 0 || at + n > k.file.size()) return false;
+            std::memcpy(into, k.file.constData() + at, size_t(n));
+            return true;
+        };
+        QImage got;
+        ASSERT_TRUE(readBmpRgb32(k.file.size(), read, got)) << k.what;
+        EXPECT_EQ(got.format(), QImage::Format_RGB32) << k.what;
+        EXPECT_EQ(got, want) << k.what;
+        EXPECT_EQ(largest < k.file.size(), k.inPieces) << k.what;
+    }
+
+    // a truncated file, a reader that fails mid-way, and bytes that are no bitmap: false, out left alone
+    const QByteArray file = writeBmp(pattern(1001, 211, 24));
+    QImage out = pattern(2, 2, 24);
+    const QImage before = out;
+    struct Bad { const char* what; qint64 size; qint64 failFrom; QByteArray bytes; };
+    const Bad bad[] = {{"cut", file.size() - 1, -1, file},
+                       {"failing reader", file.size(), file.size() / 2, file},
+                       {"not a bitmap", 64, -1, QByteArray(64, 'x')}};
+    for (const Bad& b : bad) {
+        const auto read = [&](qint64 at, qint64 n, uchar* into) {
+            if ((b.failFrom >= 0 && at + n > b.failFrom) || at < 0 || at + n > b.size) return false;
+            std::memcpy(into, b.bytes.constData() + at, size_t(n));
+            return true;
+        };
+        EXPECT_FALSE(readBmpRgb32(b.size, read, out)) << b.what;
+        EXPECT_EQ(out, before) << b.what;
+    }
 }

@@ -2,6 +2,7 @@
 #include "i_sqlite.h"
 #include "test_storage.h"
 #include <gtest/gtest.h>
+#include <algorithm>
 
 namespace {
 
@@ -84,6 +85,42 @@ TEST_F(QueryTest, ListsAndFreeNames)
     EXPECT_EQ(db.uniqueName(p, QStringLiteral("name"), QStringLiteral("Away")), QStringLiteral("Away"));
     EXPECT_EQ(db.uniqueName(p, QStringLiteral("name"), QStringLiteral("n IS NULL"), QStringLiteral("home")),
               QStringLiteral("home (2)"));
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+// A blob handed over in pieces is the value getColumnBlob gives, and where getColumnBlob gives
+// none, neither is this one: no row, not a blob column, no value, a value stored as text.
+TEST_F(QueryTest, BlobsReadInPieces)
+{
+    QByteArray big(300000, Qt::Uninitialized);   // over many pages
+    for (int i = 0; i < big.size(); ++i) big[i] = char(i * 7 + i / 251);
+    ASSERT_TRUE(db.setColumnBlob(p, QStringLiteral("pic"), QStringLiteral("n = 3"), &big));
+    ASSERT_TRUE(db.ExecSQL(QStringLiteral("UPDATE p SET pic = 'text' WHERE n = 7")));
+    struct Case { const char* column; const char* where; };
+    const Case cases[] = {{"pic", "n = 3"}, {"pic", "n = 1"}, {"pic", "n = 2"}, {"pic", "n = 7"},
+                          {"pic", "n = 99"}, {"name", "n = 3"}};
+    for (const Case& k : cases) {
+        QByteArray whole;
+        const bool want = db.getColumnBlob(p, QLatin1String(k.column), QLatin1String(k.where), whole);
+        QByteArray got;
+        const bool r = db.readColumnBlob(p, QLatin1String(k.column), QLatin1String(k.where),
+                                         [&got](qint64 size, const TliteDB::TblobReadAt& read) {
+                                             got = QByteArray(qsizetype(size), '\0');
+                                             // back to front, in odd pieces, and one past the end refused
+                                             for (qint64 at = size; at > 0;) {
+                                                 const qint64 n = std::min<qint64>(at, 4099);
+                                                 at -= n;
+                                                 if (!read(at, n, reinterpret_cast<uchar*>(got.data()) + at)) return false;
+                                             }
+                                             uchar one;
+                                             return !read(size, 1, &one);
+                                         });
+        EXPECT_EQ(r, want) << k.column << " " << k.where;
+        if (want) EXPECT_EQ(got, whole) << k.where;
+    }
+    // what use says goes
+    EXPECT_FALSE(db.readColumnBlob(p, QStringLiteral("pic"), QStringLiteral("n = 3"),
+                                   [](qint64, const TliteDB::TblobReadAt&) { return false; }));
     EXPECT_TRUE(messages.isEmpty());
 }
 
