@@ -522,6 +522,19 @@ void Tos::Ellipse(QPainter* canvas, int x1, int y1, int x2, int y2)
 
 void Tos::SaveBitmap(const QImage& bm, QByteArray& mem) { mem = writeBmp(bm); }
 
+namespace {
+
+// Whether a class carries the given name: its own name without the namespace, in any case (a
+// class name is an identifier, and identifiers are not told apart by case).
+bool classNamed(const char* qualified, const char* name)
+{
+    const QByteArray full(qualified);
+    const int cut = full.lastIndexOf("::");
+    return full.mid(cut < 0 ? 0 : cut + 2).compare(name, Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
 void Tos::RescaleControl(QWidget* win)
 {
     if (!win || oldmagnification == 0)
@@ -539,11 +552,11 @@ void Tos::RescaleControl(QWidget* win)
             const QVariant ih = w->property("itemHeight");
             if (ih.isValid())
                 w->setProperty("itemHeight", roundEven(ih.toInt() * ratio));
-        } else if (qstrcmp(cls, "TEditPlus") == 0) {
+        } else if (classNamed(cls, "TEditPlus")) {
             const int g = gp(10);
             if (g != 0)
                 w->resize(w->width(), roundEven(w->height() * 10.0 / g));
-        } else if (qstrcmp(cls, "TQVbutton") == 0) {
+        } else if (classNamed(cls, "TQVbutton")) {
             scaleFont(w, ratio, ffontname);
             QCoreApplication::postEvent(w, new QEvent(QEvent::Type(rescaleEvent)));
         } else if (mo == &QLabel::staticMetaObject || mo == &QListWidget::staticMetaObject) {

@@ -11,7 +11,7 @@ struct SymbolSign {
 // Wingdings codes the program draws, with the nearest sign DejaVu Sans has.
 constexpr SymbolSign kWingdings[] = {
     {0x30, U'\u2750'},   // folder
-    {0x33, U'\u25AF'},   // page
+    {0x33, U'\u25A4'},   // page with lines (an empty box would read as a missing sign)
     {0x34, U'\u2751'},   // stack of pages
     {0x5E, U'\u2648'}, {0x5F, U'\u2649'}, {0x60, U'\u264A'}, {0x61, U'\u264B'},   // zodiac,
     {0x62, U'\u264C'}, {0x63, U'\u264D'}, {0x64, U'\u264E'}, {0x65, U'\u264F'},   // Aries to Pisces

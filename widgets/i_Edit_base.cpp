@@ -147,6 +147,21 @@ TQVbutton::TQVbutton(QWidget* aowner) : QWidget(aowner)
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
+TQVbutton::TQVbutton(QWidget* aowner, widgets::TPanel* dummy)
+    : TQVbutton(dummy && dummy->parentWidget() ? dummy->parentWidget() : aowner)
+{
+    autoSize = false;
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    if (!dummy)
+        return;
+    dummy->hide();
+    dummy->tag = this;
+    setGeometry(dummy->geometry());
+    onClick = dummy->onClick;
+    setCaption(dummy->caption);
+}
+
 TQVbutton::~TQVbutton() = default;
 
 bool TQVbutton::active() const

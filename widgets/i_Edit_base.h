@@ -5,6 +5,7 @@
 #include "types.h"
 
 #include <QPoint>
+#include <QPointer>
 #include <QRect>
 #include <QString>
 #include <QWidget>
@@ -64,6 +65,16 @@ private:
     bool fhand = false;
 };
 
+// A placeholder laid out in a form for a toolkit control to replace: the control takes its
+// parent, bounds, caption and click, and the placeholder keeps a pointer to its replacement.
+class TPanel : public QWidget {
+public:
+    using QWidget::QWidget;
+    QString caption;
+    TNotifyEvent onClick;
+    QPointer<QWidget> tag;   // the control that replaced it
+};
+
 } // namespace widgets
 
 // The owner-drawn push button. It lives outside the toolkit's namespace because the service
@@ -72,6 +83,9 @@ class TQVbutton : public QWidget {
     Q_OBJECT
 public:
     explicit TQVbutton(QWidget* aowner);
+    // Takes the place of a placeholder: its parent, bounds, caption and click; the placeholder
+    // hides. The width stays as laid out (no autosize).
+    TQVbutton(QWidget* aowner, widgets::TPanel* dummy);
     ~TQVbutton() override;
 
     QString caption() const { return fcaption; }

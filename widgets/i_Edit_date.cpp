@@ -118,6 +118,7 @@ void TpickDate::build()
         yrBox = new Tedit(this);
         yrBox->setFont(uiFont());
         yrBox->onChange = [this](QObject* s) { changeRule(s); };
+        yrBox->show();
         const auto stepBut = [this](int option, const char* hint) {
             auto* b = new Tbutton(this);
             b->option = option;
@@ -273,7 +274,9 @@ void TpickDate::drawCalendar()
     const int t = withAlways ? uiPx(16) : 0;
     const QString monthName = dateMan ? dateMan->MonthName(ftime.month - 1) : QString::number(ftime.month);
     p.setPen(Qt::black);
-    p.drawText(W / 2 - fm.horizontalAdvance(monthName) / 2, uiPx(24) + t - fm.height() / 2 + fm.ascent(), monthName);
+    // Centred between the month buttons (below the year edit, which would cover it at gp(24)).
+    const int nameY = built ? monMinus->y() + monMinus->height() / 2 : uiPx(24) + t;
+    p.drawText(W / 2 - fm.horizontalAdvance(monthName) / 2, nameY - fm.height() / 2 + fm.ascent(), monthName);
     const int g = uiPx(48) + t;
     const int c = W / 7;
     const int r = (H - (asDate ? uiPx(4) : uiPx(58)) - g) / 6;

@@ -355,18 +355,16 @@ bool TpopDialogue::runModal()
     QEventLoop modal;
     loop = &modal;
     while (self && modalFlag == mrNone) {
-        if (quitRequested()) {
-            // The application is ending: every modal run ends as cancelled.
+        if (!quitRequested())
+            modal.exec();
+        if (self && modalFlag == mrNone) {
+            // The loop was ended from outside (the application is ending): the run ends as
+            // cancelled, its host closed.
+            qCInfo(lcWidgets) << "pop-up dialogue: modal run ended by the application's end";
             if (dis && dismissMan)
                 dismissMan->clear(dis);
             if (self && modalFlag == mrNone)
                 modalFlag = mrCancelled;
-            break;
-        }
-        modal.exec();
-        if (self && modalFlag == mrNone && !dis) {
-            qCInfo(lcWidgets) << "pop-up dialogue: host gone without a result";
-            modalFlag = mrCancelled;
         }
     }
     if (!self)

@@ -2,6 +2,8 @@
 // The frame of every pop-up dialog of the toolkit (TpopDialogue): one content control, a confirm
 // button and an optional second button, shown in a pop-up host either modelessly or with its own
 // modal event loop; and the name list (TnewList) a dialog offers for choosing or typing a name.
+// Keys: Enter presses the confirm button while it is enabled (or defaultButton in a dialog
+// without confirm row); Esc closes the dialog as a click outside does.
 #include "i_Edit_base.h"
 #include "i_dismiss.h"
 #include "types.h"

@@ -319,6 +319,13 @@ TeditPlus::TeditPlus(QWidget* aowner, bool asmemo) : TCustomControl(aowner)
     setFontsize(os ? os->fontsize() : 8);
 }
 
+TeditPlus::TeditPlus(TPanel& panel)
+    : TeditPlus(panel.parentWidget(), panel.height() > (os ? os->growPixels(36) : 36))
+{
+    setGeometry(panel.geometry());
+    panel.hide();
+}
+
 TeditPlus::~TeditPlus()
 {
     // A map still serving this editor closes without calling back into it.

@@ -125,6 +125,9 @@ class TeditPlus : public TCustomControl {
     Q_OBJECT
 public:
     explicit TeditPlus(QWidget* aowner, bool asmemo = false);
+    // Takes the place of a placeholder: its parent and bounds; a memo when it is higher than one
+    // line (growPixels(36)). The placeholder hides.
+    explicit TeditPlus(TPanel& panel);
     ~TeditPlus() override;
 
     QString text() const;

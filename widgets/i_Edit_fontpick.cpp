@@ -7,6 +7,7 @@
 #include "widgetslog.h"
 #include <QEvent>
 #include <QPainter>
+#include <algorithm>
 
 namespace widgets {
 
@@ -15,6 +16,14 @@ TfontPick::TfontPick(QWidget* aowner) : TcomboBox(aowner)
     setItemHeight(os ? os->growPixels(24) : 24);
     resize(width(), itemHeight() + 6);
     layout();
+}
+
+TfontPick::TfontPick(TPanel& panel) : TcomboBox(&panel)
+{
+    setItemHeight(std::max(1, panel.height() - 6));
+    setGeometry(0, 0, panel.width(), panel.height());
+    layout();
+    show();
 }
 
 void TfontPick::setBackColour(TColor c)

@@ -9,6 +9,8 @@ class TfontPick : public TcomboBox {
     Q_OBJECT
 public:
     explicit TfontPick(QWidget* aowner);
+    // Fills a placeholder: made inside it, at its full size, rows as high as it allows.
+    explicit TfontPick(TPanel& panel);
 
     QString fontname() const { return ffontname; }
     // Fills the list on first use; a name not listed falls back to "Arial", else to the first

@@ -306,6 +306,10 @@ void TPopHint::mouseMoveEvent(QMouseEvent* e)
 {
     if (closeOnMouse)
         hide();
+    if (onMouseMove) {
+        const QPoint at = e->position().toPoint();
+        onMouseMove(this, e->modifiers(), at.x(), at.y());
+    }
     QWidget::mouseMoveEvent(e);
 }
 

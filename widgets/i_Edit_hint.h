@@ -28,6 +28,9 @@ public:
     bool rightaligned = false;
     const QImage* bm = nullptr;     // shown instead of a picture; not owned
     std::function<void(QObject*)> onMouseDown;   // with it, leaving the hint hides it
+    // A move over the hint or its caption, in the hint's client coordinates, after the hint's
+    // own handling (which may have hidden it).
+    std::function<void(QObject* sender, Qt::KeyboardModifiers shift, int x, int y)> onMouseMove;
 
     // Percent; the window's alpha becomes round(percent / 100 x 255).
     void setOpacity(double percent);

@@ -102,7 +102,11 @@ void TPickLatLong::layout()
     const int row0 = uiPx(20), step = uiPx(24), h = uiPx(20);
     degEdit->setGeometry(uiPx(4), row0, uiPx(80), h);
     minedit->setGeometry(uiPx(29), row0 + step, uiPx(55), h);
-    secEdit->setGeometry(uiPx(54), row0 + 2 * step, uiPx(30), h);
+    // As wide as its text needs at least (the interface font is wider than the edit was made
+    // for), its right edge in line with the others.
+    const int secWidth = std::max(uiPx(30), QFontMetrics(secEdit->font()).horizontalAdvance(
+                                                fixed(0, secDecimals()) + QStringLiteral("00")) + 8);
+    secEdit->setGeometry(uiPx(84) - secWidth, row0 + 2 * step, secWidth, h);
     minusBox->setGeometry(uiPx(4), row0 + 3 * step, width() - uiPx(8), uiPx(18));
     minusBox->setCaption(fNS ? word("projection", "South") : word("projection", "West"));
     fh = row0 + 3 * step + uiPx(20);

@@ -15,6 +15,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 
 namespace widgets {
@@ -470,8 +471,9 @@ void TPopMenu::drawItem(QPainter& p, TPopMenuItem* it, bool isSide)
                 it->PostDrawCanvas = nullptr;
             }
         } else if (it->id < 0) {
+            // Headings in white; on a light item colour white would not show, gray stands in.
             p.setFont(f);
-            p.setPen(Qt::white);
+            p.setPen(qGray(qcolour(bg).rgb()) < 128 ? QColor(Qt::white) : QColor(0x80, 0x80, 0x80));
             vcentred(p, growPx(it->extrawidth + 4), b.y() + b.height() / 2, first);
         } else {
             p.setFont(f);
@@ -609,8 +611,12 @@ void TPopMenu::showSide(TPopMenuItem* it)
         ph->setOpacity(70);
         ph->withborder = true;
         ph->installEventFilter(this);
-        if (pd && pd->host())
-            pd->host()->allowed.push_back(ph);
+    }
+    // The side window counts as inside the menu's pop-up (each run has a new host).
+    if (pd && pd->host()) {
+        auto& allowed = pd->host()->allowed;
+        if (std::find(allowed.begin(), allowed.end(), QPointer<QWidget>(ph)) == allowed.end())
+            allowed.push_back(ph);
     }
     if (it->count() > 0) {
         layoutLevel(it, subBm, true);

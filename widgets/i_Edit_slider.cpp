@@ -5,6 +5,7 @@
 #include "i_Font.h"
 #include "i_base.h"
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QPainter>
 #include <cmath>
 
@@ -42,8 +43,23 @@ Tslider::Tslider(QWidget* aowner) : TCustomControl(aowner)
     edit->onChange = [this](QObject*) { editRule(); };
     edit->show();
     fposition = 50;
-    resize(width(), 14);
+    // Grown with the interface: at a larger magnification the edit's text would be cut off.
+    resize(width(), uiPx(14));
     layout();
+}
+
+Tslider::Tslider(QWidget* aowner, QScrollBar* dummy)
+    : Tslider(dummy && dummy->parentWidget() ? dummy->parentWidget() : aowner)
+{
+    if (!dummy)
+        return;
+    fscroll = dummy;
+    setGeometry(dummy->geometry());
+    dummy->hide();
+    onChange = [this](QObject*) {
+        if (fscroll)
+            fscroll->setValue(int(std::lround(fposition)));
+    };
 }
 
 Tslider::~Tslider()

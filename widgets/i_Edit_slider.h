@@ -4,6 +4,7 @@
 #include "i_Edit_base.h"
 #include "types.h"
 #include <QPointer>
+#include <QScrollBar>
 #include <QString>
 
 namespace widgets {
@@ -15,6 +16,10 @@ class Tslider : public TCustomControl {
     Q_OBJECT
 public:
     explicit Tslider(QWidget* aowner);
+    // Takes the place of a placeholder scroll bar: its parent and bounds; the bar hides and
+    // follows the slider (onChange writes the rounded position into it).
+    Tslider(QWidget* aowner, QScrollBar* dummy);
+    QScrollBar* scrollBar() const { return fscroll; }
     ~Tslider() override;
 
     double position() const { return fposition; }
@@ -71,7 +76,8 @@ private:
     TColor fcolour = clWhite;
     bool fvarious = false;
     bool fdragging = false;
-    bool pressedOnBar = false;   // the drag stays on the bar until the release
+    bool pressedOnBar = false;
+    QPointer<QScrollBar> fscroll;   // the placeholder replaced   // the drag stays on the bar until the release
 };
 
 class TVsplit : public TCustomControl {

@@ -3,6 +3,7 @@
 #include "i_Tabs.h"
 #include "i_Edit_hint.h"
 #include "i_Edit_lists.h"
+#include "i_Edit_menu.h"
 #include "widgetslog.h"
 
 #include "i_Font.h"
@@ -1154,13 +1155,21 @@ QVector<TtabMenuItem> Ttabs::dropDownItems() const
     return items;
 }
 
+// The toolkit's pop-up menu with one item per tab (unnamed tabs in green); -1 when dismissed.
+static int runDropDownMenu(const QVector<TtabMenuItem>& items, const QRect& screenBox)
+{
+    TPopMenu m(screenBox);
+    for (const TtabMenuItem& i : items) {
+        TPopMenuItem* it = m.root->add(i.caption, i.id);
+        if (i.green)
+            it->fontcolour = 0x008000;
+    }
+    return m.execute() && m.result() ? m.result()->id : -1;
+}
+
 void Ttabs::openDropDown(const QRect& screenBox)
 {
-    if (!menuRunner) {
-        qCWarning(lcWidgets) << "tab drop-down list asked for, but no pop-up menu is set";
-        return;
-    }
-    const int id = menuRunner(dropDownItems(), screenBox);
+    const int id = menuRunner ? menuRunner(dropDownItems(), screenBox) : runDropDownMenu(dropDownItems(), screenBox);
     if (id >= 0)
         chooseFromDropDown(id);
 }

@@ -37,7 +37,7 @@ struct TtabMenuItem {
     bool green = false;  // a tab without a name, listed by its hover caption
 };
 // Shows the drop-down list below the screen box and returns the chosen item's id, or -1 when the
-// list was dismissed. The toolkit's pop-up menu is wired in by whoever owns both.
+// list was dismissed. Without one the toolkit's pop-up menu shows the list.
 using TtabMenuRunner = std::function<int(const QVector<TtabMenuItem>& items, const QRect& screenBox)>;
 
 class Ttab {

@@ -58,6 +58,13 @@ inline void click(QWidget* w, QPoint at)
     QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, at);
 }
 
+// A mouse move with no button held, sent straight to the widget.
+inline void move(QWidget* w, QPoint at)
+{
+    QMouseEvent e(QEvent::MouseMove, at, w->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &e);
+}
+
 // A click outside every pop-up: on the given window (which the pop-up manager watches).
 inline void clickOutside(QWidget* other) { QTest::mouseClick(other, Qt::LeftButton, Qt::NoModifier, QPoint(3, 3)); }
 

@@ -138,6 +138,29 @@ TEST(TPopHint, HidesOnTheMouse)
     EXPECT_FALSE(h.isVisible());
 }
 
+TEST(TPopHint, OnMouseMoveReportsTheMoveAfterItsOwnHandling)
+{
+    service();
+    TPopHint h;
+    h.show(20, 20, QStringLiteral("moves"));
+    QList<QPoint> seen;
+    bool visibleThen = true;
+    Qt::KeyboardModifiers shift;
+    h.onMouseMove = [&](QObject* sender, Qt::KeyboardModifiers s, int x, int y) {
+        EXPECT_EQ(sender, &h);
+        shift = s;
+        visibleThen = h.isVisible();
+        seen << QPoint(x, y);
+    };
+    h.closeOnMouse = true;
+    QMouseEvent move(QEvent::MouseMove, QPointF(6, 5), h.mapToGlobal(QPointF(6, 5)), Qt::NoButton, Qt::NoButton,
+                     Qt::ShiftModifier);
+    QApplication::sendEvent(&h, &move);
+    EXPECT_EQ(seen, QList<QPoint>{QPoint(6, 5)});
+    EXPECT_EQ(shift, Qt::ShiftModifier);
+    EXPECT_FALSE(visibleThen) << "the hint has already closed on the mouse";
+}
+
 TEST(TcontrolMan, UnitKeywordsAndLeftEdge)
 {
     service();

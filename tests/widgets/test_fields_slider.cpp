@@ -252,3 +252,31 @@ TEST(TVsplit, PaintsGreyWithShadedEdge)
     EXPECT_EQ(probe(&v, 7, 10), Tos::FadeColour(0xDCDCDC, clBlack, 25));
     EXPECT_EQ(probe(&v, 3, 39), Tos::FadeColour(0xDCDCDC, clBlack, 25));
 }
+
+// Made at a larger magnification, the slider is high enough for its edit's text: no ink is cut
+// off at the edit's bottom edge.
+TEST(Tslider, ItsTextIsNotCutOffAtALargerMagnification)
+{
+    Window win;
+    service().setFontMagnification(1.6);
+    Tslider s(&win.w);
+    s.resize(300, s.height());
+    s.setPosition(72);
+    const QRect e = s.edit->geometry();
+    const QImage img = s.grab().toImage();
+    service().setFontMagnification(1.0);
+    auto inked = [&](int y) {
+        int n = 0;
+        for (int x = e.left(); x <= e.right(); ++x) {
+            const QColor c(img.pixel(x, y));
+            n += c.red() < 0x80 && c.green() < 0x80 && c.blue() < 0x80;
+        }
+        return n;
+    };
+    int total = 0;
+    for (int y = e.top(); y <= e.bottom(); ++y)
+        total += inked(y);
+    EXPECT_GT(total, 10) << "the value is drawn";
+    EXPECT_EQ(inked(e.bottom()), 0) << "the text reaches the bottom edge: cut off";
+    EXPECT_EQ(inked(e.top()), 0) << "the text reaches the top edge: cut off";
+}

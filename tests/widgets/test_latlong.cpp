@@ -130,12 +130,16 @@ TEST(TPickLatLong, TypingInEachEditKeepsTheOthersConsistent)
 TEST(TPickLatLong, ALongitudeTakesUpTo180AndADisabledPickerStaysShut)
 {
     OpenPicker o(false, 1);
+    o.p->setFormat(201);
     Watchdog dog;
+    bool minutesOnly = false;
     soon([&] {
+        minutesOnly = o.p->minedit->isVisible() && !o.p->secEdit->isVisible();
         o.type(o.p->degEdit, QStringLiteral("95"));
         clickOutside(&o.page.w);
     });
     click(o.p, QPoint(5, 5));
+    EXPECT_TRUE(minutesOnly) << "degrees and decimal minutes: no seconds edit";
     EXPECT_DOUBLE_EQ(o.p->angle(), 95);
     o.p->setEnabled(false);
     click(o.p, QPoint(5, 5));

@@ -2,7 +2,9 @@
 // separators, headings and two-part captions; check marks toggled in place; scrolling levels.
 #include "i_Edit_dialog.h"
 #include "i_Edit_fields.h"
+#include "i_Edit_hint.h"
 #include "i_Edit_menu.h"
+#include "i_Tabs.h"
 #include "test_base_support.h"
 #include "test_dialog_support.h"
 
@@ -122,6 +124,63 @@ TEST(TPopMenu, TheMouseChoosesAndAClickOutsideCloses)
     }
 }
 
+TEST(TPopMenu, TheMouseOpensASubMenuAndAClickOutsideClosesEveryLevel)
+{
+    Page page;
+    struct Case {
+        const char* name;
+        bool pick;
+    } cases[] = {{"pick in the sub-menu", true}, {"click outside", false}};
+    for (const Case& c : cases) {
+        FileMenu f;
+        Watchdog dog;
+        int levels = 0;
+        soon([&] {
+            soon(&f.m, [&] {
+                TPopMenu* sub = f.m.subMenu();
+                ASSERT_NE(sub, nullptr) << c.name;
+                levels = dismissMan->count();
+                if (c.pick)
+                    click(sub, f.at(f.recent->getitem(1)));
+                else
+                    clickOutside(&page.w);
+            });
+            click(&f.m, f.at(f.recent));
+        });
+        EXPECT_EQ(f.m.execute(), c.pick) << c.name;
+        EXPECT_EQ(levels, 2) << c.name;
+        EXPECT_EQ(f.results, c.pick ? QList<int>{21} : QList<int>{}) << c.name;
+        EXPECT_EQ(dismissMan->count(), 0) << c.name;
+    }
+}
+
+TEST(TPopMenu, HintsAndSubMenusShowInTheSideWindow)
+{
+    Page page;
+    FileMenu f;
+    f.open->hint = QStringLiteral("Opens a file");
+    Watchdog dog;
+    bool hintShown = false, previewShown = false, hiddenOverPlain = false;
+    QSize hintSize, previewSize;
+    soon([&] {
+        move(&f.m, f.at(f.open));
+        hintShown = f.m.sideWindow() && f.m.sideWindow()->isVisible();
+        hintSize = f.m.sideWindow() ? f.m.sideWindow()->size() : QSize();
+        move(&f.m, f.at(f.recent));
+        previewShown = f.m.sideWindow()->isVisible();
+        previewSize = f.m.sideWindow()->size();
+        move(&f.m, f.at(f.close));
+        hiddenOverPlain = !f.m.sideWindow()->isVisible();
+        key(&f.m, Qt::Key_Escape);
+    });
+    f.m.execute();
+    EXPECT_TRUE(hintShown);
+    EXPECT_EQ(hintSize.height(), uiPx(16));
+    EXPECT_TRUE(previewShown);
+    EXPECT_EQ(previewSize.height(), 3 * f.recent->getitem(0)->h) << "the sub-level drawn from its first item";
+    EXPECT_TRUE(hiddenOverPlain);
+}
+
 TEST(TPopMenu, SeparatorsHeadingsAndTwoPartCaptions)
 {
     Page page;
@@ -223,6 +282,40 @@ TEST(TPopMenu, BesideABoxTheMenuUsesTheRoomDownToTheWorkAreaBottom)
     m.execute();
     EXPECT_EQ(m.maxheight(), area.y() + area.height() - (area.bottom() - 200));
     EXPECT_TRUE(m.root->hasscroll);
+}
+
+} // namespace
+
+namespace {
+
+TEST(TPopMenu, TheTabStripsDropDownListIsThePopUpMenu)
+{
+    Page page;
+    auto* strip = new Ttabs(&page.w);
+    strip->SetBounds(0, 0, 400, 200);
+    strip->withDropDown = true;
+    strip->add(QStringLiteral("Map"));
+    Ttab* plus = strip->add(QString());
+    plus->hoverCaption = QStringLiteral("New page");
+    Ttab* sky = strip->add(QStringLiteral("Sky"));
+    strip->redrawtabs();
+    Watchdog dog;
+    QStringList captions;
+    TColor unnamed = 0;
+    soon([&] {
+        auto* d = dynamic_cast<TpopDialogue*>(topControl());
+        auto* m = d ? dynamic_cast<TPopMenu*>(d->win()) : nullptr;
+        ASSERT_NE(m, nullptr);
+        for (int i = 0; i < m->root->count(); ++i)
+            captions << m->root->getitem(i)->caption;
+        unnamed = m->root->getitem(1)->fontcolour;
+        for (int k : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Return})
+            key(m, k);
+    });
+    QTest::mouseClick(strip, Qt::RightButton, Qt::NoModifier, QPoint(200, 5));
+    EXPECT_EQ(captions, (QStringList{QStringLiteral("Map"), QStringLiteral("New page"), QStringLiteral("Sky")}));
+    EXPECT_EQ(unnamed, TColor(0x008000)) << "a tab without a name is listed in green";
+    EXPECT_EQ(strip->selected(), sky);
 }
 
 } // namespace

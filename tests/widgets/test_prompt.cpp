@@ -1,5 +1,6 @@
 // Prompts and messages: the Yes / No / Cancel question answered by the mouse, Enter and Esc; the
 // text prompt's validation, Enter and offered texts; are-you-sure, error, wait and choice boxes.
+#include "i_Edit_date.h"
 #include "i_Edit_dialog.h"
 #include "i_Edit_fields.h"
 #include "i_Edit_lists.h"
@@ -119,6 +120,25 @@ TEST(Tinput, ProhibitedNamesAreRefusedAndEnterConfirmsOnlyAcceptedText)
     EXPECT_EQ(value, QStringLiteral("Fresh")) << "returned trimmed";
 }
 
+TEST(Tinput, AProhibitedStartValueCannotBeConfirmed)
+{
+    Page page;
+    QString value = QStringLiteral("Taken");
+    Watchdog dog;
+    bool enabled = true;
+    // After the prompt's focus timer has run.
+    QTimer::singleShot(250, [&] {
+        Open o;
+        enabled = o.d->but->enabled();
+        key(o.d, Qt::Key_Return);   // refused
+        o.d->close(mrCancelled);
+    });
+    EXPECT_FALSE(getstrProhibited(QRect(60, 60, 100, 20), QStringLiteral("Rename"), QStringLiteral("Name"), value,
+                                  {QStringLiteral("Taken")}));
+    EXPECT_FALSE(enabled);
+    EXPECT_EQ(value, QStringLiteral("Taken"));
+}
+
 TEST(Tinput, ValidationByType)
 {
     struct Case {
@@ -179,6 +199,24 @@ TEST(Tinput, MultilineTextComesBackEdited)
     });
     EXPECT_TRUE(getTextMultiline(QRect(50, 50, 80, 20), QStringLiteral("Notes"), value));
     EXPECT_EQ(value, QStringLiteral("line one\nline two"));
+}
+
+TEST(Tinput, ADatePromptRunsTheDatePicker)
+{
+    Page page;
+    Tinput in;
+    in.ftType = 9;
+    QString value = QStringLiteral("2026-02-14 00:00:00");
+    Watchdog dog;
+    soon([&] {
+        auto* p = topContent<TpickDate>();
+        ASSERT_NE(p, nullptr);
+        EXPECT_TRUE(p->asDate);
+        click(p, p->days().at(2).center());
+        click(p->pd->but, QPoint(3, 3));
+    });
+    EXPECT_TRUE(in.getstr(QStringLiteral("Day"), QString(), value));
+    EXPECT_EQ(value, QStringLiteral("2026-02-03 00:00:00"));
 }
 
 TEST(TpopMessage, AreYouSureAnswers)

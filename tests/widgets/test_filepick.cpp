@@ -1,0 +1,420 @@
+// File picker over a temporary folder tree: the type filter, sorting, links that lead out of the
+// folder, typed names, new folders, the path strip and the results of a shown picker.
+#include "test_base_support.h"
+#include "i_Edit_fields.h"
+#include "i_Edit_filepick.h"
+#include "i_Edit_lists.h"
+#include "i_message.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QMouseEvent>
+#include <QTemporaryDir>
+#include <QTimer>
+#include "i_Edit_dialog.h"
+#include "i_dismiss.h"
+#include "i_File.h"
+#include "i_sqlite.h"
+
+using namespace widgets;
+using wtest::ToolkitTest;
+
+namespace {
+
+void touch(const QString& path, int bytes = 1)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+    f.write(QByteArray(bytes, 'x'));
+}
+
+// root/
+//   a.txt  B.txt  c.ntf  d.QVcolour  e.png  f.zip  notes.QVnotes
+//   arch.zip/  (a folder the shell would show as an archive)
+//   Sub/  sub2/  New directory/  New directory 1/
+//   inside -> Sub   (a link that stays inside)
+//   out -> <elsewhere>/secret   outfile.txt -> <elsewhere>/secret.txt   gone -> <nowhere>
+struct Tree : ToolkitTest {
+    QTemporaryDir tmp, elsewhere;
+    QString root;
+    void SetUp() override
+    {
+        ToolkitTest::SetUp();
+        ASSERT_TRUE(tmp.isValid() && elsewhere.isValid());
+        root = tmp.path() + QLatin1Char('/');
+        for (const char* n : {"a.txt", "c.ntf", "d.QVcolour", "e.png", "f.zip", "notes.QVnotes"})
+            touch(root + QLatin1String(n));
+        touch(root + QStringLiteral("B.txt"), 5000);
+        for (const char* d : {"arch.zip", "Sub", "sub2", "New directory", "New directory 1"})
+            ASSERT_TRUE(QDir(root).mkdir(QLatin1String(d)));
+        touch(root + QStringLiteral("Sub/inner.txt"));
+        QDir(elsewhere.path()).mkdir(QStringLiteral("secret"));
+        touch(elsewhere.path() + QStringLiteral("/secret.txt"));
+        ASSERT_TRUE(QFile::link(root + QStringLiteral("Sub"), root + QStringLiteral("inside")));
+        ASSERT_TRUE(QFile::link(elsewhere.path() + QStringLiteral("/secret"), root + QStringLiteral("out")));
+        ASSERT_TRUE(QFile::link(elsewhere.path() + QStringLiteral("/secret.txt"), root + QStringLiteral("outfile.txt")));
+        ASSERT_TRUE(QFile::link(root + QStringLiteral("missing"), root + QStringLiteral("gone")));
+    }
+};
+
+using FilePick = Tree;
+
+QStringList listed(TfilePick& p, int type)
+{
+    p.setDefaultType(type);
+    p.sl->refresh();
+    return p.sl->names();
+}
+
+} // namespace
+
+TEST_F(FilePick, TypeFilterListsTheRightFiles)
+{
+    TfilePick p;
+    p.AddFileTypes(TtypeSet{20, 28, 29, 130, 156});
+    ASSERT_TRUE(p.sl->setFolder(root));
+    const QStringList folders = {QStringLiteral("inside"), QStringLiteral("New directory"),
+                                 QStringLiteral("New directory 1"), QStringLiteral("Sub"), QStringLiteral("sub2")};
+    struct Case {
+        int type;
+        QStringList files;
+    } cases[] = {
+        {20, {QStringLiteral("a.txt"), QStringLiteral("B.txt")}},
+        {28, {QStringLiteral("c.ntf")}},   // code 9 shares the Land-Line extension
+        {29, {}},
+        {130, {QStringLiteral("d.QVcolour")}},
+        {0, {QStringLiteral("a.txt"), QStringLiteral("B.txt"), QStringLiteral("c.ntf"), QStringLiteral("d.QVcolour"),
+             QStringLiteral("notes.QVnotes")}},
+        {255, {QStringLiteral("a.txt"), QStringLiteral("arch.zip"), QStringLiteral("B.txt"), QStringLiteral("c.ntf"),
+               QStringLiteral("d.QVcolour"), QStringLiteral("e.png"), QStringLiteral("f.zip"),
+               QStringLiteral("notes.QVnotes")}},
+    };
+    for (const Case& c : cases) {
+        QStringList want = folders + c.files;
+        QStringList got = listed(p, c.type);
+        std::sort(want.begin(), want.end());
+        std::sort(got.begin(), got.end());
+        EXPECT_EQ(got, want) << "type " << c.type;
+    }
+    // With no type added every file is listed; the zip folder is judged like a file.
+    TfilePick all;
+    all.sl->setFolder(root);
+    EXPECT_TRUE(all.sl->names().contains(QStringLiteral("e.png")));
+    TfilePick zips;
+    zips.AddFileType(25);
+    zips.sl->setFolder(root);
+    EXPECT_TRUE(zips.sl->names().contains(QStringLiteral("arch.zip")));
+    EXPECT_TRUE(zips.sl->names().contains(QStringLiteral("f.zip")));
+    EXPECT_FALSE(zips.sl->names().contains(QStringLiteral("a.txt")));
+}
+
+TEST_F(FilePick, FoldersFirstThenSortedByTheClickedColumn)
+{
+    TfilePick p;
+    p.AddFileType(20);
+    p.sl->setFolder(root);
+    EXPECT_EQ(p.sl->names(), (QStringList{QStringLiteral("inside"), QStringLiteral("New directory"),
+                                          QStringLiteral("New directory 1"), QStringLiteral("Sub"),
+                                          QStringLiteral("sub2"), QStringLiteral("a.txt"), QStringLiteral("B.txt")}));
+    p.sl->sortByColumn(0, Qt::DescendingOrder);
+    EXPECT_EQ(p.sl->names().first(5).last(), QStringLiteral("inside"));
+    EXPECT_EQ(p.sl->names().last(2), (QStringList{QStringLiteral("B.txt"), QStringLiteral("a.txt")}));
+    // By size: the 5000-byte file after the 1-byte one.
+    p.sl->sortByColumn(1, Qt::AscendingOrder);
+    EXPECT_EQ(p.sl->names().last(2), (QStringList{QStringLiteral("a.txt"), QStringLiteral("B.txt")}));
+    p.sl->sortByColumn(1, Qt::DescendingOrder);
+    EXPECT_EQ(p.sl->names().mid(5), (QStringList{QStringLiteral("B.txt"), QStringLiteral("a.txt")}));
+}
+
+TEST_F(FilePick, LinksOutOfTheFolderAreNeitherListedNorFollowed)
+{
+    TfilePick p;
+    p.sl->setFolder(root);
+    const QStringList names = p.sl->names();
+    EXPECT_TRUE(names.contains(QStringLiteral("inside")));
+    for (const char* n : {"out", "outfile.txt", "gone"})
+        EXPECT_FALSE(names.contains(QLatin1String(n))) << n;
+
+    // The tree offers the same sub-folders.
+    QTreeWidgetItem* node = p.sv->nodeFor(root);
+    ASSERT_NE(node, nullptr);
+    p.sv->fill(node);
+    QStringList subs;
+    for (int i = 0; i < node->childCount(); ++i)
+        subs << node->child(i)->text(0);
+    EXPECT_TRUE(subs.contains(QStringLiteral("inside")));
+    EXPECT_FALSE(subs.contains(QStringLiteral("out")));
+
+    // A link that stays inside opens; one whose target moved out since the listing does not.
+    ASSERT_TRUE(p.sl->enter(p.sl->itemNamed(QStringLiteral("inside"))));
+    EXPECT_TRUE(p.sl->names().contains(QStringLiteral("inner.txt")));
+    p.sl->setFolder(root);
+    QTreeWidgetItem* inside = p.sl->itemNamed(QStringLiteral("inside"));
+    ASSERT_TRUE(QFile::remove(root + QStringLiteral("inside")));
+    ASSERT_TRUE(QFile::link(elsewhere.path() + QStringLiteral("/secret"), root + QStringLiteral("inside")));
+    EXPECT_FALSE(p.sl->enter(inside));
+    EXPECT_EQ(p.sl->folder(), root);
+
+    EXPECT_FALSE(staysInside(QFileInfo(root + QStringLiteral("out")), root));
+    EXPECT_TRUE(staysInside(QFileInfo(root + QStringLiteral("a.txt")), root));
+}
+
+TEST_F(FilePick, TypedNamesTakeTheTypesExtension)
+{
+    TfilePick p;
+    p.AddFileType(20);
+    struct Case {
+        const char* typed;
+        const char* name;
+    } cases[] = {
+        {"places", "places.txt"}, {"places.", "places.txt"}, {"places.TXT", "places.TXT"},
+        {"  places  ", "places.txt"}, {"my.places", "my.places.txt"}, {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(p.typedName(QLatin1String(c.typed)), QLatin1String(c.name)) << c.typed;
+    TfilePick any;
+    any.AddFileType(255);
+    EXPECT_EQ(any.typedName(QStringLiteral("places")), QStringLiteral("places"));
+}
+
+TEST_F(FilePick, NewFolderTakesTheFirstFreeNumber)
+{
+    EXPECT_EQ(TfilePick::freeFolderName(root), QStringLiteral("New directory 2"));
+    TfilePick p;
+    p.setPath(root);
+    p.sl->setFolder(root);
+    EXPECT_EQ(p.newFolder(), QStringLiteral("New directory 2"));
+    EXPECT_TRUE(QFileInfo(root + QStringLiteral("New directory 2")).isDir());
+    EXPECT_EQ(TfilePick::freeFolderName(root), QStringLiteral("New directory 3"));
+    EXPECT_TRUE(p.sl->itemNamed(QStringLiteral("New directory 2"))->isSelected());
+}
+
+TEST_F(FilePick, TypeRowsOwnTypesFirst)
+{
+    TfilePick p;
+    p.AddFileTypes(TtypeSet{20, 5, 156, 130});
+    const TidStrings rows = p.typeRows();
+    ASSERT_EQ(rows.count(), 5);
+    EXPECT_EQ(rows.ids.mid(0, 2), (QList<int>{130, 156}));   // "Tolvern colours", "Tolvern notes"
+    EXPECT_EQ(rows.ids.last(), 0);                           // "All the above"
+    p.allowNew = true;
+    EXPECT_EQ(p.typeRows().count(), 4) << "no \"All the above\" when saving";
+    TfilePick any;
+    any.AddFileTypes(TtypeSet{20, 255});
+    EXPECT_FALSE(any.typeRows().ids.contains(0));
+    EXPECT_EQ(any.defaultType(), 20);
+
+    // One type: no list; the picker names the type instead.
+    TfilePick one;
+    one.AddFileType(20);
+    one.resize(600, 400);
+    one.layout();
+    EXPECT_FALSE(one.typeList()->isVisibleTo(&one));
+    TfilePick two;
+    two.AddFileTypes(TtypeSet{20, 27});
+    two.resize(600, 400);
+    two.layout();
+    EXPECT_TRUE(two.typeList()->isVisibleTo(&two));
+    EXPECT_EQ(two.typeList()->count(), 3);
+}
+
+TEST_F(FilePick, PathStripLinksEveryFolderButTheDeepest)
+{
+    TfilePick p;
+    TPathPick* strip = p.pathStrip();
+    strip->resize(2000, 20);
+    strip->setPath(QStringLiteral("/home/user/maps/"));
+    const auto& links = strip->links();
+    ASSERT_EQ(links.size(), 4u);
+    EXPECT_EQ(links[0].name, QStringLiteral("maps"));
+    EXPECT_EQ(links[0].fullname, QStringLiteral("/home/user/maps/"));
+    EXPECT_EQ(links[1].fullname, QStringLiteral("/home/user/"));
+    EXPECT_EQ(links[2].fullname, QStringLiteral("/home/"));
+    EXPECT_EQ(links[3].fullname, QStringLiteral("/"));
+    EXPECT_EQ(links[3].index, 0);
+    strip->repaint();
+    (void)strip->grab();
+    EXPECT_EQ(strip->hitAt(links[0].box.center()), -1) << "the deepest folder is never a link";
+    EXPECT_EQ(strip->hitAt(links[1].box.center()), 1);
+
+    // A narrow strip elides the middle: those segments are inactive.
+    strip->resize(uiPx(150), 20);
+    strip->setPath(QStringLiteral("/home/user/a very long folder name/another long folder name/maps/"));
+    ASSERT_TRUE(strip->shortened().contains(QStringLiteral("...")));
+    int inactive = 0;
+    for (const TpathLink& l : strip->links())
+        if (l.fullname.isEmpty()) {
+            ++inactive;
+            EXPECT_TRUE(l.name.isEmpty());
+        }
+    EXPECT_GE(inactive, 1);
+    EXPECT_EQ(strip->links().back().fullname, QStringLiteral("/"));
+}
+
+TEST_F(FilePick, PendingMultiNameSelectsItsFiles)
+{
+    TfilePick p;
+    p.AddFileType(20);
+    p.setMultiname(root + QStringLiteral("|a.txt|B.txt"));
+    EXPECT_FALSE(p.shown());
+    p.resize(600, 400);
+    p.showStep();
+    EXPECT_TRUE(p.multiselect());
+    QStringList sel;
+    for (QTreeWidgetItem* i : p.sl->selectedInOrder())
+        sel << TshellList::itemName(i);
+    EXPECT_EQ(sel, (QStringList{QStringLiteral("a.txt"), QStringLiteral("B.txt")}));
+    EXPECT_EQ(p.multiname(), root + QStringLiteral("|a.txt|B.txt"));
+    EXPECT_EQ(p.filenames(), (QStringList{root + QStringLiteral("a.txt"), root + QStringLiteral("B.txt")}));
+    p.finishShow(true);
+    EXPECT_EQ(p.filename(), root + QStringLiteral("a.txt"));
+    EXPECT_EQ(p.shortFilenames(), (QStringList{QStringLiteral("a.txt"), QStringLiteral("B.txt")}));
+}
+
+TEST_F(FilePick, PendingNameInSaveModeAndOverwriteQuestion)
+{
+    TfilePick p;
+    p.AddFileType(20);
+    p.allowNew = true;
+    p.setFilename(root + QStringLiteral("A.TXT"));   // another spelling of a listed file
+    p.resize(600, 400);
+    p.showStep();
+    EXPECT_EQ(p.nameField()->text(), QStringLiteral("a.txt"));
+    EXPECT_TRUE(p.changed());
+    EXPECT_EQ(p.filename(), root + QStringLiteral("a.txt"));
+
+    int asked = 0;
+    bool answer = false;
+    auto old = setMessageHook([&](TmessageKind, const QString& text) {
+        ++asked;
+        EXPECT_TRUE(text.contains(QStringLiteral("a.txt\" exists")));
+        return answer;
+    });
+    EXPECT_FALSE(p.overwriteCheck());
+    answer = true;
+    EXPECT_TRUE(p.overwriteCheck());
+    p.original = root + QStringLiteral("A.txt");
+    EXPECT_TRUE(p.overwriteCheck());
+    EXPECT_EQ(asked, 2) << "the original file is overwritten without asking";
+    p.nameField()->setText(QStringLiteral("fresh"));
+    p.typedName(p.nameField()->text());
+    EXPECT_TRUE(p.overwriteCheck());
+    EXPECT_EQ(asked, 2);
+    setMessageHook(old);
+    p.finishShow(true);
+    EXPECT_EQ(p.filename(), root + QStringLiteral("fresh.txt"));
+}
+
+TEST_F(FilePick, PathAcceptsOnlyExistingFolders)
+{
+    TfilePick p;
+    p.setPath(root);
+    EXPECT_EQ(p.path(), root);
+    p.setPath(root + QStringLiteral("nowhere"));
+    EXPECT_EQ(p.path(), root);
+    p.setPath(root + QStringLiteral("a.txt"));
+    EXPECT_EQ(p.path(), root);
+}
+
+namespace {
+
+// Runs `step` once the picker shows in its dialogue (polled from the dialogue's own loop).
+void whenShown(TfilePick& p, std::function<void()> step)
+{
+    auto* t = new QTimer;
+    t->setInterval(10);
+    QObject::connect(t, &QTimer::timeout, [t, &p, step] {
+        if (!p.shown() || !p.dialogue() || !p.dialogue()->modalMode())
+            return;
+        t->stop();
+        t->deleteLater();
+        step();
+    });
+    t->start();
+}
+
+} // namespace
+
+TEST_F(FilePick, OpenRunsInItsDialogueFromTheCurrentFolder)
+{
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(root));
+    ASSERT_EQ(libraryIni, nullptr);
+    TfilePick p;
+    p.AddFileType(20);
+    QString startedIn, caption;
+    whenShown(p, [&] {
+        startedIn = p.path();
+        caption = p.dialogue()->caption;
+        p.setFilename(root + QStringLiteral("B.txt"));
+        EXPECT_TRUE(p.dialogue()->changed());
+        p.dialogue()->doConfirm(p.dialogue()->but);
+    });
+    EXPECT_TRUE(p.open(QStringLiteral("locations")));
+    EXPECT_EQ(startedIn, root);
+    EXPECT_EQ(caption, QStringLiteral("Choose file"));
+    EXPECT_EQ(p.filename(), root + QStringLiteral("B.txt"));
+    EXPECT_EQ(p.multiname(), root + QStringLiteral("|B.txt"));
+    EXPECT_EQ(p.dialogue(), nullptr);
+    EXPECT_EQ(recent, nullptr) << "nothing remembered without the library database";
+
+    // A click on the picker's bare surface cancels.
+    TfilePick q;
+    q.AddFileType(20);
+    whenShown(q, [&] {
+        const QPoint bare(q.sl->x() + 10, uiPx(8));   // where "Files of type" is written
+        EXPECT_EQ(q.childAt(bare), nullptr);
+        QMouseEvent up(QEvent::MouseButtonRelease, QPointF(bare), q.mapToGlobal(QPointF(bare)), Qt::LeftButton,
+                       Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(&q, &up);
+    });
+    EXPECT_FALSE(q.open());
+    QDir::setCurrent(before);
+}
+
+TEST_F(FilePick, SaveAsksBeforeOverwritingAndStaysOpenOnNo)
+{
+    TfilePick p;
+    p.AddFileType(20);
+    p.setPath(root);
+    int asked = 0;
+    auto old = setMessageHook([&](TmessageKind, const QString&) { return ++asked == 2; });
+    bool stayedOpen = false;
+    whenShown(p, [&] {
+        EXPECT_EQ(p.dialogue()->caption, QStringLiteral("Choose file or name a new one"));
+        p.nameField()->setText(QStringLiteral("a"));
+        p.nameField()->onChange(p.nameField());
+        p.dialogue()->doConfirm(p.dialogue()->but);   // "No": the dialogue stays
+        stayedOpen = p.dialogue()->modalresult() == 0;
+        p.dialogue()->doConfirm(p.dialogue()->but);   // "Yes"
+    });
+    EXPECT_TRUE(p.save());
+    setMessageHook(old);
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(p.filename(), root + QStringLiteral("a.txt"));
+}
+
+TEST_F(FilePick, ChooseDirectoryShowsOnlyTheTreeAndMakesNewFolders)
+{
+    TfilePick p;
+    p.allowNew = true;
+    p.setPath(root);
+    bool listHidden = false, confirmable = false;
+    QString secondCaption;
+    whenShown(p, [&] {
+        listHidden = !p.sl->isVisibleTo(&p) && !p.pathStrip()->isVisibleTo(&p);
+        confirmable = p.dialogue()->changed();
+        secondCaption = p.dialogue()->secondBut->caption();
+        p.dialogue()->secondBut->onClick(p.dialogue()->secondBut);   // "Create a new sub-directory"
+        QApplication::processEvents();
+        p.dialogue()->doConfirm(p.dialogue()->but);
+    });
+    EXPECT_TRUE(p.ChooseDirectory());
+    EXPECT_TRUE(listHidden);
+    EXPECT_TRUE(confirmable);
+    EXPECT_EQ(secondCaption, QStringLiteral("Create a new sub-directory"));
+    EXPECT_EQ(p.path(), root + QStringLiteral("New directory 2/"));
+    EXPECT_TRUE(QFileInfo(root + QStringLiteral("New directory 2")).isDir());
+}
