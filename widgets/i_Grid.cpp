@@ -200,11 +200,7 @@ Tgrid::Tgrid(QWidget* aowner) : QAbstractScrollArea(aowner)
         fcombo = new TcomboBox(aowner);
         fcombo->hide();
         fcombo->onCloseUp = [this](QObject*) { listClosed(true); };
-        // A change of the text stores it at once; the closing that follows finds nothing to do.
-        fcombo->onChange = [this](QObject*) {
-            if (fcombo && fcombo->isVisible())
-                listClosed(false);
-        };
+
     }
     if (aowner)
         setVisible(true);

@@ -332,7 +332,8 @@ private:
     int comboCol = -1, comboRow = -1;
     std::set<std::pair<int, int>> reportedBlobs;
     TgridMenu* fmenu = nullptr;
-    int fmenuCell = -1;   // the header cell whose menu is open (0 the top-left cell)
+    int fmenuCell = -1;
+    bool listOnRelease = false;   // a press on a list cell opens the list at its release   // the header cell whose menu is open (0 the top-left cell)
     void runGridMenu(const QString& name, const QRect& cell, int item);
     void addEntry(const QString& caption, int code, int handler);   // cells whose broken blob was reported
 };

@@ -329,7 +329,9 @@ void Tgrid::gridMouseDown(QMouseEvent* e)
     if (!cr->listName.isEmpty() && onPickList)
         onPickList(cr);
     if (cr->list) {
-        openListCombo(hitcol, hitrow);
+        // The list opens once this press's button-up has passed, so that the release does not
+        // count as a click outside the list and close it again.
+        listOnRelease = true;
         return;
     }
     if (gridDateColumn(t))
@@ -388,6 +390,12 @@ void Tgrid::gridMouseUp(QMouseEvent* e)
     if (resizingCol >= 0) {
         resizingCol = -1;
         headerReleased();
+        return;
+    }
+    if (listOnRelease) {
+        listOnRelease = false;
+        if (e->button() == Qt::LeftButton || e->button() == Qt::MiddleButton)
+            openListCombo(hitcol, hitrow);
         return;
     }
     if (e->button() != Qt::LeftButton || columns.empty() || (fisEmpty && !allowNewRow) || freadonly)

@@ -154,6 +154,7 @@ TEST(GridEdit, ShiftClickSelectsTheSpan)
 
 TEST(GridEdit, LengthsTravelInMetres)
 {
+    fieldstest::service();
     ASSERT_NE(units, nullptr);
     const int keep = units->LinearUnits;
     const int km = 1;   // kilometres
@@ -233,7 +234,7 @@ TEST(GridEdit, TwoFilesDroppedOnAnImageColumn)
 
 TEST(GridEdit, CumulativeListKeepsTypedValuesSorted)
 {
-    GridWindow w({{"kind", 1}}, {{"b"}});
+    GridWindow w({{"kind", 1}}, {{"a"}});
     TcolRec* cr = w.grid->getcolrec(0);
     cr->list = new QStringList{QStringLiteral("b"), QStringLiteral("d")};
     cr->listowned = true;
@@ -244,11 +245,14 @@ TEST(GridEdit, CumulativeListKeepsTypedValuesSorted)
     w.click(0, 0);
     TcomboBox* combo = w.grid->listCombo();
     ASSERT_TRUE(combo->isVisible());
-    combo->setText(QStringLiteral("c"));
+    ASSERT_TRUE(combo->droppedDown());
+    ASSERT_NE(combo->editBox, nullptr);
+    // Typed into the list's editor, then the list closes without a choice.
+    combo->editBox->edit->setText(QStringLiteral("c"));
     combo->hidePopup();
-    combo->onCloseUp(combo);
     EXPECT_EQ(*cr->list, (QStringList{QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")}));
     EXPECT_EQ(listChanges, 1);
+    EXPECT_EQ(w.owner.commits, 1);
     EXPECT_EQ(w.owner.value(0, 0), QStringLiteral("c"));
     EXPECT_FALSE(combo->isVisible());
 }
