@@ -124,6 +124,9 @@ public:
     static QString k(const QString& s);         // O''Hara
     static QString dequote(const QString& s);   // '' -> '
     static QString quoteName(const QString& s); // `na``me`
+    // One field of delimited text as RFC 4180 has it: quoted when asked or when it holds the
+    // separator, a quote or a line break, with embedded quotes doubled.
+    static QString csvField(const QString& value, bool quoted, QChar separator = QLatin1Char(','));
 
     // POLYXYBLOB: int32 bytes per point (16), int32 parts, then per part int32 n and n (x, y) doubles,
     // all little-endian.

@@ -15,19 +15,17 @@ QString inBackticks(const QString& name)
     return TsqlBase::quoteName(name);
 }
 
-// One CSV field as RFC 4180 has it: quoted when asked or when the text needs it, with
-// embedded quotes doubled.
-QString csvField(const QString& value, bool quoted)
+}   // namespace
+
+QString TsqlBase::csvField(const QString& value, bool quoted, QChar separator)
 {
-    if (!quoted && !value.contains(QLatin1Char(',')) && !value.contains(QLatin1Char('"'))
+    if (!quoted && !value.contains(separator) && !value.contains(QLatin1Char('"'))
         && !value.contains(QLatin1Char('\r')) && !value.contains(QLatin1Char('\n')))
         return value;
     QString v = value;
     v.replace(QLatin1Char('"'), QLatin1String("\"\""));
     return QLatin1Char('"') + v + QLatin1Char('"');
 }
-
-}   // namespace
 
 // ---- row-id list ----
 
@@ -497,7 +495,7 @@ bool TliteRead::SaveAsCSV(const QString& filename, const QString& wherestr, cons
         if (TsqlBase::genericType(c.second->ftType) == 15 || (columnsWanted && !columnsWanted->contains(c.first)))
             continue;
         cols.push_back(i);
-        header << csvField(c.first, true);
+        header << TsqlBase::csvField(c.first, true);
     }
     QString text = header.join(QLatin1Char(',')) + QStringLiteral("\r\n");
     if (StartRead(wherestr)) {
@@ -505,7 +503,7 @@ bool TliteRead::SaveAsCSV(const QString& filename, const QString& wherestr, cons
             QStringList fields;
             for (int i : cols) {
                 TLiteColumn* col = getItem(i);
-                fields << csvField(col->s(), TsqlBase::genericType(col->ftType) == 1);
+                fields << TsqlBase::csvField(col->s(), TsqlBase::genericType(col->ftType) == 1);
             }
             text += fields.join(QLatin1Char(',')) + QStringLiteral("\r\n");
         }

@@ -14,8 +14,10 @@
 #include <QDialog>
 #include <QImage>
 #include <QMetaObject>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QUrl>
 #include <QVariant>
 #include <algorithm>
 #include <cmath>
@@ -32,6 +34,17 @@ void setTag(QObject* o, int tag)
 {
     if (o)
         o->setProperty("tag", tag);
+}
+
+QStringList droppedFiles(const QMimeData* mime)
+{
+    QStringList files;
+    if (!mime || !mime->hasUrls())
+        return files;
+    for (const QUrl& u : mime->urls())
+        if (u.isLocalFile() && !u.toLocalFile().isEmpty())
+            files << u.toLocalFile();
+    return files;
 }
 
 int uiPx(int pixels) { return os ? os->gp(pixels) : pixels; }

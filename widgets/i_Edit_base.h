@@ -8,10 +8,12 @@
 #include <QPointer>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <functional>
 #include <memory>
 
+class QMimeData;
 class QObject;
 class QImage;
 class QPainter;
@@ -44,6 +46,9 @@ void setTag(QObject* o, int tag);
 int uiPx(int pixels);
 int uiFontsize();
 QString uiFontname();
+
+// The local files of a drop (text/uri-list); other addresses are left out.
+QStringList droppedFiles(const QMimeData* mime);
 
 // A Windows colour value ($BBGGRR) as a Qt colour, and back.
 QColor qcolour(TColor c);

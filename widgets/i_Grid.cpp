@@ -766,29 +766,18 @@ QString Tgrid::cellValue(int col, int row)
 
 // ---- export ----
 
-QString delimitedField(const QString& value, QChar separator, bool quoted)
-{
-    const bool needs = value.contains(separator) || value.contains(QLatin1Char('"'))
-        || value.contains(QLatin1Char('\n')) || value.contains(QLatin1Char('\r'));
-    if (!quoted && !needs)
-        return value;
-    QString s = value;
-    s.replace(QLatin1String("\""), QLatin1String("\"\""));
-    return QLatin1Char('"') + s + QLatin1Char('"');
-}
-
 QString Tgrid::exportText(QChar sep)
 {
     const bool comma = sep == QLatin1Char(',');
     QStringList lines;
     QStringList head;
-    head << delimitedField(QStringLiteral("row number"), sep, comma);
+    head << TsqlBase::csvField(QStringLiteral("row number"), comma, sep);
     for (int i = 0; i < visibleColumns(); ++i) {
         const TcolRec* cr = columns[size_t(vis[size_t(i)])];
         QString name = cr->rawname;
         if (units && (cr->ftType == 26 || cr->ftType == 27 || cr->ftType == 28))
             name += QStringLiteral(" (") + typeText(cr->ftType) + QStringLiteral(")");
-        head << delimitedField(name, sep, comma);
+        head << TsqlBase::csvField(name, comma, sep);
     }
     lines << head.join(sep);
     for (int r = 0; r < frows && !fisEmpty; ++r) {
@@ -798,7 +787,7 @@ QString Tgrid::exportText(QChar sep)
             const int col = vis[size_t(i)];
             ask(col, r);
             const bool text = TsqlBase::genericType(columns[size_t(col)]->ftType) == 1;
-            fields << delimitedField(pendingString, sep, comma && text);
+            fields << TsqlBase::csvField(pendingString, comma && text, sep);
         }
         lines << fields.join(sep);
     }
@@ -807,7 +796,7 @@ QString Tgrid::exportText(QChar sep)
         fields << QStringLiteral("Total");
         for (int i = 0; i < visibleColumns(); ++i) {
             const int col = vis[size_t(i)];
-            fields << (columns[size_t(col)]->wantTotal ? delimitedField(totalText(col), sep, false) : QString());
+            fields << (columns[size_t(col)]->wantTotal ? TsqlBase::csvField(totalText(col), false, sep) : QString());
         }
         lines << fields.join(sep);
     }

@@ -51,27 +51,35 @@ public:
     int preselect = -1;   // the entry the pointer is put on
 };
 
+// The toolkit's own colour picker, file picker, notes panel and image viewer, the defaults of the
+// hooks below.
+bool toolkitPickColour(QWidget* owner, const QString& value, bool withNoColour, QString& result);
+bool toolkitPickFile(QWidget* owner, const QStringList& filters, QString& file);
+void toolkitShowNotes(QWidget* owner, const QByteArray& notes, const QRect& box);
+void toolkitShowBlob(QWidget* owner, const QByteArray& blob, int ftType);
+
 // The pop-ups the grid calls on: pickers, the text prompt, menus, the notes panel and the image
-// viewer. A set hook stands in for the toolkit's own pop-up (the date picker, the text prompt and
-// the pop-up menu); the colour picker, the file picker, the notes panel and the image viewer are
-// reached only through their hooks, and an unset one makes that action do nothing (and says so
-// in the log).
+// viewer, as hooks that tests replace. The colour picker, the file picker, the notes panel and the
+// image viewer start as the toolkit's own; an emptied one makes that action do nothing (and says
+// so in the log). A set date, text or menu hook stands in for the toolkit's own pop-up, which is
+// used while the hook is empty.
 struct TgridPopups {
     // Colour picker: value in, the chosen colour notation out; false when cancelled.
-    static inline std::function<bool(QWidget* owner, const QString& value, bool withNoColour, QString& result)> pickColour;
+    static inline std::function<bool(QWidget* owner, const QString& value, bool withNoColour, QString& result)> pickColour =
+        toolkitPickColour;
     // Date picker against a screen rectangle: an SQL time stamp in and out.
     static inline std::function<bool(QWidget* owner, const QRect& box, const QString& stamp, bool withAlways, bool asDate,
                                      QString& result)> pickDate;
     // The multi-line text prompt "Edit text" at a screen rectangle.
     static inline std::function<bool(QWidget* owner, const QRect& box, const QString& caption, QString& text)> promptText;
     // File picker: the type filters offered; the chosen file out.
-    static inline std::function<bool(QWidget* owner, const QStringList& filters, QString& file)> pickFile;
+    static inline std::function<bool(QWidget* owner, const QStringList& filters, QString& file)> pickFile = toolkitPickFile;
     // Runs a menu; the chosen entry's code, or no value when none was chosen.
     static inline std::function<bool(QWidget* owner, TgridMenu& menu, int& code, int& handler)> runMenu;
     // Shows a notes store of at least one entry at a screen rectangle.
-    static inline std::function<void(QWidget* owner, const QByteArray& notes, const QRect& box)> showNotes;
+    static inline std::function<void(QWidget* owner, const QByteArray& notes, const QRect& box)> showNotes = toolkitShowNotes;
     // Shows a blob: an image, or a coordinate figure (61, 67) with the polygon flag for 67.
-    static inline std::function<void(QWidget* owner, const QByteArray& blob, int ftType)> showBlob;
+    static inline std::function<void(QWidget* owner, const QByteArray& blob, int ftType)> showBlob = toolkitShowBlob;
 };
 using TcolEvent = std::function<void(TcolRec* col)>;
 
@@ -86,10 +94,6 @@ struct TgridFilter {
 // One filter text ("= 'no'", "> 3", "LIKE 'a%'", "IS NULL") split into its operator and literal;
 // false for any other form, which is then left out of the condition.
 bool parseColumnFilter(const QString& text, QString& op, QString& value, bool& hasValue);
-
-// One field of delimited text as RFC 4180 has it: quoted when asked or when it holds the
-// separator, a quote or a line break, with inner quotes doubled.
-QString delimitedField(const QString& value, QChar separator, bool quoted);
 
 // The blob kinds a grid cell can show, and whether a blob's counts and sizes fit its bytes.
 // Wrapped files ("QVBLOB"), coordinate blobs and notes stores are checked; others pass.

@@ -22,7 +22,6 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QScrollBar>
-#include <QUrl>
 #include <QWheelEvent>
 #include <algorithm>
 
@@ -653,20 +652,6 @@ bool Tgrid::dropFiles(const QStringList& files, const QPoint& at)
     viewport()->update(pendingBox);
     return true;
 }
-
-namespace {
-// The local files of a drop (text/uri-list); other addresses are left out.
-QStringList droppedFiles(const QMimeData* mime)
-{
-    QStringList files;
-    if (!mime || !mime->hasUrls())
-        return files;
-    for (const QUrl& u : mime->urls())
-        if (u.isLocalFile() && !u.toLocalFile().isEmpty())
-            files << u.toLocalFile();
-    return files;
-}
-} // namespace
 
 void Tgrid::dragEnterEvent(QDragEnterEvent* e)
 {

@@ -18,7 +18,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSaveFile>
-#include <QUrl>
 
 namespace widgets {
 
@@ -407,11 +406,7 @@ void TNotesPanel::dragEnterEvent(QDragEnterEvent* event)
 
 void TNotesPanel::dropEvent(QDropEvent* event)
 {
-    QStringList files;
-    for (const QUrl& u : event->mimeData()->urls())
-        if (u.isLocalFile())
-            files << u.toLocalFile();
-    dropFiles(files);
+    dropFiles(droppedFiles(event->mimeData()));
     event->acceptProposedAction();
 }
 

@@ -742,11 +742,10 @@ void Ttabs::redrawtabs()
     if (bm.isNull() || (fHideSingle && showing == 1))
         return;
     if (fsel && !fsel->enabled) {
-        for (Ttab* t : ftabs)
-            if (t->enabled) {
-                setSelected(t);
-                return;
-            }
+        if (Ttab* t = firstEnabled()) {
+            setSelected(t);
+            return;
+        }
     }
     try {
         QPainter c(&bm);
@@ -938,17 +937,20 @@ void Ttabs::drawHelpBox(QPainter& c)
                 helpbm);
 }
 
+Ttab* Ttabs::firstEnabled() const
+{
+    for (Ttab* t : ftabs)
+        if (t->enabled)
+            return t;
+    return nullptr;
+}
+
 void Ttabs::drawDropBox(QPainter& c)
 {
     dropBox = QRect();
     if (!withDropDown || count() < 2)
         return;
-    const Ttab* first = nullptr;
-    for (const Ttab* t : ftabs)
-        if (t->enabled) {
-            first = t;
-            break;
-        }
+    const Ttab* first = firstEnabled();
     if (!first)
         return;
     const int a = roundEven(0.7 * tabHeight);
@@ -975,12 +977,7 @@ void Ttabs::drawSubStripName(QPainter& c)
 {
     if (!fcentre || !fcentre->fhost || count() == 0)
         return;
-    const Ttab* first = nullptr;
-    for (const Ttab* t : ftabs)
-        if (t->enabled) {
-            first = t;
-            break;
-        }
+    const Ttab* first = firstEnabled();
     if (!first)
         return;
     const QString name = fcentre->fhost->getname(fcentre->index);

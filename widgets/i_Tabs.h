@@ -227,6 +227,8 @@ private:
     int subRowHeight(const Ttab* t) const;
     QFont rowFont(bool bold) const;
     Ttab* tabAt(const QPoint& p) const;
+    // The first tab that is enabled; null when none is.
+    Ttab* firstEnabled() const;
 
     QStringList fnames;
     std::vector<Ttab*> ftabs;

@@ -4,7 +4,6 @@
 #include "i_base.h"
 #include "i_message.h"
 #include "i_panelPrompts.h"
-#include "imagecodecs.h"
 #include "iu_showImage.h"
 #include "widgetslog.h"
 
@@ -13,8 +12,6 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QSaveFile>
-#include <QUrl>
 #include <QtEndian>
 
 namespace widgets {
@@ -240,16 +237,7 @@ bool TimagePanel::saveTo(const QString& filename)
     if (pic.isNull())
         return false;
     const int t = os ? os->getFileType(filename) : 3;
-    QByteArray bytes;
-    if (!encodeImageAs(pic, imageTypes.contains(t) ? t : 3, bytes))
-        return false;
-    // The old file is replaced only once the new one is complete.
-    QSaveFile f(filename);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
-        qCWarning(lcWidgets).noquote() << "The image could not be saved to" << filename << ":" << f.errorString();
-        return false;
-    }
-    return true;
+    return saveImageFile(pic, imageTypes.contains(t) ? t : 3, filename);
 }
 
 void TimagePanel::dragEnterEvent(QDragEnterEvent* event)
@@ -260,11 +248,7 @@ void TimagePanel::dragEnterEvent(QDragEnterEvent* event)
 
 void TimagePanel::dropEvent(QDropEvent* event)
 {
-    QStringList files;
-    for (const QUrl& u : event->mimeData()->urls())
-        if (u.isLocalFile())
-            files << u.toLocalFile();
-    dropFiles(files);
+    dropFiles(droppedFiles(event->mimeData()));
     event->acceptProposedAction();
 }
 

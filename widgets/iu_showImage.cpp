@@ -426,14 +426,10 @@ bool TshowImage::showXY(const QByteArray& mem, bool isPoly, bool withscalebar)
     return true;
 }
 
-bool TshowImage::saveImage(const QString& filename)
+bool saveImageFile(const QImage& image, int ftype, const QString& filename)
 {
-    const int t = os ? os->getFileType(filename) : 0;
-    if (bm.isNull() || (t != 3 && t != 5 && t != 140))
-        return false;
-    BusyCursor busy;
     QByteArray bytes;
-    if (!encodeImageAs(bm, t, bytes))
+    if (!encodeImageAs(image, ftype, bytes))
         return false;
     // Written beside the target and renamed over it: a failed write leaves the old file.
     QSaveFile f(filename);
@@ -442,6 +438,15 @@ bool TshowImage::saveImage(const QString& filename)
         return false;
     }
     return true;
+}
+
+bool TshowImage::saveImage(const QString& filename)
+{
+    const int t = os ? os->getFileType(filename) : 0;
+    if (bm.isNull() || (t != 3 && t != 5 && t != 140))
+        return false;
+    BusyCursor busy;
+    return saveImageFile(bm, t, filename);
 }
 
 } // namespace widgets

@@ -33,6 +33,10 @@ bool openDocument(const QString& target);
 // in a folder of its own when that name is taken. Empty when refused or not written.
 QString writeScratchFile(const QString& name, const QByteArray& bytes);
 
+// Encodes image as the file type ftype and writes it to filename, which is replaced only once the
+// new file is complete. False, and said in the log, when the file could not be written.
+bool saveImageFile(const QImage& image, int ftype, const QString& filename);
+
 // Decodes a picture from its bytes: BMP, JPEG, PNG, TIFF, GIF; false for anything else.
 bool decodePicture(const QByteArray& bytes, QImage& out);
 

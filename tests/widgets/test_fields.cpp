@@ -3,7 +3,9 @@
 #include "test_fields_support.h"
 #include "i_Edit_fields.h"
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QScrollBar>
+#include <vector>
 
 using namespace fieldstest;
 using widgets::Tedit;
@@ -23,24 +25,38 @@ TEST(Tedit, DelayedChangeFiresOnceAfterTheLastKeyAndShowsPending)
     e.setGeometry(10, 10, 120, 22);
     e.show();
     e.setFocus();
-    int fired = 0;
+    // Judged by the times of the keys and the firings, not by a fixed window: a busy machine only
+    // makes the waits longer. A coarse timer may fire up to 5% early (Qt's QTimer documentation).
+    e.delay = 300;
+    const qint64 least = e.delay * 9 / 10;
+    QElapsedTimer clock;
+    clock.start();
+    std::vector<qint64> keyAt, fires;
     e.onChange = [&](QObject* s) {
-        ++fired;
+        fires.push_back(clock.elapsed());
         EXPECT_EQ(s, &e);
     };
-    e.delay = 150;
     for (char c : {'a', 'b', 'c'}) {
+        keyAt.push_back(clock.elapsed());   // taken before the key, so the count starts later
         QTest::keyClick(&e, c);
-        QTest::qWait(60);
-        EXPECT_EQ(fired, 0);
         EXPECT_TRUE(e.changePending());
         EXPECT_EQ(background(&e), widgets::pendingColour);
+        QTest::qWait(50);
     }
-    QTest::qWait(60);
-    EXPECT_EQ(fired, 0) << "the count restarts at each key";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return fired > 0; }, 1000));
-    QTest::qWait(200);
-    EXPECT_EQ(fired, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !fires.empty() && fires.back() >= keyAt.back(); }, 10000));
+    QTest::qWait(e.delay);   // room for a second firing that must not come
+    // Every firing follows a quiet spell of the full delay since the latest key, and no two share
+    // that key. Without a stall between the keys that is one firing, counted from the last key.
+    EXPECT_GE(fires.back() - keyAt.back(), least) << "the count restarts at each key";
+    size_t previousKey = keyAt.size();
+    for (qint64 f : fires) {
+        size_t k = 0;
+        while (k + 1 < keyAt.size() && keyAt[k + 1] <= f)
+            ++k;
+        EXPECT_GE(f - keyAt[k], least);
+        EXPECT_NE(k, previousKey) << "fired twice after one key";
+        previousKey = k;
+    }
     EXPECT_FALSE(e.changePending());
     EXPECT_EQ(background(&e), clWhite);
     EXPECT_EQ(e.text(), QStringLiteral("abc"));

@@ -24,6 +24,8 @@ struct PopupsGuard {
     decltype(TgridPopups::promptText) prompt = TgridPopups::promptText;
     decltype(TgridPopups::pickFile) file = TgridPopups::pickFile;
     decltype(TgridPopups::runMenu) menu = TgridPopups::runMenu;
+    decltype(TgridPopups::showNotes) notes = TgridPopups::showNotes;
+    decltype(TgridPopups::showBlob) blob = TgridPopups::showBlob;
     ~PopupsGuard()
     {
         TgridPopups::pickColour = colour;
@@ -31,6 +33,8 @@ struct PopupsGuard {
         TgridPopups::promptText = prompt;
         TgridPopups::pickFile = file;
         TgridPopups::runMenu = menu;
+        TgridPopups::showNotes = notes;
+        TgridPopups::showBlob = blob;
     }
 };
 
@@ -170,6 +174,19 @@ TEST(GridEdit, LengthsTravelInMetres)
     units->LinearUnits = keep;
     ASSERT_EQ(w.owner.committed.size(), 1);
     EXPECT_EQ(w.owner.committed[0], os->DoubleToString(2123.456789, 8));
+}
+
+// Without a stand-in the grid's colour, file, notes and blob actions reach the toolkit's own.
+TEST(GridEdit, ColourFileNotesAndBlobHooksStartAsTheToolkits)
+{
+    auto is = [](const auto& hook, auto fn) {
+        const auto* t = hook.template target<decltype(fn)>();
+        return t && *t == fn;
+    };
+    EXPECT_TRUE(is(TgridPopups::pickColour, &toolkitPickColour));
+    EXPECT_TRUE(is(TgridPopups::pickFile, &toolkitPickFile));
+    EXPECT_TRUE(is(TgridPopups::showNotes, &toolkitShowNotes));
+    EXPECT_TRUE(is(TgridPopups::showBlob, &toolkitShowBlob));
 }
 
 TEST(GridEdit, PickersCommitWhatTheyReturn)
