@@ -9,6 +9,7 @@
 #include "i_base.h"
 #include "i_units.h"
 
+#include <QCursor>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QUrl>
@@ -259,6 +260,7 @@ TEST(GridEdit, CumulativeListKeepsTypedValuesSorted)
     cr->sorted = true;
     int listChanges = 0;
     w.grid->onListChanged = [&](TcolRec*) { ++listChanges; };
+    QCursor::setPos(5000, 5000);   // no item of the list opens under the pointer an earlier test left there
     w.click(0, 0);
     TcomboBox* combo = w.grid->listCombo();
     ASSERT_TRUE(combo->isVisible());
