@@ -81,9 +81,10 @@ void TsunBase::loadMapImage(const QString& key, QImage& bm)
             decoded = readBmpRgb32(size, read, bm);
             return true;
         }
+        if (size <= 0 || size > std::numeric_limits<int>::max())
+            return true;   // not decoded: said below
         QByteArray mem(qsizetype(size), Qt::Uninitialized);
-        decoded = size <= std::numeric_limits<int>::max() && read(0, size, reinterpret_cast<uchar*>(mem.data())) &&
-                  decodeMapImage(mem, bm);
+        decoded = read(0, size, reinterpret_cast<uchar*>(mem.data())) && decodeMapImage(mem, bm);
         return true;
     };
     if (db && db->valid() && db->readColumnBlob(QStringLiteral("map"), QStringLiteral("blob"), mapKey(key), decode) &&
