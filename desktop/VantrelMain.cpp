@@ -12,6 +12,7 @@
 #include "i_trans.h"
 #include "localmsg.h"
 #include "s_base.h"
+#include "s_credit.h"
 #include "s_locations.h"
 #include "x11foreign.h"
 #include "x11saver.h"
@@ -266,82 +267,6 @@ void fillWallpaperBands(QImage& bm0, const QImage& bm, int dy)
         p.fillRect(QRect(0, below, w, bm0.height() - below), QColor(pixelOrBlack(bm, 100, bm.height() - 1)));
 }
 
-QString wallpaperCreditLine(const QString& productName, const QString& url)
-{
-    const QString address = url.trimmed();
-    if (address.isEmpty())
-        return productName;
-    return productName + QStringLiteral(" - ") + address;
-}
-
-namespace {
-
-// The credit line as last drawn: the pixels of its box before and after, and what placed it.
-struct CreditDrawn {
-    QString text;
-    QFont font;
-    QPoint at;
-    QRect box;
-    QImage before, after;
-};
-
-bool samePixels(const QImage& bm, const QRect& box, const QImage& part)
-{
-    if (part.size() != box.size() || part.format() != bm.format()) return false;
-    const size_t bytes = size_t(box.width()) * size_t(bm.depth() / 8);
-    for (int y = 0; y < box.height(); ++y)
-        if (std::memcmp(bm.constScanLine(box.top() + y) + size_t(box.left()) * (bm.depth() / 8), part.constScanLine(y),
-                        bytes) != 0)
-            return false;
-    return true;
-}
-
-} // namespace
-
-void drawWallpaperCredit(QImage& bm0, const QRect& freeArea, const QString& text)
-{
-    if (bm0.isNull() || text.isEmpty() || !os || !fontMan)
-        return;
-    const QRect area = freeArea.isValid() ? freeArea & bm0.rect() : bm0.rect();
-    if (area.isEmpty())
-        return;
-    QPainter p(&bm0);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::TextAntialiasing);
-    p.setFont(makeFont(os->fontname(), std::max(6, os->fontsize(9.0))));
-    p.setPen(QColor(255, 255, 255));
-    const int h = roundEven(fontMan->VisualFontHeight(&p));
-    // a capital's height clear of the edges leaves room for descenders and the outline
-    const int margin = std::max(6, h);
-    const QPoint at(area.right() + 1 - margin, area.bottom() + 1 - margin - h);
-
-    // The same line on the same pixels as last time gives the same pixels: they are laid back
-    // instead of stroking the outline again. The box holds the text with room for accents,
-    // descenders and the outline's pen.
-    static CreditDrawn last;
-    const int advance = p.fontMetrics().horizontalAdvance(text);
-    const QRect box = QRect(QPoint(at.x() - advance - 2 * h - 8, at.y() - 2 * h - 8), QPoint(at.x() + 2 * h + 8, at.y() + 3 * h + 8)) &
-                      bm0.rect();
-    const bool same = last.text == text && last.font == p.font() && last.at == at && last.box == box &&
-                      samePixels(bm0, box, last.before);
-    if (same) {
-        p.end();
-        const size_t bytes = size_t(box.width()) * size_t(bm0.depth() / 8);
-        for (int y = 0; y < box.height(); ++y)
-            std::memcpy(bm0.scanLine(box.top() + y) + size_t(box.left()) * (bm0.depth() / 8), last.after.constScanLine(y),
-                        bytes);
-        return;
-    }
-    last = CreditDrawn();
-    const QImage before = bm0.copy(box);
-    const QFont font = p.font();
-    setTextAlign(&p, TA_RIGHT | TA_TOP);
-    fontMan->ShadowTopTextOut(&p, at.x(), at.y(), text);
-    p.end();
-    if (bm0.depth() != 32)
-        return;
-    last = CreditDrawn{text, font, at, box, before, bm0.copy(box)};
-}
 
 QImage wallpaperForRoot(const QImage& bm0, const QRect& screenOnRoot, const QSize& rootSize)
 {
@@ -433,7 +358,7 @@ bool composeSunWallpaper(QImage& bm0, QImage& bm2, const QSize& screen, const QR
 
     // The credit line, inside the area the panels leave free.
     const QString url = sunBase->ini ? sunBase->ini->readIni(QStringLiteral("url"), QString()) : QString();
-    drawWallpaperCredit(bm0, freeArea, wallpaperCreditLine(productName, url));
+    drawCreditLine(bm0, freeArea, creditLine(productName, url));
 
     os->setFontMagnification(magnification);
     return true;

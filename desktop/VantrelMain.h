@@ -41,11 +41,6 @@ void drawWallpaperMap(QImage& bm0, const QImage& bm, int dy, bool centreOnHome, 
 // (100, last row), so the polar colours run on to the screen's edges.
 void fillWallpaperBands(QImage& bm0, const QImage& bm, int dy);
 
-// The credit line: the product name and, when url holds an address, " - " and the address.
-QString wallpaperCreditLine(const QString& productName, const QString& url);
-// Draws the credit line at the bottom right of freeArea (the screen's area free of panels,
-// in wallpaper pixels), white on a dark outline so it reads on any map.
-void drawWallpaperCredit(QImage& bm0, const QRect& freeArea, const QString& text);
 
 // The image handed to the root window: the wallpaper of one screen placed at that screen's
 // position on a root of rootSize (other monitors stay black); the wallpaper itself when the

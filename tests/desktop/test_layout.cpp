@@ -1,4 +1,5 @@
 #include "VantrelMain.h"
+#include "s_credit.h"
 #include "../clock/test_map_reference.h"
 #include "i_base.h"
 
@@ -37,14 +38,14 @@ TEST(VantrelLayout, ProductNameFromTheFirstArgument)
     };
     for (const Case& c : cases)
         EXPECT_EQ(vantrelProductName(c.args), c.name) << c.args.join(' ').toStdString();
-    EXPECT_TRUE(wallpaperCreditLine(vantrelProductName({"vantrel"}), QString()).startsWith("Tolvern Brivane 7"));
+    EXPECT_TRUE(creditLine(vantrelProductName({"vantrel"}), QString()).startsWith("Tolvern Brivane 7"));
 }
 
 TEST(VantrelLayout, CreditLineAddsTheAddressOnlyWhenThereIsOne)
 {
-    EXPECT_EQ(wallpaperCreditLine("Tolvern Brivane 7", "https://example.org"), "Tolvern Brivane 7 - https://example.org");
-    EXPECT_EQ(wallpaperCreditLine("Tolvern Brivane 7", ""), "Tolvern Brivane 7");
-    EXPECT_EQ(wallpaperCreditLine("Tolvern Brivane 7", "   "), "Tolvern Brivane 7");
+    EXPECT_EQ(creditLine("Tolvern Brivane 7", "https://example.org"), "Tolvern Brivane 7 - https://example.org");
+    EXPECT_EQ(creditLine("Tolvern Brivane 7", ""), "Tolvern Brivane 7");
+    EXPECT_EQ(creditLine("Tolvern Brivane 7", "   "), "Tolvern Brivane 7");
 }
 
 TEST(VantrelLayout, MapFittedToTheScreenWidthAndCentredVertically)
@@ -148,7 +149,7 @@ TEST(VantrelLayout, CreditLineSitsAtTheBottomRightOfTheFreeArea)
     bm0.fill(back);
     // A panel of 40 pixels along the bottom and 60 at the right.
     const QRect freeArea(0, 0, 740, 560);
-    drawWallpaperCredit(bm0, freeArea, "Tolvern Brivane 7 - https://example.org");
+    drawCreditLine(bm0, freeArea, "Tolvern Brivane 7 - https://example.org");
     QRect ink;
     for (int y = 0; y < bm0.height(); ++y)
         for (int x = 0; x < bm0.width(); ++x)
@@ -179,7 +180,7 @@ TEST(VantrelLayout, CreditLineDrawnAgainWhenWhatIsUnderItChanges)
     auto credit = [&](QRgb back, const QString& text) {
         QImage bm0(400, 300, QImage::Format_RGB32);
         bm0.fill(back);
-        drawWallpaperCredit(bm0, freeArea, text);
+        drawCreditLine(bm0, freeArea, text);
         return bm0;
     };
     const QRgb blue = qRgb(10, 20, 200), green = qRgb(10, 200, 20);
@@ -236,7 +237,7 @@ TEST_F(ClockTest, WallpaperAsRecorded)
             const QRgb band = bm0.pixel(0, c.screen.height() - 1);
             QImage fresh(c.screen, QImage::Format_RGB32);
             fresh.fill(band);
-            drawWallpaperCredit(fresh, c.freeArea, credit);
+            drawCreditLine(fresh, c.freeArea, credit);
             QRect ink;
             for (int y = 0; y < fresh.height(); ++y)
                 for (int x = 0; x < fresh.width(); ++x)

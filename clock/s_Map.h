@@ -1,0 +1,117 @@
+#pragma once
+// The world map page: the finished day/night map stretched to the page width with the sun and
+// moon marks, the places and their times, the date strip above it and the bottom strip below
+// it (analogue clock, time strip, astronomical panel, globe dial, news ticker). It owns the
+// per-second schedule that spreads the map work over the minute.
+#include "types.h"
+#include <QImage>
+#include <QWidget>
+
+class Tlocations;
+class Tanalogue;
+class Tsplash;
+class TrssStrip;
+class TglobeDial;
+class TtopStrip;
+class TtimeStrip;
+class TbottomStrip;
+
+class TsunMap : public QWidget {
+public:
+    explicit TsunMap(QWidget* aowner);
+    ~TsunMap() override;
+
+    TColor colour() const { return fcolour; }
+    void setColour(TColor value);          // also colours the strips, the panel and the clock
+    TColor fontcolour() const { return ffontcolour; }
+
+    void doSecond(QObject* sender);        // the work of the UTC second sunBase was last set to
+    void Redraw();                         // rebuilds the page bitmap and paints it
+    void RedrawAll();                      // Redraw, globe, clock hands, date strip
+    void Reenter();                        // the page is shown
+    void Leave();                          // another page is shown
+    // Screen-saver or wall mode: left closes the program, another button shows setUpWin.
+    // False (nothing done) in a normal window.
+    bool click(bool left);
+
+    QWidget* PaintBox1 = nullptr;          // the map surface
+    bool initialized = false;              // the globe was drawn since the page was (re)entered
+    QWidget* setUpWin = nullptr;           // shown by a right click in saver or wall mode; not owned
+    Tlocations* locations = nullptr;       // sunBase's places; not owned
+    TtopStrip* topStrip = nullptr;
+    QImage mini;                           // 720 x 360 copy of the finished map: the globe's texture
+    TbottomStrip* bottomStrip = nullptr;
+    double minLat = -90, MaxLat = 90;
+    bool centreOnHome = false;
+    bool withTopStrip = true;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    TColor fcolour = clBlack;
+    TColor ffontcolour = clWhite;
+    int offsetx = 0;
+    int hitbox = -1;
+    int lastx = 0;
+    double flong = 0, flat = 0;
+    QImage topbm;
+};
+
+// Date strip above the map: which day, and which half of it, each part of the world is in.
+class TtopStrip : public QWidget {
+public:
+    explicit TtopStrip(QWidget* aowner);
+    ~TtopStrip() override;
+    void redraw();
+    TsunMap* map = nullptr;
+    TColor fontcolour = clWhite;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QImage bm;
+};
+
+// Home's local date and time; sets the analogue clock.
+class TtimeStrip : public QWidget {
+public:
+    explicit TtimeStrip(QWidget* aowner);
+    ~TtimeStrip() override;
+    void redraw();
+    TsunMap* map = nullptr;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    QImage bm;
+};
+
+// Holds and lays out the clock, the time strip, the panel, the globe dial and the ticker.
+class TbottomStrip : public QWidget {
+public:
+    explicit TbottomStrip(QWidget* aowner);
+    ~TbottomStrip() override;
+    TsunMap* map() const { return fmap; }
+    void setMap(TsunMap* value);
+    TtimeStrip* timeStrip() const { return timestrip; }
+
+    Tanalogue* clock = nullptr;
+    Tsplash* splash = nullptr;
+    TrssStrip* rss = nullptr;
+    TglobeDial* globe = nullptr;
+    bool withclock = true, withglobe = true;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    TsunMap* fmap = nullptr;
+    TtimeStrip* timestrip = nullptr;
+};
