@@ -117,7 +117,7 @@ void TMouseHint::updateShape()
     const QImage img = picture();
     if (img.isNull())
         return;
-    setMask(QBitmap::fromImage(img.createMaskFromColor(qRgb(0, 0, 0), Qt::MaskOutColor)));
+    setMask(QBitmap::fromImage(img.createMaskFromColor(qRgb(0, 0, 0), Qt::MaskInColor)));
 }
 
 void TMouseHint::paintEvent(QPaintEvent*)
