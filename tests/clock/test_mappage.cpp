@@ -283,6 +283,10 @@ TEST_F(MapPage, HintReadsTheLocalTimeUnderThePointerAndIsRefreshedAtSecondZero)
         EXPECT_EQ(s->place(), "Delhi");
         EXPECT_EQ(MouseHint->timestr(), use24 ? "14:05, 3 May" : "2:05 pm, 3 May");
         EXPECT_TRUE(MouseHint->isVisible());
+        // its top right corner just below and left of the pointer
+        const QPoint pointer = p->PaintBox1->mapToGlobal(QPoint(520, 156));
+        EXPECT_NEAR(MouseHint->geometry().right() + 1, pointer.x() - 2, 3);
+        EXPECT_NEAR(MouseHint->geometry().top(), pointer.y() + 2, 3);
 
         s->setGmt(at(2023, 5, 3, 8, 36, 0));
         dateMan->fsec = 0;
@@ -344,6 +348,18 @@ TEST_F(MapPage, ClicksInSaverAndWallModeCloseOrShowTheSetUp)
     EXPECT_TRUE(p->click(true));
     EXPECT_TRUE(p->isVisible());   // closed after the handler returns
     QTRY_VERIFY_WITH_TIMEOUT(!p->isVisible(), 5000);
+
+    // with "quit on move", a move of more than 4 pixels between two events closes
+    s->setIsWall(false);
+    isSaver = true;
+    s->quitOnMove = true;
+    p->show();
+    move(p->PaintBox1, 100, 100);
+    move(p->PaintBox1, 104, 100);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(p->isVisible());
+    move(p->PaintBox1, 109, 100);
+    QTRY_VERIFY_WITH_TIMEOUT(!p->isVisible(), 5000);
 }
 
 TEST_F(MapPage, ScheduleDrawsTheGlobeOnceThenAtSecond43AndTheStripEverySecond)
@@ -362,6 +378,37 @@ TEST_F(MapPage, ScheduleDrawsTheGlobeOnceThenAtSecond43AndTheStripEverySecond)
         p->doSecond(nullptr);
     }
     EXPECT_EQ(s->preparedStep, 3);
+
+    // entering the page again draws the globe at the next tick whatever the second
+    p->Leave();
+    EXPECT_FALSE(p->isVisible());
+    p->Reenter();
+    EXPECT_TRUE(p->isVisible());
+    EXPECT_FALSE(p->initialized);
+    dateMan->fsec = 2;
+    p->doSecond(nullptr);
+    EXPECT_TRUE(p->initialized);
+}
+
+TEST_F(MapPage, WideModeMiniClocksStandOnTheSouthernEdge)
+{
+    // clocks drawn at the full map's foot would fall below 58 S, out of sight
+    const auto differing = [](const QImage& a, const QImage& b, int y0, int y1) {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = 0; x < a.width(); ++x) n += a.pixel(x, y) != b.pixel(x, y);
+        return n;
+    };
+    TsunMap* p = open(1000, 800, at(2024, 6, 13, 12, 0, 1), true);
+    p->locations->clear();
+    p->Redraw();
+    const QImage plain = A::topbm(*p).copy();
+    s->ini->writeIni("with mini clocks", "yes");
+    p->Redraw();
+    const QImage clocks = A::topbm(*p);
+    const int bottom = p->PaintBox1->height();
+    EXPECT_GT(differing(plain, clocks, bottom - 60, bottom), 2000);
+    EXPECT_EQ(differing(plain, clocks, 0, bottom - 80), 0);
 }
 
 TEST_F(MapPage, TimeStripBelowFiftyPixelsIsNotRedrawn)
