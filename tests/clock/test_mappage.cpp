@@ -180,6 +180,28 @@ TEST_F(MapPage, NarrowFramesAreNotPaintedAndSmallBitmapsGoWithoutMarksAndPlaces)
     }
 }
 
+TEST_F(MapPage, EmptyAndTinyPagesDoNothingHarmful)
+{
+    for (QSize size : {QSize(0, 0), QSize(1, 1), QSize(0, 500), QSize(500, 0)}) {
+        SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height());
+        TsunMap* p = open(size.width(), size.height(), at(2024, 6, 13, 12, 0, 1));
+        p->centreOnHome = true;
+        for (int sec : {0, 1, 43}) {
+            dateMan->fsec = sec;
+            p->doSecond(nullptr);
+        }
+        p->RedrawAll();
+        move(p->PaintBox1, 0, 0);
+        release(p->PaintBox1, 0, 0);
+        p->topStrip->resize(size.width(), 0);
+        p->topStrip->redraw();
+        p->bottomStrip->resize(size);
+        p->bottomStrip->timeStrip()->redraw();
+        // nothing as wide as a map to show
+        if (!p->PaintBox1->size().isEmpty()) EXPECT_TRUE(untouched(painted(p->PaintBox1)));
+    }
+}
+
 TEST_F(MapPage, CentringOnHomeShiftsAndWrapsTheMap)
 {
     for (double home : {0.0, 90.0}) {
