@@ -66,6 +66,8 @@ QString clockText(const Parts& p, bool use24, bool seconds)
 
 } // namespace
 
+QString makerAddress() { return QStringLiteral("https://www.tolvern.example/"); }
+
 QString hintText(TDateTime t, bool use24)
 {
     const Parts p = decode(t);
@@ -403,7 +405,8 @@ void TsunMap::drawPage()
     }
 
     // Product and address at the bottom right of the map, as the wallpaper has them.
-    const QString url = sunBase->ini ? sunBase->ini->readIni(QStringLiteral("url"), QString()) : QString();
+    const QString url = sunBase->ini ? sunBase->ini->readIni(QStringLiteral("url"), mapText::makerAddress())
+                                     : mapText::makerAddress();
     drawCreditLine(topbm, QRect(0, 0, W, ybottom), creditLine(productName, url));
 }
 

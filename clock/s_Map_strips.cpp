@@ -25,9 +25,6 @@
 
 namespace {
 
-// Used when the "url" setting is missing.
-const QString makerAddress = QStringLiteral("https://www.tolvern.example/");
-
 QColor qc(TColor c) { return QColor(toQRgb(c)); }
 
 int readInt(const QString& key, int defaultValue)
@@ -238,8 +235,8 @@ TbottomStrip::TbottomStrip(QWidget* aowner) : QWidget(aowner)
     };
 
     splash = new Tsplash(this);
-    splash->setUrl((sunBase && sunBase->ini) ? sunBase->ini->readIni(QStringLiteral("url"), makerAddress)
-                                             : makerAddress);
+    splash->setUrl((sunBase && sunBase->ini) ? sunBase->ini->readIni(QStringLiteral("url"), mapText::makerAddress())
+                                             : mapText::makerAddress());
 
     timestrip = new TtimeStrip(this);
 

@@ -412,6 +412,32 @@ TEST_F(MapPage, ScheduleDrawsTheGlobeOnceThenAtSecond43AndTheStripEverySecond)
     EXPECT_TRUE(p->initialized);
 }
 
+TEST_F(MapPage, CreditLineStandsAtTheBottomRightOfTheShownMap)
+{
+    // wide mode: the map's shown band ends at 58 S, well above the page bitmap's foot
+    TsunMap* p = open(1000, 800, at(2024, 6, 13, 12, 0, 1), true);
+    p->locations->clear();
+    s->ini->writeIni("url", "");
+    productName.clear();
+    p->Redraw();
+    const QImage bare = A::topbm(*p).copy();
+    productName = "Sample";
+    s->ini->writeIni("url", "https://example.org/");
+    p->Redraw();
+    const QImage& credited = A::topbm(*p);
+    const int bottom = p->PaintBox1->height();
+    QRect changed;
+    for (int y = 0; y < bare.height(); ++y)
+        for (int x = 0; x < bare.width(); ++x)
+            if (bare.pixel(x, y) != credited.pixel(x, y)) changed |= QRect(x, y, 1, 1);
+    ASSERT_FALSE(changed.isEmpty());
+    EXPECT_GT(changed.left(), 1000 / 2);
+    EXPECT_GT(changed.right(), 1000 - 40);
+    EXPECT_LT(changed.bottom(), bottom);
+    EXPECT_GT(changed.bottom(), bottom - 40);
+    productName.clear();
+}
+
 TEST_F(MapPage, WideModeMiniClocksStandOnTheSouthernEdge)
 {
     // clocks drawn at the full map's foot would fall below 58 S, out of sight
