@@ -102,6 +102,7 @@ protected:
         page = std::make_unique<TsunMap>(nullptr);
         page->resize(w, h);
         page->show();
+        QCoreApplication::processEvents();
         page->Redraw();
         return page.get();
     }
@@ -334,24 +335,29 @@ TEST_F(MapPage, WorksWithoutAMouseHint)
 
 TEST_F(MapPage, ClickOnAPlaceMakesItHome)
 {
-    // wide mode: the places sit on a map whose top is 72 N, with the page centred on home
+    // wide mode: the places sit on a map whose top is 72 N, and the page is centred on Delhi
     TsunMap* p = open(1000, 700, at(2024, 6, 13, 12, 0, 1), true);
-    s->ini->writeIni("home", "London");
-    p->locations->load(s->userDB);
     p->locations->add(QStringLiteral("IND|Delhi"), 77.2, 28.6);
+    p->locations->add(QStringLiteral("USA|New York"), -74, 40.7);
+    p->locations->setHome(QStringLiteral("IND|Delhi"));
     p->centreOnHome = true;
     p->Redraw();
-    ASSERT_EQ(p->locations->home(), "London");
-    const int shift = roundEven(s->homeLong() / -360 * 1000);
-    int x = roundEven(1000 * (77.2 + 180) / 360) + shift;
+    ASSERT_EQ(p->locations->home(), "IND|Delhi");
+    const int shift = roundEven(77.2 / -360 * 1000);
+    int x = roundEven(1000 * (-74 + 180) / 360.0) + shift;
     x = (x % 1000 + 1000) % 1000;
-    const int y = roundEven((72 - 28.6) * 1000 / 360);
+    const int y = roundEven((72 - 40.7) * 1000 / 360);
     move(p->PaintBox1, x, y);
+    EXPECT_EQ(p->PaintBox1->cursor().shape(), Qt::PointingHandCursor);
     release(p->PaintBox1, x, y);
-    EXPECT_EQ(p->locations->home(), "IND|Delhi");
-    EXPECT_EQ(s->homePlace, "IND|Delhi");
-    EXPECT_EQ(s->ini->readIni("home", ""), "IND|Delhi");
-    EXPECT_DOUBLE_EQ(s->homeLong(), 77.2);
+    EXPECT_EQ(p->locations->home(), "USA|New York");
+    EXPECT_EQ(s->homePlace, "USA|New York");
+    EXPECT_EQ(s->ini->readIni("home", ""), "USA|New York");
+    EXPECT_DOUBLE_EQ(s->homeLong(), -74);
+    // a click elsewhere in a normal window only redraws
+    move(p->PaintBox1, 500, 20);
+    release(p->PaintBox1, 500, 20);
+    EXPECT_EQ(p->locations->home(), "USA|New York");
 }
 
 TEST_F(MapPage, ClicksInSaverAndWallModeCloseOrShowTheSetUp)
