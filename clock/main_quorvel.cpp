@@ -121,6 +121,8 @@ int main(int argc, char** argv)
         break;
     case saverModeConfig: {
         auto form = std::make_unique<TConfigForm>();
+        TerminationWatcher stopSignals;
+        stopSignals.onSignal = [&form](int) { form->close(); };
         form->show();
         rc = app.exec();
         break;
