@@ -404,10 +404,40 @@ void TsunMap::drawPage()
         }
     }
 
-    // Product and address at the bottom right of the map, as the wallpaper has them.
+    // Product and address at the bottom right of the shown map, as the wallpaper has them.
     const QString url = sunBase->ini ? sunBase->ini->readIni(QStringLiteral("url"), mapText::makerAddress())
                                      : mapText::makerAddress();
-    drawCreditLine(topbm, QRect(0, 0, W, ybottom), creditLine(productName, url));
+    const QString credit = creditLine(productName, url);
+    const int shift = centringShift(W);
+    // the map's foot, or the frame's when the map runs past it
+    const int yb = std::min(ybottom, H - std::max(0, PaintBox1->y()));
+    if (shift == 0) {
+        drawCreditLine(topbm, QRect(0, 0, W, yb), credit);
+        return;
+    }
+    // Centred on home, the bitmap is shown turned by the shift: the line goes on the columns that
+    // end up at the right, gathered into one picture and laid back.
+    const int ch = std::min(yb, 160), cw = W / 2;
+    if (ch <= 0 || cw <= 0) return;
+    QImage corner(cw, ch, QImage::Format_RGB32);
+    const auto column = [&](int cx) { return (((W - cw + cx - shift) % W) + W) % W; };
+    for (int y = 0; y < ch; ++y) {
+        const QRgb* from = reinterpret_cast<const QRgb*>(topbm.constScanLine(yb - ch + y));
+        QRgb* to = reinterpret_cast<QRgb*>(corner.scanLine(y));
+        for (int cx = 0; cx < cw; ++cx) to[cx] = from[column(cx)];
+    }
+    drawCreditLine(corner, corner.rect(), credit);
+    for (int y = 0; y < ch; ++y) {
+        const QRgb* from = reinterpret_cast<const QRgb*>(corner.constScanLine(y));
+        QRgb* to = reinterpret_cast<QRgb*>(topbm.scanLine(yb - ch + y));
+        for (int cx = 0; cx < cw; ++cx) to[column(cx)] = from[cx];
+    }
+}
+
+int TsunMap::centringShift(int W) const
+{
+    // puts the home longitude at W / 2
+    return (centreOnHome && sunBase) ? roundEven(sunBase->homeLong() / -360.0 * W) : 0;
 }
 
 // ---- painting
@@ -416,7 +446,7 @@ void TsunMap::PaintBox1Paint(QPainter& canvas)
 {
     try {
         const int W = PaintBox1->width();
-        offsetx = (centreOnHome && sunBase) ? roundEven(sunBase->homeLong() / -360.0 * W) : 0;
+        offsetx = centringShift(W);
         if (topbm.isNull() || W < 300 || topbm.width() < 300) return;
         if (topbm.width() == W) {
             canvas.drawImage(offsetx, 0, topbm);
