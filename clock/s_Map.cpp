@@ -12,6 +12,7 @@
 #include "s_Map_rss.h"
 #include "s_MouseHint.h"
 #include "s_base.h"
+#include "s_base_map.h"
 #include "s_credit.h"
 #include "s_globe.h"
 #include "s_locations.h"
@@ -31,13 +32,13 @@ namespace mapText {
 
 namespace {
 
-struct Parts {
+struct Moment {
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
 };
 
-Parts decode(TDateTime t)
+Moment decode(TDateTime t)
 {
-    Parts p;
+    Moment p;
     if (dateMan && std::isfinite(t))
         dateMan->DecodeDateTime(t, p.year, p.month, p.day, p.hour, p.minute, p.second);
     return p;
@@ -45,9 +46,9 @@ Parts decode(TDateTime t)
 
 QString two(int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); }
 
-QString month(const Parts& p) { return dateMan ? dateMan->MonthName(p.month - 1) : QString(); }
+QString month(const Moment& p) { return dateMan ? dateMan->MonthName(p.month - 1) : QString(); }
 
-QString weekday(const Parts& p)
+QString weekday(const Moment& p)
 {
     if (!dateMan) return QString();
     // dayOfWeek counts from Sunday, DayName from Monday
@@ -55,7 +56,7 @@ QString weekday(const Parts& p)
 }
 
 // "hh:nn" or "h:nn", with ":ss" when asked, and " am"/" pm" in the 12-hour form.
-QString clockText(const Parts& p, bool use24, bool seconds)
+QString clockText(const Moment& p, bool use24, bool seconds)
 {
     const QString s = seconds ? QLatin1Char(':') + two(p.second) : QString();
     if (use24) return two(p.hour) + QLatin1Char(':') + two(p.minute) + s;
@@ -70,20 +71,20 @@ QString makerAddress() { return QStringLiteral("https://www.tolvern.example/"); 
 
 QString hintText(TDateTime t, bool use24)
 {
-    const Parts p = decode(t);
+    const Moment p = decode(t);
     return clockText(p, use24, false) + QStringLiteral(", ") + QString::number(p.day) + QLatin1Char(' ') + month(p);
 }
 
 QString stripTime(TDateTime t, bool use24)
 {
-    const Parts p = decode(t);
+    const Moment p = decode(t);
     return clockText(p, use24, true) + QStringLiteral("  ") + weekday(p) + QLatin1Char(' ') + QString::number(p.day) +
            QLatin1Char(' ') + month(p) + QLatin1Char(' ') + QString::number(p.year);
 }
 
 QString longDate(TDateTime t)
 {
-    const Parts p = decode(t);
+    const Moment p = decode(t);
     return weekday(p) + QStringLiteral(", ") + QString::number(p.day) + QLatin1Char(' ') + month(p) +
            QLatin1Char(' ') + QString::number(p.year);
 }
@@ -123,18 +124,13 @@ private:
 
 namespace {
 
-// The page's projection: plate carree at width / 360 pixels per degree.
-int pageX(int width, double lon)
+// y of a latitude on the page: plate carree at width / 360 pixels per degree.
+int pageY(int width, double maxLat, double lat)
 {
-    int x = roundEven(width * (lon + 180) / 360.0);
-    if (width > 0) {
-        while (x < 0) x += width;
-        while (x > width) x -= width;
-    }
-    return x;
+    int x = 0, y = 0;
+    sunmap::mapPixel(width, maxLat, 0, lat, x, y);
+    return y;
 }
-
-int pageY(int width, double maxLat, double lat) { return roundEven((maxLat - lat) * width / 360.0); }
 
 // The font magnification set for as long as it lives, put back after.
 class MagnificationScope {
@@ -395,10 +391,7 @@ void TsunMap::drawPage()
             sunBase->drawMoon(topbm, MaxLat);
         }
         if (locations) {
-            for (auto& loc : locations->a) {
-                loc->xi = pageX(W, loc->lon);
-                loc->yi = pageY(W, MaxLat, loc->lat);
-            }
+            for (auto& loc : locations->a) sunmap::mapPixel(W, MaxLat, loc->lon, loc->lat, loc->xi, loc->yi);
             locations->draw(topbm, 90);
             fplacesDrawn = true;
         }
