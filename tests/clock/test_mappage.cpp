@@ -14,6 +14,7 @@
 #include "s_locations.h"
 
 #include <QApplication>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTest>
@@ -81,6 +82,9 @@ protected:
     {
         ClockTest::SetUp();
         savedMagnification = os->fontMagnification();
+        // the day and month names the expectations are written in
+        savedLocale = QLocale();
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
     }
     void TearDown() override
     {
@@ -88,6 +92,7 @@ protected:
         hint.reset();
         MouseHint = nullptr;
         os->setFontMagnification(savedMagnification);
+        QLocale::setDefault(savedLocale);
         ClockTest::TearDown();
     }
 
@@ -117,6 +122,7 @@ protected:
     std::unique_ptr<TsunMap> page;
     std::unique_ptr<TMouseHint> hint;
     double savedMagnification = 1;
+    QLocale savedLocale;
 };
 
 TEST_F(MapPage, LayoutInEachModeAndSmallFramesKeepTheirs)
