@@ -124,7 +124,7 @@ TDateTime Tsplash::homeTime(TDateTime utc) const
     return utc + sunBase->homeTZdiffDT();
 }
 
-void Tsplash::renewSunTimes()
+void Tsplash::renewSunTimes(double moonElevation)
 {
     Tobserver* ob = sunBase->ob;
     if (sunriseTime != 0 && ob->day() == lastday && ob->lat() == lat && ob->lon() == flong) return;
@@ -136,7 +136,7 @@ void Tsplash::renewSunTimes()
     sunsetTime = (set - std::floor(set)) * 24;
     // The opposite of the moon's state as the next step judges it (up only above 0 degrees), so
     // that the next moon event is looked for again.
-    moonUp = !(sunBase->sun->MoonElevation() > 0);
+    moonUp = !(moonElevation > 0);
     lastday = ob->day();
     lat = ob->lat();
     flong = ob->lon();
@@ -199,7 +199,7 @@ void Tsplash::drawLines(QPainter& canvas, const QRect& R)
     line(main, wd("Bearing of the sun") + colon + decimals(sun->sunBearing(), 2) + deg + QStringLiteral("   ") +
                    wd("Elevation of the sun") + colon + decimals(sun->sunElevation(), 2) + deg,
          15);
-    renewSunTimes();
+    renewSunTimes(sun->MoonElevation());
     line(main, wd("Sunrise time") + colon + timeText(sunriseTime) + QStringLiteral("    ") + wd("Sunset time") + colon +
                    timeText(sunsetTime),
          15);

@@ -34,7 +34,7 @@ private:
 
     bool tooSmall() const;
     void drawLines(QPainter& canvas, const QRect& R);
-    void renewSunTimes();                  // sunrise and sunset, when the day or home changed
+    void renewSunTimes(double moonElevation); // sunrise and sunset, when the day or home changed
     void renewMoonEvent(double elevation); // the next moonrise or moonset, when the moon crossed the horizon
     QString timeText(double hours) const;
     QString lengthText(double metres) const;
