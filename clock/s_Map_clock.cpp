@@ -21,7 +21,10 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <cmath>
+#include <array>
 #include <cstring>
+#include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -212,16 +215,18 @@ void Tanalogue::drawMoon(QPainter& canvas)
 
 void Tanalogue::shadeMoon(QImage& tile, const QPoint& origin, int radius)
 {
-    if (!sunBase || !sunBase->sun || !sunBase->b) return;
+    if (!sunBase || !sunBase->sun || tile.format() != QImage::Format_RGB32) return;
     Tsun* sun = sunBase->sun;
     const double phase = sun->Phase();
-    const QRect whole(0, 0, tile.width(), tile.height());
-    QImage mask = newMono(tile.width(), tile.height(), true);
+    const int w = tile.width(), h = tile.height();
+    // Eleven passes, each with the dark part of the disc a little further along the shading
+    // angle; bit i of a pixel's pattern is set where it is dark in pass i.
+    std::vector<quint16> pattern(size_t(w) * size_t(h), 0);
+    QImage mask = newMono(w, h, true);
     Tpoints shape;
     double angle = 0;
     for (int i = 0; i <= 10; ++i) {
         fillBitmap(mask, clWhite);
-        // the centre in tile coordinates; the later passes step along the shading angle
         int x = cx - origin.x(), y = cy - origin.y();
         if (i == 0) {
             angle = sun->moonShade(shape, x, y, radius, phase);
@@ -231,8 +236,44 @@ void Tanalogue::shadeMoon(QImage& tile, const QPoint& origin, int radius)
             sun->moonShade(shape, x, y, radius, phase, angle);
         }
         raster::fillPolygon(mask, shape, {}, clBlack);
-        sunBase->b->Tint(tile, whole, clWhite, 10, &mask, true);
-        sunBase->b->Tint(tile, whole, RGB(128, 128, 128), 10, &mask, false);
+        for (int row = 0; row < h; ++row) {
+            const uchar* bits = mask.constScanLine(row);
+            quint16* p = pattern.data() + size_t(row) * w;
+            for (int col = 0; col < w; ++col)
+                if (!monoBit(bits, col)) p[col] |= quint16(1u << i);
+        }
+    }
+    // Every pass tints 10 percent toward white where the pixel is lit and toward grey (128)
+    // where it is dark, with the blend of Tblend::Tint; the passes are applied at once through a
+    // table of the eleven blends for each pattern that occurs (a few dozen along the terminator).
+    const int a = Tblend::opacity(10);
+    std::unordered_map<quint16, std::array<uchar, 256>> tables;
+    auto tableOf = [&](quint16 code) -> const std::array<uchar, 256>& {
+        auto it = tables.find(code);
+        if (it != tables.end()) return it->second;
+        std::array<uchar, 256> t;
+        for (int v = 0; v < 256; ++v) t[size_t(v)] = uchar(v);
+        std::array<uchar, 256> target;
+        for (int i = 0; i <= 10; ++i) {
+            target.fill((code >> i) & 1 ? 128 : 255);
+            raster::blendBytes(t.data(), target.data(), 256, a);
+        }
+        return tables.emplace(code, t).first->second;
+    };
+    quint16 last = pattern.empty() ? 0 : pattern[0];
+    const std::array<uchar, 256>* t = &tableOf(last);
+    for (int row = 0; row < h; ++row) {
+        uchar* px = tile.scanLine(row);
+        const quint16* p = pattern.data() + size_t(row) * w;
+        for (int col = 0; col < w; ++col, px += 4) {
+            if (p[col] != last) {
+                last = p[col];
+                t = &tableOf(last);
+            }
+            px[0] = (*t)[px[0]];
+            px[1] = (*t)[px[1]];
+            px[2] = (*t)[px[2]];
+        }
     }
 }
 
