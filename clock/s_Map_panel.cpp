@@ -17,7 +17,9 @@
 #include <QMetaObject>
 #include <QMouseEvent>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -37,7 +39,7 @@ QString decimals(double v, int places)
 
 } // namespace
 
-QString Tsplash::defaultUrl() { return QStringLiteral("https://tolvern.example/brivane/"); }
+QString Tsplash::defaultUrl() { return QStringLiteral("https://www.tolvern.example/"); }
 
 Tsplash::Tsplash(QWidget* aowner) : QWidget(aowner)
 {
@@ -163,62 +165,83 @@ void Tsplash::drawLines(QPainter& canvas, const QRect& R)
     ob->setLat(sunBase->homeLat());
     ob->setLon(sunBase->homeLong());
 
-    const TColor main = sunBase->backFontcolour();
-    const TColor dim = Tos::FadeColour(main, sunBase->backcolour, 50);
-    const int B = R.bottom() + 1, T = R.top();
-    const int design = os->gp(202) > 0 ? os->gp(202) : 202;
-    auto s = [&](int n) { return roundEven(double(B) / design * os->gp(n)); };
-    const int x = width() / 2;
-    int y = s(14);
-    canvas.setFont(makeFont(os->fontname(), std::max(1, (B - T) / 22)));
-    setTextAlign(&canvas, TA_CENTER);
-    auto line = [&](TColor colour, const QString& text, int step) {
-        canvas.setPen(QColor(toQRgb(colour)));
-        fontMan->TopTextOut(&canvas, x, y, text);
-        flines << text;
-        y += s(step);
+    // The lines, top first: text, dim or main colour, the larger font, the step to the next.
+    struct Line {
+        QString text;
+        bool dim, large;
+        int step;
     };
+    std::vector<Line> lines;
     const QString colon = QStringLiteral(": ");
     const QString deg = QStringLiteral("°");
 
     const double jd = ob->juliandate();
-    line(dim, wd("GMT/UTC") + colon + (dateMan ? dateMan->TimeStrDT(dateMan->DateTimeFromJulian(jd)) : QString()) +
-                  QStringLiteral("  ") + wd("Julian date") + colon + decimals(jd, 5),
-         20);
-
-    canvas.setFont(makeFont(os->fontname(), std::max(1, (B - T) / 18)));
+    lines.push_back({wd("GMT/UTC") + colon + (dateMan ? dateMan->TimeStrDT(dateMan->DateTimeFromJulian(jd)) : QString()) +
+                         QStringLiteral("  ") + wd("Julian date") + colon + decimals(jd, 5),
+                     true, false, 20});
     Tlocation home;
     home.name = sunBase->homePlace;
-    line(main, home.shownName() + QStringLiteral(",  ") + wd("Latitude") + colon +
-                   (units ? units->NorthSouthStr(sunBase->homeLat(), 201, 0, true) : QString()) +
-                   QStringLiteral(",  ") + wd("Longitude") + colon +
-                   (units ? units->EastWestStr(sunBase->homeLong(), 201, 0, true) : QString()),
-         25);
-    canvas.setFont(makeFont(os->fontname(), std::max(1, (B - T) / 22)));
-
-    line(main, wd("Bearing of the sun") + colon + decimals(sun->sunBearing(), 2) + deg + QStringLiteral("   ") +
-                   wd("Elevation of the sun") + colon + decimals(sun->sunElevation(), 2) + deg,
-         15);
+    lines.push_back({home.shownName() + QStringLiteral(",  ") + wd("Latitude") + colon +
+                         (units ? units->NorthSouthStr(sunBase->homeLat(), 201, 0, true) : QString()) +
+                         QStringLiteral(",  ") + wd("Longitude") + colon +
+                         (units ? units->EastWestStr(sunBase->homeLong(), 201, 0, true) : QString()),
+                     false, true, 25});
+    lines.push_back({wd("Bearing of the sun") + colon + decimals(sun->sunBearing(), 2) + deg + QStringLiteral("   ") +
+                         wd("Elevation of the sun") + colon + decimals(sun->sunElevation(), 2) + deg,
+                     false, false, 15});
     renewSunTimes(sun->MoonElevation());
-    line(main, wd("Sunrise time") + colon + timeText(sunriseTime) + QStringLiteral("    ") + wd("Sunset time") + colon +
-                   timeText(sunsetTime),
-         15);
-    line(dim, wd("Distance to the sun") + colon + lengthText(sun->DistanceToSun()), 15);
-    line(dim, rateText(sun->VelocityFromSun(), wd("Velocity from the sun"), wd("Velocity toward the sun")), 20);
-
+    lines.push_back({wd("Sunrise time") + colon + timeText(sunriseTime) + QStringLiteral("    ") + wd("Sunset time") +
+                         colon + timeText(sunsetTime),
+                     false, false, 15});
+    lines.push_back({wd("Distance to the sun") + colon + lengthText(sun->DistanceToSun()), true, false, 15});
+    lines.push_back({rateText(sun->VelocityFromSun(), wd("Velocity from the sun"), wd("Velocity toward the sun")), true,
+                     false, 20});
     const double moonElevation = sun->MoonElevation();
-    line(main, wd("Bearing of the moon") + colon + decimals(sun->MoonBearing(), 2) + deg + QStringLiteral("   ") +
-                   wd("Elevation of the moon") + colon + decimals(moonElevation, 2) + deg,
-         15);
+    lines.push_back({wd("Bearing of the moon") + colon + decimals(sun->MoonBearing(), 2) + deg + QStringLiteral("   ") +
+                         wd("Elevation of the moon") + colon + decimals(moonElevation, 2) + deg,
+                     false, false, 15});
     renewMoonEvent(moonElevation);
     const TDateTime event = homeTime(moondt);
-    line(main, wd("Moon phase") + colon + decimals(sun->Phase(), 2) + QStringLiteral("%  ") +
-                   (sun->waxing() ? wd("waxing moon") : wd("waning moon")) + QStringLiteral("   ") +
-                   (moonUp ? wd("Next moon set time") : wd("Next moon rise time")) + colon +
-                   timeText((event - std::floor(event)) * 24),
-         15);
-    line(dim, wd("Distance to the moon") + colon + lengthText(sun->DistanceToMoon()), 15);
-    line(dim, rateText(sun->VelocityFromMoon(), wd("Velocity from the moon"), wd("Velocity toward the moon")), 20);
+    lines.push_back({wd("Moon phase") + colon + decimals(sun->Phase(), 2) + QStringLiteral("%  ") +
+                         (sun->waxing() ? wd("waxing moon") : wd("waning moon")) + QStringLiteral("   ") +
+                         (moonUp ? wd("Next moon set time") : wd("Next moon rise time")) + colon +
+                         timeText((event - std::floor(event)) * 24),
+                     false, false, 15});
+    lines.push_back({wd("Distance to the moon") + colon + lengthText(sun->DistanceToMoon()), true, false, 15});
+    lines.push_back({rateText(sun->VelocityFromMoon(), wd("Velocity from the moon"), wd("Velocity toward the moon")),
+                     true, false, 20});
+
+    // Fonts by the panel's height; on a panel too narrow for a line at those sizes both fonts
+    // shrink alike until the widest line fits, rather than lose its ends.
+    const int B = R.bottom() + 1, T = R.top();
+    const int design = os->gp(202) > 0 ? os->gp(202) : 202;
+    auto s = [&](int n) { return roundEven(double(B) / design * os->gp(n)); };
+    double small = std::max(1, (B - T) / 22), large = std::max(1, (B - T) / 18);
+    const int room = R.width() - 2 * s(6);
+    // (text widths follow the size only roughly, so the fit is measured again)
+    for (int pass = 0; pass < 3 && room > 0; ++pass) {
+        int widest = 0;
+        for (const Line& l : lines) {
+            canvas.setFont(makeFont(os->fontname(), l.large ? large : small));
+            widest = std::max(widest, canvasTextWidth(&canvas, l.text));
+        }
+        if (widest <= room) break;
+        small *= double(room) / widest;
+        large *= double(room) / widest;
+    }
+
+    const TColor main = sunBase->backFontcolour();
+    const TColor dim = Tos::FadeColour(main, sunBase->backcolour, 50);
+    setTextAlign(&canvas, TA_CENTER);
+    const int x = width() / 2;
+    int y = s(14);
+    for (const Line& l : lines) {
+        canvas.setFont(makeFont(os->fontname(), l.large ? large : small));
+        canvas.setPen(QColor(toQRgb(l.dim ? dim : main)));
+        fontMan->TopTextOut(&canvas, x, y, l.text);
+        flines << l.text;
+        y += s(l.step);
+    }
 }
 
 // ---- the mouse ----

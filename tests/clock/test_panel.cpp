@@ -266,12 +266,12 @@ TEST_F(PanelTest, ClickOpensTheAddressExceptInSaverMode)
     EXPECT_EQ(browser.urls.size(), 1) << "no address, nothing opened";
 }
 
-// At the sizes the bottom strip gives the panel on a 1920 x 1080 and a 1280 x 1024 screen the lines
-// stay inside it.
+// At the sizes the bottom strip gives the panel on a 1920 x 1080 and a 1280 x 1024 screen, and on a
+// narrow tall one, where the fonts by the height would be too wide, the lines stay inside it.
 // With TOLVERN_SHOTS set the pictures go to /tmp/panel-<width>.png to be looked at.
 TEST_F(PanelTest, AtTheStripSizeNothingIsCutOff)
 {
-    for (QSize size : {QSize(1100, 230), QSize(880, 175)}) {
+    for (QSize size : {QSize(1100, 230), QSize(880, 175), QSize(548, 342)}) {
         SCOPED_TRACE(size.width());
         finalizeSunBase();
         state(at(2024, 1, 20, 14, 10, 42));
