@@ -20,8 +20,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <cmath>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <unordered_map>
 #include <vector>
@@ -44,13 +44,10 @@ QPoint dialPoint(int cx, int cy, double degrees, double d)
 
 QRect circleBox(int cx, int cy, int radius) { return QRect(cx - radius, cy - radius, 2 * radius, 2 * radius); }
 
-// The zone rule of the clock state: a home zone id that the zone list does not know is shown in
-// the computer's own zone, as the observer and the home offset are.
+// Home's zone as the clock shows it: the computer's own zone for an id the zone list lacks.
 QString shownZoneName()
 {
-    const QString id = sunBase->homeTZid();
-    if (id == QLatin1String("UTC") || sunBase->tzdiff.strings.contains(id, Qt::CaseInsensitive))
-        return sunBase->homeTZname;
+    if (homeZoneListed()) return sunBase->homeTZname;
     return dateMan ? dateMan->TimeZone() : sunBase->homeTZname;
 }
 
@@ -61,6 +58,12 @@ double inDegrees(double value, double full)
 }
 
 } // namespace
+
+bool homeZoneListed()
+{
+    const QString id = sunBase->homeTZid();
+    return id == QLatin1String("UTC") || sunBase->tzdiff.strings.contains(id, Qt::CaseInsensitive);
+}
 
 QString zoneOffsetCaption(const QString& zoneId, const QString& zoneName, int offsetMinutes,
                           const QString& daylightNote)
@@ -98,16 +101,8 @@ bool Tanalogue::tooSmall() const { return width() < kMinSize || height() < kMinS
 void Tanalogue::setTime(TDateTime t)
 {
     ftime = t;
-    int y, mo, d, h, m, s;
-    if (dateMan) {
-        dateMan->DecodeDateTime(t, y, mo, d, h, m, s);
-    } else {
-        // without the date service: the time of day straight from the fraction, to the second
-        const long long secs = std::llround((t - std::floor(t)) * 86400) % 86400;
-        h = int(secs / 3600);
-        m = int(secs / 60 % 60);
-        s = int(secs % 60);
-    }
+    int y = 0, mo = 0, d = 0, h = 0, m = 0, s = 0;
+    if (dateMan) dateMan->DecodeDateTime(t, y, mo, d, h, m, s);
     hour = h + m / 60.0;
     min = m + s / 60.0;
     sec = s;

@@ -63,6 +63,11 @@ private:
     QString fupper, flower;                // the captions as last drawn
 };
 
+// The clock state's rule for home's zone: an id the zone list holds (or "UTC") is shown by its
+// own zone name and rules; any other id by the computer's own zone, whose offset the clock state
+// then gives the observer and the home offset. Needs sunBase.
+bool homeZoneListed();
+
 // The caption above the dial: the zone name for the zone id "UTC"; otherwise the offset from GMT
 // as "GMT+5:30" (sign "-" only for a negative offset, minutes always two digits), followed by
 // " (" + daylightNote + ")" when daylightNote is not empty.

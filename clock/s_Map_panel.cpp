@@ -4,13 +4,13 @@
 #include "s_Map_panel.h"
 
 #include "bitmap.h"
-#include "clocklog.h"
 #include "i_Font.h"
 #include "i_Sun.h"
 #include "i_base.h"
 #include "i_date.h"
 #include "i_units.h"
 #include "s_Map.h"
+#include "s_Map_clock.h"
 #include "s_base.h"
 #include "s_locations.h"
 
@@ -26,16 +26,10 @@ namespace {
 constexpr int kMinSize = 100;    // a smaller panel is neither sized nor drawn
 constexpr int kUnitKm = 1, kUnitMiles = 51;
 
-QString wd(const char* term)
-{
-    const QString t = QString::fromLatin1(term);
-    return os ? os->wd(QStringLiteral("brivane"), t) : t;
-}
+// The lines are drawn only while the foundation's services are up (drawLines checks).
+QString wd(const char* term) { return os->wd(QStringLiteral("brivane"), QString::fromLatin1(term)); }
 
-QString decimals(double v, int places)
-{
-    return os ? os->DoubleToStr(v, places) : QString::number(v, 'f', places);
-}
+QString decimals(double v, int places) { return os->DoubleToStr(v, places); }
 
 } // namespace
 
@@ -94,25 +88,20 @@ void Tsplash::paintEvent(QPaintEvent*)
 QString Tsplash::timeText(double hours) const
 {
     const TDateTime t = hours / 24;
-    if (!dateMan) return QString();
     return sunBase->use24 ? dateMan->TimeStrDT(t, false) : dateMan->TimeStrDTampm(t, false);
 }
 
 QString Tsplash::lengthText(double metres) const
 {
-    return units ? units->LengthStrEx(metres, 0, sunBase->useMiles ? kUnitMiles : kUnitKm, true) : QString();
+    return units->LengthStrEx(metres, 0, sunBase->useMiles ? kUnitMiles : kUnitKm, true);
 }
 
 QString Tsplash::rateText(double kmPerHour, const QString& from, const QString& toward) const
 {
-    QString rate;
-    if (sunBase->useMiles)
-        rate = (units ? units->LengthStrEx(std::fabs(kmPerHour * 1000), 0, kUnitMiles, true) : QString()) +
-               QStringLiteral("/hr");
-    else
-        rate = (units ? units->commaize(QString::number(roundEven(std::fabs(kmPerHour))))
-                      : QString::number(roundEven(std::fabs(kmPerHour)))) +
-               QLatin1Char(' ') + wd("km/hr");
+    const double v = std::fabs(kmPerHour);
+    const QString rate = sunBase->useMiles
+                             ? units->LengthStrEx(v * 1000, 0, kUnitMiles, true) + QStringLiteral("/hr")
+                             : units->commaize(QString::number(roundEven(v))) + QLatin1Char(' ') + wd("km/hr");
     return (kmPerHour > 0 ? from : toward) + QStringLiteral(": ") + rate;
 }
 
@@ -120,9 +109,7 @@ QString Tsplash::rateText(double kmPerHour, const QString& from, const QString& 
 // when the zone list knows the home id; otherwise the home offset, which is then the computer's.
 TDateTime Tsplash::homeTime(TDateTime utc) const
 {
-    const QString id = sunBase->homeTZid();
-    if (dateMan && (id == QLatin1String("UTC") || sunBase->tzdiff.strings.contains(id, Qt::CaseInsensitive)))
-        return dateMan->localtimeFromName(sunBase->homeTZname, utc);
+    if (homeZoneListed()) return dateMan->localtimeFromName(sunBase->homeTZname, utc);
     return utc + sunBase->homeTZdiffDT();
 }
 
@@ -159,7 +146,7 @@ void Tsplash::renewMoonEvent(double elevation)
 void Tsplash::drawLines(QPainter& canvas, const QRect& R)
 {
     flines.clear();
-    if (!os || !fontMan || !sunBase->ob || !sunBase->sun) return;
+    if (!os || !fontMan || !units || !dateMan || !sunBase->ob || !sunBase->sun) return;
     Tobserver* ob = sunBase->ob;
     Tsun* sun = sunBase->sun;
     ob->setLat(sunBase->homeLat());
@@ -176,15 +163,15 @@ void Tsplash::drawLines(QPainter& canvas, const QRect& R)
     const QString deg = QStringLiteral("°");
 
     const double jd = ob->juliandate();
-    lines.push_back({wd("GMT/UTC") + colon + (dateMan ? dateMan->TimeStrDT(dateMan->DateTimeFromJulian(jd)) : QString()) +
+    lines.push_back({wd("GMT/UTC") + colon + dateMan->TimeStrDT(dateMan->DateTimeFromJulian(jd)) +
                          QStringLiteral("  ") + wd("Julian date") + colon + decimals(jd, 5),
                      true, false, 20});
     Tlocation home;
     home.name = sunBase->homePlace;
     lines.push_back({home.shownName() + QStringLiteral(",  ") + wd("Latitude") + colon +
-                         (units ? units->NorthSouthStr(sunBase->homeLat(), 201, 0, true) : QString()) +
+                         units->NorthSouthStr(sunBase->homeLat(), 201, 0, true) +
                          QStringLiteral(",  ") + wd("Longitude") + colon +
-                         (units ? units->EastWestStr(sunBase->homeLong(), 201, 0, true) : QString()),
+                         units->EastWestStr(sunBase->homeLong(), 201, 0, true),
                      false, true, 25});
     lines.push_back({wd("Bearing of the sun") + colon + decimals(sun->sunBearing(), 2) + deg + QStringLiteral("   ") +
                          wd("Elevation of the sun") + colon + decimals(sun->sunElevation(), 2) + deg,
