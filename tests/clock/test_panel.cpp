@@ -266,6 +266,38 @@ TEST_F(PanelTest, ClickOpensTheAddressExceptInSaverMode)
     EXPECT_EQ(browser.urls.size(), 1) << "no address, nothing opened";
 }
 
+TEST_F(PanelTest, MouseMoveEndsSaverAndWallModesWithQuitOnMove)
+{
+    TsunBase* s = state();
+    const struct {
+        bool saver, wall, quitOnMove;
+        int from, to;
+        bool closes;
+    } rows[] = {
+        {true, false, true, 10, 15, true},
+        {false, true, true, 10, 15, true},
+        {true, false, true, 10, 14, false},    // 4 pixels: not yet
+        {true, false, false, 10, 60, false},   // without quit on move
+        {false, false, true, 10, 60, false},   // a normal window
+    };
+    for (const auto& row : rows) {
+        isSaver = row.saver;
+        s->setIsWall(row.wall);
+        s->quitOnMove = row.quitOnMove;
+        Tsplash panel(nullptr);
+        panel.resize(300, 150);
+        panel.show();
+        for (int x : {row.from, row.to}) {
+            QMouseEvent e(QEvent::MouseMove, QPointF(x, 20), panel.mapToGlobal(QPointF(x, 20)), Qt::NoButton,
+                          Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(&panel, &e);
+        }
+        QCoreApplication::processEvents();
+        EXPECT_EQ(!panel.isVisible(), row.closes) << row.saver << row.wall << row.quitOnMove << " " << row.to;
+    }
+    s->setIsWall(false);
+}
+
 // At the sizes the bottom strip gives the panel on a 1920 x 1080 and a 1280 x 1024 screen, and on a
 // narrow tall one, where the fonts by the height would be too wide, the lines stay inside it.
 // With TOLVERN_SHOTS set the pictures go to /tmp/panel-<width>.png to be looked at.
