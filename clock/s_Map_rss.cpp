@@ -78,6 +78,10 @@ bool TrssStrip::scrolling() const { return timer->isActive(); }
 void TrssStrip::setUrl(const QString& value)
 {
     readReloadSetting();
+    // The page sets the feed each time it is shown: a load of the same feed already under
+    // way is the one wanted.
+    if (fetch && value == furl)
+        return;
     const bool sameFeed = rss && value == furl;
     fetch.reset();
     furl = value;

@@ -426,11 +426,20 @@ TEST_F(TickerTest, TheReloadIntervalIsHonouredWithOneTimerThroughout)
     EXPECT_TRUE(messages.isEmpty()) << messages.join("\n").toStdString();
 }
 
-TEST_F(TickerTest, ANewFeedReplacesOneStillOnItsWay)
+TEST_F(TickerTest, TheSameFeedSetAgainKeepsItsLoadAndANewOneReplacesIt)
 {
+    // The bottom strip and then the page set the feed, one right after the other.
+    server.setRoute("/feed.xml", route(feedXml("Once", {{"Story", "https://a.example/"}}), 300));
+    strip->setUrl(server.url("/feed.xml"));
+    ASSERT_TRUE(waitFor([this] { return server.hits("/feed.xml") == 1; }));
+    ASSERT_TRUE(load(server.url("/feed.xml")));
+    EXPECT_EQ(server.hits("/feed.xml"), 1);
+    EXPECT_EQ(titles(), QStringList({"Once", "Story"}));
+
     server.setRoute("/slow.xml", route(feedXml("Slow", {{"Late", "https://a.example/"}}), 3000));
     server.setRoute("/fast.xml", route(feedXml("Fast", {{"Prompt", "https://b.example/"}})));
     strip->setUrl(server.url("/slow.xml"));
+    EXPECT_TRUE(strip->isHidden()) << "the titles of another feed stayed on show";
     ASSERT_TRUE(waitFor([this] { return server.hits("/slow.xml") == 1; }));
     ASSERT_TRUE(load(server.url("/fast.xml")));
     EXPECT_EQ(titles(), QStringList({"Fast", "Prompt"}));
