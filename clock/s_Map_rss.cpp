@@ -190,6 +190,8 @@ void TrssStrip::loaded(std::unique_ptr<Trss> fresh)
         show();
         update();
     } catch (const std::exception&) {
+        // Only a want of memory throws here (the titles' layout, the strip picture): the user
+        // hears of it with the step, and the ticker goes until the feed is set again.
         fail(step);
     }
 }
