@@ -103,8 +103,8 @@ TEST_F(PanelTest, TenLinesForHomeAndNow)
     EXPECT_TRUE(l[1].contains("North,  Longitude: 77")) << l[1].toStdString();
     EXPECT_TRUE(l[1].endsWith("East")) << l[1].toStdString();
     EXPECT_TRUE(l[2].startsWith("Bearing of the sun: ")) << l[2].toStdString();
-    // Delhi, 21 June 2024, in Indian time (5:30 ahead of UTC): sunrise 05:23, sunset 19:22
-    // (US Naval Observatory, Sun and Moon data for one day).
+    // Delhi, 21 June 2024, in Indian time (5:30 ahead of UTC): the almanac times of that day are
+    // about 05:23 for sunrise and 19:22 for sunset.
     EXPECT_TRUE(l[3].startsWith("Sunrise time: 05:2")) << l[3].toStdString();
     EXPECT_TRUE(l[3].contains("Sunset time: 19:2")) << l[3].toStdString();
     EXPECT_TRUE(l[4].startsWith("Distance to the sun: 152,")) << l[4].toStdString();
