@@ -67,8 +67,6 @@ QString clockText(const Moment& p, bool use24, bool seconds)
 
 } // namespace
 
-QString makerAddress() { return QStringLiteral("https://www.tolvern.example/"); }
-
 QString hintText(TDateTime t, bool use24)
 {
     const Moment p = decode(t);
@@ -398,8 +396,8 @@ void TsunMap::drawPage()
     }
 
     // Product and address at the bottom right of the shown map, as the wallpaper has them.
-    const QString url = sunBase->ini ? sunBase->ini->readIni(QStringLiteral("url"), mapText::makerAddress())
-                                     : mapText::makerAddress();
+    const QString url = sunBase->ini ? sunBase->ini->readIni(QStringLiteral("url"), Tsplash::defaultUrl())
+                                     : Tsplash::defaultUrl();
     const QString credit = creditLine(productName, url);
     const int shift = centringShift(W);
     // the map's foot, or the frame's when the map runs past it
