@@ -206,7 +206,7 @@ TEST_F(GlobeTest, DaySideOfTheTextureFacesTheSun)
     };
     for (const Case& c : {Case{"March morning: the sun stands east", 3, 20, 8, {0.5, 0}, {-0.5, 0}},
                           Case{"March evening: the sun stands west", 3, 20, 16, {-0.5, 0}, {0.5, 0}},
-                          Case{"June noon: beyond the pole is lit", 6, 21, 12, {0, 0.8}, {0.9, 0}},
+                          Case{"June midnight: home is dark, beyond the pole lit", 6, 21, 0, {0, 0.8}, {0, 0}},
                           Case{"December noon: beyond the pole is dark", 12, 21, 12, {0, -0.8}, {0, 0.8}}}) {
         at(0, 51.5, 2024, c.month, c.day, c.hour, 0);
         sunBase->backcolour = RGB(0, 90, 0);
@@ -218,10 +218,11 @@ TEST_F(GlobeTest, DaySideOfTheTextureFacesTheSun)
         auto probe = [&](QPointF f) {
             return pixelColour(g.picture(), roundEven(100 + f.x() * er), roundEven(100 - f.y() * er));
         };
-        // the fixture's day is yellow; its night dark blue, or grey where the moon lights it
+        // the fixture's day is yellow, its night dark blue or, where the moon lights it, a mix
         const TColor day = probe(c.lit), night = probe(c.dark);
-        EXPECT_GT(GetRValue(day) - GetBValue(day), 60) << c.when;
-        EXPECT_GE(GetBValue(night), GetRValue(night)) << c.when;
+        auto yellow = [](TColor c) { return GetRValue(c) - GetBValue(c); };
+        EXPECT_GT(brightness(day), brightness(night) + 60) << c.when;
+        EXPECT_GT(yellow(day), yellow(night) + 40) << c.when;
         EXPECT_NE(night, sunBase->backcolour) << c.when << ": the night side is textured";
     }
 }
