@@ -181,15 +181,14 @@ void TglobeDial::brightenRim(int step)
     const int c = roundEven((0.7 - 0.02 * step) * 0.45 * bm.width());
     const int mx = bm.width() / 2, my = bm.height() / 2;
     QImage mask = newMono(bm.width(), bm.height(), false);   // black: tinted
-    const double c2 = double(c) * c;
-    for (int y = 0; y < mask.height(); ++y) {
+    // Row by row, the pixels whose centres lie inside the circle stay as they are.
+    for (int y = std::max(0, my - c); y < std::min(mask.height(), my + c); ++y) {
+        const double dy = y + 0.5 - my, half = std::sqrt(std::max(0.0, double(c) * c - dy * dy));
+        const int x1 = std::max(0, int(std::ceil(mx - half - 0.5)));
+        const int x2 = std::min(mask.width() - 1, int(std::floor(mx + half - 0.5)));
         uchar* row = mask.scanLine(y);
-        const double dy = y + 0.5 - my;
-        for (int x = 0; x < mask.width(); ++x) {
-            const double dx = x + 0.5 - mx;
-            if (dx * dx + dy * dy <= c2)
-                setMonoBit(row, x, true);
-        }
+        for (int x = x1; x <= x2; ++x)
+            setMonoBit(row, x, true);
     }
     sunBase->b->Tint(bm, bm.rect(), clWhite, 3, &mask, false);
 }

@@ -322,8 +322,10 @@ TEST_F(GlobeTest, ControlDrawsRoundAtPageSizes)
         const QImage shot = g.grab().toImage().convertToFormat(QImage::Format_RGB32);
         ASSERT_EQ(shot.size(), QSize(size, size));
         const QString dir = qEnvironmentVariable("TOLVERN_GLOBE_PNG");
-        if (!dir.isEmpty())
+        if (!dir.isEmpty()) {
             shot.save(dir + QString("/globe_%1.png").arg(size));
+            shot.scaled(3 * size, 3 * size).save(dir + QString("/globe_%1_x3.png").arg(size));
+        }
         // the corners stay in the page colour, the dial's edge is the same all round
         const TColor back = sunBase->backcolour;
         for (QPoint p : {QPoint(1, 1), QPoint(size - 2, 1), QPoint(1, size - 2), QPoint(size - 2, size - 2)})
