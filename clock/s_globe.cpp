@@ -50,6 +50,12 @@ int fontDpi()
 // The time of day of a date-time in hours.
 double hoursOf(TDateTime dt) { return (dt - std::floor(dt)) * 24; }
 
+// A word of the dial in the user's language.
+QString word(const QString& term)
+{
+    return os ? os->wd(QStringLiteral("brivane"), term) : term;
+}
+
 } // namespace
 
 TglobeDial::TglobeDial(QWidget* aowner) : QWidget(aowner) {}
@@ -107,12 +113,11 @@ void TglobeDial::doStep(QPainter* canvas, int x, int y, int width, int height, i
 QString TglobeDial::phaseText(double phase, bool waxing)
 {
     if (phase < 3 && waxing)
-        return os->wd(QStringLiteral("brivane"), QStringLiteral("New moon"));
+        return word(QStringLiteral("New moon"));
     if (phase > 98)
-        return os->wd(QStringLiteral("brivane"), QStringLiteral("Full moon"));
-    const QString word = waxing ? QStringLiteral("Waxing moon") : QStringLiteral("Waning moon");
-    return os->wd(QStringLiteral("brivane"), word) + QStringLiteral("  ") + QString::number(roundEven(phase)) +
-           QLatin1Char('%');
+        return word(QStringLiteral("Full moon"));
+    return word(waxing ? QStringLiteral("Waxing moon") : QStringLiteral("Waning moon")) + QStringLiteral("  ") +
+           QString::number(roundEven(phase)) + QLatin1Char('%');
 }
 
 // ---- step 0: the globe ----
@@ -316,16 +321,16 @@ void TglobeDial::sunLabels(QPainter& p, bool& found, TDateTime& rise, TDateTime&
 void TglobeDial::label(QPainter& p, const QString& text, bool moon, double hours, double bearing)
 {
     fq = roundEven((moon ? 0.7 : 0.04) * r);
-    const QString word = os->wd(QStringLiteral("brivane"), text);
+    const QString w = word(text);
     if (hours == 0) {
-        arcText(p, word, (moon ? 1.06 : 0.78) * r, bearing, moon ? 0.02 : 0.3, ffont);
+        arcText(p, w, (moon ? 1.06 : 0.78) * r, bearing, moon ? 0.02 : 0.3, ffont);
         return;
     }
     const int h = int(std::trunc(hours)), m = int(std::trunc((hours - h) * 60));
     const QString time = dateMan ? (sunBase->use24 ? dateMan->TimeStr(h, m) : dateMan->TimeStrAMPM(h, m)) : QString();
     p.setPen(colourOf(fline));
     radial(p, bearing, fq, r);
-    arcText(p, time + QLatin1Char(' ') + word, (moon ? 1.06 : 0.77) * r, bearing, 0.02, ffont);
+    arcText(p, time + QLatin1Char(' ') + w, (moon ? 1.06 : 0.77) * r, bearing, 0.02, ffont);
 }
 
 void TglobeDial::arcText(QPainter& p, const QString& s, double radius, double bearing, double gap, TColor colour)
@@ -372,7 +377,9 @@ QPoint TglobeDial::position(bool moon, TDateTime local, double& elevation, doubl
         elevation = sun->sunElevation();
         bearing = sun->sunBearing();
     }
-    return at(bearing, std::cos(elevation * kDeg) * 0.7 * r);
+    double s, c;
+    trig->sinCos(elevation * kDeg, s, c);
+    return at(bearing, c * 0.7 * r);
 }
 
 void TglobeDial::bodyPath(QPainter& p, bool moon, bool found, TDateTime rise, TDateTime set)
@@ -414,8 +421,7 @@ void TglobeDial::bodyPath(QPainter& p, bool moon, bool found, TDateTime rise, TD
     if (moon && std::fabs(bearingDifference(b, fsunBearing)) <= 10)
         return;
     setFontPoints(p, 0.045);
-    arcText(p, os->wd(QStringLiteral("brivane"), moon ? QStringLiteral("MOON") : QStringLiteral("SUN")), 0.972 * r, b,
-            0.3, colour);
+    arcText(p, word(moon ? QStringLiteral("MOON") : QStringLiteral("SUN")), 0.972 * r, b, 0.3, colour);
 }
 
 // The direction of Mecca: on a projection centred on home, the direction of Mecca's projected
