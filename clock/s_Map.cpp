@@ -12,6 +12,7 @@
 #include "s_Map_rss.h"
 #include "s_MouseHint.h"
 #include "s_base.h"
+#include "s_base_map.h"
 #include "s_credit.h"
 #include "s_globe.h"
 #include "s_locations.h"
@@ -31,13 +32,13 @@ namespace mapText {
 
 namespace {
 
-struct Parts {
+struct Moment {
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
 };
 
-Parts decode(TDateTime t)
+Moment decode(TDateTime t)
 {
-    Parts p;
+    Moment p;
     if (dateMan && std::isfinite(t))
         dateMan->DecodeDateTime(t, p.year, p.month, p.day, p.hour, p.minute, p.second);
     return p;
@@ -45,9 +46,9 @@ Parts decode(TDateTime t)
 
 QString two(int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); }
 
-QString month(const Parts& p) { return dateMan ? dateMan->MonthName(p.month - 1) : QString(); }
+QString month(const Moment& p) { return dateMan ? dateMan->MonthName(p.month - 1) : QString(); }
 
-QString weekday(const Parts& p)
+QString weekday(const Moment& p)
 {
     if (!dateMan) return QString();
     // dayOfWeek counts from Sunday, DayName from Monday
@@ -55,7 +56,7 @@ QString weekday(const Parts& p)
 }
 
 // "hh:nn" or "h:nn", with ":ss" when asked, and " am"/" pm" in the 12-hour form.
-QString clockText(const Parts& p, bool use24, bool seconds)
+QString clockText(const Moment& p, bool use24, bool seconds)
 {
     const QString s = seconds ? QLatin1Char(':') + two(p.second) : QString();
     if (use24) return two(p.hour) + QLatin1Char(':') + two(p.minute) + s;
@@ -66,24 +67,22 @@ QString clockText(const Parts& p, bool use24, bool seconds)
 
 } // namespace
 
-QString makerAddress() { return QStringLiteral("https://www.tolvern.example/"); }
-
 QString hintText(TDateTime t, bool use24)
 {
-    const Parts p = decode(t);
+    const Moment p = decode(t);
     return clockText(p, use24, false) + QStringLiteral(", ") + QString::number(p.day) + QLatin1Char(' ') + month(p);
 }
 
 QString stripTime(TDateTime t, bool use24)
 {
-    const Parts p = decode(t);
+    const Moment p = decode(t);
     return clockText(p, use24, true) + QStringLiteral("  ") + weekday(p) + QLatin1Char(' ') + QString::number(p.day) +
            QLatin1Char(' ') + month(p) + QLatin1Char(' ') + QString::number(p.year);
 }
 
 QString longDate(TDateTime t)
 {
-    const Parts p = decode(t);
+    const Moment p = decode(t);
     return weekday(p) + QStringLiteral(", ") + QString::number(p.day) + QLatin1Char(' ') + month(p) +
            QLatin1Char(' ') + QString::number(p.year);
 }
@@ -123,18 +122,13 @@ private:
 
 namespace {
 
-// The page's projection: plate carree at width / 360 pixels per degree.
-int pageX(int width, double lon)
+// y of a latitude on the page: plate carree at width / 360 pixels per degree.
+int pageY(int width, double maxLat, double lat)
 {
-    int x = roundEven(width * (lon + 180) / 360.0);
-    if (width > 0) {
-        while (x < 0) x += width;
-        while (x > width) x -= width;
-    }
-    return x;
+    int x = 0, y = 0;
+    sunmap::mapPixel(width, maxLat, 0, lat, x, y);
+    return y;
 }
-
-int pageY(int width, double maxLat, double lat) { return roundEven((maxLat - lat) * width / 360.0); }
 
 // The font magnification set for as long as it lives, put back after.
 class MagnificationScope {
@@ -395,19 +389,46 @@ void TsunMap::drawPage()
             sunBase->drawMoon(topbm, MaxLat);
         }
         if (locations) {
-            for (auto& loc : locations->a) {
-                loc->xi = pageX(W, loc->lon);
-                loc->yi = pageY(W, MaxLat, loc->lat);
-            }
+            for (auto& loc : locations->a) sunmap::mapPixel(W, MaxLat, loc->lon, loc->lat, loc->xi, loc->yi);
             locations->draw(topbm, 90);
             fplacesDrawn = true;
         }
     }
 
-    // Product and address at the bottom right of the map, as the wallpaper has them.
-    const QString url = sunBase->ini ? sunBase->ini->readIni(QStringLiteral("url"), mapText::makerAddress())
-                                     : mapText::makerAddress();
-    drawCreditLine(topbm, QRect(0, 0, W, ybottom), creditLine(productName, url));
+    // Product and address at the bottom right of the shown map, as the wallpaper has them.
+    const QString url = sunBase->ini ? sunBase->ini->readIni(QStringLiteral("url"), Tsplash::defaultUrl())
+                                     : Tsplash::defaultUrl();
+    const QString credit = creditLine(productName, url);
+    const int shift = centringShift(W);
+    // the map's foot, or the frame's when the map runs past it
+    const int yb = std::min(ybottom, H - std::max(0, PaintBox1->y()));
+    if (shift == 0) {
+        drawCreditLine(topbm, QRect(0, 0, W, yb), credit);
+        return;
+    }
+    // Centred on home, the bitmap is shown turned by the shift: the line goes on the columns that
+    // end up at the right, gathered into one picture and laid back.
+    const int ch = std::min(yb, 160), cw = W / 2;
+    if (ch <= 0 || cw <= 0) return;
+    QImage corner(cw, ch, QImage::Format_RGB32);
+    const auto column = [&](int cx) { return (((W - cw + cx - shift) % W) + W) % W; };
+    for (int y = 0; y < ch; ++y) {
+        const QRgb* from = reinterpret_cast<const QRgb*>(topbm.constScanLine(yb - ch + y));
+        QRgb* to = reinterpret_cast<QRgb*>(corner.scanLine(y));
+        for (int cx = 0; cx < cw; ++cx) to[cx] = from[column(cx)];
+    }
+    drawCreditLine(corner, corner.rect(), credit);
+    for (int y = 0; y < ch; ++y) {
+        const QRgb* from = reinterpret_cast<const QRgb*>(corner.constScanLine(y));
+        QRgb* to = reinterpret_cast<QRgb*>(topbm.scanLine(yb - ch + y));
+        for (int cx = 0; cx < cw; ++cx) to[column(cx)] = from[cx];
+    }
+}
+
+int TsunMap::centringShift(int W) const
+{
+    // puts the home longitude at W / 2
+    return (centreOnHome && sunBase) ? roundEven(sunBase->homeLong() / -360.0 * W) : 0;
 }
 
 // ---- painting
@@ -416,7 +437,7 @@ void TsunMap::PaintBox1Paint(QPainter& canvas)
 {
     try {
         const int W = PaintBox1->width();
-        offsetx = (centreOnHome && sunBase) ? roundEven(sunBase->homeLong() / -360.0 * W) : 0;
+        offsetx = centringShift(W);
         if (topbm.isNull() || W < 300 || topbm.width() < 300) return;
         if (topbm.width() == W) {
             canvas.drawImage(offsetx, 0, topbm);

@@ -1,6 +1,5 @@
 #pragma once
-// The texts of the map page and its strips: dates and times in the calendar's names, and the
-// maker's address.
+// The date and time texts of the map page and its strips, in the calendar's names.
 #include "types.h"
 #include <QString>
 
@@ -8,6 +7,4 @@ namespace mapText {
 QString hintText(TDateTime t, bool use24);     // "14:05, 3 May" or "2:05 pm, 3 May"
 QString stripTime(TDateTime t, bool use24);    // "14:05:09  Wednesday 3 May 2023" or "2:05:09 pm  ..."
 QString longDate(TDateTime t);                 // "Wednesday, 3 May 2023"
-// The "url" setting's value when it is missing: the maker's web site.
-QString makerAddress();
 } // namespace mapText

@@ -235,8 +235,8 @@ TbottomStrip::TbottomStrip(QWidget* aowner) : QWidget(aowner)
     };
 
     splash = new Tsplash(this);
-    splash->setUrl((sunBase && sunBase->ini) ? sunBase->ini->readIni(QStringLiteral("url"), mapText::makerAddress())
-                                             : mapText::makerAddress());
+    splash->setUrl((sunBase && sunBase->ini) ? sunBase->ini->readIni(QStringLiteral("url"), Tsplash::defaultUrl())
+                                             : Tsplash::defaultUrl());
 
     timestrip = new TtimeStrip(this);
 

@@ -14,6 +14,7 @@
 #include "s_locations.h"
 
 #include <QApplication>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTest>
@@ -81,6 +82,9 @@ protected:
     {
         ClockTest::SetUp();
         savedMagnification = os->fontMagnification();
+        // the day and month names the expectations are written in
+        savedLocale = QLocale();
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
     }
     void TearDown() override
     {
@@ -88,6 +92,7 @@ protected:
         hint.reset();
         MouseHint = nullptr;
         os->setFontMagnification(savedMagnification);
+        QLocale::setDefault(savedLocale);
         ClockTest::TearDown();
     }
 
@@ -117,6 +122,7 @@ protected:
     std::unique_ptr<TsunMap> page;
     std::unique_ptr<TMouseHint> hint;
     double savedMagnification = 1;
+    QLocale savedLocale;
 };
 
 TEST_F(MapPage, LayoutInEachModeAndSmallFramesKeepTheirs)
@@ -420,28 +426,39 @@ TEST_F(MapPage, ScheduleDrawsTheGlobeOnceThenAtSecond43AndTheStripEverySecond)
 
 TEST_F(MapPage, CreditLineStandsAtTheBottomRightOfTheShownMap)
 {
-    // wide mode: the map's shown band ends at 58 S, well above the page bitmap's foot
-    TsunMap* p = open(1000, 800, at(2024, 6, 13, 12, 0, 1), true);
-    p->locations->clear();
-    s->ini->writeIni("url", "");
-    productName.clear();
-    p->Redraw();
-    const QImage bare = A::topbm(*p).copy();
-    productName = "Sample";
-    s->ini->writeIni("url", "https://example.org/");
-    p->Redraw();
-    const QImage& credited = A::topbm(*p);
-    const int bottom = p->PaintBox1->height();
-    QRect changed;
-    for (int y = 0; y < bare.height(); ++y)
-        for (int x = 0; x < bare.width(); ++x)
-            if (bare.pixel(x, y) != credited.pixel(x, y)) changed |= QRect(x, y, 1, 1);
-    ASSERT_FALSE(changed.isEmpty());
-    EXPECT_GT(changed.left(), 1000 / 2);
-    EXPECT_GT(changed.right(), 1000 - 40);
-    EXPECT_LT(changed.bottom(), bottom);
-    EXPECT_GT(changed.bottom(), bottom - 40);
-    productName.clear();
+    // wide mode: the shown band ends at 58 S, well above the page bitmap's foot; centred on
+    // home the bitmap is shown turned, and the line must still end up at the right
+    struct Case {
+        double home;
+        bool centre, justMap;
+        int height;
+    } cases[] = {{0, false, false, 800}, {90, true, false, 800}, {-150, true, false, 800}, {20, true, true, 300}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.home);
+        TsunMap* p = open(1000, c.height, at(2024, 6, 13, 12, 0, 1), !c.justMap, c.justMap);
+        p->locations->clear();
+        s->setHomeLong(c.home);
+        p->centreOnHome = c.centre;
+        s->ini->writeIni("url", "");
+        productName.clear();
+        p->Redraw();
+        const QImage bare = painted(p->PaintBox1);
+        productName = "Sample";
+        s->ini->writeIni("url", "https://example.org/");
+        p->Redraw();
+        const QImage credited = painted(p->PaintBox1);
+        productName.clear();
+        const int bottom = std::min(p->PaintBox1->height(), c.height - p->PaintBox1->y());
+        QRect changed;
+        for (int y = 0; y < bare.height(); ++y)
+            for (int x = 0; x < bare.width(); ++x)
+                if (bare.pixel(x, y) != credited.pixel(x, y)) changed |= QRect(x, y, 1, 1);
+        ASSERT_FALSE(changed.isEmpty());
+        EXPECT_GT(changed.left(), 1000 / 2);
+        EXPECT_GT(changed.right(), 1000 - 40);
+        EXPECT_LT(changed.bottom(), bottom);
+        EXPECT_GT(changed.bottom(), bottom - 40);
+    }
 }
 
 TEST_F(MapPage, WideModeMiniClocksStandOnTheSouthernEdge)
