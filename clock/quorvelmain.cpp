@@ -1,6 +1,5 @@
 #include "quorvelmain.h"
 
-#include "clocklog.h"
 #include "i_Edit_base.h"
 #include "i_Geom.h"
 #include "i_Sun.h"
@@ -166,7 +165,6 @@ TsunForm::TsunForm(QWidget* parent)
 {
     setObjectName(QStringLiteral("sunForm"));
     setWindowTitle(QStringLiteral("Tolvern Brivane"));
-    setAttribute(Qt::WA_DeleteOnClose, false);
     if (!sunForm)
         sunForm = this;
     FormCreate();
