@@ -116,6 +116,13 @@ double Tsky::lightFor(double s) const
     return eleUp > eleDown ? (s - eleDown) * 100 / (eleUp - eleDown) : 100;
 }
 
+Tsky::TskyKind Tsky::backgroundFor(double s) const
+{
+    if (s < eleDown) return skyNight;
+    if (s > 0) return skyDay;
+    return skyTwilight;
+}
+
 QString Tsky::bearingText(double bearing)
 {
     int v = roundEven(bearing) % 360;
@@ -173,15 +180,15 @@ void Tsky::skyBackground(QImage& canvas)
 {
     const double s = sunBase->sun->sunElevation();
     light = lightFor(s);
-    if (s < eleDown) {
-        nightPainter(canvas);
-    } else if (s > 0) {
-        dayPainter(canvas);
-    } else {
+    switch (backgroundFor(s)) {
+    case skyNight: nightPainter(canvas); break;
+    case skyDay: dayPainter(canvas); break;
+    case skyTwilight:
         if (dayBm.width() != width || dayBm.height() != height) dayBm = newBitmap(width, height, 24);
         dayPainter(dayBm);
         nightPainter(canvas);
         blend->PercentBlend(canvas, dayBm, QSize(width, height), light * 2);
+        break;
     }
 }
 
