@@ -80,8 +80,9 @@ void fillTriangle(QPainter& canvas, const TTRIVERTEX& p, const TTRIVERTEX& q, co
             const double wq = ((r.x - cx) * (p.y - cy) - (p.x - cx) * (r.y - cy)) / area;
             const double wr = 1 - wp - wq;
             if (wp < eps || wq < eps || wr < eps) continue;
+            // rounded half away from zero; anything below a half is 0 after the clamp anyway
             auto channel = [&](std::uint16_t a, std::uint16_t b, std::uint16_t c) {
-                return std::clamp(int(std::lround((wp * a + wq * b + wr * c) / 256.0)), 0, 255);
+                return std::clamp(int((wp * a + wq * b + wr * c) / 256.0 + 0.5), 0, 255);
             };
             row[x] = qRgb(channel(p.Red, q.Red, r.Red), channel(p.Green, q.Green, r.Green),
                           channel(p.Blue, q.Blue, r.Blue));
