@@ -43,10 +43,10 @@ protected:
     TsunBase* eveningWithSunBetween(double lo, double hi)
     {
         TsunBase* s = make();
-        for (int m = 0; m < 24 * 60; ++m) {
+        for (int m = 12 * 60; m < 24 * 60; ++m) {
             s->setGmt(ClockTest::at(2024, 6, 21, m / 60, m % 60, 3));
             const double e = s->sun->sunElevation();
-            if (e > lo && e < hi && m > 12 * 60) return s;
+            if (e > lo && e < hi) return s;
         }
         ADD_FAILURE() << "no such moment";
         return s;
@@ -221,4 +221,39 @@ TEST_F(SkyTest, TwilightBlendsTheDaySkyOverTheNightSky)
     // the day picture at 2 x light percent over black
     EXPECT_NEAR(got.blue(), day.blue() * sky.light * 2 / 100, 3);
     EXPECT_GT(got.blue(), 0);
+}
+
+TEST_F(SkyTest, RoseDarkensTheGroundByDaylight)
+{
+    // The rose's black strokes keep 30 % of the ground at night and 90 % in full daylight; they
+    // lie only on the ground, and with north at the top of the rose picture, looking north
+    // shows its north tip beyond the centre.
+    struct Row {
+        int hour;
+        double kept;
+    } rows[] = {{0, 0.30}, {12, 0.90}};
+    for (const Row& r : rows) {
+        TsunBase* s = state(2024, 1, 15, r.hour, 0);
+        s->nightBackgroundIntensity = 0;
+        Tsky sky;
+        sky.setView(0, 40);
+        QImage with, without;
+        sky.Draw(with, 400, 300);
+        sky.northBM.fill(1);   // a blank rose
+        sky.Draw(without, 400, 300);
+        int horizonX, horizonY;
+        ASSERT_TRUE(sky.project(0, 0, horizonX, horizonY));
+        int darker = 0;
+        const int captionTop = 300 - os->gp(40);   // the caption and credit line lie over the ground
+        for (int y = 0; y < captionTop; ++y)
+            for (int x = 0; x < 400; ++x) {
+                const QColor a = pixel(with, x, y), b = pixel(without, x, y);
+                if (a == b) continue;
+                ASSERT_GT(y, horizonY - 3) << "above the horizon at " << x << "," << y;
+                if (b.green() < 20) continue;   // too dark to measure a share
+                EXPECT_NEAR(a.green(), b.green() * r.kept, 1.5) << x << "," << y;
+                ++darker;
+            }
+        EXPECT_GT(darker, 200) << r.hour;
+    }
 }
