@@ -264,7 +264,7 @@ void Tsky::drawDome(QPainter& canvas)
 
 void Tsky::nightPainter(QImage& canvas)
 {
-    const int intensity = sunBase->nightBackgroundIntensity;
+    const int intensity = std::clamp(sunBase->nightBackgroundIntensity, 0, 100);
     if (wantstarsbm && intensity > 0) {
         QPainter p(&canvas);
         drawStarField(p);
