@@ -252,7 +252,7 @@ void Tsky::drawDome(QPainter& canvas)
         const double d = sun.ortho->orthodistance();
         if (d >= 80) return base;
         TColor g = glow;
-        if (light < 100 && e < eleUp) g = Tos::FadeColour(0x8080D2, glow, e / eleUp * 100);
+        if (light < 100 && e < eleUp) g = Tos::FadeColour(0x8080D2, glow, eleUp != 0 ? e / eleUp * 100 : 0);
         return Tos::FadeColour(g, base, d * 100 / 80);
     };
     forEachSkyTriangle(6, [&](const Corner& p1, double b1, double e1, const Corner& p2, double b2, double e2,

@@ -98,6 +98,22 @@ TEST_F(SkyTest, ViewCentreFallsOnTheMiddlePixelWithHalvesToEven)
     }
 }
 
+TEST_F(SkyTest, PicturesOfNoOrOnePixelAreSafe)
+{
+    state(2024, 6, 21, 12, 0);
+    Tsky sky;
+    sky.setView(180, 40);
+    QImage bm(10, 10, QImage::Format_RGB32);
+    for (QSize size : {QSize(0, 0), QSize(0, 50), QSize(50, 0), QSize(1, 1), QSize(2, 1)}) {
+        sky.Draw(bm, size.width(), size.height());
+        if (size.isEmpty())
+            EXPECT_TRUE(bm.isNull());
+        else
+            EXPECT_EQ(bm.size(), size);
+        EXPECT_EQ(sky.viewbox, QRect(QPoint(0, 0), size));
+    }
+}
+
 TEST_F(SkyTest, DaylightRampsOverEightDegreesAndPicksTheBackground)
 {
     make();
