@@ -264,6 +264,13 @@ void TsunBase::readSettings()
     locationsOnClock = allButNo("locations on year clock", "yes");
     rotateInterval = std::max(1, number("rotate interval", 1));
     saverChoice = number("saver option", 0);
+    withRSS = onlyYes("with rss", "no");
+    if (withRSS) RSSurl = ini->readIni(QStringLiteral("rss url"), defaultRSSurl());
+}
+
+QString TsunBase::defaultRSSurl()
+{
+    return QStringLiteral("https://news.example.org/rss/newsonline_world_edition/uk_news/rss.xml");
 }
 
 // ---------------------------------------------------------------- backup

@@ -47,7 +47,8 @@ public:
     void setHomeTZid(const QString& id);
     QString homePlace;                     // name of the home place; empty for none
     QString homeTZname = QStringLiteral("GMT Standard Time");
-    QString RSSurl;
+    QString RSSurl;                        // the news feed; read only with "with rss" on
+    static QString defaultRSSurl();        // "rss url" when the settings hold none
     QString fcloudfile;                    // per-user folder + "clouds.bmp"
 
     TDateTime GMTdt() const { return fgmtDt; }
