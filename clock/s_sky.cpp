@@ -116,6 +116,13 @@ double Tsky::lightFor(double s) const
     return eleUp > eleDown ? (s - eleDown) * 100 / (eleUp - eleDown) : 100;
 }
 
+Tsky::TskyKind Tsky::backgroundFor(double s) const
+{
+    if (s < eleDown) return skyNight;
+    if (s > 0) return skyDay;
+    return skyTwilight;
+}
+
 QString Tsky::bearingText(double bearing)
 {
     int v = roundEven(bearing) % 360;
@@ -149,10 +156,13 @@ void Tsky::Draw(QImage& canvas, int awidth, int aheight)
     width = std::max(0, awidth);
     height = std::max(0, aheight);
     viewbox = QRect(0, 0, width, height);
-    if (canvas.width() != width || canvas.height() != height || canvas.depth() != 32)
-        canvas = newBitmap(width, height, 24);
+    // 32-bit pixels unless the caller's canvas of the right size has others; the scratch
+    // pictures take the canvas's format so the blends meet like with like.
+    if (canvas.width() != width || canvas.height() != height || canvas.depth() < 24)
+        canvas = newBitmap(width, height, 32);
     if (width == 0 || height == 0) return;
-    monobm = newBitmap(width, height, 24);
+    if (monobm.size() != canvas.size() || monobm.format() != canvas.format())
+        monobm = QImage(width, height, canvas.format());
     if (dateMan) timediff = (dateMan->LocalTime() - dateMan->GMT()) * 24;
     canvas.fill(Qt::black);
     if (!sunBase || !sunBase->sun) {
@@ -173,15 +183,16 @@ void Tsky::skyBackground(QImage& canvas)
 {
     const double s = sunBase->sun->sunElevation();
     light = lightFor(s);
-    if (s < eleDown) {
-        nightPainter(canvas);
-    } else if (s > 0) {
-        dayPainter(canvas);
-    } else {
-        if (dayBm.width() != width || dayBm.height() != height) dayBm = newBitmap(width, height, 24);
+    switch (backgroundFor(s)) {
+    case skyNight: nightPainter(canvas); break;
+    case skyDay: dayPainter(canvas); break;
+    case skyTwilight:
+        if (dayBm.size() != canvas.size() || dayBm.format() != canvas.format())
+            dayBm = QImage(width, height, canvas.format());
         dayPainter(dayBm);
         nightPainter(canvas);
         blend->PercentBlend(canvas, dayBm, QSize(width, height), light * 2);
+        break;
     }
 }
 
@@ -253,7 +264,7 @@ void Tsky::drawDome(QPainter& canvas)
 
 void Tsky::nightPainter(QImage& canvas)
 {
-    const int intensity = sunBase->nightBackgroundIntensity;
+    const int intensity = std::clamp(sunBase->nightBackgroundIntensity, 0, 100);
     if (wantstarsbm && intensity > 0) {
         QPainter p(&canvas);
         drawStarField(p);
@@ -411,7 +422,7 @@ void Tsky::buildNorthBM()
 {
     northBM = newMono(1000, 1000, true);
 #ifdef TOLVERN_SKY_ROSE
-    QImage rose = newBitmap(1000, 1000, 24);
+    QImage rose(1000, 1000, QImage::Format_RGB32);
     rose.fill(Qt::white);
     {
         QPainter p(&rose);

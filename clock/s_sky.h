@@ -42,6 +42,10 @@ public:
     static void skyPoint(double bearing, double elevation, double& x, double& y, double& z);
     // Daylight level 0..100 for a sun elevation: 0 at eleDown and below, 100 at eleUp and above.
     double lightFor(double sunElevation) const;
+    // The background for a sun elevation: night below eleDown, day above 0, twilight (the day
+    // sky blended over the night sky at 2 x light percent) between, both ends included.
+    enum TskyKind { skyNight, skyTwilight, skyDay };
+    TskyKind backgroundFor(double sunElevation) const;
     // The caption's bearing text: the bearing rounded and brought into 0..359, with a degree sign.
     static QString bearingText(double bearing);
     // The credit line: the sources of the star data.
