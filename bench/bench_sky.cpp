@@ -1,6 +1,6 @@
-// One whole sky picture at 1920 x 1080 on a winter night (every layer), and on a summer noon, on
-// a copy of the generated map database (build/data). With TOLVERN_SKY_PNG set to a folder the
-// two pictures are also saved there as sky-night.png and sky-day.png.
+// One whole sky picture at 1920 x 1080 on a winter night (every layer), on a summer noon and in
+// the dusk after it, on a copy of the generated map database (build/data). With TOLVERN_SKY_PNG
+// set to a folder the pictures are also saved there (sky-night.png, sky-day.png, sky-twilight.png).
 #include "i_Sun.h"
 #include "i_base.h"
 #include "s_base.h"
@@ -39,12 +39,21 @@ SYSTEMTIME noon()
     return t;
 }
 
+// A summer evening with the sun about two degrees down at home: both skies, blended.
+SYSTEMTIME dusk()
+{
+    SYSTEMTIME t = noon();
+    t.wHour = 20;
+    t.wMinute = 45;
+    return t;
+}
+
 void drawAt(benchmark::State& state, const SYSTEMTIME& t, const char* png)
 {
     TsunBase* s = clockState();
     s->setGmt(t);
     Tsky sky;
-    sky.setView(t.wHour == 12 ? s->sun->sunBearing() : 180, 40);
+    sky.setView(t.wMonth == 6 ? s->sun->sunBearing() : 180, 40);
     QImage bm;
     sky.Draw(bm, W, H);   // the star field is read once, at the first picture
     if (const char* dir = std::getenv("TOLVERN_SKY_PNG")) bm.save(QString::fromLocal8Bit(dir) + "/" + png);
@@ -59,6 +68,9 @@ BENCHMARK(BM_SkyNight)->Unit(benchmark::kMillisecond);
 
 void BM_SkyDay(benchmark::State& state) { drawAt(state, noon(), "sky-day.png"); }
 BENCHMARK(BM_SkyDay)->Unit(benchmark::kMillisecond);
+
+void BM_SkyTwilight(benchmark::State& state) { drawAt(state, dusk(), "sky-twilight.png"); }
+BENCHMARK(BM_SkyTwilight)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

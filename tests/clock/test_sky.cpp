@@ -145,8 +145,10 @@ TEST_F(SkyTest, DaySkyGlowsAboutTheSunOverGroundBelowTheHorizon)
 
     int x, y;
     ASSERT_TRUE(sky.project(sunB, sunE, x, y));
-    // near the sun the glow is white; far from it (low in the west) the sky is blue
-    const QColor glow = pixel(bm, x + 15, y);
+    // the sun's yellow disc where the projection puts it, white glow round it (above its path
+    // and labels), blue sky far from it (low in the west)
+    EXPECT_EQ(pixel(bm, x, y), QColor(255, 255, 0));
+    const QColor glow = pixel(bm, x, y - 40);
     EXPECT_GT(glow.red(), 220);
     EXPECT_GT(glow.blue(), 220);
     int fx, fy;
