@@ -1,11 +1,15 @@
 #pragma once
 // The analogue clock at the left end of the map page's bottom strip: home's local time with
 // the moon shaded to its phase in the dial's centre. The face is cached; each second only the
-// hands are drawn over a copy of it.
+// hands are drawn over a copy of it. Everything is drawn at 2.4 times the control's size and
+// scaled down into it, which smooths the edges.
 #include "types.h"
 #include <QImage>
+#include <QString>
 #include <QWidget>
+#include <functional>
 
+class QPainter;
 class TsunMap;
 
 class Tanalogue : public QWidget {
@@ -18,6 +22,11 @@ public:
     void redrawface();                     // face, then hands
     void setMap(TsunMap* value) { map = value; }
 
+    // Where the hands stand for the time last set, in degrees clockwise from 12 (0 <= a < 360).
+    double hourAngle() const;
+    double minuteAngle() const;
+    double secondAngle() const;
+
     TColor backcolour = -1;                // inner dial; -1: the page colour darkened
     TColor dialcolour = -1;                // outer ring; -1: navy lightened
     TColor redringcolour = 0x000080;       // ring outlines (maroon)
@@ -28,10 +37,43 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    friend struct TanalogueAccess;
+
     void redrawHands();
+    bool tooSmall() const;
+    TColor pageColour() const;
+    void drawDial(QPainter& canvas);
+    void drawMoon(QPainter& canvas);
+    void shadeMoon(QImage& tile, const QPoint& origin, int radius);
+    void drawNumerals(QPainter& canvas);
+    void drawCaptions(QPainter& canvas);
+    void drawHand(QPainter& canvas, double degrees, int widthParameter, int knobParameter, TColor colour,
+                  double length, bool second);
+    const QImage& moonPicture();
+
     TsunMap* map = nullptr;
     TDateTime ftime = 0;
     double hour = 0, min = 0, r = 0;
     int sec = 0, cx = 0, cy = 0;
     QImage bm, facebm;
+    QImage shown;                          // bm scaled into the control: what paintEvent draws
+    QImage fmoon;                          // the decoded moon picture, read once per map database
+    QString fmoonSource;                   // the database it was read from
+    bool fmoonRead = false;
+    QString fupper, flower;                // the captions as last drawn
 };
+
+// The clock state's rule for home's zone: an id the zone list holds (or "UTC") is shown by its
+// own zone name and rules; any other id by the computer's own zone, whose offset the clock state
+// then gives the observer and the home offset. Needs sunBase.
+bool homeZoneListed();
+
+// The caption above the dial: the zone name for the zone id "UTC"; otherwise the offset from GMT
+// as "GMT+5:30" (sign "-" only for a negative offset, minutes always two digits), followed by
+// " (" + daylightNote + ")" when daylightNote is not empty.
+QString zoneOffsetCaption(const QString& zoneId, const QString& zoneName, int offsetMinutes,
+                          const QString& daylightNote);
+// The caption below the dial: place + "  -  " + zone name; the zone name alone when the whole is
+// wider than maxWidth by widthOf.
+QString placeZoneCaption(const QString& place, const QString& zoneName, int maxWidth,
+                         const std::function<int(const QString&)>& widthOf);

@@ -5,8 +5,10 @@
 #include "types.h"
 #include <QImage>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
+class QPainter;
 class TsunMap;
 
 class Tsplash : public QWidget {
@@ -18,6 +20,8 @@ public:
     QString url() const { return furl; }
     void setUrl(const QString& value);
     void setMap(TsunMap* value) { map = value; }
+    // The maker's web site: the address a new panel opens, until the setting "url" gives another.
+    static QString defaultUrl();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -26,6 +30,17 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
+    friend struct TsplashAccess;
+
+    bool tooSmall() const;
+    void drawLines(QPainter& canvas, const QRect& R);
+    void renewSunTimes(double moonElevation); // sunrise and sunset, when the day or home changed
+    void renewMoonEvent(double elevation); // the next moonrise or moonset, when the moon crossed the horizon
+    QString timeText(double hours) const;
+    QString lengthText(double metres) const;
+    QString rateText(double kmPerHour, const QString& from, const QString& toward) const;
+    TDateTime homeTime(TDateTime utc) const;
+
     TsunMap* map = nullptr;
     QImage bm;
     QString furl;
@@ -34,4 +49,5 @@ private:
     TDateTime moondt = 0;
     double lat = 0, flong = 0;
     double sunriseTime = 0, sunsetTime = 0;
+    QStringList flines;                    // the lines as last drawn, top first
 };

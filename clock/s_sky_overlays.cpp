@@ -525,8 +525,9 @@ void Tsky::drawStars(QPainter& canvas)
             colour = clGray;
         }
         double b = 0, e = 0;
-        eclipticToHorizon(row.getnamed(QStringLiteral("ra"))->i() / 100.0, row.getnamed(QStringLiteral("d"))->i() / 100.0,
-                          b, e);
+        const double lon = row.getnamed(QStringLiteral("ra"))->i() / 100.0;
+        const double lat = row.getnamed(QStringLiteral("d"))->i() / 100.0;
+        eclipticToHorizon(lon, lat, b, e);
         int x = 0, y = 0;
         if (!project(b, e, x, y))
             return;
@@ -606,6 +607,7 @@ void Tsky::drawPlanet(QPainter& canvas, const QString& name, int stepDays, int s
     solidBrush(canvas, colour);
     solidPen(canvas, clRed);
     circle(canvas, x, y, r);
-    inColour(canvas, colour, [&] { centred(canvas, [&] { fontMan->TopTextOut(&canvas, x, y + r + 1, os->wd(QStringLiteral("brivane"), name)); }); });
+    const QString label = os->wd(QStringLiteral("brivane"), name);
+    inColour(canvas, colour, [&] { centred(canvas, [&] { fontMan->TopTextOut(&canvas, x, y + r + 1, label); }); });
     solidPen(canvas, clBlack);
 }

@@ -176,7 +176,7 @@ TEST(NorthTest, ShortLetterStringIsPaddedWithBlanks)
     EXPECT_TRUE(inkBox(img, QRect(0, 460, 90, 80)).isEmpty());     // no W
 }
 
-TEST(NorthTest, DrawsEachTypeInsideItsBoxAndResetsTheCanvas)
+TEST(NorthTest, DrawsEachTypeAndResetsTheCanvas)
 {
     ensureOs();
     struct Case {

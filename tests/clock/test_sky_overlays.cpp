@@ -254,7 +254,8 @@ TEST_F(SkyOverlayTest, EclipticAndPlanetsWhereTheProjectionPutsThem)
     EXPECT_EQ(QPoint(x, y), QPoint(400, 300));
     // A white dot of radius 3 with a red rim, its track in cyan running through it.
     EXPECT_EQ(img.pixel(400, 300), qRgb(255, 255, 255));
-    EXPECT_GT(countNear(img, {400, 300}, 4, [](QColor c) { return c.red() > 150 && c.green() < 100 && c.blue() < 100; }), 4);
+    auto rim = [](QColor c) { return c.red() > 150 && c.green() < 100 && c.blue() < 100; };
+    EXPECT_GT(countNear(img, {400, 300}, 4, rim), 4);
     EXPECT_GT(countNear(img, {400, 300}, 20, [](QColor c) {
                   return c.red() < 60 && c.green() > 120 && std::abs(c.green() - c.blue()) < 30;
               }),

@@ -1,0 +1,76 @@
+// The per-second work of two parts of the map page's bottom strip at the sizes they get on a
+// 1920 x 1080 screen: the analogue clock's hands over its cached face (260 px square), and the
+// astronomical panel drawn anew (1100 x 230). Runs on a copy of the generated data (build/data)
+// when it is there (the shipped moon picture), else on an empty map database.
+#include "bench_support.h"
+#include "i_base.h"
+#include "i_date.h"
+#include "s_Map_clock.h"
+#include "s_Map_panel.h"
+#include "s_base.h"
+#include <QDir>
+#include <QFile>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+TsunBase* clockState()
+{
+    static TsunBase* s = nullptr;
+    if (s) return s;
+    const QString home = bench::startServices("bench_mappage_parts");
+    const QString install = home + "/install/";
+    QDir().mkpath(install + "data");
+    const QString built = QStringLiteral(TOLVERN_BINARY_DIR "/data/");
+    for (const char* f : {"Brivane75-1920.db", "timezones.db"})
+        if (QFile::exists(built + f)) QFile::copy(built + f, install + "data/" + f);
+    baseFolder = install;
+    s = new TsunBase;
+    s->homePlace = QStringLiteral("GB|London");
+    s->setHomeTZid(QStringLiteral("GBR"));
+    s->setHomeLong(-0.1);
+    s->setHomeLat(51.5);
+    s->setGmt(bench::moment());
+    return s;
+}
+
+// One second of the clock: the time strip's setTime, which draws the hands over a copy of the
+// face and scales the picture into the control.
+void BM_ClockSecond(benchmark::State& state)
+{
+    TsunBase* s = clockState();
+    Tanalogue clock(nullptr);
+    clock.resize(260, 260);
+    clock.show();
+    const TDateTime t0 = s->GMTdt();
+    int i = 0;
+    for (auto _ : state) clock.setTime(t0 + (i++ % 86400) / 86400.0);
+}
+BENCHMARK(BM_ClockSecond)->Unit(benchmark::kMillisecond);
+
+// The face, drawn when the control is sized and on each tick while a fixed time is shown.
+void BM_ClockFace(benchmark::State& state)
+{
+    clockState();
+    Tanalogue clock(nullptr);
+    clock.resize(260, 260);
+    clock.show();
+    for (auto _ : state) clock.redrawface();
+}
+BENCHMARK(BM_ClockFace)->Unit(benchmark::kMillisecond);
+
+// The panel's second: the ten lines with the sun and the moon computed for home; sunrise and the
+// next moon event come from the panel's cache, as in every second but the first of a day.
+void BM_PanelRedraw(benchmark::State& state)
+{
+    clockState();
+    Tsplash panel(nullptr);
+    panel.resize(1100, 230);
+    panel.show();
+    for (auto _ : state) panel.redraw();
+}
+BENCHMARK(BM_PanelRedraw)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,333 @@
+// The astronomical panel: its ten lines for home and now, the units of distances and rates, the
+// next moon event around the horizon, the zone rule for home times, the smallest panel drawn, and
+// where a click goes.
+#include "test_base_support.h"
+
+#include "s_Map_panel.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QMouseEvent>
+#include <QUrl>
+
+struct TsplashAccess {
+    static const QImage& bm(const Tsplash& p) { return p.bm; }
+    static QStringList lines(const Tsplash& p) { return p.flines; }
+    static void renewSunTimes(Tsplash& p, double moonElevation) { p.renewSunTimes(moonElevation); }
+    static void renewMoonEvent(Tsplash& p, double elevation) { p.renewMoonEvent(elevation); }
+    static bool moonUp(const Tsplash& p) { return p.moonUp; }
+    static TDateTime& moondt(Tsplash& p) { return p.moondt; }
+    static TDateTime homeTime(const Tsplash& p, TDateTime utc) { return p.homeTime(utc); }
+};
+
+using namespace clocktest;
+
+namespace {
+
+// Receives what would go to the desktop's browser.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    UrlCatcher()
+    {
+        for (const char* scheme : {"http", "https"}) QDesktopServices::setUrlHandler(QLatin1String(scheme), this, "open");
+    }
+    ~UrlCatcher() override
+    {
+        for (const char* scheme : {"http", "https"}) QDesktopServices::unsetUrlHandler(QLatin1String(scheme));
+    }
+    QList<QUrl> urls;
+
+public Q_SLOTS:
+    void open(const QUrl& url) { urls << url; }
+};
+
+void click(QWidget& w, Qt::MouseButton button)
+{
+    const QPointF p(10, 10);
+    QMouseEvent press(QEvent::MouseButtonPress, p, w.mapToGlobal(p), button, button, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, p, w.mapToGlobal(p), button, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&w, &press);
+    QCoreApplication::sendEvent(&w, &release);
+}
+
+// The whole number at the start of a rate: "1,234 km/hr" gives 1234.
+double leadingNumber(const QString& s)
+{
+    QString digits;
+    for (QChar c : s) {
+        if (c.isDigit()) digits += c;
+        else if (c != QLatin1Char(',')) break;
+    }
+    return digits.toDouble();
+}
+
+class PanelTest : public ClockTest {
+protected:
+    // Home in Delhi (a zone without daylight saving, 5:30 ahead) at a UTC moment.
+    TsunBase* state(SYSTEMTIME when = at(2024, 6, 21, 12, 0, 0))
+    {
+        TsunBase* s = make();
+        s->homePlace = QStringLiteral("IN|Delhi");
+        s->setHomeTZid(QStringLiteral("IND"));
+        s->setHomeLong(77.2);
+        s->setHomeLat(28.6);
+        s->use24 = true;
+        s->setGmt(when);
+        return s;
+    }
+    QStringList drawn(Tsplash& panel)
+    {
+        panel.resize(1100, 230);
+        panel.show();
+        panel.redraw();
+        return TsplashAccess::lines(panel);
+    }
+    void TearDown() override
+    {
+        isSaver = false;
+        ClockTest::TearDown();
+    }
+};
+
+} // namespace
+
+TEST_F(PanelTest, TenLinesForHomeAndNow)
+{
+    state();
+    Tsplash panel(nullptr);
+    const QStringList l = drawn(panel);
+    ASSERT_EQ(l.size(), 10);
+    EXPECT_EQ(l[0], "GMT/UTC: 12:00:00  Julian date: 2460483.00000");
+    EXPECT_TRUE(l[1].startsWith("Delhi,  Latitude: 28")) << l[1].toStdString();
+    EXPECT_TRUE(l[1].contains("North,  Longitude: 77")) << l[1].toStdString();
+    EXPECT_TRUE(l[1].endsWith("East")) << l[1].toStdString();
+    EXPECT_TRUE(l[2].startsWith("Bearing of the sun: ")) << l[2].toStdString();
+    // Delhi, 21 June 2024, in Indian time (5:30 ahead of UTC): the almanac times of that day are
+    // about 05:23 for sunrise and 19:22 for sunset.
+    EXPECT_TRUE(l[3].startsWith("Sunrise time: 05:2")) << l[3].toStdString();
+    EXPECT_TRUE(l[3].contains("Sunset time: 19:2")) << l[3].toStdString();
+    EXPECT_TRUE(l[4].startsWith("Distance to the sun: 152,")) << l[4].toStdString();
+    EXPECT_TRUE(l[6].startsWith("Bearing of the moon: ")) << l[6].toStdString();
+    EXPECT_TRUE(l[7].startsWith("Moon phase: ")) << l[7].toStdString();
+    EXPECT_TRUE(l[8].startsWith("Distance to the moon: ")) << l[8].toStdString();
+
+    // in the 12-hour form when the clock is not set to 24 hours
+    sunBase->use24 = false;
+    panel.redraw();
+    EXPECT_TRUE(TsplashAccess::lines(panel)[3].contains("Sunset time: 7:2")) << TsplashAccess::lines(panel)[3].toStdString();
+}
+
+TEST_F(PanelTest, HomeNameIsThePartAfterTheFirstBar)
+{
+    TsunBase* s = state();
+    Tsplash panel(nullptr);
+    const struct {
+        const char* name;
+        const char* shown;
+    } rows[] = {{"IN|Delhi", "Delhi"}, {"Delhi", "Delhi"}, {"A|B|C", "B|C"}, {"|Lead", "Lead"}};
+    for (const auto& row : rows) {
+        s->homePlace = QString::fromUtf8(row.name);
+        const QStringList l = drawn(panel);
+        ASSERT_EQ(l.size(), 10);
+        EXPECT_TRUE(l[1].startsWith(QString::fromUtf8(row.shown) + ",  Latitude")) << l[1].toStdString();
+    }
+}
+
+TEST_F(PanelTest, DistancesAndRatesInKilometresOrMiles)
+{
+    TsunBase* s = state();
+    Tsplash panel(nullptr);
+    s->useMiles = false;
+    const QStringList km = drawn(panel);
+    s->useMiles = true;
+    const QStringList miles = drawn(panel);
+    ASSERT_EQ(km.size(), 10);
+    ASSERT_EQ(miles.size(), 10);
+    for (int i : {4, 8}) {
+        EXPECT_TRUE(km[i].endsWith(" km")) << km[i].toStdString();
+        EXPECT_TRUE(miles[i].endsWith(" miles")) << miles[i].toStdString();
+    }
+    for (int i : {5, 9}) {
+        EXPECT_TRUE(km[i].endsWith(" km/hr")) << km[i].toStdString();
+        EXPECT_TRUE(miles[i].endsWith(" miles/hr")) << miles[i].toStdString();
+        // the same rate: a mile is 1.609344 km
+        const double k = leadingNumber(km[i].mid(km[i].indexOf(": ") + 2));
+        const double m = leadingNumber(miles[i].mid(miles[i].indexOf(": ") + 2));
+        ASSERT_GT(m, 0) << miles[i].toStdString();
+        EXPECT_NEAR(k / m, 1.609344, 0.01) << km[i].toStdString() << " / " << miles[i].toStdString();
+    }
+}
+
+TEST_F(PanelTest, RateSaysFromOrTowardTheSun)
+{
+    // The Earth recedes from the sun between perihelion (early January) and aphelion (early
+    // July) and comes nearer in the other half of the year.
+    const struct {
+        SYSTEMTIME when;
+        const char* prefix;
+    } rows[] = {
+        {at(2024, 3, 20, 12, 0, 0), "Velocity from the sun: "},
+        {at(2024, 10, 1, 12, 0, 0), "Velocity toward the sun: "},
+    };
+    for (const auto& row : rows) {
+        finalizeSunBase();
+        state(row.when);
+        Tsplash panel(nullptr);
+        const QStringList l = drawn(panel);
+        ASSERT_EQ(l.size(), 10);
+        EXPECT_TRUE(l[5].startsWith(row.prefix)) << l[5].toStdString();
+    }
+}
+
+TEST_F(PanelTest, MoonAtTheHorizonCountsAsDown)
+{
+    TsunBase* s = state();
+    Tsplash panel(nullptr);
+    TDateTime rise = 0, set = 0;
+    double bearing = 0;
+    ASSERT_TRUE(s->sun->NextMoonRiseDT(rise, bearing));
+    ASSERT_TRUE(s->sun->NextMoonSetDT(set, bearing));
+
+    // a new day: the next moon event is looked for again, also with the moon exactly at 0 degrees
+    TsplashAccess::renewSunTimes(panel, 0.0);
+    TsplashAccess::renewMoonEvent(panel, 0.0);
+    EXPECT_FALSE(TsplashAccess::moonUp(panel));
+    EXPECT_DOUBLE_EQ(TsplashAccess::moondt(panel), rise);
+
+    // the same state again: nothing looked for
+    TsplashAccess::moondt(panel) = 1;
+    TsplashAccess::renewMoonEvent(panel, 0.0);
+    EXPECT_EQ(TsplashAccess::moondt(panel), 1);
+    TsplashAccess::renewMoonEvent(panel, -0.5);
+    EXPECT_EQ(TsplashAccess::moondt(panel), 1);
+
+    // above the horizon: the next setting
+    TsplashAccess::renewMoonEvent(panel, 0.001);
+    EXPECT_TRUE(TsplashAccess::moonUp(panel));
+    EXPECT_DOUBLE_EQ(TsplashAccess::moondt(panel), set);
+}
+
+TEST_F(PanelTest, HomeTimesFollowTheClockStatesZoneRule)
+{
+    TsunBase* s = state();
+    Tsplash panel(nullptr);
+    const TDateTime t = 45464.25;   // 21 June 2024 06:00 UTC
+    EXPECT_NEAR(TsplashAccess::homeTime(panel, t), t + 330 / 1440.0, 1e-9) << "by the home zone";
+    s->setHomeTZid(QStringLiteral("UTC"));
+    EXPECT_NEAR(TsplashAccess::homeTime(panel, t), t, 1e-9);
+    // An id the zone list does not know: the home offset, which the clock state then takes from
+    // the computer, not the name of a zone home no longer is in.
+    s->setHomeTZid(QStringLiteral("QQQ"));
+    s->homeTZname = QStringLiteral("Tokyo Standard Time");
+    EXPECT_NEAR(TsplashAccess::homeTime(panel, t), t + s->homeTZdiffDT(), 1e-9);
+}
+
+TEST_F(PanelTest, PanelBelowHundredPixelsIsNeitherSizedNorDrawn)
+{
+    state();
+    const struct {
+        int w, h;
+        bool drawn;
+    } rows[] = {{99, 300}, {300, 99}, {99, 99}, {100, 100, true}, {1100, 230, true}};
+    for (const auto& row : rows) {
+        Tsplash panel(nullptr);
+        panel.resize(row.w, row.h);
+        panel.show();
+        panel.redraw();
+        EXPECT_EQ(!TsplashAccess::bm(panel).isNull(), row.drawn) << row.w << "x" << row.h;
+        EXPECT_EQ(TsplashAccess::lines(panel).size(), row.drawn ? 10 : 0) << row.w << "x" << row.h;
+    }
+}
+
+TEST_F(PanelTest, ClickOpensTheAddressExceptInSaverMode)
+{
+    state();
+    UrlCatcher browser;
+    Tsplash panel(nullptr);
+    panel.resize(300, 150);
+    panel.show();
+    EXPECT_EQ(panel.url(), Tsplash::defaultUrl());
+    panel.setUrl(QStringLiteral("https://example.org/sky"));
+
+    click(panel, Qt::LeftButton);
+    ASSERT_EQ(browser.urls.size(), 1);
+    EXPECT_EQ(browser.urls[0], QUrl("https://example.org/sky"));
+
+    // the screen saver opens no browser: the click is the page's (which closes the saver)
+    isSaver = true;
+    click(panel, Qt::LeftButton);
+    click(panel, Qt::RightButton);
+    EXPECT_EQ(browser.urls.size(), 1);
+
+    isSaver = false;
+    panel.setUrl(QString());
+    click(panel, Qt::LeftButton);
+    EXPECT_EQ(browser.urls.size(), 1) << "no address, nothing opened";
+}
+
+TEST_F(PanelTest, MouseMoveEndsSaverAndWallModesWithQuitOnMove)
+{
+    TsunBase* s = state();
+    const struct {
+        bool saver, wall, quitOnMove;
+        int from, to;
+        bool closes;
+    } rows[] = {
+        {true, false, true, 10, 15, true},
+        {false, true, true, 10, 15, true},
+        {true, false, true, 10, 14, false},    // 4 pixels: not yet
+        {true, false, false, 10, 60, false},   // without quit on move
+        {false, false, true, 10, 60, false},   // a normal window
+    };
+    for (const auto& row : rows) {
+        isSaver = row.saver;
+        s->setIsWall(row.wall);
+        s->quitOnMove = row.quitOnMove;
+        Tsplash panel(nullptr);
+        panel.resize(300, 150);
+        panel.show();
+        for (int x : {row.from, row.to}) {
+            QMouseEvent e(QEvent::MouseMove, QPointF(x, 20), panel.mapToGlobal(QPointF(x, 20)), Qt::NoButton,
+                          Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(&panel, &e);
+        }
+        QCoreApplication::processEvents();
+        EXPECT_EQ(!panel.isVisible(), row.closes) << row.saver << row.wall << row.quitOnMove << " " << row.to;
+    }
+    s->setIsWall(false);
+}
+
+// At the sizes the bottom strip gives the panel on a 1920 x 1080 and a 1280 x 1024 screen, and on a
+// narrow tall one, where the fonts by the height would be too wide, the lines stay inside it.
+// With TOLVERN_SHOTS set the pictures go to /tmp/panel-<width>.png to be looked at.
+TEST_F(PanelTest, AtTheStripSizeNothingIsCutOff)
+{
+    for (QSize size : {QSize(1100, 230), QSize(880, 175), QSize(548, 342)}) {
+        SCOPED_TRACE(size.width());
+        finalizeSunBase();
+        state(at(2024, 1, 20, 14, 10, 42));
+        Tsplash panel(nullptr);
+        panel.resize(size);
+        panel.show();
+        panel.redraw();
+        const QImage shot = panel.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        if (qEnvironmentVariableIsSet("TOLVERN_SHOTS"))
+            shot.save(QStringLiteral("/tmp/panel-%1.png").arg(size.width()));
+        int top = -1, bottom = -1, left = size.width(), right = -1;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                if (pixelColour(shot, x, y) != clBlack) {
+                    if (top < 0) top = y;
+                    bottom = y;
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+        EXPECT_GT(top, 0);
+        EXPECT_LT(bottom, shot.height() - 1);
+        EXPECT_GT(left, 0);
+        EXPECT_LT(right, shot.width() - 1);
+    }
+}
+
+#include "test_panel.moc"
