@@ -275,3 +275,34 @@ TEST_F(SkyTest, RoseDarkensTheGroundByDaylight)
         EXPECT_GT(darker, 200) << r.hour;
     }
 }
+
+TEST_F(SkyTest, StarFieldAcrossGalacticLongitude180TakesOnlyItsEdges)
+{
+    // A white field with a magenta band about the galactic centre (longitude -45..45). Cells about
+    // the anticentre have corners on both sides of longitude 180 (the picture's two edges); they
+    // must take the pixels at the edges, never a stretch across the band in the middle.
+    QImage field = uniform(720, 360, clWhite);
+    fillBitmap(field, QRect(270, 0, 180, 360), RGB(255, 0, 255));
+    setStarField(field);
+    TsunBase* s = state(2024, 1, 15, 22, 0);   // the anticentre high in the south
+    double ra, dec, e, b;
+    s->sun->GalacticToRADEC(M_PI, 0, ra, dec);
+    s->sun->GetBearingElevation(ra, dec, e, b);
+    e *= 180 / M_PI;
+    b *= 180 / M_PI;
+    ASSERT_GT(e, 30);
+    Tsky sky;
+    sky.setView(b, 40);
+    QImage bm;
+    sky.Draw(bm, 800, 600);
+    int cx, cy;
+    ASSERT_TRUE(sky.project(b, e, cx, cy));
+    int white = 0;
+    for (int y = std::max(0, cy - 60); y < std::min(600, cy + 60); ++y)
+        for (int x = std::max(0, cx - 60); x < std::min(800, cx + 60); ++x) {
+            const QColor c = pixel(bm, x, y);
+            ASSERT_FALSE(c.red() > 200 && c.blue() > 200 && c.green() < 60) << "band pixel at " << x << "," << y;
+            white += c.red() > 240 && c.green() > 240 && c.blue() > 240;
+        }
+    EXPECT_GT(white, 5000);
+}
