@@ -306,3 +306,15 @@ TEST_F(SkyTest, StarFieldAcrossGalacticLongitude180TakesOnlyItsEdges)
         }
     EXPECT_GT(white, 5000);
 }
+
+TEST(SkyCaption, CreditNamesTheStarDataAsTheReadmeCreditsIt)
+{
+    QFile readme(QStringLiteral(TOLVERN_SOURCE_DIR "/README.md"));
+    ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
+    const QString credits = QString::fromUtf8(readme.readAll());
+    const QString line = Tsky::creditText();
+    for (const char* name : {"d3-celestial", "Olaf Frohn", "XHIP/Hipparcos", "Davenhall & Leggett", "Jose R. Vieira"}) {
+        EXPECT_TRUE(credits.contains(QLatin1String(name))) << name;
+        EXPECT_TRUE(line.contains(QLatin1String(name))) << name;
+    }
+}
