@@ -1,55 +1,547 @@
 #include "s_Map.h"
+#include "s_Map_format.h"
+
+#include "bitmap.h"
+#include "clocklog.h"
+#include "i_Font.h"
+#include "i_base.h"
+#include "i_date.h"
+#include "i_sqlite.h"
 #include "s_Map_clock.h"
 #include "s_Map_panel.h"
 #include "s_Map_rss.h"
+#include "s_MouseHint.h"
+#include "s_base.h"
+#include "s_base_map.h"
+#include "s_credit.h"
 #include "s_globe.h"
+#include "s_locations.h"
+
+#include <QMetaObject>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPalette>
+#include <QPointer>
+
+#include <algorithm>
+#include <cmath>
+
+// ---------------------------------------------------------------- texts of dates and times
+
+namespace mapText {
+
+namespace {
+
+struct Moment {
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+};
+
+Moment decode(TDateTime t)
+{
+    Moment p;
+    if (dateMan && std::isfinite(t))
+        dateMan->DecodeDateTime(t, p.year, p.month, p.day, p.hour, p.minute, p.second);
+    return p;
+}
+
+QString two(int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); }
+
+QString month(const Moment& p) { return dateMan ? dateMan->MonthName(p.month - 1) : QString(); }
+
+QString weekday(const Moment& p)
+{
+    if (!dateMan) return QString();
+    // dayOfWeek counts from Sunday, DayName from Monday
+    return dateMan->DayName(dateMan->dayOfWeek(p.year, p.month, p.day) + 6);
+}
+
+// "hh:nn" or "h:nn", with ":ss" when asked, and " am"/" pm" in the 12-hour form.
+QString clockText(const Moment& p, bool use24, bool seconds)
+{
+    const QString s = seconds ? QLatin1Char(':') + two(p.second) : QString();
+    if (use24) return two(p.hour) + QLatin1Char(':') + two(p.minute) + s;
+    const int h = p.hour % 12 == 0 ? 12 : p.hour % 12;
+    return QString::number(h) + QLatin1Char(':') + two(p.minute) + s +
+           (p.hour < 12 ? QStringLiteral(" am") : QStringLiteral(" pm"));
+}
+
+} // namespace
+
+QString hintText(TDateTime t, bool use24)
+{
+    const Moment p = decode(t);
+    return clockText(p, use24, false) + QStringLiteral(", ") + QString::number(p.day) + QLatin1Char(' ') + month(p);
+}
+
+QString stripTime(TDateTime t, bool use24)
+{
+    const Moment p = decode(t);
+    return clockText(p, use24, true) + QStringLiteral("  ") + weekday(p) + QLatin1Char(' ') + QString::number(p.day) +
+           QLatin1Char(' ') + month(p) + QLatin1Char(' ') + QString::number(p.year);
+}
+
+QString longDate(TDateTime t)
+{
+    const Moment p = decode(t);
+    return weekday(p) + QStringLiteral(", ") + QString::number(p.day) + QLatin1Char(' ') + month(p) +
+           QLatin1Char(' ') + QString::number(p.year);
+}
+
+} // namespace mapText
+
+// ---------------------------------------------------------------- the paint box
+
+// The map surface: its events go to the page's handlers.
+class TmapBox : public QWidget {
+public:
+    explicit TmapBox(TsunMap* page) : QWidget(page), fpage(page)
+    {
+        setMouseTracking(true);
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter canvas(this);
+        fpage->PaintBox1Paint(canvas);
+    }
+    void mouseMoveEvent(QMouseEvent* event) override
+    {
+        const QPoint at = event->position().toPoint();
+        fpage->PaintBox1MouseMove(at.x(), at.y());
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override { fpage->PaintBox1MouseUp(event->button()); }
+    void leaveEvent(QEvent*) override { fpage->PaintBox1MouseLeave(); }
+
+private:
+    TsunMap* fpage;
+};
+
+// ---------------------------------------------------------------- the page
+
+namespace {
+
+// y of a latitude on the page: plate carree at width / 360 pixels per degree.
+int pageY(int width, double maxLat, double lat)
+{
+    int x = 0, y = 0;
+    sunmap::mapPixel(width, maxLat, 0, lat, x, y);
+    return y;
+}
+
+// The font magnification set for as long as it lives, put back after.
+class MagnificationScope {
+public:
+    explicit MagnificationScope(double m) : fsaved(os ? os->fontMagnification() : 1)
+    {
+        if (os) os->setFontMagnification(m);
+    }
+    ~MagnificationScope()
+    {
+        if (os) os->setFontMagnification(fsaved);
+    }
+    MagnificationScope(const MagnificationScope&) = delete;
+    MagnificationScope& operator=(const MagnificationScope&) = delete;
+
+private:
+    double fsaved;
+};
+
+void setBackground(QWidget* w, TColor colour)
+{
+    if (!w) return;
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::Window, QColor(toQRgb(colour)));
+    w->setPalette(pal);
+    w->setAutoFillBackground(true);
+}
+
+} // namespace
 
 TsunMap::TsunMap(QWidget* aowner) : QWidget(aowner)
 {
+    setColour(clBlack);
+    mini = QImage(720, 360, QImage::Format_RGB32);
+    mini.fill(Qt::black);
+    PaintBox1 = new TmapBox(this);
     topStrip = new TtopStrip(this);
     topStrip->map = this;
     bottomStrip = new TbottomStrip(this);
     bottomStrip->setMap(this);
+    hitbox = -1;
+    if (sunBase && sunBase->isWide && !sunBase->justMap) {
+        minLat = -58;
+        MaxLat = 72;
+        withTopStrip = false;
+    } else {
+        minLat = -90;
+        MaxLat = 90;
+        withTopStrip = true;
+    }
+    locations = sunBase ? sunBase->locations() : nullptr;
+    Redraw();
 }
-TsunMap::~TsunMap() = default;
-void TsunMap::setColour(TColor value) { fcolour = value; }
-void TsunMap::doSecond(QObject*) {}
-void TsunMap::Redraw() {}
-void TsunMap::RedrawAll() { Redraw(); }
-void TsunMap::Reenter() { show(); }
-void TsunMap::Leave() { hide(); }
-bool TsunMap::click(bool) { return false; }
-void TsunMap::resizeEvent(QResizeEvent*) {}
 
-TtopStrip::TtopStrip(QWidget* aowner) : QWidget(aowner) {}
-TtopStrip::~TtopStrip() = default;
-void TtopStrip::redraw() {}
-void TtopStrip::paintEvent(QPaintEvent*) {}
-void TtopStrip::resizeEvent(QResizeEvent*) {}
-
-TtimeStrip::TtimeStrip(QWidget* aowner) : QWidget(aowner) {}
-TtimeStrip::~TtimeStrip() = default;
-void TtimeStrip::redraw() {}
-void TtimeStrip::paintEvent(QPaintEvent*) {}
-void TtimeStrip::resizeEvent(QResizeEvent*) {}
-void TtimeStrip::mouseReleaseEvent(QMouseEvent*) {}
-
-TbottomStrip::TbottomStrip(QWidget* aowner) : QWidget(aowner)
+TsunMap::~TsunMap()
 {
-    clock = new Tanalogue(this);
-    globe = new TglobeDial(this);
-    splash = new Tsplash(this);
-    timestrip = new TtimeStrip(this);
-    rss = new TrssStrip(this);
+    // the globe keeps a pointer to mini; it goes with the children, after this body
+    if (bottomStrip && bottomStrip->globe) bottomStrip->globe->mini = nullptr;
 }
-TbottomStrip::~TbottomStrip() = default;
-void TbottomStrip::setMap(TsunMap* value)
+
+void TsunMap::setColour(TColor value)
 {
-    fmap = value;
-    clock->setMap(value);
-    splash->setMap(value);
-    timestrip->map = value;
-    globe->mini = &value->mini;
+    fcolour = value;
+    setBackground(this, value);
+    const int sum = GetRValue(value) + GetGValue(value) + GetBValue(value);
+    ffontcolour = sum >= 255 ? clBlack : clWhite;
+    if (sunBase) sunBase->fontcolour = ffontcolour;
+    if (bottomStrip) {
+        setBackground(bottomStrip, value);
+        setBackground(bottomStrip->splash, value);
+        setBackground(bottomStrip->clock, value);
+        setBackground(topStrip, value);
+    }
 }
-void TbottomStrip::paintEvent(QPaintEvent*) {}
-void TbottomStrip::resizeEvent(QResizeEvent*) {}
+
+bool TsunMap::click(bool left)
+{
+    if (!(isSaver || (sunBase && sunBase->isWall()))) return false;
+    if (left) {
+        closeMainWindow();
+    } else if (setUpWin) {
+        setUpWin->setGeometry(0, 0, width(), height());
+        setUpWin->show();
+        setUpWin->raise();
+    }
+    return true;
+}
+
+void TsunMap::closeMainWindow()
+{
+    // queued: the handler that asked returns before the window goes
+    QPointer<QWidget> main = window();
+    QMetaObject::invokeMethod(
+        main, [main] {
+            if (main) main->close();
+        },
+        Qt::QueuedConnection);
+}
+
+void TsunMap::RedrawAll()
+{
+    Redraw();
+    if (bottomStrip) {
+        if (bottomStrip->globe) bottomStrip->globe->redraw();
+        if (bottomStrip->clock) bottomStrip->clock->setTime(bottomStrip->clock->time());
+    }
+    if (withTopStrip && topStrip) topStrip->redraw();
+}
+
+void TsunMap::Reenter()
+{
+    initialized = false;
+    if (sunBase) sunBase->preparedStep = 0;
+    RedrawAll();
+    if (bottomStrip && bottomStrip->rss && sunBase) {
+        TrssStrip* rss = bottomStrip->rss;
+        rss->setUrl(sunBase->withRSS ? sunBase->RSSurl : QString());
+        if (rss->hasFeed()) rss->setScrolling(true);
+    }
+    show();
+    raise();
+}
+
+void TsunMap::Leave()
+{
+    if (bottomStrip && bottomStrip->rss && bottomStrip->rss->hasFeed()) bottomStrip->rss->setScrolling(false);
+    hide();
+}
+
+// ---- the per-second schedule
+
+void TsunMap::doSecond(QObject*)
+{
+    if (!sunBase || !dateMan) return;
+    try {
+        const int sec = dateMan->fsec;
+        switch (sec) {
+        case 10: sunBase->getcloudfile(nullptr); break;
+        case 45: sunBase->prepareMap1(); break;
+        case 50: sunBase->prepareMap2(); break;
+        case 55: sunBase->prepareMap3(); break;
+        case 0: Redraw(); break;
+        default: break;
+        }
+        if (sec == 0 && !sunBase->place().isEmpty() && MouseHint) {
+            const TDateTime t = sunBase->LocalTime(flong, flat);
+            MouseHint->setTimestr(mapText::hintText(t, sunBase->use24));
+            MouseHint->update();
+        }
+        if (bottomStrip && bottomStrip->withclock) {
+            if (bottomStrip->timeStrip()) bottomStrip->timeStrip()->redraw();
+            if ((sec == 43 || !initialized) && bottomStrip->globe) {
+                bottomStrip->globe->redraw();
+                initialized = true;
+            }
+            if (bottomStrip->splash) bottomStrip->splash->redraw();
+        }
+    } catch (...) {
+        qCInfo(lcClock) << "map page: a second's work stopped on an error";
+    }
+}
+
+// ---- layout
+
+void TsunMap::resizeEvent(QResizeEvent*) { FrameResize(); }
+
+void TsunMap::FrameResize()
+{
+    if (height() < 100) return;
+    try {
+        const int W = width(), H = height();
+        const int h = roundEven((MaxLat - minLat) / 360.0 * W);
+        int top = 0;
+        if (withTopStrip) {
+            const int th = topStrip->height();
+            if (sunBase && sunBase->justMap) top = std::max(0, (H - h - th) / 2);
+            topStrip->setGeometry(0, top, W, th);
+            topStrip->show();
+            top += th;
+        } else {
+            topStrip->hide();
+        }
+        if (sunBase) sunBase->preparedStep = 0;
+        PaintBox1->setGeometry(0, top, W, h);
+        bottomStrip->hide();
+        if (!(sunBase && sunBase->justMap)) {
+            bottomStrip->setGeometry(0, top + h, W, std::max(0, H - top - h));
+            bottomStrip->show();
+        }
+    } catch (...) {
+        qCInfo(lcClock) << "map page: the layout stopped on an error";
+    }
+}
+
+// ---- the page bitmap
+
+void TsunMap::Redraw()
+{
+    const int W = width();
+    {
+        MagnificationScope scale(std::max(0.7, W / 1920.0));
+        fredrawScale = os ? os->fontMagnification() : 0;
+        try {
+            drawPage();
+        } catch (...) {
+            qCInfo(lcClock) << "map page: the redraw stopped on an error";
+        }
+    }
+    if (PaintBox1) PaintBox1->repaint();
+}
+
+void TsunMap::drawPage()
+{
+    const int W = width(), H = height();
+    fplacesDrawn = false;
+    if (W <= 0 || H <= 0 || !sunBase) return;
+    if (topbm.size() != QSize(W, H) || topbm.format() != QImage::Format_RGB32)
+        topbm = QImage(W, H, QImage::Format_RGB32);
+    topbm.fill(QColor(toQRgb(fcolour)));
+    const int y90 = pageY(W, MaxLat, 90), ybottom = pageY(W, MaxLat, minLat);
+
+    const QImage& finished = sunBase->finished();
+    if (finished.isNull() || finished.width() <= 0 || finished.height() <= 0) return;
+
+    {
+        QPainter p(&mini);
+        Tos::BitmapToBox(&p, finished, mini.rect());
+    }
+
+    // The mini clocks go on a copy: the clock state's map stays as its stages left it.
+    const QImage* bm = &finished;
+    if (sunBase->ini &&
+        sunBase->ini->readIni(QStringLiteral("with mini clocks"), QStringLiteral("no")) == QLatin1String("yes")) {
+        toRgb32(finished, fmapCopy);
+        const int h = sunBase->isWide ? roundEven(double(fmapCopy.width()) / W * (ybottom - y90)) : fmapCopy.height();
+        sunBase->doclocks(fmapCopy, h);
+        bm = &fmapCopy;
+    } else {
+        fmapCopy = QImage();
+    }
+
+    {
+        QPainter p(&topbm);
+        p.setClipRect(QRect(0, 0, W, ybottom));
+        const QRect target(0, y90, W, W / 2);
+        if (bm->size() == target.size()) {
+            p.drawImage(target.topLeft(), *bm);
+        } else {
+            p.setRenderHint(QPainter::SmoothPixmapTransform);
+            p.drawImage(target, bm->convertToFormat(QImage::Format_RGB32).scaled(target.size(), Qt::IgnoreAspectRatio,
+                                                                                  Qt::SmoothTransformation));
+        }
+    }
+
+    if (W > 400) {
+        if (sunBase->showSunAndMoon) {
+            sunBase->drawSun(topbm, MaxLat);
+            sunBase->drawMoon(topbm, MaxLat);
+        }
+        if (locations) {
+            for (auto& loc : locations->a) sunmap::mapPixel(W, MaxLat, loc->lon, loc->lat, loc->xi, loc->yi);
+            locations->draw(topbm, 90);
+            fplacesDrawn = true;
+        }
+    }
+
+    // Product and address at the bottom right of the shown map, as the wallpaper has them.
+    const QString url = sunBase->ini ? sunBase->ini->readIni(QStringLiteral("url"), Tsplash::defaultUrl())
+                                     : Tsplash::defaultUrl();
+    const QString credit = creditLine(productName, url);
+    const int shift = centringShift(W);
+    // the map's foot, or the frame's when the map runs past it
+    const int yb = std::min(ybottom, H - std::max(0, PaintBox1->y()));
+    if (shift == 0) {
+        drawCreditLine(topbm, QRect(0, 0, W, yb), credit);
+        return;
+    }
+    // Centred on home, the bitmap is shown turned by the shift: the line goes on the columns that
+    // end up at the right, gathered into one picture and laid back.
+    const int ch = std::min(yb, 160), cw = W / 2;
+    if (ch <= 0 || cw <= 0) return;
+    QImage corner(cw, ch, QImage::Format_RGB32);
+    const auto column = [&](int cx) { return (((W - cw + cx - shift) % W) + W) % W; };
+    for (int y = 0; y < ch; ++y) {
+        const QRgb* from = reinterpret_cast<const QRgb*>(topbm.constScanLine(yb - ch + y));
+        QRgb* to = reinterpret_cast<QRgb*>(corner.scanLine(y));
+        for (int cx = 0; cx < cw; ++cx) to[cx] = from[column(cx)];
+    }
+    drawCreditLine(corner, corner.rect(), credit);
+    for (int y = 0; y < ch; ++y) {
+        const QRgb* from = reinterpret_cast<const QRgb*>(corner.constScanLine(y));
+        QRgb* to = reinterpret_cast<QRgb*>(topbm.scanLine(yb - ch + y));
+        for (int cx = 0; cx < cw; ++cx) to[column(cx)] = from[cx];
+    }
+}
+
+int TsunMap::centringShift(int W) const
+{
+    // puts the home longitude at W / 2
+    return (centreOnHome && sunBase) ? roundEven(sunBase->homeLong() / -360.0 * W) : 0;
+}
+
+// ---- painting
+
+void TsunMap::PaintBox1Paint(QPainter& canvas)
+{
+    try {
+        const int W = PaintBox1->width();
+        offsetx = centringShift(W);
+        if (topbm.isNull() || W < 300 || topbm.width() < 300) return;
+        if (topbm.width() == W) {
+            canvas.drawImage(offsetx, 0, topbm);
+            if (offsetx < 0)
+                canvas.drawImage(offsetx + W, 0, topbm);
+            else if (offsetx > 0)
+                canvas.drawImage(offsetx - W, 0, topbm);
+        } else {
+            // resized since the last redraw: the map part stretched to the new width
+            const QImage part = topbm.copy(0, 0, topbm.width(), topbm.width() / 2)
+                                    .scaled(W, W / 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            canvas.drawImage(offsetx, 0, part);
+            if (offsetx < 0)
+                canvas.drawImage(offsetx + W, 0, part);
+            else if (offsetx > 0)
+                canvas.drawImage(offsetx - W, 0, part);
+        }
+    } catch (...) {
+        qCInfo(lcClock) << "map page: painting stopped on an error";
+    }
+}
+
+// ---- the mouse
+
+int TsunMap::placeAt(int X, int Y) const
+{
+    if (!fplacesDrawn || !locations) return -1;
+    const int W = topbm.width();
+    if (W <= 0) return -1;
+    // the point on the page bitmap, which is drawn shifted when centred on home
+    int x = (X - offsetx) % W;
+    if (x < 0) x += W;
+    for (int i = 0; i < locations->count(); ++i) {
+        const Tlocation* loc = locations->getitem(i);
+        // the list's hit square, about the pixel this page gave the place
+        const QRect box(loc->xi - 3, loc->yi - 3, 6, 6);
+        if (box.contains(x, Y) || box.contains(x + W, Y) || box.contains(x - W, Y)) return i;
+    }
+    return -1;
+}
+
+void TsunMap::PaintBox1MouseMove(int X, int Y)
+{
+    if (!sunBase) return;
+    try {
+        if ((isSaver || sunBase->isWall()) && sunBase->quitOnMove) {
+            if (lastx != 0 && std::abs(X - lastx) > 4) closeMainWindow();
+            lastx = X;
+        }
+        const QString oldPlace = sunBase->place();
+        hitbox = placeAt(X, Y);
+        if (hitbox >= 0) {
+            PaintBox1->setCursor(Qt::PointingHandCursor);
+            if (MouseHint) MouseHint->hide();
+            return;
+        }
+        PaintBox1->unsetCursor();
+        const int W = PaintBox1->width();
+        if (W <= 0) return;
+        double lon = double(X - offsetx) / W * 360 - 180;
+        if (!std::isfinite(lon)) return;
+        lon = std::remainder(lon, 360.0);   // into -180..180
+        flong = lon;
+        flat = MaxLat - double(Y) / W * 360;
+        const TDateTime t = sunBase->LocalTime(flong, flat);
+        const QString text = mapText::hintText(t, sunBase->use24);
+        if (!MouseHint) return;
+        const QString place = sunBase->place();
+        if (!place.isEmpty()) {
+            if (!oldPlace.isEmpty() && oldPlace != place) MouseHint->hide();
+            const QPoint screen = mapToGlobal(QPoint(X, Y + PaintBox1->y()));
+            MouseHint->setTimestr(text);
+            MouseHint->setGeometry(screen.x() - MouseHint->width() - 2, screen.y() + 2, MouseHint->width(),
+                                   MouseHint->height());
+            MouseHint->show();
+        } else {
+            MouseHint->hide();
+        }
+    } catch (...) {
+        qCInfo(lcClock) << "map page: the mouse handler stopped on an error";
+    }
+}
+
+void TsunMap::PaintBox1MouseUp(Qt::MouseButton button)
+{
+    try {
+        if (hitbox >= 0 && locations) {
+            const Tlocation* loc = locations->getitem(hitbox);
+            if (loc) {
+                const QString name = loc->name;
+                locations->setHome(name);
+                if (sunBase && sunBase->ini) sunBase->ini->writeIni(QStringLiteral("home"), name);
+            }
+            hitbox = -1;
+            RedrawAll();
+            return;
+        }
+        if (!click(button == Qt::LeftButton)) Redraw();
+    } catch (...) {
+        qCInfo(lcClock) << "map page: the click handler stopped on an error";
+    }
+}
+
+void TsunMap::PaintBox1MouseLeave()
+{
+    if (MouseHint) MouseHint->hide();
+}

@@ -6,6 +6,7 @@
 #include "types.h"
 #include <QImage>
 #include <QWidget>
+#include <vector>
 
 class Tlocations;
 class Tanalogue;
@@ -15,6 +16,10 @@ class TglobeDial;
 class TtopStrip;
 class TtimeStrip;
 class TbottomStrip;
+class TmapBox;
+class QMouseEvent;
+class QPainter;
+struct TsunMapAccess;
 
 class TsunMap : public QWidget {
 public:
@@ -49,6 +54,18 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    friend class TmapBox;
+    friend struct TsunMapAccess;
+    void FrameResize();
+    void PaintBox1Paint(QPainter& canvas);
+    void PaintBox1MouseMove(int X, int Y);
+    void PaintBox1MouseUp(Qt::MouseButton button);
+    void PaintBox1MouseLeave();
+    void drawPage();
+    void closeMainWindow();
+    int centringShift(int W) const;            // the page's shift that puts home in the middle
+    int placeAt(int X, int Y) const;           // index of the place under a paint-box point, or -1
+
     TColor fcolour = clBlack;
     TColor ffontcolour = clWhite;
     int offsetx = 0;
@@ -56,6 +73,9 @@ private:
     int lastx = 0;
     double flong = 0, flat = 0;
     QImage topbm;
+    QImage fmapCopy;                           // the finished map with the mini clocks, reused each minute
+    bool fplacesDrawn = false;                 // the places are on topbm (wide enough)
+    double fredrawScale = 0;                   // font magnification the last redraw drew with
 };
 
 // Date strip above the map: which day, and which half of it, each part of the world is in.
@@ -70,9 +90,14 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    friend struct TsunMapAccess;
+    struct Drawn { QString text; int x; };
+    void drawHalf(QPainter& canvas, int x0, const QString& left, const QString& right, TColor fill);
     QImage bm;
+    std::vector<Drawn> ftexts;                 // the texts of the last redraw and where they start
 };
 
 // Home's local date and time; sets the analogue clock.
@@ -90,6 +115,7 @@ protected:
 
 private:
     QImage bm;
+    QImage fshown;                             // bm smoothed down to the strip's size
 };
 
 // Holds and lays out the clock, the time strip, the panel, the globe dial and the ticker.
@@ -110,8 +136,10 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void layoutChildren();
     TsunMap* fmap = nullptr;
     TtimeStrip* timestrip = nullptr;
 };

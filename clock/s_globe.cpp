@@ -1,10 +1,461 @@
+// The globe dial: the page's small copy of the day/night map draped over an orthographic
+// globe centred on home, a compass dial around it, and home's sky over it (the rim is the
+// horizon, the centre the zenith) with the day's paths of the sun and the moon.
 #include "s_globe.h"
+#include "bitmap.h"
+#include "clocklog.h"
+#include "i_Font.h"
+#include "i_Geom.h"
+#include "i_LL.h"
+#include "i_Sun.h"
+#include "i_base.h"
+#include "i_blend.h"
+#include "i_date.h"
+#include "i_trig.h"
+#include "i_units.h"
+#include "i_warp.h"
+#include "s_base.h"
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPolygon>
+#include <QPolygonF>
+#include <algorithm>
+#include <cmath>
+#include <exception>
+
+namespace {
+
+// Mecca: 39 degrees 49 minutes east, 21 degrees 26 minutes north.
+constexpr double kMeccaLong = 39 + 49 / 60.0;
+constexpr double kMeccaLat = 21 + 26 / 60.0;
+constexpr double kDeg = 3.14159265358979323846 / 180;
+constexpr double kQuarterHour = 1.0 / 96;   // steps of a body's path, in days
+constexpr int kMostPathSteps = 4 * 96;      // a path is at most four days long
+
+QColor colourOf(TColor c) { return QColor::fromRgb(toQRgb(c)); }
+
+// A difference of two bearings brought into -180..180.
+double bearingDifference(double a, double b)
+{
+    return std::remainder(a - b, 360.0);
+}
+
+int fontDpi()
+{
+    const int dpi = os ? os->fontDPI() : 0;
+    return dpi > 0 ? dpi : 96;
+}
+
+// The time of day of a date-time in hours.
+double hoursOf(TDateTime dt) { return (dt - std::floor(dt)) * 24; }
+
+// A word of the dial in the user's language.
+QString word(const QString& term)
+{
+    return os ? os->wd(QStringLiteral("brivane"), term) : term;
+}
+
+} // namespace
 
 TglobeDial::TglobeDial(QWidget* aowner) : QWidget(aowner) {}
+
 TglobeDial::~TglobeDial() = default;
-void TglobeDial::redraw() {}
-void TglobeDial::doStep(int, int, int) {}
-void TglobeDial::doStep(QPainter*, int, int, int, int, int) {}
-void TglobeDial::paintEvent(QPaintEvent*) {}
-void TglobeDial::resizeEvent(QResizeEvent*) {}
-void TglobeDial::mouseReleaseEvent(QMouseEvent*) {}
+
+void TglobeDial::redraw()
+{
+    try {
+        for (int s = 0; s <= 16; ++s)
+            doStep(width(), height(), s);
+        fshown = bm;
+    } catch (const std::exception& e) {
+        // Only allocation fails here; the half-built picture is dropped and the last one stays.
+        qCInfo(lcClock) << "globe dial redraw failed:" << e.what();
+    }
+    update();
+}
+
+void TglobeDial::doStep(int width, int height, int step)
+{
+    if (!sunBase || !os || !trig)
+        return;
+    if (step == 0) {
+        drawGlobe(width, height);
+    } else if (bm.isNull()) {
+        return;
+    } else if (step <= 15) {
+        brightenRim(step);
+    } else if (step == 16) {
+        drawDial(width);
+    }
+}
+
+void TglobeDial::doStep(QPainter* canvas, int x, int y, int width, int height, int step)
+{
+    if (step != 17 || !canvas || width <= 0 || height <= 0 || bm.isNull())
+        return;
+    // The circle inside the box as 91 points, one every 4 degrees.
+    const double cx = x + width / 2.0, cy = y + height / 2.0, radius = width / 2.0;
+    QPolygonF ring;
+    for (int i = 0; i <= 90; ++i) {
+        double s, c;
+        trig->sinCos(4 * i * kDeg, s, c);
+        ring << QPointF(cx + radius * s, cy - radius * c);
+    }
+    QPainterPath clip;
+    clip.addPolygon(ring);
+    canvas->save();
+    canvas->setClipPath(clip, Qt::IntersectClip);
+    Tos::BitmapToBox(canvas, bm, QRect(x, y, width, height));
+    canvas->restore();
+}
+
+QString TglobeDial::phaseText(double phase, bool waxing)
+{
+    if (phase < 3 && waxing)
+        return word(QStringLiteral("New moon"));
+    if (phase > 98)
+        return word(QStringLiteral("Full moon"));
+    return word(waxing ? QStringLiteral("Waxing moon") : QStringLiteral("Waning moon")) + QStringLiteral("  ") +
+           QString::number(roundEven(phase)) + QLatin1Char('%');
+}
+
+// ---- step 0: the globe ----
+
+void TglobeDial::drawGlobe(int width, int height)
+{
+    bm = newBitmap(2 * width, 2 * height, 32);
+    r = 0.9 * width;
+    if (bm.isNull())
+        return;
+    fillBitmap(bm, sunBase->backcolour);
+    i_LL::Tortho ortho;
+    ortho.ER = 0.9 * width * 0.7;
+    ortho.setReflongitude(sunBase->homeLong() + offsetlong);
+    ortho.setReflatitude(sunBase->homeLat());
+    if (mini && !mini->isNull())
+        drapeTexture(ortho);
+    ortho.getXY(kMeccaLong, kMeccaLat, meccax, meccay);
+}
+
+// Ten-degree cells of the map, each cut into two triangles; a triangle is copied when one of
+// its corners at least is on the near side and it faces the viewer.
+void TglobeDial::drapeTexture(i_LL::Tortho& ortho)
+{
+    if (!lineMan)
+        lineMan = new TlineMan();
+    Tstretch stretch;
+    QPainter p(&bm);
+    const double mx = bm.width() / 2.0, my = bm.height() / 2.0;
+    const int mw = mini->width();
+    auto triangle = [&](const double (&ll)[3][2]) {
+        Tpoints target(4);
+        int sx[3], sy[3], hidden = 0;
+        for (int k = 0; k < 3; ++k) {
+            const double lat = ll[k][0], lon = ll[k][1];
+            double x = 0, y = 0;
+            ortho.getXY(lon, lat, x, y);
+            // A corner on the far side stands on the rim in its own direction: the cells across
+            // the rim fill the disc out to a round edge.
+            if (ortho.hidden && ++hidden == 3)
+                return;
+            target[k] = QPoint(roundEven(mx + x), roundEven(my - y));
+            sx[k] = roundEven(mw * (lon + 180) / 360);
+            sy[k] = roundEven(mw * (90 - lat) / 360);
+        }
+        target[3] = target[0];
+        // Negative with y down: the corners run clockwise on the screen, the face is towards us.
+        if (lineMan->area(target) >= 0)
+            return;
+        stretch.tri(*mini, p, sx[0], sy[0], sx[1], sy[1], sx[2], sy[2], target[0].x(), target[0].y(), target[1].x(),
+                    target[1].y(), target[2].x(), target[2].y());
+    };
+    for (int lat = -90; lat <= 80; lat += 10)
+        for (int lon = -180; lon <= 170; lon += 10) {
+            triangle({{double(lat), double(lon)}, {lat + 10.0, double(lon)}, {lat + 10.0, lon + 10.0}});
+            triangle({{double(lat), double(lon)}, {lat + 10.0, lon + 10.0}, {double(lat), lon + 10.0}});
+        }
+}
+
+// ---- steps 1..15: the rim brightening ----
+
+// Everything outside a circle that shrinks with the step is tinted a little toward white, so the
+// band next to the globe's rim is whitened most and the centre not at all.
+void TglobeDial::brightenRim(int step)
+{
+    const int c = roundEven((0.7 - 0.02 * step) * 0.45 * bm.width());
+    const int mx = bm.width() / 2, my = bm.height() / 2;
+    QImage mask = newMono(bm.width(), bm.height(), false);   // black: tinted
+    // Row by row, the pixels whose centres lie inside the circle stay as they are.
+    for (int y = std::max(0, my - c); y < std::min(mask.height(), my + c); ++y) {
+        const double dy = y + 0.5 - my, half = std::sqrt(std::max(0.0, double(c) * c - dy * dy));
+        const int x1 = std::max(0, int(std::ceil(mx - half - 0.5)));
+        const int x2 = std::min(mask.width() - 1, int(std::floor(mx + half - 0.5)));
+        uchar* row = mask.scanLine(y);
+        for (int x = x1; x <= x2; ++x)
+            setMonoBit(row, x, true);
+    }
+    sunBase->b->Tint(bm, bm.rect(), clWhite, 3, &mask, false);
+}
+
+// ---- step 16: the dial and the sky ----
+
+void TglobeDial::drawDial(int width)
+{
+    r = 0.9 * width;
+    fcx = bm.width() / 2;
+    fcy = bm.height() / 2;
+    fq = 0;
+    ftexts.clear();
+    QPainter p(&bm);
+    p.setFont(makeFont(os->fontname(), roundEven(864.0 / fontDpi())));
+
+    // Only outside the globe: the globe keeps what steps 0..15 made of it.
+    const int g = roundEven(0.7 * r);
+    QPainterPath outside;
+    outside.setFillRule(Qt::OddEvenFill);
+    outside.addRect(bm.rect());
+    outside.addEllipse(QPointF(fcx, fcy), g, g);
+    p.setClipPath(outside);
+    p.fillRect(bm.rect(), colourOf(sunBase->backcolour));
+    drawRings(p);
+    drawTicks(p);
+    p.setClipping(false);
+
+    bool moonFound = false, sunFound = false;
+    TDateTime moonRise = 0, moonSet = 0, sunRise = 0, sunSet = 0;
+    moonLabels(p, moonFound, moonRise, moonSet);
+    sunLabels(p, sunFound, sunRise, sunSet);
+    bodyPath(p, false, sunFound, sunRise, sunSet);
+    bodyPath(p, true, moonFound, moonRise, moonSet);
+    // The sun and the moon of the clock state are left at the current time.
+    sunBase->sun->sun();
+    sunBase->sun->Moon();
+    drawQiblah(p);
+}
+
+void TglobeDial::drawRings(QPainter& p)
+{
+    auto disc = [&](double radius, TColor fill) {
+        const int d = roundEven(radius);
+        p.setBrush(colourOf(fill));
+        p.drawEllipse(QPoint(fcx, fcy), d, d);
+    };
+    TColor brush = dialcolour == -1 ? Tos::FadeColour(sunBase->basecolour, clWhite, 30) : dialcolour;
+    fback = backColour == -1 ? clBlack : backColour;
+    p.setPen(colourOf(redringcolour));
+    disc(r, brush);
+    brush = Tos::FadeColour(brush, fback, 30);
+    disc(0.95 * r, brush);
+    brush = Tos::FadeColour(brush, fback, 50);
+    disc(0.92 * r, brush);
+
+    // One spoke a degree; only the ends between the inner ring and the discs above stay visible.
+    p.setPen(colourOf(Tos::FadeColour(brush, clWhite, 30)));
+    const int spoke = roundEven(0.91 * r);
+    for (int i = 0; i < 360; ++i)
+        p.drawLine(QPoint(fcx, fcy), at(i, spoke));
+
+    p.setPen(colourOf(redringcolour));
+    disc(0.85 * r, backColour == -1 ? Tos::FadeColour(sunBase->backcolour, clBlack, 40) : backColour);
+}
+
+void TglobeDial::drawTicks(QPainter& p)
+{
+    const QColor major = colourOf(lineColour), minor = colourOf(Tos::FadeColour(lineColour, fback, 40));
+    for (int i = 0; i < 360; ++i) {
+        double inner = 0.97 * r;
+        if (i % 30 == 0)
+            inner = 0.85 * r + 1;
+        else if (i % 10 == 0)
+            inner = 0.91 * r + 2;
+        else if (i % 5 == 0)
+            inner = 0.95 * r + 1;
+        p.setPen(i % 5 == 0 ? major : minor);
+        p.drawLine(at(i, r), at(i, inner));
+    }
+}
+
+void TglobeDial::moonLabels(QPainter& p, bool& found, TDateTime& rise, TDateTime& set)
+{
+    double riseBearing = 0, setBearing = 0;
+    set = -1;
+    found = sunBase->sun->moonRiseSetDT(rise, set, riseBearing, setBearing, true);
+    if (!found)
+        return;
+    if (set < rise) {
+        // No set after the rise: the path and the set label have nothing to go by.
+        set = rise;
+        setBearing = riseBearing;
+    }
+    fline = clWhite;
+    setFontPoints(p, 0.075);
+    ffont = moonfontcolour;
+    if (std::fabs(bearingDifference(riseBearing, setBearing)) > 90) {
+        label(p, QStringLiteral("Moonrise"), true, hoursOf(rise), riseBearing);
+        label(p, QStringLiteral("Moonset"), true, hoursOf(set), setBearing);
+    }
+    const double phase = sunBase->sun->Phase();
+    label(p, phaseText(phase, sunBase->sun->waxing()), true, 0, riseBearing > 90 ? 180 : 0);
+}
+
+void TglobeDial::sunLabels(QPainter& p, bool& found, TDateTime& rise, TDateTime& set)
+{
+    double riseBearing = 0, setBearing = 0;
+    found = sunBase->sun->sunRiseSetDT(rise, set, riseBearing, setBearing);
+    if (!found)
+        return;
+    fline = clYellow;
+    setFontPoints(p, 0.075);
+    ffont = sunfontcolour;
+    if (std::fabs(bearingDifference(riseBearing, setBearing)) > 90) {
+        label(p, QStringLiteral("Sunrise"), false, hoursOf(rise), riseBearing);
+        label(p, QStringLiteral("Sunset"), false, hoursOf(set), setBearing);
+    }
+    setFontPoints(p, 0.035);
+    ffont = Tos::FadeColour(Tos::FadeColour(clRed, clWhite, 40), fback, 50);
+    label(p, QStringLiteral("SOUTH"), false, 0, 180);
+    label(p, QStringLiteral("NORTH"), false, 0, 0);
+}
+
+void TglobeDial::label(QPainter& p, const QString& text, bool moon, double hours, double bearing)
+{
+    fq = roundEven((moon ? 0.7 : 0.04) * r);
+    const QString w = word(text);
+    if (hours == 0) {
+        arcText(p, w, (moon ? 1.06 : 0.78) * r, bearing, moon ? 0.02 : 0.3, ffont);
+        return;
+    }
+    const int h = int(std::trunc(hours)), m = int(std::trunc((hours - h) * 60));
+    const QString time = dateMan ? (sunBase->use24 ? dateMan->TimeStr(h, m) : dateMan->TimeStrAMPM(h, m)) : QString();
+    p.setPen(colourOf(fline));
+    radial(p, bearing, fq, r);
+    arcText(p, time + QLatin1Char(' ') + w, (moon ? 1.06 : 0.77) * r, bearing, 0.02, ffont);
+}
+
+void TglobeDial::arcText(QPainter& p, const QString& s, double radius, double bearing, double gap, TColor colour)
+{
+    ftexts.push_back({s, bearing, radius});
+    if (!fontMan)
+        return;
+    p.setPen(colourOf(colour));
+    fontMan->ArcText(&p, fcx, fcy, radius, bearing * kDeg, gap, s);
+}
+
+// The canvas font at factor x r pixels, as points of the screen's font resolution.
+void TglobeDial::setFontPoints(QPainter& p, double factor)
+{
+    QFont f = p.font();
+    f.setPointSize(std::max(1, roundEven(r * factor * 96 / fontDpi())));
+    p.setFont(f);
+}
+
+void TglobeDial::radial(QPainter& p, double bearing, double from, double to)
+{
+    p.drawLine(at(bearing, from), at(bearing, to));
+}
+
+QPoint TglobeDial::at(double bearing, double distance) const
+{
+    double s, c;
+    trig->sinCos(bearing * kDeg, s, c);
+    return QPoint(fcx + roundEven(distance * s), fcy - roundEven(distance * c));
+}
+
+// Where a body stands at a local date-time of home: the horizon on the globe's rim, the zenith at
+// the centre.
+QPoint TglobeDial::position(bool moon, TDateTime local, double& elevation, double& bearing)
+{
+    sunBase->ob->setDateTime(local - sunBase->homeTZdiffDT());
+    Tsun* sun = sunBase->sun;
+    if (moon) {
+        sun->Moon();
+        elevation = sun->MoonElevation();
+        bearing = sun->MoonBearing();
+    } else {
+        sun->sun();
+        elevation = sun->sunElevation();
+        bearing = sun->sunBearing();
+    }
+    double s, c;
+    trig->sinCos(elevation * kDeg, s, c);
+    return at(bearing, c * 0.7 * r);
+}
+
+void TglobeDial::bodyPath(QPainter& p, bool moon, bool found, TDateTime rise, TDateTime set)
+{
+    Tobserver* ob = sunBase->ob;
+    const double saved = ob->juliandate();
+    if (moon) {
+        ob->setLon(sunBase->homeLong());
+        ob->setLat(sunBase->homeLat());
+    }
+    const TColor colour = moon ? clWhite : clYellow;
+    double e = 0, b = 0;
+    if (found) {
+        QPolygon line;
+        TDateTime t = rise;
+        for (int n = 0; t < set && n < kMostPathSteps; ++n, t = rise + (n * kQuarterHour))
+            line << position(moon, t, e, b);
+        line << position(moon, set, e, b);
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(colourOf(moon ? clSilver : clYellow), 2));
+        p.drawPolyline(line);
+        if (!moon)
+            p.drawEllipse(QPoint(fcx, fcy), fq, fq);
+    }
+
+    ob->setJuliandate(saved);
+    const QPoint now = position(moon, ob->DateTime() + sunBase->homeTZdiffDT(), e, b);
+    if (!moon)
+        fsunBearing = b;
+    if (e <= 0)
+        return;
+    p.setPen(QPen(colourOf(colour), 1));
+    radial(p, b, fq, 0.93 * r);
+    const int dot = roundEven(0.017 * r);
+    p.setPen(QPen(Qt::black, 1));
+    p.setBrush(colourOf(colour));
+    p.drawEllipse(now, dot, dot);
+    p.setBrush(Qt::NoBrush);
+    if (moon && std::fabs(bearingDifference(b, fsunBearing)) <= 10)
+        return;
+    setFontPoints(p, 0.045);
+    arcText(p, word(moon ? QStringLiteral("MOON") : QStringLiteral("SUN")), 0.972 * r, b, 0.3, colour);
+}
+
+// The direction of Mecca: on a projection centred on home, the direction of Mecca's projected
+// point from the centre is the initial great-circle bearing.
+void TglobeDial::drawQiblah(QPainter& p)
+{
+    if (!sunBase->showQiblah)
+        return;
+    const double a = trig->arcTan(meccax, meccay) / kDeg;
+    p.setPen(QPen(colourOf(qiblahColour), std::max(1, roundEven(0.005 * r))));
+    radial(p, a, 0.7 * r, 0.84 * r);
+    radial(p, a, 0.96 * r, r);
+    const double degrees = a < 0 ? a + 360 : a;
+    const QString text =
+        QStringLiteral("Qiblah ") + (units ? units->anglestr(degrees, 0, true, 200) : QString::number(roundEven(degrees)));
+    setFontPoints(p, 0.05);
+    arcText(p, text, roundEven(0.88 * r), degrees, 0.1, qiblahColour);
+}
+
+// ---- the control ----
+
+void TglobeDial::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    Tos::BitmapToBox(&p, fshown, rect());
+}
+
+void TglobeDial::resizeEvent(QResizeEvent*) { redraw(); }
+
+void TglobeDial::mouseReleaseEvent(QMouseEvent* event)
+{
+    const bool left = event->button() == Qt::LeftButton;
+    if (onMouseUp)
+        onMouseUp(left);
+    if (left && onClick && rect().contains(event->position().toPoint()))
+        onClick();
+}

@@ -1,24 +1,52 @@
 #pragma once
 // A small day/night globe seen from straight above home, set in a compass dial; the globe's
 // rim is home's horizon, and the day's paths of the sun and the moon are drawn over it.
+//
+// The picture is built at twice the control's size in steps (0 the globe, 1..15 the rim
+// brightening, 16 the dial and the sky) so that an owner can spread the work over several
+// ticks; the year clock drives the same steps onto its own bitmap, without a parent. Bearings
+// are degrees clockwise from north: on the dial, north is up and east to the right.
 #include "types.h"
 #include <QImage>
+#include <QPoint>
+#include <QString>
 #include <QWidget>
 #include <functional>
+#include <vector>
 
 class QPainter;
+namespace i_LL {
+class Tortho;
+}
 
 class TglobeDial : public QWidget {
 public:
     explicit TglobeDial(QWidget* aowner = nullptr);
     ~TglobeDial() override;
 
+    // Steps 0..16 at the control's size, then a repaint. A failure leaves the last complete
+    // picture on screen.
     void redraw();
     // One drawing step into the picture: 0 the globe, 1..15 the rim brightening, 16 the dial.
+    // Steps 1..15 need only the picture step 0 made; other steps do nothing. Nothing is drawn
+    // without a clock state (sunBase) or for a size of 0.
     void doStep(int width, int height, int step);
-    // The final copy, clipped to the circle inside the box.
+    // The final copy (step 17), clipped to the circle inside the box.
     void doStep(QPainter* canvas, int x, int y, int width, int height, int step);
     const QImage& picture() const { return bm; }
+
+    // One text the last dial step wrote: what it reads, the bearing it is centred on (degrees)
+    // and the radius of the circle it follows (picture pixels).
+    struct TglobeText {
+        QString text;
+        double bearing = 0;
+        double radius = 0;
+    };
+    const std::vector<TglobeText>& texts() const { return ftexts; }
+
+    // The moon's phase in words: "New moon", "Full moon", or "Waxing moon"/"Waning moon" with the
+    // percent lit. phase is the lit part of the disc in percent.
+    static QString phaseText(double phase, bool waxing);
 
     double startx = 0, starty = 0, finishx = 0, finishy = 0;
     const QImage* mini = nullptr;          // the texture; not owned
@@ -30,6 +58,7 @@ public:
     TColor redringcolour = 0x000080;
     TColor qiblahColour = 0x00FF00;
     std::function<void(bool left)> onMouseUp;
+    std::function<void()> onClick;         // a left-button click
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -37,8 +66,39 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    // Step 0.
+    void drawGlobe(int width, int height);
+    void drapeTexture(i_LL::Tortho& ortho);
+    // Steps 1..15.
+    void brightenRim(int step);
+    // Step 16 and its parts.
+    void drawDial(int width);
+    void drawRings(QPainter& p);
+    void drawTicks(QPainter& p);
+    void moonLabels(QPainter& p, bool& found, TDateTime& rise, TDateTime& set);
+    void sunLabels(QPainter& p, bool& found, TDateTime& rise, TDateTime& set);
+    void bodyPath(QPainter& p, bool moon, bool found, TDateTime rise, TDateTime set);
+    void drawQiblah(QPainter& p);
+    // A label of the sun or the moon kind; hours 0 = no time. Sets fq.
+    void label(QPainter& p, const QString& text, bool moon, double hours, double bearing);
+    void arcText(QPainter& p, const QString& s, double radius, double bearing, double gap, TColor colour);
+    void setFontPoints(QPainter& p, double factor);
+    void radial(QPainter& p, double bearing, double from, double to);
+    QPoint at(double bearing, double distance) const;
+    QPoint position(bool moon, TDateTime local, double& elevation, double& bearing);
+
     QImage bm;
+    QImage fshown;                         // the last complete picture: what paintEvent shows
     double r = 0;
     double offsetlong = 0;
     double meccax = 0, meccay = 0;
+
+    // State of the dial step.
+    int fcx = 0, fcy = 0;                  // the picture's centre
+    int fq = 0;                            // inner radius of the labels' radial lines
+    TColor fback = 0;                      // the dial's back colour
+    TColor fline = 0;                      // colour of the labels' radial lines
+    TColor ffont = 0;                      // colour of the labels' texts
+    double fsunBearing = 0;                // the sun's bearing now
+    std::vector<TglobeText> ftexts;
 };

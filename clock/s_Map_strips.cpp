@@ -1,0 +1,299 @@
+// The strips around the world map: the date strip above it, the time strip and the bottom
+// strip that holds the clock, the panel, the globe dial and the ticker.
+#include "s_Map.h"
+#include "s_Map_format.h"
+
+#include "bitmap.h"
+#include "clocklog.h"
+#include "i_Font.h"
+#include "i_Sun.h"
+#include "i_base.h"
+#include "i_date.h"
+#include "i_sqlite.h"
+#include "s_Map_clock.h"
+#include "s_Map_panel.h"
+#include "s_Map_rss.h"
+#include "s_base.h"
+#include "s_globe.h"
+
+#include <QEvent>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+QColor qc(TColor c) { return QColor(toQRgb(c)); }
+
+int readInt(const QString& key, int defaultValue)
+{
+    return (sunBase && sunBase->ini) ? sunBase->ini->readIniI(key, defaultValue) : defaultValue;
+}
+
+} // namespace
+
+// ================================================================ date strip
+
+TtopStrip::TtopStrip(QWidget* aowner) : QWidget(aowner)
+{
+    resize(width(), os ? os->gp(18) : 18);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+TtopStrip::~TtopStrip() = default;
+
+void TtopStrip::resizeEvent(QResizeEvent*)
+{
+    if (bm.size() != size()) bm = QImage(std::max(1, width()), std::max(1, height()), QImage::Format_RGB32);
+    redraw();
+}
+
+void TtopStrip::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (map) map->click(event->button() == Qt::LeftButton);
+}
+
+void TtopStrip::drawHalf(QPainter& canvas, int x0, const QString& left, const QString& right, TColor fill)
+{
+    const int W = bm.width(), H = bm.height();
+    const auto s = [W](int n) { return roundEven(W * double(os->gp(n)) / 1920); };
+    const int x1 = roundEven(W / 2.0 + x0);
+    const QColor line = qc(map ? map->fontcolour() : clWhite);
+
+    canvas.fillRect(QRect(x0, 0, x1 - x0, H), qc(fill));
+    canvas.setPen(line);
+    canvas.drawLine(x0, 0, x0, H);
+    for (int i = 1; i <= 11; ++i) {
+        const int x = roundEven(W * i / 24.0) + x0;
+        canvas.drawLine(x, H - s(4), x, H);
+    }
+
+    canvas.setClipRect(QRect(x0 + 1, 0, x1 - x0 - 1, H - 1));
+    canvas.setPen(qc(fontcolour));
+    int x = x0 + s(3);
+    if (x + canvasTextWidth(&canvas, left) > 0) {
+        setTextAlign(&canvas, TA_LEFT | TA_TOP);
+        fontMan->TopTextOut(&canvas, std::max(x, 0), s(3), left);
+        ftexts.push_back({left, std::max(x, 0)});
+    }
+    QString text = right;
+    int tw = canvasTextWidth(&canvas, text);
+    if (W - x > os->gp(100) && x - tw < W) {
+        int anchor = x1 - s(3);
+        if (anchor - tw < 0 && text.contains(QLatin1Char(','))) {
+            text = text.left(text.indexOf(QLatin1Char(',')));
+            tw = canvasTextWidth(&canvas, text);
+        }
+        if (anchor - tw >= 0) {
+            anchor = std::min(anchor, W);
+            setTextAlign(&canvas, TA_RIGHT | TA_TOP);
+            fontMan->TopTextOut(&canvas, anchor, s(3), text);
+            ftexts.push_back({text, anchor - tw});
+        }
+    }
+    canvas.setClipping(false);
+    setTextAlign(&canvas, TA_LEFT | TA_TOP);
+}
+
+void TtopStrip::redraw()
+{
+    ftexts.clear();
+    try {
+        const int W = bm.width(), H = bm.height();
+        if (!sunBase || !os || !fontMan || W <= 1 || H <= 1 || width() <= 0) return;
+        fontcolour = (sunBase->ini && sunBase->ini->keyExists(QStringLiteral("top strip font colour")))
+                         ? sunBase->ini->readIniI(QStringLiteral("top strip font colour"), 0)
+                         : sunBase->backFontcolour();
+
+        // x of midnight: half a strip west of the sub-solar point
+        const double sunLong = std::isfinite(sunBase->sunLong()) ? std::fmod(sunBase->sunLong(), 360.0) : 0.0;
+        int d = roundEven(W * sunLong / 360 + W / 2.0);
+        while (d > W) d -= W;
+        while (d < 0) d += W;
+        d -= W / 2;
+
+        QPainter canvas(&bm);
+        canvas.setFont(makeFont(os->fontname(), std::max(1, roundEven(H * 0.5))));
+        canvas.setBackgroundMode(Qt::TransparentMode);
+        canvas.setRenderHint(QPainter::TextAntialiasing);
+
+        const TColor page = map ? map->colour() : sunBase->backcolour;
+        const TColor morning = Tos::FadeColour(page, clWhite, 10);
+        const QString morningWord = os->wd(QStringLiteral("brivane"), QStringLiteral("Morning"));
+        const QString afternoonWord = os->wd(QStringLiteral("brivane"), QStringLiteral("Afternoon"));
+        const TDateTime t = sunBase->GMTdt();
+        const struct { TDateTime day; int x0; } days[] = {{t, d}, {t - 1, d - W}, {t + 1, d + W}};
+        for (const auto& day : days) {
+            const QString date = mapText::longDate(day.day);
+            drawHalf(canvas, day.x0, date, morningWord, morning);
+            drawHalf(canvas, day.x0 + W / 2, afternoonWord, date, page);
+        }
+        // the date line
+        canvas.setPen(QColor(Qt::red));
+        canvas.drawLine(0, 0, 0, H);
+    } catch (...) {
+        qCInfo(lcClock) << "date strip: the redraw stopped on an error";
+    }
+    repaint();
+}
+
+void TtopStrip::paintEvent(QPaintEvent*)
+{
+    QPainter canvas(this);
+    canvas.fillRect(rect(), palette().color(QPalette::Window));
+    if (bm.isNull()) return;
+    const int W = width();
+    if (map && map->centreOnHome && sunBase) {
+        const int x = roundEven(sunBase->homeLong() / -360.0 * W);
+        canvas.drawImage(x, 0, bm);
+        canvas.drawImage(x <= 0 ? x + W : x - W, 0, bm);
+    } else {
+        canvas.drawImage(0, 0, bm);
+    }
+}
+
+// ================================================================ time strip
+
+TtimeStrip::TtimeStrip(QWidget* aowner) : QWidget(aowner)
+{
+    resize(width(), os ? os->gp(24) : 24);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+TtimeStrip::~TtimeStrip() = default;
+
+void TtimeStrip::resizeEvent(QResizeEvent*)
+{
+    const QSize twice(std::max(1, 2 * width()), std::max(1, 2 * height()));
+    if (bm.size() != twice) bm = QImage(twice, QImage::Format_RGB32);
+    redraw();
+}
+
+void TtimeStrip::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (map) map->click(event->button() == Qt::LeftButton);
+}
+
+void TtimeStrip::redraw()
+{
+    if (width() < 50 || height() <= 0) return;
+    try {
+        if (!sunBase || !sunBase->ob || !dateMan || !os || !fontMan || bm.isNull()) return;
+        const double jd = sunBase->ob->juliandate() + sunBase->ob->timeZone() / 24;
+        const TDateTime dt = dateMan->DateTimeFromJulian(jd);
+        if (map && map->bottomStrip && map->bottomStrip->clock) map->bottomStrip->clock->setTime(dt);
+        const QString text = mapText::stripTime(dt, sunBase->use24);
+
+        bm.fill(qc(sunBase->backcolour));
+        {
+            QPainter canvas(&bm);
+            canvas.setRenderHint(QPainter::TextAntialiasing);
+            canvas.setFont(makeFont(os->fontname(), std::max(1, roundEven(bm.height() * 0.5))));
+            canvas.setBackgroundMode(Qt::TransparentMode);
+            canvas.setPen(qc(sunBase->backFontcolour()));
+            setTextAlign(&canvas, TA_CENTER | TA_TOP);
+            fontMan->VCentredText(&canvas, bm.width() / 2, 0, bm.height(), text);
+        }
+        // the double-size picture smoothed down: the text comes out cleaner
+        fshown = bm.scaled(size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    } catch (...) {
+        qCInfo(lcClock) << "time strip: the redraw stopped on an error";
+    }
+    repaint();
+}
+
+void TtimeStrip::paintEvent(QPaintEvent*)
+{
+    QPainter canvas(this);
+    if (fshown.size() == size()) {
+        canvas.drawImage(0, 0, fshown);
+    } else {
+        canvas.setBrush(palette().color(QPalette::Window));
+        Tos::BitmapToBox(&canvas, bm, rect());
+    }
+}
+
+// ================================================================ bottom strip
+
+TbottomStrip::TbottomStrip(QWidget* aowner) : QWidget(aowner)
+{
+    clock = new Tanalogue(this);
+    clock->backcolour = readInt(QStringLiteral("dial back colour"), -1);
+    clock->dialcolour = readInt(QStringLiteral("dial colour"), -1);
+    clock->redringcolour = readInt(QStringLiteral("red ring colour"), 128);
+
+    globe = new TglobeDial(this);
+    globe->backColour = readInt(QStringLiteral("dial back colour"), -1);
+    globe->dialcolour = readInt(QStringLiteral("dial colour"), -1);
+    globe->sunfontcolour = readInt(QStringLiteral("sun font colour"), 16777215);
+    globe->moonfontcolour = readInt(QStringLiteral("moon font colour"), 8421504);
+    globe->redringcolour = readInt(QStringLiteral("red ring colour"), 128);
+    globe->onMouseUp = [this](bool left) {
+        if (fmap) fmap->click(left);
+    };
+
+    splash = new Tsplash(this);
+    splash->setUrl((sunBase && sunBase->ini) ? sunBase->ini->readIni(QStringLiteral("url"), Tsplash::defaultUrl())
+                                             : Tsplash::defaultUrl());
+
+    timestrip = new TtimeStrip(this);
+
+    rss = new TrssStrip(this);
+    rss->setUrl(sunBase ? sunBase->RSSurl : QString());
+    // the ticker comes and goes with its feed; the strip makes room for it
+    rss->installEventFilter(this);
+
+    withclock = withglobe = true;
+}
+
+TbottomStrip::~TbottomStrip()
+{
+    if (rss) rss->removeEventFilter(this);
+}
+
+void TbottomStrip::setMap(TsunMap* value)
+{
+    fmap = value;
+    clock->setMap(value);
+    splash->setMap(value);
+    timestrip->map = value;
+    globe->mini = value ? &value->mini : nullptr;
+    if (value && sunBase) value->setColour(sunBase->backcolour);
+}
+
+void TbottomStrip::paintEvent(QPaintEvent*)
+{
+    QPainter canvas(this);
+    if (os) canvas.setFont(makeFont(os->fontname(), os->fontsize()));
+}
+
+void TbottomStrip::resizeEvent(QResizeEvent*) { layoutChildren(); }
+
+bool TbottomStrip::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == rss && (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent))
+        layoutChildren();
+    return QWidget::eventFilter(watched, event);
+}
+
+void TbottomStrip::layoutChildren()
+{
+    try {
+        if (!clock || !globe || !splash || !timestrip || !rss) return;
+        const int W = width(), H = height();
+        const int th = timestrip->height();
+        const int a = rss->isVisibleTo(this) ? (os ? os->gp(15) : 15) : 0;
+        const int side = std::max(0, H - a);
+        clock->setGeometry(0, 0, side, side);
+        const int b = side;
+        globe->setGeometry(W - side, 0, side, side);
+        const QRect panel(b, th, std::max(0, W - b - side), std::max(0, H - th - a));
+        splash->setGeometry(panel);
+        timestrip->setGeometry(panel.left(), 0, panel.width(), th);
+        rss->setGeometry(0, side, W, a);
+    } catch (...) {
+        qCInfo(lcClock) << "bottom strip: the layout stopped on an error";
+    }
+}

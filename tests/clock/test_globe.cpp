@@ -1,0 +1,335 @@
+// The globe dial: the texture facing the sun, the rim brightening and the dial's geometry, the
+// labels of the sun, the moon and the Qiblah, and the final round copy.
+#include "i_Geom.h"
+#include "s_globe.h"
+#include "test_base_support.h"
+#include <QPainter>
+#include <QRegularExpression>
+#include <cmath>
+
+using namespace clocktest;
+
+namespace {
+
+bool hasText(const TglobeDial& g, const QString& text)
+{
+    for (const auto& t : g.texts())
+        if (t.text == text)
+            return true;
+    return false;
+}
+
+const TglobeDial::TglobeText* textMatching(const TglobeDial& g, const QString& pattern)
+{
+    const QRegularExpression re(pattern);
+    for (const auto& t : g.texts())
+        if (re.match(t.text).hasMatch())
+            return &t;
+    return nullptr;
+}
+
+QString allTexts(const TglobeDial& g)
+{
+    QStringList l;
+    for (const auto& t : g.texts())
+        l << t.text;
+    return l.join(" | ");
+}
+
+void build(TglobeDial& g, int size, int last = 16)
+{
+    for (int s = 0; s <= last; ++s)
+        g.doStep(size, size, s);
+}
+
+int brightness(TColor c) { return GetRValue(c) + GetGValue(c) + GetBValue(c); }
+
+class GlobeTest : public ClockTest {
+protected:
+    void SetUp() override
+    {
+        ClockTest::SetUp();
+        if (!lineMan)
+            lineMan = new TlineMan();
+    }
+    void TearDown() override
+    {
+        finalizeGeometry();
+        ClockTest::TearDown();
+    }
+
+    // A clock state with home at a place, on UTC, at a UTC moment.
+    TsunBase* at(double lon, double lat, int year, int month, int day, int hour, int minute)
+    {
+        TsunBase* s = sunBase ? sunBase : make();
+        s->setHomeTZid("UTC");
+        s->setHomeLong(lon);
+        s->setHomeLat(lat);
+        s->setFixedTime(dateMan->EncodeDateTime(year, month, day, hour, minute, 0));
+        return s;
+    }
+
+    // The finished map as the page hands it over: 720 x 360.
+    QImage texture()
+    {
+        sunBase->preparedStep = 0;
+        return sunBase->finished().scaled(720, 360, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+};
+
+} // namespace
+
+TEST(GlobePhaseText, WordsAndPercent)
+{
+    ensureServices();
+    struct Case {
+        double phase;
+        bool waxing;
+        const char* text;
+    };
+    for (const Case& c : {Case{2, false, "Waning moon  2%"}, Case{99, false, "Full moon"}, Case{99, true, "Full moon"},
+                          Case{2, true, "New moon"}, Case{3, true, "Waxing moon  3%"}, Case{98, false, "Waning moon  98%"},
+                          Case{0, false, "Waning moon  0%"},      // only a waxing moon is called new
+                          Case{2.5, false, "Waning moon  2%"},    // halves go to the even neighbour
+                          Case{50.5, true, "Waxing moon  50%"}})
+        EXPECT_EQ(TglobeDial::phaseText(c.phase, c.waxing), QString::fromUtf8(c.text)) << c.phase << " " << c.waxing;
+}
+
+// The initial great-circle bearing to Mecca, in whole degrees; the two last are more than a
+// quarter of the globe away, where the projected point lies on the far side.
+TEST_F(GlobeTest, QiblahIsTheBearingToMecca)
+{
+    struct Case {
+        const char* place;
+        double lon, lat;
+        const char* text;
+    };
+    for (const Case& c : {Case{"London", 0, 51.5, "Qiblah 119°"}, Case{"New York", -74, 40.7, "Qiblah 58°"},
+                          Case{"Sydney", 151.2, -33.87, "Qiblah 278°"}, Case{"Cape Town", 18.4, -33.9, "Qiblah 23°"},
+                          Case{"Honolulu", -157.8, 21.3, "Qiblah 337°"}, Case{"Anchorage", -149.9, 61.2, "Qiblah 351°"}}) {
+        at(c.lon, c.lat, 2024, 3, 20, 12, 0);
+        TglobeDial g;
+        build(g, 130);
+        EXPECT_TRUE(hasText(g, QString::fromUtf8(c.text))) << c.place << ": " << allTexts(g).toStdString();
+    }
+    sunBase->showQiblah = false;
+    TglobeDial g;
+    build(g, 130);
+    EXPECT_EQ(textMatching(g, "^Qiblah"), nullptr);
+}
+
+TEST_F(GlobeTest, MoonRiseAndSetLabelsOnlyWhenTheirBearingsAreFarApart)
+{
+    struct Case {
+        int month, day;
+        bool riseAndSet;        // rise and set bearings more than 90 degrees apart
+        const char* phase;      // the phase label
+        double phaseBearing;    // 180 when the moon rises south of east
+    };
+    for (const Case& c : {Case{1, 5, true, "Waning moon  37%", 180}, Case{1, 9, false, "Waning moon  5%", 180},
+                          Case{1, 22, false, "Waxing moon  90%", 0}}) {
+        at(0, 51.5, 2024, c.month, c.day, 12, 0);
+        TglobeDial g;
+        build(g, 130);
+        const QString why = QString("%1-%2: %3").arg(c.month).arg(c.day).arg(allTexts(g));
+        const auto* phase = textMatching(g, QString("^") + c.phase + "$");
+        ASSERT_NE(phase, nullptr) << why.toStdString();
+        EXPECT_EQ(phase->bearing, c.phaseBearing) << why.toStdString();
+        const auto* rise = textMatching(g, "^\\d{1,2}:\\d\\d [ap]\\.m\\. Moonrise$");
+        const auto* set = textMatching(g, "^\\d{1,2}:\\d\\d [ap]\\.m\\. Moonset$");
+        EXPECT_EQ(rise != nullptr, c.riseAndSet) << why.toStdString();
+        EXPECT_EQ(set != nullptr, c.riseAndSet) << why.toStdString();
+    }
+}
+
+TEST_F(GlobeTest, TimesOfTheLabelsFollowTheTwentyFourHourSetting)
+{
+    at(0, 51.5, 2024, 1, 5, 12, 0);   // moonrise 01:23, sunrise 08:05 UTC
+    TglobeDial g;
+    build(g, 130);
+    EXPECT_NE(textMatching(g, "^1:2\\d a\\.m\\. Moonrise$"), nullptr) << allTexts(g).toStdString();
+    EXPECT_NE(textMatching(g, "^8:0\\d a\\.m\\. Sunrise$"), nullptr) << allTexts(g).toStdString();
+    EXPECT_NE(textMatching(g, "^4:\\d\\d p\\.m\\. Sunset$"), nullptr) << allTexts(g).toStdString();
+    sunBase->use24 = true;
+    build(g, 130);
+    EXPECT_NE(textMatching(g, "^01:2\\d Moonrise$"), nullptr) << allTexts(g).toStdString();
+    EXPECT_NE(textMatching(g, "^16:\\d\\d Sunset$"), nullptr) << allTexts(g).toStdString();
+    EXPECT_TRUE(hasText(g, "NORTH") && hasText(g, "SOUTH"));
+}
+
+// The MOON word is left out next to the sun (new moon of 8 April 2024 at 15:00 UTC), but the
+// moon's dot is drawn.
+TEST_F(GlobeTest, MoonWordLeftOutNextToTheSun)
+{
+    struct Case {
+        int month, day, hour;
+        bool sun, moon;
+    };
+    for (const Case& c : {Case{4, 8, 15, true, false}, Case{1, 22, 22, false, true}, Case{1, 22, 14, true, true}}) {
+        at(0, 51.5, 2024, c.month, c.day, c.hour, 0);
+        TglobeDial g;
+        build(g, 130);
+        const QString why = QString("%1-%2 %3h: %4").arg(c.month).arg(c.day).arg(c.hour).arg(allTexts(g));
+        EXPECT_EQ(hasText(g, "SUN"), c.sun) << why.toStdString();
+        EXPECT_EQ(hasText(g, "MOON"), c.moon) << why.toStdString();
+
+        // the clock state is left at the current time: its moon is the one drawn
+        Tsun* sun = sunBase->sun;
+        ASSERT_GT(sun->MoonElevation(), 0) << why.toStdString();
+        const double r = 0.9 * 130, d = std::cos(sun->MoonElevation() * M_PI / 180) * 0.7 * r;
+        const double b = sun->MoonBearing() * M_PI / 180;
+        const int x = 130 + roundEven(d * std::sin(b)), y = 130 - roundEven(d * std::cos(b));
+        EXPECT_EQ(pixelColour(g.picture(), x, y), clWhite) << why.toStdString();
+    }
+}
+
+// Polar day: no sunrise, so no sunrise labels, no NORTH and SOUTH and no path; the sun itself
+// is up and shown.
+TEST_F(GlobeTest, PolarDayHasTheSunButNoRiseOrSet)
+{
+    at(15, 80, 2024, 6, 21, 12, 0);
+    TglobeDial g;
+    build(g, 130);
+    EXPECT_TRUE(hasText(g, "SUN")) << allTexts(g).toStdString();
+    EXPECT_FALSE(hasText(g, "NORTH") || hasText(g, "SOUTH")) << allTexts(g).toStdString();
+    EXPECT_EQ(textMatching(g, "Sunrise|Sunset"), nullptr) << allTexts(g).toStdString();
+}
+
+// Home at 0 E 51.5 N. On the globe east is to the right and north up: the side toward the sun
+// is day, the side away from it night.
+TEST_F(GlobeTest, DaySideOfTheTextureFacesTheSun)
+{
+    struct Case {
+        const char* when;
+        int month, day, hour;
+        QPointF lit, dark;   // in globe radii, y up
+    };
+    for (const Case& c : {Case{"March morning: the sun stands east", 3, 20, 8, {0.5, 0}, {-0.5, 0}},
+                          Case{"March evening: the sun stands west", 3, 20, 16, {-0.5, 0}, {0.5, 0}},
+                          Case{"June midnight: home is dark, beyond the pole lit", 6, 21, 0, {0, 0.8}, {0, 0}},
+                          Case{"December noon: beyond the pole is dark", 12, 21, 12, {0, -0.8}, {0, 0.8}}}) {
+        at(0, 51.5, 2024, c.month, c.day, c.hour, 0);
+        sunBase->backcolour = RGB(0, 90, 0);
+        const QImage map = texture();
+        TglobeDial g;
+        g.mini = &map;
+        build(g, 100, 0);
+        const double er = 63;
+        auto probe = [&](QPointF f) {
+            return pixelColour(g.picture(), roundEven(100 + f.x() * er), roundEven(100 - f.y() * er));
+        };
+        // the fixture's day is yellow, its night dark blue or, where the moon lights it, a mix
+        const TColor day = probe(c.lit), night = probe(c.dark);
+        auto yellow = [](TColor c) { return GetRValue(c) - GetBValue(c); };
+        EXPECT_GT(brightness(day), brightness(night) + 60) << c.when;
+        EXPECT_GT(yellow(day), yellow(night) + 40) << c.when;
+        EXPECT_NE(night, sunBase->backcolour) << c.when << ": the night side is textured";
+    }
+}
+
+// A control of 100 x 100 draws on 200 x 200: dial radius 90, globe radius 63, and the rim
+// brightened outside circles from radius 61 down to 36.
+TEST_F(GlobeTest, HundredPixelControlGeometry)
+{
+    // polar night and the moon down all day: nothing of the sky crosses the dial
+    at(0, 80, 2024, 1, 10, 12, 0);
+    sunBase->backcolour = RGB(40, 60, 80);
+    sunBase->showQiblah = false;
+    TglobeDial g;
+    g.lineColour = RGB(1, 254, 3);
+    build(g, 100, 15);
+    ASSERT_EQ(g.picture().size(), QSize(200, 200));
+    // along the ray east of the centre: pixel k has its centre at k + 0.5
+    std::vector<TColor> ray;
+    for (int k = 0; k < 100; ++k)
+        ray.push_back(pixelColour(g.picture(), 100 + k, 100));
+    EXPECT_EQ(ray[35], sunBase->backcolour);
+    EXPECT_NE(ray[36], sunBase->backcolour);
+    EXPECT_NE(ray[61], ray[60]);
+    EXPECT_EQ(ray[62], ray[61]);
+    int levels = 1;
+    for (int k = 1; k < 63; ++k) {
+        EXPECT_GE(brightness(ray[k]), brightness(ray[k - 1])) << k;
+        levels += ray[k] != ray[k - 1];
+    }
+    EXPECT_EQ(levels, 16);
+
+    g.doStep(100, 100, 16);
+    ASSERT_TRUE(g.texts().empty()) << allTexts(g).toStdString();
+    EXPECT_EQ(pixelColour(g.picture(), 162, 100), ray[62]) << "the globe is kept";
+    EXPECT_EQ(pixelColour(g.picture(), 170, 100), Tos::FadeColour(sunBase->backcolour, clBlack, 40)) << "inner ring";
+    // the tick of 90 degrees runs from the dial's edge at 90 in to 0.85 r + 1
+    EXPECT_EQ(pixelColour(g.picture(), 190, 100), g.lineColour);
+    EXPECT_NE(pixelColour(g.picture(), 191, 100), g.lineColour);
+    EXPECT_EQ(pixelColour(g.picture(), 178, 100), g.lineColour);
+    EXPECT_NE(pixelColour(g.picture(), 177, 100), g.lineColour);
+}
+
+TEST_F(GlobeTest, NothingToDrawIsNoFailure)
+{
+    at(0, 51.5, 2024, 3, 20, 12, 0);
+    TglobeDial g;
+    build(g, 0);   // a control of no size
+    EXPECT_TRUE(g.picture().isNull());
+    EXPECT_TRUE(g.texts().empty());
+    QImage canvas(10, 10, QImage::Format_RGB32);
+    canvas.fill(Qt::magenta);
+    {
+        QPainter p(&canvas);
+        g.doStep(&p, 0, 0, 10, 10, 17);
+    }
+    EXPECT_EQ(canvas.pixel(5, 5), QColor(Qt::magenta).rgb());
+
+    build(g, 1);   // the smallest
+    EXPECT_EQ(g.picture().size(), QSize(2, 2));
+
+    finalizeSunBase();   // a dial outliving the clock state draws nothing more
+    TglobeDial h;
+    build(h, 100);
+    EXPECT_TRUE(h.picture().isNull());
+}
+
+// The final copy shows the picture only inside the circle of the box.
+TEST_F(GlobeTest, FinalCopyIsRound)
+{
+    at(0, 51.5, 2024, 3, 20, 12, 0);
+    TglobeDial g;
+    build(g, 100);
+    QImage canvas(120, 120, QImage::Format_RGB32);
+    canvas.fill(Qt::magenta);
+    {
+        QPainter p(&canvas);
+        g.doStep(&p, 10, 10, 100, 100, 17);
+    }
+    const QRgb magenta = QColor(Qt::magenta).rgb();
+    for (QPoint outside : {QPoint(12, 12), QPoint(107, 12), QPoint(12, 107), QPoint(107, 107), QPoint(5, 60)})
+        EXPECT_EQ(canvas.pixel(outside), magenta) << outside.x() << "," << outside.y();
+    for (QPoint inside : {QPoint(60, 60), QPoint(60, 12), QPoint(12, 60), QPoint(107, 60), QPoint(60, 107)})
+        EXPECT_NE(canvas.pixel(inside), magenta) << inside.x() << "," << inside.y();
+}
+
+// The control at the sizes of the 1920 x 1080 and 1280 x 1024 pages: round and with the
+// labels on it. TOLVERN_GLOBE_PNG names a folder to save the pictures in for a look.
+TEST_F(GlobeTest, ControlDrawsRoundAtPageSizes)
+{
+    at(0, 51.5, 2024, 1, 22, 15, 30);
+    const QImage map = texture();
+    for (int size : {260, 200}) {
+        TglobeDial g;
+        g.mini = &map;
+        g.resize(size, size);
+        g.redraw();
+        const QImage shot = g.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(shot.size(), QSize(size, size));
+        const QString dir = qEnvironmentVariable("TOLVERN_GLOBE_PNG");
+        if (!dir.isEmpty()) {
+            shot.save(dir + QString("/globe_%1.png").arg(size));
+            shot.scaled(3 * size, 3 * size).save(dir + QString("/globe_%1_x3.png").arg(size));
+        }
+        // the corners stay in the page colour, the dial's edge is the same all round
+        const TColor back = sunBase->backcolour;
+        for (QPoint p : {QPoint(1, 1), QPoint(size - 2, 1), QPoint(1, size - 2), QPoint(size - 2, size - 2)})
+            EXPECT_EQ(pixelColour(shot, p.x(), p.y()), back) << size;
+        EXPECT_FALSE(g.texts().empty());
+    }
+}

@@ -1,0 +1,574 @@
+// The world map page and its strips on the small fixture: layout in each mode, what is painted
+// at which width, the centring shift, the mouse (hint texts, wrapping, a click on a place), the
+// per-second schedule, the date strip's bands and texts, and the bottom strip's layout.
+#include "test_base_support.h"
+#include "i_Font.h"
+#include "i_Sun.h"
+#include "i_sqlite.h"
+#include "s_Map.h"
+#include "s_Map_clock.h"
+#include "s_Map_panel.h"
+#include "s_Map_rss.h"
+#include "s_MouseHint.h"
+#include "s_globe.h"
+#include "s_locations.h"
+
+#include <QApplication>
+#include <QLocale>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTest>
+#include <cmath>
+#include <memory>
+
+using namespace clocktest;
+
+struct TsunMapAccess {
+    static const QImage& topbm(const TsunMap& m) { return m.topbm; }
+    static int offsetx(const TsunMap& m) { return m.offsetx; }
+    static double lon(const TsunMap& m) { return m.flong; }
+    static double redrawScale(const TsunMap& m) { return m.fredrawScale; }
+    static const QImage& strip(const TtopStrip& s) { return s.bm; }
+    static QStringList stripTexts(const TtopStrip& s)
+    {
+        QStringList r;
+        for (const auto& t : s.ftexts) r << t.text;
+        return r;
+    }
+    static int stripTextX(const TtopStrip& s, const QString& text)
+    {
+        for (const auto& t : s.ftexts)
+            if (t.text == text) return t.x;
+        return INT_MIN;
+    }
+};
+
+namespace {
+
+using A = TsunMapAccess;
+
+// What the paint box paints, over a colour it never uses.
+QImage painted(QWidget* box)
+{
+    QImage img(box->size(), QImage::Format_RGB32);
+    img.fill(QColor(1, 2, 3));
+    box->render(&img, QPoint(), QRegion(), QWidget::RenderFlags());
+    return img;
+}
+
+bool untouched(const QImage& img) { return img.pixel(img.width() / 2, img.height() / 2) == qRgb(1, 2, 3); }
+
+int brightness(QRgb c) { return qRed(c) + qGreen(c) + qBlue(c); }
+
+void move(QWidget* w, int x, int y)
+{
+    QMouseEvent e(QEvent::MouseMove, QPointF(x, y), w->mapToGlobal(QPointF(x, y)), Qt::NoButton, Qt::NoButton,
+                  Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &e);
+}
+
+void release(QWidget* w, int x, int y, Qt::MouseButton b = Qt::LeftButton)
+{
+    QMouseEvent e(QEvent::MouseButtonRelease, QPointF(x, y), w->mapToGlobal(QPointF(x, y)), b, Qt::NoButton,
+                  Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &e);
+}
+
+} // namespace
+
+class MapPage : public ClockTest {
+protected:
+    void SetUp() override
+    {
+        ClockTest::SetUp();
+        savedMagnification = os->fontMagnification();
+        // the day and month names the expectations are written in
+        savedLocale = QLocale();
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
+    }
+    void TearDown() override
+    {
+        page.reset();
+        hint.reset();
+        MouseHint = nullptr;
+        os->setFontMagnification(savedMagnification);
+        QLocale::setDefault(savedLocale);
+        ClockTest::TearDown();
+    }
+
+    // A clock state at a UTC moment and the page on it, shown at w x h.
+    TsunMap* open(int w, int h, const SYSTEMTIME& t, bool wide = false, bool justMap = false)
+    {
+        s = make();
+        s->isWide = wide;
+        s->justMap = justMap;
+        s->setGmt(t);
+        dateMan->fsec = t.wSecond;
+        page = std::make_unique<TsunMap>(nullptr);
+        page->resize(w, h);
+        page->show();
+        QCoreApplication::processEvents();
+        page->Redraw();
+        return page.get();
+    }
+    // The sun's pixel on the page bitmap.
+    QPoint sunPixel(int W) const
+    {
+        double lon = std::remainder(s->sunLong(), 360.0);
+        return QPoint(roundEven(W * (lon + 180) / 360.0), roundEven((page->MaxLat - s->sunLat()) * W / 360.0));
+    }
+
+    TsunBase* s = nullptr;
+    std::unique_ptr<TsunMap> page;
+    std::unique_ptr<TMouseHint> hint;
+    double savedMagnification = 1;
+    QLocale savedLocale;
+};
+
+TEST_F(MapPage, LayoutInEachModeAndSmallFramesKeepTheirs)
+{
+    struct Case {
+        bool wide, justMap;
+        double maxLat, minLat;
+        bool topStrip, bottomStrip;
+    } cases[] = {
+        {false, false, 90, -90, true, true},
+        {true, false, 72, -58, false, true},   // wide: no date strip
+        {true, true, 90, -90, true, false},    // just the map, centred with its strip
+        {false, true, 90, -90, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "wide " << c.wide << " justMap " << c.justMap);
+        TsunMap* p = open(1000, 800, at(2024, 6, 13, 12, 0, 1), c.wide, c.justMap);
+        EXPECT_EQ(p->MaxLat, c.maxLat);
+        EXPECT_EQ(p->minLat, c.minLat);
+        EXPECT_EQ(p->withTopStrip, c.topStrip);
+        const int h = roundEven((c.maxLat - c.minLat) / 360 * 1000);
+        const int th = p->topStrip->height();
+        int top = 0;
+        if (c.topStrip) top = (c.justMap ? std::max(0, (800 - h - th) / 2) : 0) + th;
+        EXPECT_EQ(p->topStrip->isVisible(), c.topStrip);
+        if (c.topStrip) EXPECT_EQ(p->topStrip->geometry(), QRect(0, top - th, 1000, th));
+        EXPECT_EQ(p->PaintBox1->geometry(), QRect(0, top, 1000, h));
+        EXPECT_EQ(p->bottomStrip->isVisible(), c.bottomStrip);
+        if (c.bottomStrip) EXPECT_EQ(p->bottomStrip->geometry(), QRect(0, top + h, 1000, 800 - top - h));
+
+        // below 100 pixels of height the layout stays as it was
+        const QRect box = p->PaintBox1->geometry();
+        p->resize(600, 99);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(p->PaintBox1->geometry(), box);
+        p->resize(600, 100);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(p->PaintBox1->width(), 600);
+    }
+}
+
+TEST_F(MapPage, NarrowFramesAreNotPaintedAndSmallBitmapsGoWithoutMarksAndPlaces)
+{
+    struct Case {
+        int width;
+        bool painted, marks;
+    } cases[] = {{299, false, false}, {300, true, false}, {400, true, false}, {401, true, true}, {720, true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        TsunMap* p = open(c.width, 600, at(2024, 6, 13, 12, 0, 1));
+        p->locations->add(QStringLiteral("IND|Delhi"), 77.2, 28.6);
+        p->Redraw();
+        EXPECT_EQ(!untouched(painted(p->PaintBox1)), c.painted);
+        const QPoint sun = sunPixel(c.width);
+        const QRgb mark = A::topbm(*p).pixel(sun);
+        EXPECT_EQ(qRed(mark) > 200 && qGreen(mark) > 200 && qBlue(mark) < 60, c.marks);
+        // the place can be pointed at only when it was drawn
+        const int i = p->locations->find(QStringLiteral("IND|Delhi"));
+        const int x = roundEven(c.width * (77.2 + 180) / 360), y = roundEven((90 - 28.6) * c.width / 360);
+        move(p->PaintBox1, x, y);
+        EXPECT_EQ(p->PaintBox1->cursor().shape() == Qt::PointingHandCursor, c.marks) << i;
+    }
+}
+
+TEST_F(MapPage, EmptyAndTinyPagesDoNothingHarmful)
+{
+    for (QSize size : {QSize(0, 0), QSize(1, 1), QSize(0, 500), QSize(500, 0)}) {
+        SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height());
+        TsunMap* p = open(size.width(), size.height(), at(2024, 6, 13, 12, 0, 1));
+        p->centreOnHome = true;
+        for (int sec : {0, 1, 43}) {
+            dateMan->fsec = sec;
+            p->doSecond(nullptr);
+        }
+        p->RedrawAll();
+        move(p->PaintBox1, 0, 0);
+        release(p->PaintBox1, 0, 0);
+        p->topStrip->resize(size.width(), 0);
+        p->topStrip->redraw();
+        p->bottomStrip->resize(size);
+        p->bottomStrip->timeStrip()->redraw();
+        // nothing as wide as a map to show
+        if (!p->PaintBox1->size().isEmpty()) EXPECT_TRUE(untouched(painted(p->PaintBox1)));
+    }
+}
+
+TEST_F(MapPage, CentringOnHomeShiftsAndWrapsTheMap)
+{
+    for (double home : {0.0, 90.0}) {
+        SCOPED_TRACE(home);
+        const int W = 800;
+        TsunMap* p = open(W, 700, at(2024, 6, 13, 12, 0, 1));
+        s->setHomeLong(home);
+        p->centreOnHome = true;
+        const QImage img = painted(p->PaintBox1);
+        const QImage& bm = A::topbm(*p);
+        const int shift = A::offsetx(*p);
+        EXPECT_EQ(shift, home == 0 ? 0 : -W / 4);
+        // every column shows the bitmap's column west of it by the shift, across the seam
+        for (int x : {0, 1, W / 2, 3 * W / 4 - 1, 3 * W / 4, W - 1}) {
+            const int from = ((x - shift) % W + W) % W;
+            for (int y : {10, 100, 200, 390})
+                ASSERT_EQ(img.pixel(x, y), bm.pixel(from, y)) << x << "," << y;
+        }
+        // the right edge: a longitude wrapped back into -180..180
+        move(p->PaintBox1, W - 1, 200);
+        const double expected = home == 0 ? double(W - 1) / W * 360 - 180 : double(W - 1 + W / 4) / W * 360 - 180 - 360;
+        EXPECT_NEAR(A::lon(*p), expected, 1e-9);
+        EXPECT_GE(A::lon(*p), -180);
+        EXPECT_LE(A::lon(*p), 180);
+    }
+}
+
+TEST_F(MapPage, DayAndNightLieWhereTheSunIs)
+{
+    // The painted page against the astronomy routines' own sun elevation at each probe: day
+    // keeps the fixture's plain day colour, night never does.
+    Tobserver probe;
+    Tsun sun(&probe);
+    for (double home : {0.0, 90.0}) {
+        SCOPED_TRACE(home);
+        const int W = 720;
+        TsunMap* p = open(W, 700, at(2024, 6, 21, 15, 0, 3));
+        s->showLatLong = false;
+        s->preparedStep = 0;
+        p->locations->clear();
+        s->setHomeLong(home);
+        p->centreOnHome = home != 0;
+        p->Redraw();
+        const QImage img = painted(p->PaintBox1);
+        const int shift = A::offsetx(*p);
+        EXPECT_EQ(shift, home == 0 ? 0 : -W / 4);
+        probe.setYear(2024);
+        probe.setMonth(6);
+        probe.setDay(21);
+        probe.setGmt(15);
+        const QPoint sunAt = sunPixel(W);
+        int days = 0, nights = 0;
+        for (double lat : {-75.25, -40.25, -10.25, 20.25, 50.25, 80.25}) {
+            for (int x = 1; x < W; x += 7) {
+                const double lon = (x + 0.5) / 2 - 180;
+                const QPoint onMap(x, roundEven((90 - lat) * 2));
+                if ((onMap - sunAt).manhattanLength() < 40) continue;   // the sun's mark
+                probe.setLat(lat);
+                probe.setLon(lon);
+                sun.sun();
+                const double el = sun.sunElevation();
+                if (std::fabs(el) < 1.5) continue;
+                const QRgb c = img.pixel(((x + shift) % W + W) % W, onMap.y());
+                if (el > 0) {
+                    EXPECT_EQ(c, toQRgb(kDay)) << lon << " " << lat;
+                    ++days;
+                } else {
+                    EXPECT_NE(c, toQRgb(kDay)) << lon << " " << lat;
+                    ++nights;
+                }
+            }
+        }
+        EXPECT_GT(days, 100);
+        EXPECT_GT(nights, 100);
+        // the sun's mark stands on the sub-solar point
+        const QRgb mark = A::topbm(*p).pixel(sunAt);
+        EXPECT_TRUE(qRed(mark) > 200 && qGreen(mark) > 200 && qBlue(mark) < 60) << std::hex << mark;
+    }
+}
+
+TEST_F(MapPage, FontMagnificationFollowsTheWidthDuringTheRedrawOnly)
+{
+    os->setFontMagnification(1.25);
+    for (auto [width, scale] : {std::pair{1000, 0.7}, {1920, 1.0}, {2880, 1.5}}) {
+        TsunMap* p = open(width, 1200, at(2024, 6, 13, 12, 0, 1));
+        EXPECT_DOUBLE_EQ(A::redrawScale(*p), scale) << width;
+        EXPECT_DOUBLE_EQ(os->fontMagnification(), 1.25);
+    }
+}
+
+TEST_F(MapPage, HintReadsTheLocalTimeUnderThePointerAndIsRefreshedAtSecondZero)
+{
+    hint = std::make_unique<TMouseHint>();
+    MouseHint = hint.get();
+    // 08:35 UTC is 14:05 in the fixture's India zone (UTC+5:30, no summer time)
+    for (bool use24 : {true, false}) {
+        SCOPED_TRACE(use24);
+        TsunMap* p = open(720, 600, at(2023, 5, 3, 8, 35, 1));
+        s->use24 = use24;
+        move(p->PaintBox1, 520, 156);   // 80 E 12 N
+        EXPECT_EQ(s->place(), "Delhi");
+        EXPECT_EQ(MouseHint->timestr(), use24 ? "14:05, 3 May" : "2:05 pm, 3 May");
+        EXPECT_TRUE(MouseHint->isVisible());
+        // its top right corner just below and left of the pointer
+        const QPoint pointer = p->PaintBox1->mapToGlobal(QPoint(520, 156));
+        EXPECT_NEAR(MouseHint->geometry().right() + 1, pointer.x() - 2, 3);
+        EXPECT_NEAR(MouseHint->geometry().top(), pointer.y() + 2, 3);
+
+        s->setGmt(at(2023, 5, 3, 8, 36, 0));
+        dateMan->fsec = 0;
+        p->doSecond(nullptr);
+        EXPECT_EQ(MouseHint->timestr(), use24 ? "14:06, 3 May" : "2:06 pm, 3 May");
+
+        // over the sea no place: the hint goes
+        move(p->PaintBox1, 10, 200);
+        EXPECT_FALSE(MouseHint->isVisible());
+    }
+}
+
+TEST_F(MapPage, WorksWithoutAMouseHint)
+{
+    TsunMap* p = open(720, 600, at(2023, 5, 3, 8, 35, 1));
+    move(p->PaintBox1, 520, 156);
+    dateMan->fsec = 0;
+    p->doSecond(nullptr);
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(p->PaintBox1, &leave);
+    EXPECT_EQ(s->place(), "Delhi");
+}
+
+TEST_F(MapPage, ClickOnAPlaceMakesItHome)
+{
+    // wide mode: the places sit on a map whose top is 72 N, and the page is centred on Delhi
+    TsunMap* p = open(1000, 700, at(2024, 6, 13, 12, 0, 1), true);
+    p->locations->add(QStringLiteral("IND|Delhi"), 77.2, 28.6);
+    p->locations->add(QStringLiteral("USA|New York"), -74, 40.7);
+    p->locations->setHome(QStringLiteral("IND|Delhi"));
+    p->centreOnHome = true;
+    p->Redraw();
+    ASSERT_EQ(p->locations->home(), "IND|Delhi");
+    const int shift = roundEven(77.2 / -360 * 1000);
+    int x = roundEven(1000 * (-74 + 180) / 360.0) + shift;
+    x = (x % 1000 + 1000) % 1000;
+    const int y = roundEven((72 - 40.7) * 1000 / 360);
+    move(p->PaintBox1, x, y);
+    EXPECT_EQ(p->PaintBox1->cursor().shape(), Qt::PointingHandCursor);
+    release(p->PaintBox1, x, y);
+    EXPECT_EQ(p->locations->home(), "USA|New York");
+    EXPECT_EQ(s->homePlace, "USA|New York");
+    EXPECT_EQ(s->ini->readIni("home", ""), "USA|New York");
+    EXPECT_DOUBLE_EQ(s->homeLong(), -74);
+    // a click elsewhere in a normal window only redraws
+    move(p->PaintBox1, 500, 20);
+    release(p->PaintBox1, 500, 20);
+    EXPECT_EQ(p->locations->home(), "USA|New York");
+}
+
+TEST_F(MapPage, ClicksInSaverAndWallModeCloseOrShowTheSetUp)
+{
+    TsunMap* p = open(720, 600, at(2024, 6, 13, 12, 0, 1));
+    EXPECT_FALSE(p->click(true));   // a normal window keeps going
+    QWidget host;
+    QWidget setUp(&host);
+    setUp.hide();
+    host.show();
+    p->setUpWin = &setUp;
+    s->setIsWall(true);
+    EXPECT_TRUE(p->click(false));
+    EXPECT_TRUE(setUp.isVisible());
+    EXPECT_EQ(setUp.geometry(), QRect(0, 0, 720, 600));
+    EXPECT_TRUE(p->click(true));
+    EXPECT_TRUE(p->isVisible());   // closed after the handler returns
+    QTRY_VERIFY_WITH_TIMEOUT(!p->isVisible(), 5000);
+
+    // with "quit on move", a move of more than 4 pixels between two events closes
+    s->setIsWall(false);
+    isSaver = true;
+    s->quitOnMove = true;
+    p->show();
+    move(p->PaintBox1, 100, 100);
+    move(p->PaintBox1, 104, 100);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(p->isVisible());
+    move(p->PaintBox1, 109, 100);
+    QTRY_VERIFY_WITH_TIMEOUT(!p->isVisible(), 5000);
+}
+
+TEST_F(MapPage, ScheduleDrawsTheGlobeOnceThenAtSecond43AndTheStripEverySecond)
+{
+    TsunMap* p = open(1000, 800, at(2024, 6, 13, 12, 0, 1));
+    Tanalogue* clock = p->bottomStrip->clock;
+    p->initialized = false;
+    dateMan->fsec = 1;
+    p->doSecond(nullptr);
+    EXPECT_TRUE(p->initialized);
+    EXPECT_GT(clock->time(), 0);   // the time strip set the clock
+    // stages run at their seconds
+    s->preparedStep = 0;
+    for (int sec : {45, 50, 55}) {
+        dateMan->fsec = sec;
+        p->doSecond(nullptr);
+    }
+    EXPECT_EQ(s->preparedStep, 3);
+
+    // entering the page again draws the globe at the next tick whatever the second
+    p->Leave();
+    EXPECT_FALSE(p->isVisible());
+    p->Reenter();
+    EXPECT_TRUE(p->isVisible());
+    EXPECT_FALSE(p->initialized);
+    dateMan->fsec = 2;
+    p->doSecond(nullptr);
+    EXPECT_TRUE(p->initialized);
+}
+
+TEST_F(MapPage, CreditLineStandsAtTheBottomRightOfTheShownMap)
+{
+    // wide mode: the shown band ends at 58 S, well above the page bitmap's foot; centred on
+    // home the bitmap is shown turned, and the line must still end up at the right
+    struct Case {
+        double home;
+        bool centre, justMap;
+        int height;
+    } cases[] = {{0, false, false, 800}, {90, true, false, 800}, {-150, true, false, 800}, {20, true, true, 300}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.home);
+        TsunMap* p = open(1000, c.height, at(2024, 6, 13, 12, 0, 1), !c.justMap, c.justMap);
+        p->locations->clear();
+        s->setHomeLong(c.home);
+        p->centreOnHome = c.centre;
+        s->ini->writeIni("url", "");
+        productName.clear();
+        p->Redraw();
+        const QImage bare = painted(p->PaintBox1);
+        productName = "Sample";
+        s->ini->writeIni("url", "https://example.org/");
+        p->Redraw();
+        const QImage credited = painted(p->PaintBox1);
+        productName.clear();
+        const int bottom = std::min(p->PaintBox1->height(), c.height - p->PaintBox1->y());
+        QRect changed;
+        for (int y = 0; y < bare.height(); ++y)
+            for (int x = 0; x < bare.width(); ++x)
+                if (bare.pixel(x, y) != credited.pixel(x, y)) changed |= QRect(x, y, 1, 1);
+        ASSERT_FALSE(changed.isEmpty());
+        EXPECT_GT(changed.left(), 1000 / 2);
+        EXPECT_GT(changed.right(), 1000 - 40);
+        EXPECT_LT(changed.bottom(), bottom);
+        EXPECT_GT(changed.bottom(), bottom - 40);
+    }
+}
+
+TEST_F(MapPage, WideModeMiniClocksStandOnTheSouthernEdge)
+{
+    // clocks drawn at the full map's foot would fall below 58 S, out of sight
+    const auto differing = [](const QImage& a, const QImage& b, int y0, int y1) {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = 0; x < a.width(); ++x) n += a.pixel(x, y) != b.pixel(x, y);
+        return n;
+    };
+    TsunMap* p = open(1000, 800, at(2024, 6, 13, 12, 0, 1), true);
+    p->locations->clear();
+    p->Redraw();
+    const QImage plain = A::topbm(*p).copy();
+    s->ini->writeIni("with mini clocks", "yes");
+    p->Redraw();
+    const QImage clocks = A::topbm(*p);
+    const int bottom = p->PaintBox1->height();
+    EXPECT_GT(differing(plain, clocks, bottom - 60, bottom), 2000);
+    EXPECT_EQ(differing(plain, clocks, 0, bottom - 80), 0);
+}
+
+TEST_F(MapPage, TimeStripBelowFiftyPixelsIsNotRedrawn)
+{
+    TsunMap* p = open(1000, 800, at(2024, 6, 13, 12, 0, 1));
+    Tanalogue* clock = p->bottomStrip->clock;
+    TtimeStrip* strip = p->bottomStrip->timeStrip();
+    for (int w : {49, 50}) {
+        clock->setTime(0);
+        strip->setGeometry(0, 0, w, 24);
+        strip->redraw();
+        EXPECT_EQ(clock->time() != 0, w >= 50) << w;
+    }
+    // home's local time: 12:00 UTC in London's summer
+    const TDateTime expected = dateMan->EncodeDateTime(2024, 6, 13, 12, 0, 1) + s->homeTZdiff() / 1440.0;
+    EXPECT_NEAR(clock->time(), expected, 1.0 / 86400);
+}
+
+TEST_F(MapPage, DateStripBandsFollowTheSun)
+{
+    const int W = 960;
+    // noon at Greenwich in mid June (equation of time near zero): midnight on the date line
+    TsunMap* p = open(W, 800, at(2024, 6, 13, 12, 0, 33));
+    TtopStrip* strip = p->topStrip;
+    ASSERT_EQ(strip->width(), W);
+    strip->redraw();
+    const QImage bm = A::strip(*strip);
+    const int H = bm.height(), y = H / 2 + 1;
+    const QRgb morning = toQRgb(Tos::FadeColour(p->colour(), clWhite, 10)), afternoon = toQRgb(p->colour());
+    EXPECT_EQ(bm.pixel(0, y), qRgb(255, 0, 0));   // the date line
+    EXPECT_EQ(bm.pixel(W / 4 + 7, H - 1), morning);
+    EXPECT_EQ(bm.pixel(3 * W / 4 + 7, H - 1), afternoon);
+    QStringList texts = A::stripTexts(*strip);
+    EXPECT_TRUE(texts.contains("Thursday, 13 June 2024")) << texts.join("|").toStdString();
+    EXPECT_NEAR(A::stripTextX(*strip, "Afternoon"), W / 2, 8);
+
+    // 18:00 UTC: the sun over 90 W, the bands a quarter to the left and tomorrow at the right
+    s->setGmt(at(2024, 6, 13, 18, 0, 33));
+    strip->redraw();
+    const QImage bm2 = A::strip(*strip);
+    EXPECT_EQ(bm2.pixel(W / 8 + 7, H - 1), morning);
+    EXPECT_EQ(bm2.pixel(W / 2 + 7, H - 1), afternoon);
+    EXPECT_EQ(bm2.pixel(7 * W / 8 + 7, H - 1), morning);
+    texts = A::stripTexts(*strip);
+    EXPECT_NEAR(A::stripTextX(*strip, "Friday, 14 June 2024"), 3 * W / 4, 8) << texts.join("|").toStdString();
+}
+
+TEST_F(MapPage, DateStripCutsTheDateToTheWeekdayOrDropsIt)
+{
+    // midnight at Greenwich: one afternoon half runs from the left edge to the middle
+    TsunMap* p = open(1000, 800, at(2024, 6, 13, 0, 0, 33));
+    TtopStrip* strip = p->topStrip;
+    p->withTopStrip = false;   // the page leaves the strip to the test
+    const auto rightDates = [&] {
+        QStringList r;
+        for (const QString& t : A::stripTexts(*strip))
+            if (t != "Morning" && t != "Afternoon" && !t.contains(',')) r << t;
+        return r;
+    };
+    strip->setGeometry(0, 0, 600, 18);
+    strip->redraw();
+    const QStringList wide = A::stripTexts(*strip);
+    EXPECT_GE(wide.filter(QStringLiteral(",")).size(), 2) << wide.join("|").toStdString();   // whole dates at both ends
+    strip->setGeometry(0, 0, 200, 18);
+    strip->redraw();
+    const QStringList cut = rightDates();
+    ASSERT_EQ(cut.size(), 1) << A::stripTexts(*strip).join("|").toStdString();
+    EXPECT_TRUE(cut[0] == "Wednesday" || cut[0] == "Thursday") << cut[0].toStdString();
+    strip->setGeometry(0, 0, 104, 18);
+    strip->redraw();
+    EXPECT_TRUE(rightDates().isEmpty()) << A::stripTexts(*strip).join("|").toStdString();
+}
+
+TEST_F(MapPage, BottomStripMakesRoomForAVisibleTicker)
+{
+    TsunMap* p = open(1000, 800, at(2024, 6, 13, 12, 0, 1));
+    TbottomStrip* b = p->bottomStrip;
+    b->rss->hide();
+    b->setGeometry(0, 500, 1000, 300);
+    const int th = b->timeStrip()->height();
+    const int a = os->gp(15);
+    for (bool ticker : {false, true}) {
+        SCOPED_TRACE(ticker);
+        b->rss->setVisible(ticker);
+        const int side = 300 - (ticker ? a : 0);
+        EXPECT_EQ(b->clock->geometry(), QRect(0, 0, side, side));
+        EXPECT_EQ(b->globe->geometry(), QRect(1000 - side, 0, side, side));
+        EXPECT_EQ(b->splash->geometry(), QRect(side, th, 1000 - 2 * side, 300 - th - (ticker ? a : 0)));
+        EXPECT_EQ(b->timeStrip()->geometry(), QRect(side, 0, 1000 - 2 * side, th));
+        if (ticker) EXPECT_EQ(b->rss->geometry(), QRect(0, side, 1000, a));
+    }
+}
