@@ -2,6 +2,7 @@
 // Sunrise and sunset are computed once per day and home; the next moonrise or moonset each time
 // the moon crosses the horizon.
 #include "s_Map_panel.h"
+#include "s_credit.h"
 
 #include "bitmap.h"
 #include "i_Font.h"
@@ -33,7 +34,7 @@ QString decimals(double v, int places) { return os->DoubleToStr(v, places); }
 
 } // namespace
 
-QString Tsplash::defaultUrl() { return QStringLiteral("https://www.tolvern.example/"); }
+QString Tsplash::defaultUrl() { return defaultSiteUrl(); }
 
 Tsplash::Tsplash(QWidget* aowner) : QWidget(aowner)
 {

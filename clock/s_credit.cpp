@@ -11,6 +11,11 @@
 #include <algorithm>
 #include <cstring>
 
+QString defaultSiteUrl()
+{
+    return QStringLiteral("https://www.tolvern.example/");
+}
+
 QString creditLine(const QString& productName, const QString& url)
 {
     const QString address = url.trimmed();

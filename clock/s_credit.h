@@ -6,6 +6,9 @@
 class QImage;
 class QRect;
 
+// The address the "url" setting holds until the user sets another.
+QString defaultSiteUrl();
+
 QString creditLine(const QString& productName, const QString& url);
 // Draws the line at the bottom right of freeArea (the image's area free of panels, in its own
 // pixels), white on a dark outline so it reads on any map.

@@ -348,7 +348,7 @@ bool composeSunWallpaper(QImage& bm0, QImage& bm2, const QSize& screen, const QR
     fillWallpaperBands(bm0, direct ? map : bm2, dy);
 
     // The credit line, inside the area the panels leave free.
-    const QString url = sunBase->ini ? sunBase->ini->readIni(QStringLiteral("url"), QString()) : QString();
+    const QString url = sunBase->ini ? sunBase->ini->readIni(QStringLiteral("url"), defaultSiteUrl()) : defaultSiteUrl();
     drawCreditLine(bm0, freeArea, creditLine(productName, url));
 
     os->setFontMagnification(magnification);

@@ -48,18 +48,41 @@ void fillTriangle(QPainter& canvas, const TTRIVERTEX& p, const TTRIVERTEX& q, co
     if (img.isNull()) return;
     img.fill(Qt::transparent);
     const double eps = -1e-9;
+    // Each row is scanned only across the triangle's span there (widened by a pixel, so the
+    // tolerance of the inside test decides at the edges as it would over the whole box).
+    const TTRIVERTEX* v[3] = {&p, &q, &r};
     for (int y = 0; y < img.height(); ++y) {
         QRgb* row = reinterpret_cast<QRgb*>(img.scanLine(y));
         const double cy = top + y + 0.5;
-        for (int x = 0; x < img.width(); ++x) {
+        double lo = 1e300, hi = -1e300;
+        for (int e = 0; e < 3; ++e) {
+            const TTRIVERTEX &a = *v[e], &b = *v[(e + 1) % 3];
+            const double ya = a.y, yb = b.y;
+            if (cy < std::min(ya, yb) - 1 || cy > std::max(ya, yb) + 1) continue;
+            double x0, x1;
+            if (ya == yb) {
+                x0 = std::min(a.x, b.x);
+                x1 = std::max(a.x, b.x);
+            } else {
+                const double t = std::clamp((cy - ya) / (yb - ya), 0.0, 1.0);
+                x0 = x1 = a.x + t * (double(b.x) - a.x);
+            }
+            lo = std::min(lo, x0);
+            hi = std::max(hi, x1);
+        }
+        if (lo > hi) continue;
+        const int x0 = std::max(0, int(std::floor(lo - left - 0.5)) - 1);
+        const int x1 = std::min(img.width() - 1, int(std::ceil(hi - left - 0.5)) + 1);
+        for (int x = x0; x <= x1; ++x) {
             const double cx = left + x + 0.5;
             // barycentric weights of p, q and r
             const double wp = ((q.x - cx) * (r.y - cy) - (r.x - cx) * (q.y - cy)) / area;
             const double wq = ((r.x - cx) * (p.y - cy) - (p.x - cx) * (r.y - cy)) / area;
             const double wr = 1 - wp - wq;
             if (wp < eps || wq < eps || wr < eps) continue;
+            // rounded half away from zero; anything below a half is 0 after the clamp anyway
             auto channel = [&](std::uint16_t a, std::uint16_t b, std::uint16_t c) {
-                return std::clamp(int(std::lround((wp * a + wq * b + wr * c) / 256.0)), 0, 255);
+                return std::clamp(int((wp * a + wq * b + wr * c) / 256.0 + 0.5), 0, 255);
             };
             row[x] = qRgb(channel(p.Red, q.Red, r.Red), channel(p.Green, q.Green, r.Green),
                           channel(p.Blue, q.Blue, r.Blue));

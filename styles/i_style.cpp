@@ -3,6 +3,8 @@
 #include "i_base.h"
 #include "i_blend.h"
 #include "i_trans.h"
+#include "i_Font.h"
+#include <QPainter>
 #include <array>
 
 TstyleMan* styleMan = nullptr;
@@ -245,4 +247,13 @@ void freeStyleMan()
 {
     delete styleMan;
     styleMan = nullptr;
+}
+
+void TstyleMan::DefaultCanvas(QPainter* canvas)
+{
+    if (!canvas)
+        return;
+    canvas->setPen(QPen(Qt::black, 0, Qt::SolidLine));
+    canvas->setBrush(QBrush(Qt::white, Qt::SolidPattern));
+    canvas->setFont(makeFont(QStringLiteral("Arial"), 9));
 }

@@ -97,6 +97,9 @@ public:
     static QString FillName(int code);
     static QString lineName(int code);
 
+    // Resets a canvas to a one-pixel solid black pen, a solid white brush and Arial 9 pt regular.
+    static void DefaultCanvas(class QPainter* canvas);
+
     std::unique_ptr<Tblend> blend;   // blending object of the renderers
     std::unique_ptr<Ttrans> trans;   // canvas world transform
 

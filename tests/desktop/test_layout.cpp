@@ -222,7 +222,8 @@ TEST_F(ClockTest, WallpaperAsRecorded)
     TsunBase* s = make(1920);
     s->ini->writeIni("with mini clocks", "yes");
     s->setGmt(clocktest::referenceMoment());
-    const QString credit = "Tolvern Brivane 7";
+    const QString product = "Tolvern Brivane 7";
+    const QString credit = creditLine(product, defaultSiteUrl());   // "url" not set: the default address
     QImage bm0, bm2;
     struct Case {
         QSize screen;
@@ -231,7 +232,7 @@ TEST_F(ClockTest, WallpaperAsRecorded)
     for (const Case& c : {Case{QSize(1920, 1080), QRect(0, 0, 1900, 1080)}, Case{QSize(1280, 1024), QRect()}}) {
         const QString name = QString("wallpaper%1").arg(c.screen.width());
         for (int round = 0; round < 2; ++round) {
-            ASSERT_TRUE(composeSunWallpaper(bm0, bm2, c.screen, c.freeArea, credit));
+            ASSERT_TRUE(composeSunWallpaper(bm0, bm2, c.screen, c.freeArea, product));
             ASSERT_EQ(bm0.size(), c.screen);
 
             const QRgb band = bm0.pixel(0, c.screen.height() - 1);

@@ -1,0 +1,494 @@
+// The sky view's frame: the projection, the day, twilight and night backgrounds, the grid, the
+// ground with its compass rose, the caption and the credit line. The astronomical layers are in
+// s_sky_overlays.cpp.
+#include "s_sky.h"
+
+#include "bitmap.h"
+#include "clocklog.h"
+#include "i_Font.h"
+#include "i_Sun.h"
+#include "i_base.h"
+#include "i_blend.h"
+#include "i_date.h"
+#include "i_gradient.h"
+#include "i_sqlite.h"
+#include "i_trans.h"
+#include "i_trig.h"
+#include "i_warp.h"
+#include "s_base.h"
+
+#if __has_include("i_North.h")
+#include "i_North.h"
+#define TOLVERN_SKY_ROSE 1
+#endif
+
+#include <QDate>
+#include <QDateTime>
+#include <QLocale>
+#include <QPainter>
+#include <QTime>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+constexpr double kD2R = 0.017453292519943295;
+constexpr double kR2D = 57.29577951308232;
+constexpr double kSkyRadius = 1000;
+constexpr double kEyeBack = 400;     // the eye stands this far behind the sphere's centre
+constexpr double kEyeHeight = 100;
+
+// One corner of the sky-cell grid: its pixel when visible.
+struct Corner {
+    bool visible = false;
+    int x = 0, y = 0;
+};
+
+} // namespace
+
+Tsky::Tsky()
+{
+    setView(0, 0);
+    eleUp = 4;
+    eleDown = -4;
+    stretch = std::make_unique<Tstretch>();
+    buildNorthBM();
+    if (sunBase && sunBase->ini)
+        wantstarsbm = sunBase->ini->readIni(QStringLiteral("want stars bitmap"), QStringLiteral("yes")) ==
+                      QLatin1String("yes");
+    if (sunBase && sunBase->db) {
+        stars = std::make_unique<TliteRead>(sunBase->db, QStringLiteral("stars"));
+        constellations = std::make_unique<TliteRead>(sunBase->db, QStringLiteral("constellations"));
+        boundaries = std::make_unique<TliteRead>(sunBase->db, QStringLiteral("constellation boundaries"));
+    }
+    grad = std::make_unique<Tgradient>();
+    shift = std::make_unique<Ttrans>();
+    blend = std::make_unique<Tblend>();
+    if (!dateMan) dateMan = new TdateMan();
+}
+
+// The cursors go before the connection they read (sunBase's), which outlives the sky.
+Tsky::~Tsky() = default;
+
+void Tsky::skyPoint(double bearing, double elevation, double& x, double& y, double& z)
+{
+    const double b = bearing * kD2R, e = elevation * kD2R;
+    x = kSkyRadius * std::cos(e) * std::sin(b);
+    y = kSkyRadius * std::cos(e) * std::cos(b);
+    z = kSkyRadius * std::sin(e);
+}
+
+void Tsky::setView(double skyLong, double skyLat)
+{
+    centreLong = skyLong;
+    centreLat = skyLat;
+    xc = -kEyeBack * std::sin(skyLong * kD2R);
+    yc = -kEyeBack * std::cos(skyLong * kD2R);
+    double tx, ty, tz;
+    skyPoint(skyLong, skyLat, tx, ty, tz);
+    TTranslate3D::MatrixForObserver(xc, yc, kEyeHeight, tx, ty, tz, mx);
+    fl = 1.0;
+}
+
+void Tsky::imageToPixel(double ix, double iy, int& x, int& y)
+{
+    xid = ix * height / 2.0 + width / 2.0;
+    yid = height / 2.0 - iy * height / 2.0;
+    x = roundEven(xid);
+    y = roundEven(yid);
+}
+
+bool Tsky::project(double bearing, double elevation, int& x, int& y)
+{
+    double px, py, pz, ix, iy;
+    skyPoint(bearing, elevation, px, py, pz);
+    if (!TTranslate3D::Perspective(ix, iy, px, py, pz, fl, mx)) return false;
+    imageToPixel(ix, iy, x, y);
+    return true;
+}
+
+double Tsky::lightFor(double s) const
+{
+    if (s < eleDown) return 0;
+    if (s > eleUp) return 100;
+    return eleUp > eleDown ? (s - eleDown) * 100 / (eleUp - eleDown) : 100;
+}
+
+Tsky::TskyKind Tsky::backgroundFor(double s) const
+{
+    if (s < eleDown) return skyNight;
+    if (s > 0) return skyDay;
+    return skyTwilight;
+}
+
+QString Tsky::bearingText(double bearing)
+{
+    int v = roundEven(bearing) % 360;
+    if (v < 0) v += 360;
+    return QString::number(v) + QChar(0x00B0);
+}
+
+QString Tsky::creditText()
+{
+    const QString what = os ? os->wd(QStringLiteral("brivane"), QStringLiteral("Stars")) : QStringLiteral("Stars");
+    return what + QStringLiteral(": d3-celestial by Olaf Frohn (XHIP/Hipparcos, IAU constellations, "
+                                 "boundaries after Davenhall & Leggett, Milky Way by Jose R. Vieira)");
+}
+
+void Tsky::lineThrough(QPainter& canvas, bool visible, int x, int y)
+{
+    if (!visible) {
+        fpenDown = false;
+        return;
+    }
+    const QPoint p(x, y);
+    if (fpenDown) canvas.drawLine(fpenAt, p);
+    fpenAt = p;
+    fpenDown = true;
+}
+
+// ---------------------------------------------------------------------------------- Draw
+
+void Tsky::Draw(QImage& canvas, int awidth, int aheight)
+{
+    width = std::max(0, awidth);
+    height = std::max(0, aheight);
+    viewbox = QRect(0, 0, width, height);
+    // 32-bit pixels unless the caller's canvas of the right size has others; the scratch
+    // pictures take the canvas's format so the blends meet like with like.
+    if (canvas.width() != width || canvas.height() != height || canvas.depth() < 24)
+        canvas = newBitmap(width, height, 32);
+    if (width == 0 || height == 0) return;
+    if (monobm.size() != canvas.size() || monobm.format() != canvas.format())
+        monobm = QImage(width, height, canvas.format());
+    if (dateMan) timediff = (dateMan->LocalTime() - dateMan->GMT()) * 24;
+    canvas.fill(Qt::black);
+    if (!sunBase || !sunBase->sun) {
+        qCWarning(lcClock) << "sky drawn without the clock state";
+        return;
+    }
+    skyBackground(canvas);
+    {
+        QPainter p(&canvas);
+        drawGrid(p, 15);
+    }
+    drawGround(canvas, 10);
+    drawCaption(canvas);
+    drawCredit(canvas);
+}
+
+void Tsky::skyBackground(QImage& canvas)
+{
+    const double s = sunBase->sun->sunElevation();
+    light = lightFor(s);
+    switch (backgroundFor(s)) {
+    case skyNight: nightPainter(canvas); break;
+    case skyDay: dayPainter(canvas); break;
+    case skyTwilight:
+        if (dayBm.size() != canvas.size() || dayBm.format() != canvas.format())
+            dayBm = QImage(width, height, canvas.format());
+        dayPainter(dayBm);
+        nightPainter(canvas);
+        blend->PercentBlend(canvas, dayBm, QSize(width, height), light * 2);
+        break;
+    }
+}
+
+// Sky cells of `cell` degrees: bearing columns over 0..360, elevation rows from -cell to 90.
+// A cell is drawn only when its four corners are visible, as the triangles A-B-C and A-C-D,
+// each only when its pixels touch the view box.
+template <typename F> void Tsky::forEachSkyTriangle(double cell, F&& onTriangle)
+{
+    if (cell <= 0) return;
+    const int cols = roundEven(360 / cell), rows = roundEven(90 / cell) + 1;   // rows j = -1 .. 90/c - 1
+    std::vector<Corner> grid(size_t(cols + 1) * size_t(rows + 1));
+    auto at = [&](int k, int j) -> Corner& { return grid[size_t(j) * size_t(cols + 1) + size_t(k)]; };
+    for (int j = 0; j <= rows; ++j)
+        for (int k = 0; k <= cols; ++k) {
+            Corner& c = at(k, j);
+            c.visible = project(k * cell, (j - 1) * cell, c.x, c.y);
+        }
+    for (int j = 0; j < rows; ++j)
+        for (int k = 0; k < cols; ++k) {
+            const Corner &a = at(k, j), &b = at(k, j + 1), &c = at(k + 1, j + 1), &d = at(k + 1, j);
+            if (!(a.visible && b.visible && c.visible && d.visible)) continue;
+            const double b0 = k * cell, b1 = b0 + cell, e0 = (j - 1) * cell, e1 = e0 + cell;
+            if (trig->TriangleInBox(a.x, a.y, b.x, b.y, c.x, c.y, viewbox))
+                onTriangle(a, b0, e0, b, b0, e1, c, b1, e1);
+            if (trig->TriangleInBox(a.x, a.y, c.x, c.y, d.x, d.y, viewbox))
+                onTriangle(a, b0, e0, c, b1, e1, d, b1, e0);
+        }
+}
+
+void Tsky::dayPainter(QImage& canvas)
+{
+    sunBase->sun->sun();
+    canvas.fill(Qt::white);
+    QPainter p(&canvas);
+    drawDome(p);
+    p.setBrush(Qt::white);
+    dayOverlays(p);
+}
+
+void Tsky::drawDome(QPainter& canvas)
+{
+    constexpr TColor skyColour = 0xFF6464;
+    TColor glow;
+    if (light >= 100)
+        glow = clWhite;
+    else if (light > 50)
+        glow = Tos::FadeColour(0xA0A0C8, clWhite, (light - 50) * 2);
+    else
+        glow = Tos::FadeColour(clBlack, 0x0000FF, light * 2);
+    const TColor horizon = light >= 100 ? clWhite : Tos::FadeColour(0x400000, clWhite, light);
+    Tsun& sun = *sunBase->sun;
+    const double sunB = sun.sunBearing(), sunE = sun.sunElevation();
+
+    auto colourAt = [&](double b, double e) -> TColor {
+        const TColor base = Tos::FadeColour(horizon, skyColour, e * 80 / 90 + 20);
+        sun.ortho->OrthoBearing(sunB, sunE, b, e);
+        const double d = sun.ortho->orthodistance();
+        if (d >= 80) return base;
+        TColor g = glow;
+        if (light < 100 && e < eleUp) g = Tos::FadeColour(0x8080D2, glow, eleUp != 0 ? e / eleUp * 100 : 0);
+        return Tos::FadeColour(g, base, d * 100 / 80);
+    };
+    forEachSkyTriangle(6, [&](const Corner& p1, double b1, double e1, const Corner& p2, double b2, double e2,
+                              const Corner& p3, double b3, double e3) {
+        grad->GradientTriangle(canvas, p1.x, p1.y, colourAt(b1, e1), p2.x, p2.y, colourAt(b2, e2), p3.x, p3.y,
+                               colourAt(b3, e3));
+    });
+}
+
+void Tsky::nightPainter(QImage& canvas)
+{
+    const int intensity = std::clamp(sunBase->nightBackgroundIntensity, 0, 100);
+    if (wantstarsbm && intensity > 0) {
+        QPainter p(&canvas);
+        drawStarField(p);
+    }
+    if (intensity < 100) blend->Tint(canvas, QRect(0, 0, width, height), clBlack, 100 - intensity);
+    QPainter p(&canvas);
+    p.setBrush(Qt::white);
+    nightOverlays(p);
+}
+
+bool Tsky::loadStarField()
+{
+    if (!fstarsTried) {
+        fstarsTried = true;
+        QByteArray mem;
+        if (sunBase->db &&
+            sunBase->db->getColumnBlob(QStringLiteral("ini"), QStringLiteral("blob"),
+                                       QStringLiteral("key = 'night sky'"), mem) &&
+            !mem.isEmpty())
+            starsbm = QImage::fromData(mem);
+        if (starsbm.isNull())
+            qCInfo(lcClock) << "no star field in the map database; the night sky stays black";
+        else if (starsbm.depth() != 32)
+            starsbm = starsbm.convertToFormat(QImage::Format_RGB32);
+    }
+    return !starsbm.isNull() && starsbm.width() > 0;
+}
+
+void Tsky::drawStarField(QPainter& canvas)
+{
+    Tsun& sun = *sunBase->sun;
+    bool loaded = false, tried = false;
+    forEachSkyTriangle(6, [&](const Corner& p1, double b1, double e1, const Corner& p2, double b2, double e2,
+                              const Corner& p3, double b3, double e3) {
+        if (!tried) {
+            tried = true;
+            loaded = loadStarField();
+        }
+        if (!loaded) return;
+        const double w = starsbm.width();
+        double sx[3], sy[3];
+        const double be[3][2] = {{b1, e1}, {b2, e2}, {b3, e3}};
+        for (int i = 0; i < 3; ++i) {
+            double l, lat;
+            sun.BearingElevationToGalactic(l, lat, be[i][1] * kD2R, be[i][0] * kD2R);
+            l = trig->inPi(l) * kR2D;
+            lat *= kR2D;
+            sx[i] = (l + 180) * w / 360;
+            sy[i] = (90 - lat) * w / 360;
+        }
+        // A triangle across galactic longitude 180 would otherwise take the whole picture's
+        // width; its western corners move one width on (the warp's texture repeats).
+        const double lo = std::min({sx[0], sx[1], sx[2]}), hi = std::max({sx[0], sx[1], sx[2]});
+        if (hi - lo > w / 2)
+            for (double& x : sx)
+                if (x < w / 2) x += w;
+        stretch->triD(starsbm, canvas, sx[0], sy[0], sx[1], sy[1], sx[2], sy[2], p1.x, p1.y, p2.x, p2.y, p3.x, p3.y);
+    });
+}
+
+// ---------------------------------------------------------------------------------- grid and ground
+
+void Tsky::drawGrid(QPainter& canvas, double step)
+{
+    if (step <= 0) return;
+    canvas.setPen(Tos::dottedpen(Tos::FadeColour(0x00FFFF, clBlack, 50)));
+    int x = 0, y = 0;
+    for (int k = 1; k <= roundEven(90 / step) - 1; ++k) {
+        breakLine();
+        for (int b = 0; b <= 360; b += 4) {
+            const bool v = project(b, k * step, x, y);
+            lineThrough(canvas, v, x, y);
+        }
+    }
+    for (int k = 0; k <= roundEven(360 / step) - 1; ++k) {
+        breakLine();
+        for (int e = 0; e <= 84; e += 3) {
+            const bool v = project(k * step, e, x, y);
+            lineThrough(canvas, v, x, y);
+        }
+    }
+    breakLine();
+    canvas.setPen(QColor(Qt::black));
+}
+
+bool Tsky::visibleGround(double x, double y, double z, double& px, double& py)
+{
+    double ix, iy;
+    const bool v = TTranslate3D::Perspective(ix, iy, x, y, z, fl, mx);
+    int rx, ry;
+    imageToPixel(ix, iy, rx, ry);
+    px = rx;
+    py = ry;
+    return v;
+}
+
+void Tsky::drawGround(QImage& canvas, double fanStep)
+{
+    const TColor centre = Tos::FadeColour(0x008000, clWhite, light / 2);
+    const TColor grey = Tos::FadeColour(clBlack, clWhite, light);
+    const TColor rim = Tos::FadeColour(centre, grey, 90);
+    {
+        double x0, y0;
+        visibleGround(xc / 2, yc / 2, 0, x0, y0);   // taken whether it counts as visible or not
+        QPainter p(&canvas);
+        p.setPen(Qt::NoPen);
+        if (fanStep > 0)
+            for (int k = 0; k <= roundEven(360 / fanStep) - 1; ++k) {
+                int x1, y1, x2, y2;
+                if (project(k * fanStep, 0, x1, y1) && project(k * fanStep + fanStep, 0, x2, y2))
+                    grad->GradientTriangle(p, roundEven(x0), roundEven(y0), centre, x1, y1, rim, x2, y2, rim);
+            }
+    }
+    drawRose(canvas);
+}
+
+void Tsky::drawRose(QImage& canvas)
+{
+    if (northBM.isNull() || northBM.width() < 30) return;
+    monobm.fill(Qt::white);
+    const double s = northBM.width() / 30.0;
+    const double H = northBM.height();
+    bool any = false;
+    {
+        QPainter p(&monobm);
+        for (int i = -15; i <= 14; ++i)
+            for (int j = -15; j <= 14; ++j) {
+                const double gx0 = 20.0 * i, gx1 = gx0 + 20, gy0 = 20.0 * j, gy1 = gy0 + 20;
+                double x1, y1, x2, y2, x3, y3, x4, y4;
+                if (!visibleGround(gx0, gy0, 0, x1, y1) || !visibleGround(gx0, gy1, 0, x2, y2) ||
+                    !visibleGround(gx1, gy1, 0, x3, y3) || !visibleGround(gx1, gy0, 0, x4, y4))
+                    continue;
+                if (!trig->TriangleInBox(roundEven(x1), roundEven(y1), roundEven(x3), roundEven(y3), roundEven(x2),
+                                         roundEven(y2), viewbox) &&
+                    !trig->TriangleInBox(roundEven(x1), roundEven(y1), roundEven(x3), roundEven(y3), roundEven(x4),
+                                         roundEven(y4), viewbox))
+                    continue;
+                const double sx0 = (i + 15) * s, sx1 = (i + 16) * s;
+                const double sy0 = H - (j + 15) * s, sy1 = H - (j + 16) * s;
+                stretch->triD(northBM, p, sx0, sy0, sx0, sy1, sx1, sy1, x1, y1, x2, y2, x3, y3);
+                stretch->triD(northBM, p, sx0, sy0, sx1, sy1, sx1, sy0, x1, y1, x3, y3, x4, y4);
+                any = true;
+            }
+    }
+    if (!any) return;
+    {
+        QPainter p(&monobm);
+        p.setCompositionMode(QPainter::RasterOp_SourceAndDestination);
+        p.drawImage(0, 0, canvas);
+    }
+    blend->PercentBlend(canvas, monobm, QSize(width, height), (100 - light) / 100 * 60 + 10);
+}
+
+void Tsky::buildNorthBM()
+{
+    northBM = newMono(1000, 1000, true);
+#ifdef TOLVERN_SKY_ROSE
+    QImage rose(1000, 1000, QImage::Format_RGB32);
+    rose.fill(Qt::white);
+    {
+        QPainter p(&rose);
+        Tnorth north;
+        north.northstring = QStringLiteral("North");
+        north.NESWstring = QStringLiteral("NESW");
+        north.Rose(&p, QRect(0, 0, 1000, 1000), 4);
+    }
+    // One bit: whatever the rose darkened counts as black.
+    for (int y = 0; y < 1000; ++y) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(rose.constScanLine(y));
+        for (int x = 0; x < 1000; ++x)
+            if (qGray(line[x]) < 128) northBM.setPixel(x, y, 0);
+    }
+#endif
+}
+
+// ---------------------------------------------------------------------------------- caption
+
+void Tsky::drawCaption(QImage& canvas)
+{
+    if (!os || !fontMan) return;
+    int year, month, day, hour, minute, second;
+    const TDateTime dt = sunBase->LocalTime(sunBase->homeTZid());
+    dateMan->DecodeDateTime(dt, year, month, day, hour, minute, second);
+    const QDateTime when(QDate(year, month, day), QTime(hour, minute));
+    const QLocale loc;
+    const QString date = loc.toString(when.date(), QStringLiteral("dddd, d MMMM yyyy"));
+    QString time;
+    if (sunBase->use24)
+        time = when.time().toString(QStringLiteral("hh:mm"));
+    else
+        time = QString::number(hour % 12 == 0 ? 12 : hour % 12) + when.time().toString(QStringLiteral(":mm")) +
+               (hour < 12 ? QStringLiteral(" am") : QStringLiteral(" pm"));
+    QString home = sunBase->homePlace;
+    home = Tos::GetnextEx(home, QLatin1Char('|'));
+
+    QPainter p(&canvas);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    const int dpi = std::max(1, os->fontDPI());
+    const QFont saved = makeFont(os->fontname(), std::max(1, os->fontsize()));
+    p.setFont(makeFont(os->fontname(), std::max(1, os->gp(roundEven(1248.0 / dpi)))));
+    p.setPen(QColor(255, 255, 255));
+    setTextAlign(&p, TA_RIGHT | TA_TOP);
+    fontMan->TopTextOut(&p, width - os->gp(8), height - os->gp(30),
+                        os->wd(QStringLiteral("brivane"), QStringLiteral("The sky from")) + QLatin1Char(' ') + home +
+                            QStringLiteral(",  ") + time + QStringLiteral("   ") + date);
+
+    QFont f = saved;
+    f.setUnderline(true);
+    p.setFont(f);
+    p.setPen(QColor(128, 128, 128));
+    fontMan->TopTextOut(&p, width - os->gp(4), height - os->gp(11),
+                        os->wd(QStringLiteral("brivane"), QStringLiteral("Bearing")) + QStringLiteral(": ") +
+                            bearingText(centreLong));
+    f.setUnderline(false);
+    p.setFont(f);
+}
+
+void Tsky::drawCredit(QImage& canvas)
+{
+    if (!os || !fontMan) return;
+    QPainter p(&canvas);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.setFont(makeFont(os->fontname(), std::max(1, os->fontsize(7.0))));
+    p.setPen(QColor(128, 128, 128));
+    setTextAlign(&p, TA_LEFT | TA_TOP);
+    fontMan->TopTextOut(&p, os->gp(4), height - os->gp(11), creditText());
+}

@@ -1,0 +1,133 @@
+#pragma once
+// The sky seen from home at the clock's moment: a perspective view from an eye a little above
+// the ground, looking along a compass bearing and elevation. Day, twilight or night background by
+// the sun's elevation, a grid of elevation circles and bearing lines, the ground with a compass
+// rose lying on it, the astronomical layers, a caption and a credit line.
+//
+// World frame: x east, y north, z up, the ground z = 0; the sky is a sphere of radius 1000 about
+// the origin; the eye stands 400 units behind the centre (opposite the view) and 100 up.
+#include "i_Geom3D.h"
+#include "types.h"
+
+#include <QImage>
+#include <QPoint>
+#include <QRect>
+#include <QString>
+#include <memory>
+
+class QPainter;
+class Tstretch;
+class Tgradient;
+class Tblend;
+class Ttrans;
+class TliteRead;
+
+class Tsky {
+public:
+    Tsky();
+    virtual ~Tsky();
+    Tsky(const Tsky&) = delete;
+    Tsky& operator=(const Tsky&) = delete;
+
+    // The view bearing (degrees clockwise from north) and elevation (degrees up). Nothing drawn.
+    void setView(double skyLong, double skyLat);
+    // Paints the whole picture into canvas (made width x height when its size differs).
+    void Draw(QImage& canvas, int width, int height);
+    // The pixel of a sky direction; false (x, y untouched) when it is not in front of the image plane.
+    bool project(double bearing, double elevation, int& x, int& y);
+    // Image-plane point to pixel: xid, yid unrounded, x, y rounded (halves to even).
+    void imageToPixel(double ix, double iy, int& x, int& y);
+
+    // The point of the sky sphere in a direction (degrees).
+    static void skyPoint(double bearing, double elevation, double& x, double& y, double& z);
+    // Daylight level 0..100 for a sun elevation: 0 at eleDown and below, 100 at eleUp and above.
+    double lightFor(double sunElevation) const;
+    // The background for a sun elevation: night below eleDown, day above 0, twilight (the day
+    // sky blended over the night sky at 2 x light percent) between, both ends included.
+    enum TskyKind { skyNight, skyTwilight, skyDay };
+    TskyKind backgroundFor(double sunElevation) const;
+    // The caption's bearing text: the bearing rounded and brought into 0..359, with a degree sign.
+    static QString bearingText(double bearing);
+    // The credit line: the sources of the star data.
+    static QString creditText();
+
+    TTranslate3D tran;
+    double xc = 0, yc = 0;          // the eye's x and y (its z is 100)
+    double fl = 1.0;                // focal length
+    double xid = 0, yid = 0;        // unrounded pixel of the last point projected as visible
+    QRect viewbox;                  // (0, 0, width, height) of the last Draw
+    int width = 0, height = 0;
+    double light = 0;               // daylight level 0..100
+    double timediff = 0;            // the computer's local time minus UTC, hours, at the last Draw
+    matrixRec mx;                   // the view matrix
+    QRect sunMoonBox;               // the sky page's orientation selector; written by the page
+    double centreLong = 0, centreLat = 0;   // view bearing and elevation, degrees
+    double eleUp = 4, eleDown = -4; // sun elevations of full daylight and of full night
+    QImage starsbm;                 // the star field; loaded at first need
+    QImage northBM;                 // the compass rose laid on the ground (one bit)
+    QImage monobm;                  // scratch of the picture's size for the rose
+    QImage dayBm;                   // scratch for the twilight blend
+    std::unique_ptr<Tstretch> stretch;
+    std::unique_ptr<Tgradient> grad;
+    std::unique_ptr<Tblend> blend;
+    std::unique_ptr<Ttrans> shift;  // transform stack for rotated labels
+    bool wantstarsbm = true;        // "want stars bitmap" is "yes"
+    std::unique_ptr<TliteRead> stars, constellations, boundaries;
+
+    bool starsLoaded() const { return fstarsTried; }
+
+private:
+    // ---- background and frame (s_sky.cpp) ----
+    void skyBackground(QImage& canvas);
+    void dayPainter(QImage& canvas);
+    void nightPainter(QImage& canvas);
+    void drawDome(QPainter& canvas);
+    void drawStarField(QPainter& canvas);
+    bool loadStarField();
+    // Calls onTriangle with the two pixel triangles of every sky cell whose corners are all
+    // visible and that touch the view box; the corners come with their bearings and elevations.
+    template <typename F> void forEachSkyTriangle(double cell, F&& onTriangle);
+    void drawGrid(QPainter& canvas, double step);
+    void drawGround(QImage& canvas, double fanStep);
+    void drawRose(QImage& canvas);
+    void buildNorthBM();
+    void drawCaption(QImage& canvas);
+    void drawCredit(QImage& canvas);
+    bool visibleGround(double x, double y, double z, double& px, double& py);
+
+    // A polyline through visible points: a line from the previous point when that one was
+    // visible, else a move; an invisible point breaks the line.
+    void lineThrough(QPainter& canvas, bool visible, int x, int y);
+    void breakLine() { fpenDown = false; }
+    bool fpenDown = false;
+    QPoint fpenAt;
+
+    // ---- astronomical layers (s_sky_overlays.cpp) ----
+    // In their order: analemmas, month paths, solstices and equinox; then the sun, the shadow and the moon.
+    void dayOverlays(QPainter& canvas);
+    // In their order: boundaries and constellations, stars, galactic equator, ecliptic, planets;
+    // then the sun, the shadow and the moon.
+    void nightOverlays(QPainter& canvas);
+    void drawAnalemmas(QPainter& canvas);
+    // Month paths, solstices and equinox; restores the observer's month, day and UTC hour.
+    void drawMonthPaths(QPainter& canvas);
+    void drawDayPath(QPainter& canvas, int index, int day, int month, const QString& text, int percent, bool below,
+                     TColor labelColour);
+    // The sun's path of the day with hour marks, sunrise and sunset, then the sun itself.
+    void drawSunPath(QPainter& canvas);
+    void drawSun(QPainter& canvas);
+    void drawShadowAndMoon(QPainter& canvas);
+    void drawConstellations(QPainter& canvas);
+    void drawStars(QPainter& canvas);
+    void drawGalacticEquator(QPainter& canvas);
+    void drawEcliptic(QPainter& canvas);
+    void drawPlanets(QPainter& canvas);
+    void drawPlanet(QPainter& canvas, const QString& name, int stepDays, int steps);
+    // Writes text along a polyline of pixel points at index (or at percent of its length) and empties points.
+    void labelAlongLine(QPainter& canvas, Txyvalues& points, int index, const QString& text, int colour, int percent,
+                        bool below);
+    // Ecliptic longitude and latitude (degrees) to the observer's bearing and elevation (degrees).
+    void eclipticToHorizon(double lonDeg, double latDeg, double& bearing, double& elevation);
+
+    bool fstarsTried = false;       // the star field's load was attempted (never retried)
+};

@@ -1,0 +1,613 @@
+// The astronomical layers of the sky view: the sun's paths and analemmas by day; the catalogue,
+// the galactic equator, the ecliptic and the planets by night; the sun, the moon and the Earth's
+// shadow always. Everything goes through Tsky::project, and lines follow the polyline rule (an
+// invisible sample breaks the line).
+//
+// The layers move the home observer through other dates and hours while they sample; each step
+// puts back what it moved before it returns.
+#include "s_sky.h"
+#include "i_Edit_base.h"   // widgets::qcolour
+#include "i_Font.h"
+#include "i_Geom.h"        // lineMan
+#include "i_Sun.h"
+#include "i_base.h"
+#include "i_date.h"
+#include "i_sqlite.h"
+#include "i_trans.h"
+#include "i_trig.h"
+#include "s_base.h"
+
+#include <QBrush>
+#include <QPainter>
+#include <QPen>
+#include <QRect>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <vector>
+
+namespace {
+
+using widgets::qcolour;
+
+constexpr double kR2D = 57.29577951308232;
+constexpr double kPi = 3.14159265358979323846;
+constexpr TColor kOrange = 0x0080FF;   // FadeColour(red, yellow, 50)
+
+bool ready()
+{
+    return sunBase && sunBase->sun && sunBase->ob && os && fontMan && trig;
+}
+
+QString word(const char* term) { return os->wd(QStringLiteral("brivane"), QString::fromLatin1(term)); }
+
+void solidPen(QPainter& c, TColor colour) { c.setPen(Tos::solidpen(colour)); }
+void dottedPen(QPainter& c, TColor colour) { c.setPen(Tos::dottedpen(colour)); }
+void solidBrush(QPainter& c, TColor colour) { c.setBrush(QBrush(qcolour(colour), Qt::SolidPattern)); }
+
+// The interface font at the size the interface gives a nominal height.
+void interfaceFont(QPainter& c, double height)
+{
+    setFontName(&c, os->fontname());
+    setFontSize(&c, os->fontsize(height));
+}
+
+// Qt draws text with the pen, a Windows canvas with its font colour: the pen lends its colour
+// for the text and gets its own back.
+template <class F> void inColour(QPainter& c, TColor colour, F&& write)
+{
+    const QPen pen = c.pen();
+    c.setPen(QPen(qcolour(colour)));
+    write();
+    c.setPen(pen);
+}
+
+// Text centred on x, transparent; the alignment is put back afterwards.
+template <class F> void centred(QPainter& c, F&& write)
+{
+    const int align = textAlign(&c);
+    const Qt::BGMode mode = c.backgroundMode();
+    setTextAlign(&c, TA_CENTER);
+    c.setBackgroundMode(Qt::TransparentMode);
+    write();
+    c.setBackgroundMode(mode);
+    setTextAlign(&c, align);
+}
+
+void circle(QPainter& c, int x, int y, int r) { Tos::Ellipse(&c, x - r, y - r, x + r, y + r); }
+
+// The observer's date and UTC hour, put back exactly after sampling other moments.
+struct Moment {
+    int year, month, day;
+    double gmt;
+};
+Moment momentOf(const Tobserver& ob) { return {ob.year(), ob.month(), ob.day(), ob.gmt()}; }
+void restore(Tobserver& ob, const Moment& m)
+{
+    ob.setYear(m.year);
+    ob.setMonth(m.month);
+    ob.setDay(m.day);
+    ob.setGmt(m.gmt);
+}
+
+// Every row of a catalogue table in stored order; a missing table gives none (and no message).
+template <class F> void eachRow(TliteRead* table, F&& onRow)
+{
+    if (!table || !table->tableexists || !table->StartRead())
+        return;
+    while (table->nextRow())
+        onRow(*table);
+}
+
+// A visible pixel of the sun's position now (bearing and elevation in degrees).
+bool sunPixel(Tsky& sky, Tsun& sun, int& x, int& y)
+{
+    sun.sun();
+    return sky.project(sun.sunBearing(), sun.sunElevation(), x, y);
+}
+
+using LineTo = std::function<void(bool visible, int x, int y)>;
+
+// A great circle of latitude 0 (galactic or ecliptic), half of it about the sample nearest the
+// view centre, drawn as a polyline through line. Returns the points a label may follow: visible,
+// above the horizon, strictly inside the picture's width (and below its top edge when topEdge).
+Txyvalues traceCircle(Tsky& sky, Tsun& sun, bool galactic, bool topEdge, const LineTo& line)
+{
+    double bearing[361], elevation[361];
+    for (int k = 0; k <= 360; ++k) {
+        double ra = 0, dec = 0, e = 0, b = 0;
+        if (galactic)
+            sun.GalacticToRADEC(k / kR2D, 0, ra, dec);
+        else
+            sun.EclipticToRADEC(k / kR2D, 0, ra, dec);
+        sun.GetBearingElevation(ra, dec, e, b);
+        bearing[k] = b * kR2D;
+        elevation[k] = e * kR2D;
+    }
+    int a = 0;
+    double best = std::numeric_limits<double>::infinity();
+    for (int k = 0; k <= 360; ++k) {
+        double db = bearing[k] - sky.centreLong;
+        if (db > 180)
+            db -= 360;
+        else if (db < -180)
+            db += 360;
+        const double de = elevation[k] - sky.centreLat;
+        const double d = std::sqrt(db * db + de * de);
+        if (d < best) {
+            best = d;
+            a = k;
+        }
+    }
+    Txyvalues points;
+    line(false, 0, 0);
+    for (int j = a - 90; j <= a + 90; ++j) {
+        int k = j;
+        if (k < 0)
+            k += 360;
+        else if (k > 360)
+            k -= 360;
+        int x = 0, y = 0;
+        const bool visible = sky.project(bearing[k], elevation[k], x, y);
+        line(visible, x, y);
+        if (visible && x > 0 && x < sky.width && elevation[k] > 0 && (!topEdge || y > 0))
+            points.push_back({sky.xid, sky.yid});
+    }
+    return points;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------- order
+
+void Tsky::dayOverlays(QPainter& canvas)
+{
+    if (!ready())
+        return;
+    drawAnalemmas(canvas);
+    drawMonthPaths(canvas);
+    drawSunPath(canvas);
+    drawShadowAndMoon(canvas);
+}
+
+void Tsky::nightOverlays(QPainter& canvas)
+{
+    if (!ready())
+        return;
+    drawConstellations(canvas);
+    drawStars(canvas);
+    drawGalacticEquator(canvas);
+    drawEcliptic(canvas);
+    drawPlanets(canvas);
+    drawSunPath(canvas);
+    drawShadowAndMoon(canvas);
+}
+
+void Tsky::eclipticToHorizon(double lonDeg, double latDeg, double& bearing, double& elevation)
+{
+    bearing = 0;
+    elevation = -90;
+    if (!sunBase || !sunBase->sun)
+        return;
+    Tsun& sun = *sunBase->sun;
+    double ra = 0, dec = 0, e = 0, b = 0;
+    sun.EclipticToRADEC(lonDeg / kR2D, latDeg / kR2D, ra, dec);
+    sun.GetBearingElevation(ra, dec, e, b);
+    bearing = b * kR2D;
+    elevation = e * kR2D;
+}
+
+// ---------------------------------------------------------------------------------- by day
+
+// One figure of eight per hour of the computer's clock: the sun at that hour through the year.
+void Tsky::drawAnalemmas(QPainter& canvas)
+{
+    Tobserver& ob = *sunBase->ob;
+    Tsun& sun = *sunBase->sun;
+    const Moment saved = momentOf(ob);
+    static const int days[6] = {1, 6, 11, 16, 21, 26};
+    for (int H = 1; H <= 24; ++H) {
+        auto sample = [&](int month, int day) {
+            ob.setYear(saved.year);
+            ob.setMonth(month);
+            ob.setDay(day);
+            ob.setGmt(H - timediff);
+            int x = 0, y = 0;
+            const bool visible = sunPixel(*this, sun, x, y);
+            lineThrough(canvas, visible, x, y);
+        };
+        dottedPen(canvas, 0xF5F5F5);
+        breakLine();
+        for (int m = 1; m <= 12; ++m)
+            for (int d : days) {
+                sample(m, d);
+                if (m == 6 && d == 21)
+                    solidPen(canvas, clWhite);
+            }
+        dottedPen(canvas, 0xF5F5F5);
+        sample(1, 1);
+    }
+    restore(ob, saved);
+}
+
+void Tsky::drawMonthPaths(QPainter& canvas)
+{
+    Tobserver& ob = *sunBase->ob;
+    const Moment saved = momentOf(ob);
+    auto monthName = [](int m) {
+        const QString name = dateMan ? dateMan->MonthName(m - 1) : QString();
+        return name.isEmpty() ? name : os->wd(QStringLiteral("brivane"), name);
+    };
+    dottedPen(canvas, 0xDCDCDC);
+    for (int m = 1; m <= 6; ++m)
+        drawDayPath(canvas, m - 1, 1, m, monthName(m), 45, false, 0x808080);
+    dottedPen(canvas, clWhite);
+    for (int m = 7; m <= 12; ++m)
+        drawDayPath(canvas, m - 1, 1, m, monthName(m), 50, false, clBlack);
+
+    constexpr TColor green = 0x008000;
+    solidPen(canvas, green);
+    // A home on the equator counts as northern.
+    if (sunBase->homeLat() >= 0) {
+        drawDayPath(canvas, 12, 21, 12, word("Winter solstice"), 70, true, green);
+        drawDayPath(canvas, 13, 21, 6, word("Summer solstice"), 70, false, green);
+    } else {
+        drawDayPath(canvas, 12, 21, 12, word("Summer solstice"), 70, false, green);
+        drawDayPath(canvas, 13, 21, 6, word("Winter solstice"), 70, true, green);
+    }
+    solidPen(canvas, clYellow);
+    drawDayPath(canvas, 14, 21, 3, word("Equinox"), 70, false, clYellow);
+    restore(ob, saved);
+}
+
+// The sun through one day every ten minutes of local time, where it stands above -1 degree and
+// near the picture; the label goes near the middle of what was drawn.
+void Tsky::drawDayPath(QPainter& canvas, int index, int day, int month, const QString& text, int percent, bool below,
+                       TColor labelColour)
+{
+    Tobserver& ob = *sunBase->ob;
+    Tsun& sun = *sunBase->sun;
+    ob.setMonth(month);
+    ob.setDay(day);
+    const QRect near(-60, -60, width + 120, height + 120);
+    Txyvalues points;
+    breakLine();
+    for (int i = 0; i <= 144; ++i) {
+        ob.setLocalTime(i / 6.0);
+        sun.sun();
+        int x = 0, y = 0;
+        const bool used =
+            sun.sunElevation() > -1 && project(sun.sunBearing(), sun.sunElevation(), x, y) && Tos::PtInRect(near, x, y);
+        lineThrough(canvas, used, x, y);
+        if (used)
+            points.push_back({double(x), double(y)});
+    }
+    if (points.empty())
+        return;
+    int p = int(points.size()) / 2;
+    if (index < 12 && percent == 45)
+        p -= 5;
+    if (index < 12 && percent == 50)
+        p -= 10;
+    labelAlongLine(canvas, points, p, text, labelColour, percent, below);
+}
+
+void Tsky::labelAlongLine(QPainter& canvas, Txyvalues& points, int index, const QString& text, int colour,
+                          int percent, bool below)
+{
+    const int n = int(points.size());
+    if (n >= 2 && shift) {
+        double x = 0, y = 0, dx = 1, dy = 0;
+        if (index >= 1 && index <= n - 2) {
+            x = points[size_t(index)].x;
+            y = points[size_t(index)].y;
+            dx = points[size_t(index) + 1].x - points[size_t(index) - 1].x;
+            dy = points[size_t(index) + 1].y - points[size_t(index) - 1].y;
+        } else {
+            if (!lineMan)
+                lineMan = new TlineMan();
+            lineMan->LinePercentPoint(x, y, dx, dy, points, percent);
+        }
+        // Text never stands upside down.
+        double angle = trig->arcTan(dy, dx);
+        if (angle > kPi / 2)
+            angle -= kPi;
+        else if (angle < -kPi / 2)
+            angle += kPi;
+        shift->move(&canvas, x, y, angle);
+        interfaceFont(canvas, 6);
+        inColour(canvas, colour, [&] {
+            centred(canvas, [&] {
+                if (below)
+                    fontMan->TopTextOut(&canvas, 0, 4, text);
+                else
+                    fontMan->BaseTextOut(&canvas, 0, -4, text);
+            });
+        });
+        shift->clear();
+    }
+    points.clear();
+}
+
+// ---------------------------------------------------------------------------------- sun and moon
+
+// The sun twelve hours either side of the whole UTC hour nearest the middle of the picture, in
+// quarter hours, with the local hours marked; sunrise and sunset on the horizon; then the sun.
+void Tsky::drawSunPath(QPainter& canvas)
+{
+    Tobserver& ob = *sunBase->ob;
+    Tsun& sun = *sunBase->sun;
+    double riseTime = 0, setTime = 0, riseBearing = 0, setBearing = 0;
+    sun.SunRiseSet(riseTime, setTime, riseBearing, setBearing);
+    const double savedGmt = ob.gmt();
+
+    solidPen(canvas, clRed);
+    interfaceFont(canvas, 7);
+    solidBrush(canvas, kOrange);
+
+    // The central hour. When the sun is in view at none of them (a northern view in a northern
+    // winter), the hour whose sun bearing is nearest the view's bearing serves.
+    int central = -1, nearest = 0;
+    int bestX = std::numeric_limits<int>::max();
+    double bestBearing = std::numeric_limits<double>::infinity();
+    for (int h = 0; h <= 23; ++h) {
+        ob.setGmt(h);
+        int x = 0, y = 0;
+        if (sunPixel(*this, sun, x, y) && std::abs(x - width / 2) < bestX) {
+            bestX = std::abs(x - width / 2);
+            central = h;
+        }
+        const double db = std::fabs(std::remainder(sun.sunBearing() - centreLong, 360.0));
+        if (db < bestBearing) {
+            bestBearing = db;
+            nearest = h;
+        }
+    }
+    if (central < 0)
+        central = nearest;
+
+    breakLine();
+    for (int i = 0; i <= 96; ++i) {
+        const double utc = central + (i - 48) / 4.0;
+        ob.setGmt(utc);
+        int x = 0, y = 0;
+        const bool visible = sunPixel(*this, sun, x, y);
+        lineThrough(canvas, visible, x, y);
+        if (!visible)
+            continue;
+        double h = utc + sunBase->homeTZdiff() / 60.0;
+        while (h < 0)
+            h += 24;
+        while (h > 24)
+            h -= 24;
+        const int q = roundEven(h * 4);
+        if (q % 4 != 0) {
+            Tos::Ellipse(&canvas, x - 1, y - 1, x + 2, y + 2);
+            continue;
+        }
+        if (q != 0) {
+            int hour = q / 4;
+            if (!sunBase->use24) {
+                hour %= 12;
+                if (hour == 0)
+                    hour = 12;
+            }
+            inColour(canvas, clRed,
+                     [&] { centred(canvas, [&] { fontMan->BaseTextOut(&canvas, x, y - 6, QString::number(hour)); }); });
+        }
+        Tos::Ellipse(&canvas, x - 3, y - 3, x + 3, y + 3);
+    }
+
+    // A rise or set outside today's hours (none today, beyond the polar circles) is not marked:
+    // its bearing and time belong to another day.
+    auto horizonMark = [&](double time, double bearing, const char* caption) {
+        int x = 0, y = 0;
+        if (time < 0 || time > 24 || !project(bearing, 0, x, y))
+            return;
+        canvas.drawLine(x, y, x, y - 30);
+        const int hour = int(time), minute = int((time - hour) * 60);
+        const QString clock = sunBase->use24 ? dateMan->TimeStr(hour, minute) : dateMan->TimeStrAMPM(hour, minute);
+        inColour(canvas, clRed, [&] {
+            centred(canvas, [&] {
+                fontMan->BaseTextOut(&canvas, x, y - 32, word(caption) + QStringLiteral(": ") + clock);
+            });
+        });
+    };
+    if (dateMan) {
+        horizonMark(riseTime, riseBearing, "Sun rise");
+        horizonMark(setTime, setBearing, "Sun set");
+    }
+
+    ob.setGmt(savedGmt);
+    sun.sun();
+    drawSun(canvas);
+}
+
+void Tsky::drawSun(QPainter& canvas)
+{
+    Tsun& sun = *sunBase->sun;
+    solidPen(canvas, clRed);
+    solidBrush(canvas, clYellow);
+    int x = 0, y = 0;
+    if (!project(sun.sunBearing(), sun.sunElevation(), x, y))
+        return;
+    circle(canvas, x, y, 6);
+    interfaceFont(canvas, 7);
+    inColour(canvas, clRed, [&] { centred(canvas, [&] { fontMan->TopTextOut(&canvas, x, y + 7, word("Sun")); }); });
+}
+
+// The Earth's shadow about the anti-solar point, to the scale of the moon drawn 6 pixels in
+// radius; then the moon.
+void Tsky::drawShadowAndMoon(QPainter& canvas)
+{
+    Tsun& sun = *sunBase->sun;
+    const double sunElevation = sun.sunElevation();
+    int x = 0, y = 0;
+    const double moonElevation = sun.MoonElevation();   // also brings the moon's sizes up to date
+    if (project(sun.sunBearing() + 180, -sunElevation, x, y)) {
+        const double r = sun.MoonDiameter() / 2;
+        if (r > 0) {
+            const int umbra = roundEven(sun.UmbraRadius() / r * 6);
+            const int penumbra = roundEven(sun.PenUmbraRadius() / r * 6);
+            dottedPen(canvas, clRed);
+            canvas.setBrush(Qt::NoBrush);
+            circle(canvas, x, y, umbra);
+            circle(canvas, x, y, penumbra);
+            inColour(canvas, clRed, [&] {
+                centred(canvas, [&] { fontMan->TopTextOut(&canvas, x, y + penumbra + 1, word("Earth shadow")); });
+            });
+        }
+    }
+    solidPen(canvas, clRed);
+    solidBrush(canvas, clWhite);
+    if (project(sun.MoonBearing(), moonElevation, x, y)) {
+        circle(canvas, x, y, 6);
+        const TColor ink = sunElevation > 0 ? clBlack : clWhite;
+        inColour(canvas, ink, [&] { centred(canvas, [&] { fontMan->TopTextOut(&canvas, x, y + 7, word("Moon")); }); });
+    }
+}
+
+// ---------------------------------------------------------------------------------- by night
+
+void Tsky::drawConstellations(QPainter& canvas)
+{
+    // A catalogue point (x, y) stands for ecliptic longitude 360 - x and latitude y.
+    auto drawParts = [&](TliteRead& row) {
+        TpolyXyValues parts;
+        if (!row.getnamed(QStringLiteral("data"))->getXY(parts))
+            return;
+        for (const Txyvalues& part : parts) {
+            if (part.size() < 2)
+                continue;
+            breakLine();
+            for (const xyrec& p : part) {
+                double b = 0, e = 0;
+                eclipticToHorizon(360 - p.x, p.y, b, e);
+                int x = 0, y = 0;
+                const bool visible = project(b, e, x, y);
+                lineThrough(canvas, visible, x, y);
+            }
+        }
+    };
+    solidPen(canvas, 0x404040);
+    eachRow(boundaries.get(), drawParts);
+
+    dottedPen(canvas, 0xDCDCDC);
+    interfaceFont(canvas, 6);
+    eachRow(constellations.get(), [&](TliteRead& row) {
+        const QString name = row.getnamed(QStringLiteral("name"))->s();
+        if (name.isEmpty()) {
+            drawParts(row);
+            return;
+        }
+        double b = 0, e = 0;
+        eclipticToHorizon(360 - row.getnamed(QStringLiteral("x"))->d(), row.getnamed(QStringLiteral("y"))->d(), b, e);
+        int x = 0, y = 0;
+        if (project(b, e, x, y))
+            inColour(canvas, clYellow, [&] { centred(canvas, [&] { fontMan->VCentredText(&canvas, x, y, name); }); });
+    });
+}
+
+// Stars by their magnitude in tenths (halves to even): faint ones a grey pixel, the rest squares,
+// the brightest larger and white.
+void Tsky::drawStars(QPainter& canvas)
+{
+    const QPen pen = canvas.pen();
+    eachRow(stars.get(), [&](TliteRead& row) {
+        const int c = roundEven(row.getnamed(QStringLiteral("mag"))->i() / 10.0);
+        int s = 2;
+        TColor colour = clWhite;
+        if (c >= 30 && c <= 49) {
+            s = 1;
+            colour = 0xDCDCDC;
+        } else if (c >= 50 && c <= 99) {
+            s = 1;
+            colour = clGray;
+        }
+        double b = 0, e = 0;
+        const double lon = row.getnamed(QStringLiteral("ra"))->i() / 100.0;
+        const double lat = row.getnamed(QStringLiteral("d"))->i() / 100.0;
+        eclipticToHorizon(lon, lat, b, e);
+        int x = 0, y = 0;
+        if (!project(b, e, x, y))
+            return;
+        if (c <= 55) {
+            canvas.fillRect(QRect(x - s, y - s, 2 * s, 2 * s), qcolour(colour));
+        } else {
+            canvas.setPen(QPen(qcolour(colour), 0));
+            canvas.drawPoint(x, y);
+        }
+    });
+    canvas.setPen(pen);
+}
+
+void Tsky::drawGalacticEquator(QPainter& canvas)
+{
+    constexpr TColor green = 0x00FF00;
+    dottedPen(canvas, green);
+    Txyvalues points = traceCircle(*this, *sunBase->sun, true, true,
+                                   [&](bool visible, int x, int y) { lineThrough(canvas, visible, x, y); });
+    labelAlongLine(canvas, points, -1, word("Galactic equator"), green, 50, false);
+}
+
+void Tsky::drawEcliptic(QPainter& canvas)
+{
+    dottedPen(canvas, clYellow);
+    Txyvalues points = traceCircle(*this, *sunBase->sun, false, false,
+                                   [&](bool visible, int x, int y) { lineThrough(canvas, visible, x, y); });
+    labelAlongLine(canvas, points, -1, word("Plane of the ecliptic"), clYellow, 50, false);
+}
+
+void Tsky::drawPlanets(QPainter& canvas)
+{
+    struct Planet {
+        const char* name;
+        int stepDays, steps;   // the track: a year either side of now; none for the slow planets
+    };
+    static const Planet planets[] = {{"Venus", 6, 60},  {"Mars", 12, 30}, {"Mercury", 2, 180}, {"Jupiter", 12, 30},
+                                     {"Saturn", 0, 0}, {"Neptune", 0, 0}, {"Uranus", 0, 0}};
+    interfaceFont(canvas, 6);
+    for (const Planet& p : planets)
+        drawPlanet(canvas, QString::fromLatin1(p.name), p.stepDays, p.steps);
+}
+
+// A planet in view (up to 0.1 radian below the horizon) with its way among the stars over a year
+// either side of now, fading from cyan now to black at the ends.
+void Tsky::drawPlanet(QPainter& canvas, const QString& name, int stepDays, int steps)
+{
+    Tobserver& ob = *sunBase->ob;
+    Tsun& sun = *sunBase->sun;
+    const QString key = name.toLower();
+    double E = 0, B = 0;
+    if (sun.NamedPlanet(E, B, key) <= 0 || E <= -0.1)
+        return;
+    int x = 0, y = 0;
+    if (!project(B * kR2D, E * kR2D, x, y))
+        return;
+    const bool track = stepDays > 0 && steps > 0;
+    if (track) {
+        const Moment saved = momentOf(ob);
+        const double now = ob.juliandate();
+        const int n = steps;
+        breakLine();
+        for (int i = -n; i <= n; ++i) {
+            double ra = 0, de = 0, e = 0, b = 0;
+            sun.NamedPlanet(ra, de, now + double(i) * stepDays, key);
+            sun.GetBearingElevation(ra, de, e, b);
+            int tx = 0, ty = 0;
+            const bool visible = project(b * kR2D, e * kR2D, tx, ty);
+            const double fade = i <= 0 ? -double(i) / n * 100 : double(i) * 65 / n + 35;
+            dottedPen(canvas, Tos::FadeColour(0xFFFF00, clBlack, fade));
+            lineThrough(canvas, visible, tx, ty);
+        }
+        restore(ob, saved);
+    }
+    const TColor colour = track ? clWhite : clGray;
+    const int r = track ? 3 : 2;
+    solidBrush(canvas, colour);
+    solidPen(canvas, clRed);
+    circle(canvas, x, y, r);
+    const QString label = os->wd(QStringLiteral("brivane"), name);
+    inColour(canvas, colour, [&] { centred(canvas, [&] { fontMan->TopTextOut(&canvas, x, y + r + 1, label); }); });
+    solidPen(canvas, clBlack);
+}

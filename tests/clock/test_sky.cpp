@@ -1,0 +1,320 @@
+// The sky view on the small fixture database: the projection to pixels, the daylight ramp and the
+// choice of background, the caption's bearing, the dome's glow about the sun, the ground under
+// the horizon, and the star field with its intensity and without its picture.
+#include "test_base_support.h"
+
+#include "s_sky.h"
+
+#include <QColor>
+
+using namespace clocktest;
+
+namespace {
+
+QColor pixel(const QImage& bm, int x, int y) { return QColor(bm.pixel(x, y)); }
+
+class SkyTest : public ClockTest {
+protected:
+    // The fixture's map database with another star field (a null picture: none at all).
+    void setStarField(const QImage& picture)
+    {
+        if (!QFile::exists(mapFile())) writeMapDatabase(mapFile(), 720);
+        TliteDB db;
+        ASSERT_TRUE(db.open(mapFile(), TliteOpen::normal));
+        db.ExecSQL("DELETE FROM ini WHERE key = 'night sky'");
+        if (picture.isNull()) return;
+        TliteRead ini(&db, "ini");
+        const QByteArray file = writeBmp(picture);
+        ini.clearvalues();
+        ini.getnamed("key")->setS("night sky");
+        ini.getnamed("blob")->setMem(&file);
+        ini.insertNew();
+    }
+
+    // A clock state on the fixture at a UTC moment, with the sun computed.
+    TsunBase* state(int year, int month, int day, int hour, int minute)
+    {
+        TsunBase* s = make();
+        s->setGmt(ClockTest::at(year, month, day, hour, minute, 3));
+        s->sun->sun();
+        return s;
+    }
+    // A moment of that June evening at home with the sun between the given elevations.
+    TsunBase* eveningWithSunBetween(double lo, double hi)
+    {
+        TsunBase* s = make();
+        for (int m = 12 * 60; m < 24 * 60; ++m) {
+            s->setGmt(ClockTest::at(2024, 6, 21, m / 60, m % 60, 3));
+            const double e = s->sun->sunElevation();
+            if (e > lo && e < hi) return s;
+        }
+        ADD_FAILURE() << "no such moment";
+        return s;
+    }
+};
+
+} // namespace
+
+TEST_F(SkyTest, ViewCentreFallsOnTheMiddlePixelWithHalvesToEven)
+{
+    make();
+    Tsky sky;
+    struct Row {
+        double ix, iy;
+        int w, h, x, y;
+    } rows[] = {
+        {0, 0, 5, 2, 2, 1},        // 2.5 -> 2
+        {0.5, 0, 5, 2, 3, 1},      // 3.0
+        {1, 0, 5, 2, 4, 1},        // 3.5 -> 4
+        {-1, -0.5, 5, 2, 2, 2},    // 1.5 -> 2 across, 1.5 -> 2 down
+        {0, 0, 1921, 1081, 960, 540},
+    };
+    for (const Row& r : rows) {
+        sky.width = r.w;
+        sky.height = r.h;
+        int x = -1, y = -1;
+        sky.imageToPixel(r.ix, r.iy, x, y);
+        EXPECT_EQ(QPoint(x, y), QPoint(r.x, r.y)) << r.ix << " " << r.iy << " " << r.w;
+    }
+
+    // Whatever the view, its own direction lands in the middle; the opposite one is not drawn.
+    sky.width = 1920;
+    sky.height = 1080;
+    for (double b : {0.0, 45.0, 137.0, 270.0}) {
+        sky.setView(b, 40);
+        EXPECT_NEAR(sky.xc, -400 * std::sin(b * M_PI / 180), 1e-9);
+        int x = -1, y = -1;
+        ASSERT_TRUE(sky.project(b, 40, x, y)) << b;
+        EXPECT_EQ(QPoint(x, y), QPoint(960, 540)) << b;
+        // higher in the sky is higher in the picture; to the right is clockwise
+        int x2, y2;
+        ASSERT_TRUE(sky.project(b + 10, 40, x2, y2));
+        EXPECT_GT(x2, x);
+        ASSERT_TRUE(sky.project(b, 50, x2, y2));
+        EXPECT_LT(y2, y);
+        x = y = 7;
+        EXPECT_FALSE(sky.project(b + 180, 0, x, y)) << b;
+        EXPECT_EQ(QPoint(x, y), QPoint(7, 7)) << "left alone";
+    }
+}
+
+TEST_F(SkyTest, PicturesOfNoOrOnePixelAreSafe)
+{
+    state(2024, 6, 21, 12, 0);
+    Tsky sky;
+    sky.setView(180, 40);
+    QImage bm(10, 10, QImage::Format_RGB32);
+    for (QSize size : {QSize(0, 0), QSize(0, 50), QSize(50, 0), QSize(1, 1), QSize(2, 1)}) {
+        sky.Draw(bm, size.width(), size.height());
+        if (size.isEmpty())
+            EXPECT_TRUE(bm.isNull());
+        else
+            EXPECT_EQ(bm.size(), size);
+        EXPECT_EQ(sky.viewbox, QRect(QPoint(0, 0), size));
+    }
+}
+
+TEST_F(SkyTest, DaylightRampsOverEightDegreesAndPicksTheBackground)
+{
+    make();
+    Tsky sky;
+    struct Row {
+        double sun, light;
+        Tsky::TskyKind kind;
+    } rows[] = {
+        {-4.01, 0, Tsky::skyNight},
+        {-4, 0, Tsky::skyTwilight},      // blended at 0 %: the night sky
+        {-2, 25, Tsky::skyTwilight},
+        {0, 50, Tsky::skyTwilight},      // blended at 100 %
+        {0.01, 50.125, Tsky::skyDay},
+        {4, 100, Tsky::skyDay},
+        {30, 100, Tsky::skyDay},
+        {-60, 0, Tsky::skyNight},
+    };
+    for (const Row& r : rows) {
+        EXPECT_DOUBLE_EQ(sky.lightFor(r.sun), r.light) << r.sun;
+        EXPECT_EQ(sky.backgroundFor(r.sun), r.kind) << r.sun;
+    }
+}
+
+TEST(SkyCaption, BearingIsRoundedIntoAWholeTurn)
+{
+    struct Row {
+        double bearing;
+        const char* text;
+    } rows[] = {{0, "0"}, {400, "40"}, {-30, "330"}, {359.5, "0"}, {44.5, "44"}, {45.5, "46"}, {180.2, "180"}};
+    for (const Row& r : rows)
+        EXPECT_EQ(Tsky::bearingText(r.bearing), QString::fromLatin1(r.text) + QChar(0x00B0)) << r.bearing;
+}
+
+TEST_F(SkyTest, DaySkyGlowsAboutTheSunOverGroundBelowTheHorizon)
+{
+    TsunBase* s = state(2024, 6, 21, 12, 0);
+    const double sunB = s->sun->sunBearing(), sunE = s->sun->sunElevation();
+    ASSERT_GT(sunE, 4);
+    Tsky sky;
+    sky.setView(sunB, 40);
+    QImage bm;
+    sky.Draw(bm, 960, 540);
+    ASSERT_EQ(bm.size(), QSize(960, 540));
+    EXPECT_DOUBLE_EQ(sky.light, 100);
+
+    int x, y;
+    ASSERT_TRUE(sky.project(sunB, sunE, x, y));
+    // the sun's yellow disc where the projection puts it, white glow round it (above its path
+    // and labels), blue sky far from it (low in the west)
+    EXPECT_EQ(pixel(bm, x, y), QColor(255, 255, 0));
+    const QColor glow = pixel(bm, x, y - 40);
+    EXPECT_GT(glow.red(), 220);
+    EXPECT_GT(glow.blue(), 220);
+    int fx, fy;
+    ASSERT_TRUE(sky.project(sunB - 60, 25, fx, fy));
+    const QColor far = pixel(bm, fx, fy);
+    EXPECT_GT(far.blue(), far.red() + 40);
+
+    // the horizon lies below the middle; under it the ground is green, over it the sky is not
+    int hx, hy;
+    ASSERT_TRUE(sky.project(sunB + 5, 0, hx, hy));
+    EXPECT_GT(hy, 270);
+    const QColor ground = pixel(bm, hx, hy + 20), sky1 = pixel(bm, hx, hy - 20);
+    EXPECT_GT(ground.green(), ground.blue());
+    EXPECT_GT(ground.green(), ground.red());
+    EXPECT_GE(sky1.blue(), sky1.green());
+}
+
+TEST_F(SkyTest, StarFieldFollowsIntensityAndWish)
+{
+    setStarField(uniform(720, 360, clWhite));
+    TsunBase* s = state(2024, 1, 15, 0, 0);   // a winter midnight: the sun far below
+    ASSERT_LT(s->sun->sunElevation(), -4);
+    struct Row {
+        int intensity;
+        bool want;
+        int lo, hi;   // grey level of a sky pixel (the fixture's picture is white)
+    } rows[] = {{100, true, 250, 255}, {50, true, 120, 135}, {0, true, 0, 0}, {100, false, 0, 0}};
+    for (const Row& r : rows) {
+        s->nightBackgroundIntensity = r.intensity;
+        Tsky sky;
+        sky.wantstarsbm = r.want;
+        sky.setView(7, 40);   // the middle pixel off the grid's lines
+        QImage bm;
+        sky.Draw(bm, 400, 300);
+        EXPECT_DOUBLE_EQ(sky.light, 0);
+        const QColor c = pixel(bm, 200, 150);
+        EXPECT_GE(c.green(), r.lo) << r.intensity << r.want;
+        EXPECT_LE(c.green(), r.hi) << r.intensity << r.want;
+    }
+}
+
+TEST_F(SkyTest, MissingStarFieldLeavesTheNightBlackAndIsNotSoughtAgain)
+{
+    setStarField(QImage());
+    state(2024, 1, 15, 0, 0);
+    Tsky sky;
+    sky.setView(7, 40);
+    QImage bm;
+    sky.Draw(bm, 400, 300);
+    EXPECT_TRUE(sky.starsLoaded());
+    EXPECT_TRUE(sky.starsbm.isNull());
+    EXPECT_EQ(pixel(bm, 200, 150), QColor(Qt::black));
+    // a picture put back later is not read in this run
+    setStarField(uniform(720, 360, clWhite));
+    sky.Draw(bm, 400, 300);
+    EXPECT_EQ(pixel(bm, 200, 150), QColor(Qt::black));
+    EXPECT_TRUE(sky.starsbm.isNull());
+}
+
+TEST_F(SkyTest, TwilightBlendsTheDaySkyOverTheNightSky)
+{
+    TsunBase* s = eveningWithSunBetween(-3.5, -0.5);
+    s->nightBackgroundIntensity = 0;   // a black night, so the blend shows the day sky's share
+    const double e = s->sun->sunElevation();
+    Tsky sky;
+    sky.setView(7, 40);
+    QImage bm;
+    sky.Draw(bm, 400, 300);
+    EXPECT_NEAR(sky.light, (e + 4) * 100 / 8, 1e-9);
+    ASSERT_FALSE(sky.dayBm.isNull());
+    const QColor day = pixel(sky.dayBm, 200, 150), got = pixel(bm, 200, 150);
+    // the day picture at 2 x light percent over black
+    EXPECT_NEAR(got.blue(), day.blue() * sky.light * 2 / 100, 3);
+    EXPECT_GT(got.blue(), 0);
+}
+
+TEST_F(SkyTest, RoseDarkensTheGroundByDaylight)
+{
+    // The rose's black strokes keep 30 % of the ground at night and 90 % in full daylight; they
+    // lie only on the ground, and with north at the top of the rose picture, looking north
+    // shows its north tip beyond the centre.
+    struct Row {
+        int hour;
+        double kept;
+    } rows[] = {{0, 0.30}, {12, 0.90}};
+    for (const Row& r : rows) {
+        TsunBase* s = state(2024, 1, 15, r.hour, 0);
+        s->nightBackgroundIntensity = 0;
+        Tsky sky;
+        sky.setView(0, 40);
+        QImage with, without;
+        sky.Draw(with, 400, 300);
+        sky.northBM.fill(1);   // a blank rose
+        sky.Draw(without, 400, 300);
+        int horizonX, horizonY;
+        ASSERT_TRUE(sky.project(0, 0, horizonX, horizonY));
+        int darker = 0;
+        const int captionTop = 300 - os->gp(40);   // the caption and credit line lie over the ground
+        for (int y = 0; y < captionTop; ++y)
+            for (int x = 0; x < 400; ++x) {
+                const QColor a = pixel(with, x, y), b = pixel(without, x, y);
+                if (a == b) continue;
+                ASSERT_GT(y, horizonY - 3) << "above the horizon at " << x << "," << y;
+                if (b.green() < 20) continue;   // too dark to measure a share
+                EXPECT_NEAR(a.green(), b.green() * r.kept, 1.5) << x << "," << y;
+                ++darker;
+            }
+        EXPECT_GT(darker, 200) << r.hour;
+    }
+}
+
+TEST_F(SkyTest, StarFieldAcrossGalacticLongitude180TakesOnlyItsEdges)
+{
+    // A white field with a magenta band about the galactic centre (longitude -45..45). Cells about
+    // the anticentre have corners on both sides of longitude 180 (the picture's two edges); they
+    // must take the pixels at the edges, never a stretch across the band in the middle.
+    QImage field = uniform(720, 360, clWhite);
+    fillBitmap(field, QRect(270, 0, 180, 360), RGB(255, 0, 255));
+    setStarField(field);
+    TsunBase* s = state(2024, 1, 15, 22, 0);   // the anticentre high in the south
+    double ra, dec, e, b;
+    s->sun->GalacticToRADEC(M_PI, 0, ra, dec);
+    s->sun->GetBearingElevation(ra, dec, e, b);
+    e *= 180 / M_PI;
+    b *= 180 / M_PI;
+    ASSERT_GT(e, 30);
+    Tsky sky;
+    sky.setView(b, 40);
+    QImage bm;
+    sky.Draw(bm, 800, 600);
+    int cx, cy;
+    ASSERT_TRUE(sky.project(b, e, cx, cy));
+    int white = 0;
+    for (int y = std::max(0, cy - 60); y < std::min(600, cy + 60); ++y)
+        for (int x = std::max(0, cx - 60); x < std::min(800, cx + 60); ++x) {
+            const QColor c = pixel(bm, x, y);
+            ASSERT_FALSE(c.red() > 200 && c.blue() > 200 && c.green() < 60) << "band pixel at " << x << "," << y;
+            white += c.red() > 240 && c.green() > 240 && c.blue() > 240;
+        }
+    EXPECT_GT(white, 5000);
+}
+
+TEST(SkyCaption, CreditNamesTheStarDataAsTheReadmeCreditsIt)
+{
+    QFile readme(QStringLiteral(TOLVERN_SOURCE_DIR "/README.md"));
+    ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
+    const QString credits = QString::fromUtf8(readme.readAll());
+    const QString line = Tsky::creditText();
+    for (const char* name : {"d3-celestial", "Olaf Frohn", "XHIP/Hipparcos", "Davenhall & Leggett", "Jose R. Vieira"}) {
+        EXPECT_TRUE(credits.contains(QLatin1String(name))) << name;
+        EXPECT_TRUE(line.contains(QLatin1String(name))) << name;
+    }
+}
