@@ -229,6 +229,9 @@ protected:
     void SetUp() override
     {
         ClockTest::SetUp();
+        // The windows set the services' folder and magnification: put back for later tests.
+        savedBase = os->basedir();
+        savedMagnification = os->fontMagnification();
         savedPage = saverPage;
         saverPage.clear();
         writeMapDatabase(mapFile(), 720);
@@ -241,6 +244,8 @@ protected:
         isSaver = false;
         finalizeGeometry();
         ClockTest::TearDown();
+        os->setBasedir(savedBase);
+        os->setFontMagnification(savedMagnification);
     }
 
     // Settings in "user.db" before the window starts.
@@ -274,7 +279,8 @@ protected:
     }
 
     std::unique_ptr<TsunForm> form;
-    QString savedPage;
+    QString savedPage, savedBase;
+    double savedMagnification = 1;
 };
 
 } // namespace
