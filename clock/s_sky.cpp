@@ -163,7 +163,12 @@ void Tsky::Draw(QImage& canvas, int awidth, int aheight)
     if (width == 0 || height == 0) return;
     if (monobm.size() != canvas.size() || monobm.format() != canvas.format())
         monobm = QImage(width, height, canvas.format());
-    if (dateMan) timediff = (dateMan->LocalTime() - dateMan->GMT()) * 24;
+    if (dateMan) {
+        // One instant read once, the offset in whole seconds: two clock reads a few microseconds
+        // apart would move the analemmas by a pixel now and then from one picture to the next.
+        const TDateTime utc = dateMan->GMT();
+        timediff = roundEven((dateMan->LocalTimeFromGMT(utc) - utc) * 86400.0) / 3600.0;
+    }
     canvas.fill(Qt::black);
     if (!sunBase || !sunBase->sun) {
         qCWarning(lcClock) << "sky drawn without the clock state";
