@@ -11,6 +11,7 @@
 #include <QTransform>
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <exception>
 
 namespace {
@@ -77,6 +78,10 @@ void fillTriangle(QPainter& canvas, const TTRIVERTEX& p, const TTRIVERTEX& q, co
         img.fill(Qt::transparent);
     }
     const double eps = -1e-9;
+    constexpr int kSmall = 1 << 22;
+    const bool small = std::max({std::abs(p.x), std::abs(p.y), std::abs(q.x), std::abs(q.y), std::abs(r.x),
+                                 std::abs(r.y), std::abs(shade.left()), std::abs(shade.top()),
+                                 std::abs(shade.right() + 1), std::abs(shade.bottom() + 1)}) < kSmall;
     // Each row is scanned only across the triangle's span there (widened by a pixel, so the
     // tolerance of the inside test decides at the edges as it would over the whole box).
     const TTRIVERTEX* v[3] = {&p, &q, &r};
@@ -103,11 +108,22 @@ void fillTriangle(QPainter& canvas, const TTRIVERTEX& p, const TTRIVERTEX& q, co
         if (lo > hi) continue;
         const int x0 = std::max(0, int(std::floor(lo - left - 0.5)) - 1);
         const int x1 = std::min(shade.width() - 1, int(std::ceil(hi - left - 0.5)) + 1);
-        for (int x = x0; x <= x1; ++x) {
+        // The weights' numerators step along the row by a constant. While every coordinate stays
+        // small (quarter pixels times values under 2^24), each product and sum is exact in a
+        // double, so stepping gives the very numbers the formula gives.
+        const bool stepping = small;
+        double np = 0, nq = 0;
+        const double dnp = double(q.y) - r.y, dnq = double(r.y) - p.y;
+        if (stepping) {
+            const double cx = left + x0 + 0.5;
+            np = (q.x - cx) * (r.y - cy) - (r.x - cx) * (q.y - cy);
+            nq = (r.x - cx) * (p.y - cy) - (p.x - cx) * (r.y - cy);
+        }
+        for (int x = x0; x <= x1; ++x, np += dnp, nq += dnq) {
             const double cx = left + x + 0.5;
             // barycentric weights of p, q and r
-            const double wp = ((q.x - cx) * (r.y - cy) - (r.x - cx) * (q.y - cy)) / area;
-            const double wq = ((r.x - cx) * (p.y - cy) - (p.x - cx) * (r.y - cy)) / area;
+            const double wp = (stepping ? np : (q.x - cx) * (r.y - cy) - (r.x - cx) * (q.y - cy)) / area;
+            const double wq = (stepping ? nq : (r.x - cx) * (p.y - cy) - (p.x - cx) * (r.y - cy)) / area;
             const double wr = 1 - wp - wq;
             if (wp < eps || wq < eps || wr < eps) continue;
             // rounded half away from zero; anything below a half is 0 after the clamp anyway
