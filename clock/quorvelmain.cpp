@@ -1,4 +1,6 @@
 #include "quorvelmain.h"
+#include "s_sky.h"
+#include "s_skyview.h"
 
 #include "i_Edit_base.h"
 #include "i_Geom.h"
@@ -411,7 +413,7 @@ void TsunForm::FormResize()
         h = height();
         step = QStringLiteral("d");
         if (saverOrWall()) {
-            for (QWidget* page : {static_cast<QWidget*>(map), setUp, skyView, cp})
+            for (QWidget* page : {static_cast<QWidget*>(map), setUp, static_cast<QWidget*>(skyView), cp})
                 if (page)
                     page->setGeometry(0, 0, w, h);
         } else if (!tabs) {
@@ -419,6 +421,8 @@ void TsunForm::FormResize()
             tabs->setGeometry(0, 0, w, h);
             mapTab = tabs->add(os ? os->wd(QStringLiteral("general"), QStringLiteral("Map")) : QStringLiteral("Map"));
             mapTab->setPage(map);
+            skyTab = tabs->add(os ? os->wd(QStringLiteral("general"), QStringLiteral("Sky")) : QStringLiteral("Sky"));
+            skyTab->onNeedPage = [this](widgets::Ttab* t) { t->setPage(makeSkyView()); };
             tabs->onTab = [this](widgets::Ttab* t) { tabChanged(t); };
             tabs->show();
             QCoreApplication::processEvents();
@@ -459,7 +463,9 @@ void TsunForm::secondStep(const QDateTime& utc)
     if (setupVisible())
         return;
     updateTime(utc);
-    // The sky and year-clock pages take their steps here once they exist.
+    if (skyView && skyView->isVisibleTo(this))
+        skyView->dosecond(nullptr);
+    // The year-clock page takes its steps here once it exists.
     if (map && map->isVisibleTo(this))
         map->doSecond(nullptr);
 }
@@ -535,11 +541,25 @@ void TsunForm::showDisplay(QObject* sender)
         map->initialized = false;
         sunBase->locationChanged = false;
     }
-    // The sky (1) and year-clock (2) displays show the map until their pages exist.
-    for (QWidget* page : {skyView, cp})
-        if (page)
-            page->hide();
-    map->Reenter();
+    if (sunBase->saverChoice == 1) {
+        if (sender)
+            updateTime();
+        TskyView* sky = makeSkyView();
+        sky->setGeometry(0, 0, width(), height());
+        sky->show();
+        sky->sky->setView(TskyView::viewBearing(sunBase->skyOption), 40);
+        sky->redraw();
+        sky->raise();
+        map->Leave();
+        if (cp)
+            cp->hide();
+    } else {
+        // The year-clock display (2) shows the map until its page exists.
+        for (QWidget* page : {static_cast<QWidget*>(skyView), cp})
+            if (page)
+                page->hide();
+        map->Reenter();
+    }
     f = map;
     if (sender)
         FormResize();
@@ -557,7 +577,25 @@ void TsunForm::tabChanged(widgets::Ttab* sender)
     if (sender == mapTab) {
         map->Reenter();
         f = map;
+    } else if (sender == skyTab) {
+        map->Leave();
+        updateTime();
+        TskyView* sky = makeSkyView();
+        if (skyTab->page() != sky)
+            skyTab->setPage(sky);
+        sky->sky->setView(TskyView::viewBearing(sunBase->skyOption), 40);
+        sky->redraw();
     }
+}
+
+TskyView* TsunForm::makeSkyView()
+{
+    if (!skyView) {
+        skyView = new TskyView(this);
+        skyView->setupwin = setUp;
+        skyView->setGeometry(0, 0, width(), height());
+    }
+    return skyView;
 }
 
 void TsunForm::restartProgram()

@@ -18,6 +18,7 @@ class QKeyEvent;
 class QWindow;
 class TsecondClock;
 class TsunMap;
+class TskyView;
 class X11ForeignWindow;
 namespace widgets {
 class Ttabs;
@@ -86,6 +87,7 @@ public:
     void updateTime();                      // for the present moment
     void updateTime(const QDateTime& utc);  // for this UTC second
     void tabChanged(widgets::Ttab* sender);
+    TskyView* makeSkyView();   // the sky page, made on first use
     void FormKeyDown(QKeyEvent* event);
     void FormKeyUp(QKeyEvent* event);
 
@@ -103,7 +105,7 @@ public:
     widgets::Ttab* skyTab = nullptr;
     widgets::Ttab* clockTab = nullptr;
     TsunMap* map = nullptr;
-    QWidget* skyView = nullptr;           // the sky page, made on first use
+    TskyView* skyView = nullptr;          // the sky page, made on first use
     QWidget* cp = nullptr;                // the year-clock page, made on first use
     QWidget* setUp = nullptr;             // the set-up tabs, hidden
     int w = 0, h = 0;                     // client size at the last resize

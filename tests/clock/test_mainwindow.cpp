@@ -3,6 +3,7 @@
 // mouse hint; the configuration window.
 #include "quorvelconfig.h"
 #include "quorvelmain.h"
+#include "s_skyview.h"
 #include "s_MouseHint.h"
 #include "secondclock.h"
 #include "test_base_support.h"
@@ -306,7 +307,14 @@ TEST_F(MainWindowTest, PageNameMakesAWallDisplay)
         EXPECT_TRUE(form->windowFlags().testFlag(Qt::FramelessWindowHint));
         EXPECT_EQ(form->tabs, nullptr);
         EXPECT_EQ(form->map->geometry(), form->rect());
-        EXPECT_FALSE(form->map->isHidden());
+        if (c.choice == 1) {   // the sky page fills the window over the map
+            ASSERT_NE(form->skyView, nullptr);
+            EXPECT_EQ(form->skyView->geometry(), form->rect());
+            EXPECT_FALSE(form->skyView->isHidden());
+            EXPECT_TRUE(form->map->isHidden());
+        } else {
+            EXPECT_FALSE(form->map->isHidden());
+        }
         form.reset();
         delete MouseHint;
         finalizeSunBase();
@@ -321,6 +329,27 @@ TEST_F(MainWindowTest, PageNameMakesAWallDisplay)
     }
 }
 
+// The sky tab makes its page on first use, the map page leaves, and the map tab brings it back.
+TEST_F(MainWindowTest, SkyTabShowsTheSkyInPlaceOfTheMap)
+{
+    start(false);
+    form->showForm();
+    QCoreApplication::processEvents();
+    ASSERT_NE(form->skyTab, nullptr);
+    EXPECT_EQ(form->skyView, nullptr) << "made on first use";
+    form->tabs->setSelected(form->skyTab);
+    QCoreApplication::processEvents();
+    ASSERT_NE(form->skyView, nullptr);
+    EXPECT_EQ(form->skyTab->page(), form->skyView);
+    EXPECT_TRUE(form->skyView->isVisibleTo(form.get()));
+    EXPECT_FALSE(form->map->isVisibleTo(form.get()));
+    EXPECT_FALSE(form->skyView->bm.isNull()) << "drawn at once";
+    form->tabs->setSelected(form->mapTab);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(form->map->isVisibleTo(form.get()));
+    EXPECT_FALSE(form->skyView->isVisibleTo(form.get()));
+}
+
 // Normal mode: a framed window whose tab strip holds the map page; the timer starts with the
 // first resize, stops while minimised, and restoring sets the time and redraws at once.
 TEST_F(MainWindowTest, NormalWindowTimerFollowsMinimising)
@@ -331,8 +360,9 @@ TEST_F(MainWindowTest, NormalWindowTimerFollowsMinimising)
     form->showForm();
     QCoreApplication::processEvents();
     ASSERT_NE(form->tabs, nullptr);
-    ASSERT_EQ(form->tabs->count(), 1);
+    ASSERT_EQ(form->tabs->count(), 2);
     EXPECT_EQ(form->tabs->getname(0), "Map");
+    EXPECT_EQ(form->tabs->getname(1), "Sky");
     EXPECT_EQ(form->mapTab->page(), form->map);
     EXPECT_TRUE(form->map->isVisibleTo(form.get()));
     EXPECT_TRUE(form->Timer1->isActive());
