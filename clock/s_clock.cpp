@@ -145,13 +145,18 @@ QPointF TfancyClock::at(double theta, double d) const
 
 // ---------------------------------------------------------------- state of the rings
 
+int TfancyClock::moonCell(double phase, bool waxing)
+{
+    int c = roundEven(phase / 2);
+    if (waxing) c = 100 - c;
+    // a waxing moon at 1 % or less would give 100: the last cell is the nearest there is
+    return std::clamp(c, 0, 99);
+}
+
 int TfancyClock::moonCurrent() const
 {
     if (!sunBase || !sunBase->sun) return 0;
-    int c = roundEven(sunBase->sun->Phase() / 2);
-    if (sunBase->sun->waxing()) c = 100 - c;
-    // a waxing moon at 1 % or less would give 100: the last cell is the nearest there is
-    return std::clamp(c, 0, 99);
+    return moonCell(sunBase->sun->Phase(), sunBase->sun->waxing());
 }
 
 void TfancyClock::yearState()

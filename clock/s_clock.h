@@ -87,6 +87,9 @@ public:
     // The ring as the last rebuild (or per-minute update) drew it, from the current state.
     TclockRing ring(int kind) const;
     std::vector<TseasonLabel> seasonLabels() const;
+    // The moon ring's current cell for a phase (percent lit): half the phase, counted back from
+    // 100 while waxing, kept within the ring's 100 cells.
+    static int moonCell(double phase, bool waxing);
     // Where the dial centre is, and a point at angle theta and distance d from it (dial pixels).
     QPointF at(double theta, double d) const;
 
