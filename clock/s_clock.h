@@ -189,6 +189,6 @@ private:
     int lastMin = -1;
     int lastX = 0;
     bool wideformat = false;
-    int fshownSecond = -1;                     // whole second of home time last handed to the clock
+    qint64 fshownSecond = -1;                   // whole second of home time last handed to the clock
     QImage fbm;                                // the page as painted
 };
