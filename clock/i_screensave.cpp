@@ -271,6 +271,11 @@ int pickSaverMode(const QString& defaultName, unsigned long& previewWindow, cons
     return s.mode;
 }
 
+QString programStartedAs(const QString& argv0)
+{
+    return startedAs(argv0);
+}
+
 QString dataFolderOf(const QString& name)
 {
     QString result;

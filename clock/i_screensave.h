@@ -47,6 +47,10 @@ TsaverStart parseSaverStart(const QString& exePath, const QStringList& args, con
 // saver or preview while one runs.
 int pickSaverMode(const QString& defaultName, unsigned long& previewWindow, const QStringList& commandLine);
 
+// The program as it was started: argv[0] made absolute as given (a link named "*.scr" stays
+// that link, so a restart through it keeps its mode), else the executable itself.
+QString programStartedAs(const QString& argv0);
+
 // The data folder of a product: the per-user store's "Software\Tolvern\Locations" value of that
 // name, then key `name` of section "locations" in $XDG_CONFIG_HOME/Tolvern/locations.ini, then
 // the program's own folder; for a name holding "~" the last resort is "Tolvern Brivane 7".

@@ -14,6 +14,7 @@
 #include "s_base.h"
 #include "s_credit.h"
 #include "s_locations.h"
+#include "secondclock.h"
 #include "x11foreign.h"
 #include "x11saver.h"
 #include "x11wallpaper.h"
@@ -30,7 +31,6 @@
 #include <QFile>
 #include <QScreen>
 #include <QSystemTrayIcon>
-#include <QTimer>
 
 #include <algorithm>
 #include <cerrno>
@@ -87,15 +87,6 @@ constexpr int wakeSeconds[] = {0, 10, 33, 43, 45, 50, 53, 55, 58, 59};
 bool isWakeSecond(int second)
 {
     return std::find(std::begin(wakeSeconds), std::end(wakeSeconds), second) != std::end(wakeSeconds);
-}
-
-// Seconds from `second` to the next wake second after it (1..60).
-int secondsToNextWake(int second)
-{
-    for (int d = 1; d <= 60; ++d)
-        if (isWakeSecond((second + d) % 60))
-            return d;
-    return 60;
 }
 
 // Writes every byte of the buffers, going on after short writes and interruptions.
@@ -457,10 +448,15 @@ void TVantrelForm::FormCreate(const QStringList& arguments)
     // the moment they are freed, rather than staying in the heap between minutes.
     mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
 
-    Timer1 = new QTimer(this);
-    Timer1->setSingleShot(true);
-    Timer1->setTimerType(Qt::PreciseTimer);
-    connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+    Timer1 = std::make_unique<TsecondClock>(this);
+    Timer1->hasWork = isWakeSecond;
+    Timer1->onTimer = [this] { Timer1Timer(); };
+    Timer1->onSecond = [this](const QDateTime& utc) {
+        setGmt(utc);
+        secondStep(utc.time().second());
+    };
+    // The clock jumped (a suspended machine, a set clock): the whole minute is done again.
+    Timer1->onJump = [this](const QDateTime&) { refresh(); };
 
     PopupMenu1 = new QMenu(this);
     Setup1 = PopupMenu1->addAction(QStringLiteral("Set up"));
@@ -595,7 +591,7 @@ void TVantrelForm::UserMessage(quint32 message)
 
 void TVantrelForm::refresh()
 {
-    if (closed)
+    if (closed || !Timer1)
         return;
     Timer1->stop();
     const QDateTime t = QDateTime::currentDateTimeUtc();
@@ -615,20 +611,11 @@ void TVantrelForm::refresh()
         for (int i = 1; i <= s && !closed; ++i)
             secondStep(i);
     }
-    sleeping = false;
-    lastSecond = t.toSecsSinceEpoch();
-    armTimer();
-}
-
-void TVantrelForm::armTimer()
-{
-    if (closed || !Timer1)
+    if (closed)
         return;
-    // Just past the next second that has work, so each tick sees a new second of the clock;
-    // while a screen saver runs, the next second, so the refresh follows its end at once.
-    const qint64 ms = QDateTime::currentMSecsSinceEpoch();
-    const int ahead = sleeping ? 1 : secondsToNextWake(int((ms / 1000) % 60));
-    Timer1->start(int(ahead * 1000 - ms % 1000) + 5);
+    sleeping = false;
+    Timer1->setDone(t.toSecsSinceEpoch());
+    Timer1->arm();
 }
 
 void TVantrelForm::Timer1Timer()
@@ -636,62 +623,25 @@ void TVantrelForm::Timer1Timer()
     if (closed)
         return;
     // Asked at the seconds that have work (a saver that came and went between them changed
-    // nothing), and each second while one runs.
+    // nothing), and each second while one runs, so the refresh follows its end at once.
     if (saver && saver->screenSaverRunning()) {
         sleeping = true;
-        armTimer();
+        Timer1->arm(true);
         return;
     }
     if (sleeping) {
         refresh();
         return;
     }
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    const qint64 sec = now.toSecsSinceEpoch();
-    // The clock jumped (a suspended machine, a set clock): the whole minute is done again.
-    if (lastSecond != 0 && (sec - lastSecond > 60 || sec < lastSecond - 1)) {
-        refresh();
-        return;
-    }
-    if (sec <= lastSecond) {   // this second was worked on already
-        armTimer();
-        return;
-    }
     // Seconds the timer came too late for still get their work: a missed second 0 would leave
     // the background a minute behind. The other seconds change nothing that is drawn.
-    for (qint64 missed = lastSecond + 1; lastSecond != 0 && missed < sec && !closed; ++missed) {
-        const QDateTime m = QDateTime::fromSecsSinceEpoch(missed, Qt::UTC);
-        if (!isWakeSecond(m.time().second()))
-            continue;
-        setGmt(m);
-        secondStep(m.time().second());
-    }
-    if (closed)
-        return;
-    if (isWakeSecond(now.time().second())) {
-        setGmt(now);
-        secondStep(now.time().second());
-    }
-    lastSecond = sec;
-    armTimer();
+    Timer1->advance(QDateTime::currentDateTimeUtc());
 }
 
 void TVantrelForm::setGmt(const QDateTime& utc)
 {
-    if (!sunBase)
-        return;
-    const QDate d = utc.date();
-    const QTime t = utc.time();
-    SYSTEMTIME st;
-    st.wYear = std::uint16_t(d.year());
-    st.wMonth = std::uint16_t(d.month());
-    st.wDayOfWeek = std::uint16_t(d.dayOfWeek() % 7);
-    st.wDay = std::uint16_t(d.day());
-    st.wHour = std::uint16_t(t.hour());
-    st.wMinute = std::uint16_t(t.minute());
-    st.wSecond = std::uint16_t(t.second());
-    st.wMilliseconds = std::uint16_t(t.msec());
-    sunBase->setGmt(st);
+    if (sunBase)
+        sunBase->setGmt(systemTimeOf(utc));
 }
 
 void TVantrelForm::secondStep(int second)

@@ -14,7 +14,7 @@
 class QAction;
 class QMenu;
 class QSystemTrayIcon;
-class QTimer;
+class TsecondClock;
 class LocalMsgServer;
 class TerminationWatcher;
 class X11Saver;
@@ -109,7 +109,7 @@ public:
     QString fname;
     bool sleeping = false;
 
-    QTimer* Timer1 = nullptr;
+    std::unique_ptr<TsecondClock> Timer1;    // keyed to the UTC seconds that have work
     QMenu* PopupMenu1 = nullptr;
     QAction* Setup1 = nullptr;
     QAction* AddtoStartup1 = nullptr;
@@ -129,7 +129,6 @@ private:
     void setGmt(const QDateTime& utc);
     void loadPlaces();
     void composeWallpaper();
-    void armTimer();
     void screenAreas(QSize& size, QRect& freeArea, QRect& onRoot) const;
 
     std::unique_ptr<X11Wallpaper> wallpaper;
@@ -137,7 +136,6 @@ private:
     std::unique_ptr<LocalMsgServer> stopServer;
     std::unique_ptr<TerminationWatcher> stopSignals;
     int fexitCode = 0;
-    qint64 lastSecond = 0;   // the UTC second (since the epoch) last worked on; 0: none yet
     bool closed = false;
 };
 

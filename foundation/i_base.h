@@ -321,6 +321,9 @@ public:
     bool ViewFile(const QString& filename);
     void Launch(const QString& exeName, const QString& commandLine, bool hidden);
     void ReStart(const QString& commandLine);
+    // Starts `program` again with these arguments, each passed as it is (no shell, no
+    // splitting), and asks the application to end.
+    void ReStart(const QString& program, const QStringList& arguments);
     bool ExecAndWait(const QString& ExecuteFile, const QString& ParamString);
     bool RegisterOCX(const QString& dllpath);        // no such registration here: always false
     void gotoWeb(const QString& base, const QString& page);

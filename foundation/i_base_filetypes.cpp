@@ -467,7 +467,14 @@ void Tos::Launch(const QString& exeName, const QString& commandLine, bool hidden
 
 void Tos::ReStart(const QString& commandLine)
 {
-    QProcess::startDetached(QCoreApplication::applicationFilePath(), QProcess::splitCommand(commandLine));
+    ReStart(QCoreApplication::applicationFilePath(), QProcess::splitCommand(commandLine));
+}
+
+void Tos::ReStart(const QString& program, const QStringList& arguments)
+{
+    const QString exe = program.isEmpty() ? QCoreApplication::applicationFilePath() : program;
+    if (!QProcess::startDetached(exe, arguments))
+        qCWarning(lcFoundation) << "restart: cannot start" << exe;
     QCoreApplication::quit();
 }
 

@@ -1,0 +1,141 @@
+#!/usr/bin/env bash
+# Measures the clock window on a virtual screen: time from start to the first drawn map (and
+# the processor time that took), then resident memory and CPU over a run on the map page with
+# the news ticker off.
+# Not a test: it prints figures to compare before and after a change.
+#
+#   bench/measure_quorvel.sh [seconds] [program]     (defaults: 120, build/quorvel)
+#
+# With 0 seconds only the start is measured. Needs Xvfb, xprop and xwd (package x11-apps) and
+# python3 (to read the screen dumps).
+#
+# Runs with a private home (settings, caches, user database) in a temporary folder, so the
+# user's own files are never touched. A short warm-up run first fills the caches; the figures
+# are those of the second run.
+set -euo pipefail
+
+TOP="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+SECONDS_TO_RUN="${1:-120}"
+PROGRAM="$(realpath "${2:-$TOP/build/quorvel}")"
+SIZE="${MEASURE_SCREEN:-1920x1080x24}"
+
+for tool in Xvfb xprop xwd python3; do
+  command -v "$tool" >/dev/null || { echo "$tool is missing" >&2; exit 1; }
+done
+[ -x "$PROGRAM" ] || { echo "no program at $PROGRAM" >&2; exit 1; }
+
+WORK="$(mktemp -d)"
+XVFB_PID=""
+PROG_PID=""
+cleanup() {
+  [ -n "$PROG_PID" ] && kill "$PROG_PID" 2>/dev/null && wait "$PROG_PID" 2>/dev/null
+  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null && wait "$XVFB_PID" 2>/dev/null
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+# A free display number.
+DISP=""
+for n in $(seq 70 140); do
+  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then DISP=":$n"; break; fi
+done
+[ -n "$DISP" ] || { echo "no free display" >&2; exit 1; }
+Xvfb "$DISP" -screen 0 "$SIZE" -noreset -nolisten tcp >/dev/null 2>&1 &
+XVFB_PID=$!
+for _ in $(seq 200); do
+  xprop -display "$DISP" -root >/dev/null 2>&1 && break
+  sleep 0.05
+done
+
+export DISPLAY="$DISP" HOME="$WORK/home" XDG_DATA_HOME="$WORK/home/.local/share"
+export XDG_CONFIG_HOME="$WORK/home/.config" XDG_CACHE_HOME="$WORK/home/.cache" XDG_RUNTIME_DIR="$WORK/run"
+unset QT_QPA_PLATFORM
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+
+now() { date +%s.%N; }
+
+# Whether the screen shows a map: many colours in the band where the map page draws it (an
+# empty window is one colour, the date strip and text a few).
+cat >"$WORK/drawn.py" <<'PY'
+import struct, sys
+d = sys.stdin.buffer.read()
+if len(d) < 100:
+    sys.exit(1)
+h = struct.unpack('>25I', d[:100])
+size, depth, w, ht, order, bpp, bpl, ncolors = h[0], h[3], h[4], h[5], h[7], h[11], h[12], h[19]
+if bpp != 32:
+    sys.exit(1)
+px = d[size + 12 * ncolors:]
+seen = set()
+for y in range(ht // 10, ht // 2, 9):
+    row = y * bpl
+    for x in range(0, w, 11):
+        seen.add(px[row + 4 * x:row + 4 * x + 3])
+sys.exit(0 if len(seen) > 100 else 1)
+PY
+map_drawn() { xwd -display "$DISP" -root -silent 2>/dev/null | python3 "$WORK/drawn.py"; }
+
+# Starts the program and waits for the first map; the seconds it took go to WAITED.
+WAITED=""
+CPU_AT=""
+start_and_wait() {
+  local t0
+  t0="$(now)"
+  "$PROGRAM" >"$WORK/out.log" 2>&1 &
+  PROG_PID=$!
+  for _ in $(seq 1500); do
+    if map_drawn; then
+      WAITED="$(echo "$(now) $t0" | awk '{ printf "%.3f", $1 - $2 }')"
+      CPU_AT="$(awk -v hz="$(getconf CLK_TCK)" '{ printf "%.2f", ($14 + $15) / hz }' "/proc/$PROG_PID/stat" 2>/dev/null || echo "?")"
+      return 0
+    fi
+    kill -0 "$PROG_PID" 2>/dev/null || { echo "program ended early" >&2; cat "$WORK/out.log" >&2; return 1; }
+    sleep 0.02
+  done
+  echo "no map after 60 s" >&2
+  return 1
+}
+
+stop_program() {
+  kill "$PROG_PID" 2>/dev/null || true
+  wait "$PROG_PID" 2>/dev/null || true
+  PROG_PID=""
+}
+
+cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+rss_kb() { awk '/^VmRSS:/ { print $2 }' "/proc/$1/status"; }
+TICK="$(getconf CLK_TCK)"
+
+echo "program:  $PROGRAM"
+echo "screen:   $SIZE on $DISP"
+start_and_wait
+sleep 2
+stop_program
+echo "warm-up:  first map after ${WAITED} s (cold caches; a screen dump takes some 0.1 s)"
+
+start_and_wait
+echo "start:    first map after ${WAITED} s (warm caches)"
+echo "          ${CPU_AT} s of processor time till then"
+if [ "$SECONDS_TO_RUN" -le 0 ]; then
+  stop_program
+  exit 0
+fi
+ticks0="$(cpu_ticks "$PROG_PID")"
+t0="$(now)"
+max=0 sum=0 n=0 rss=0
+end=$(( $(date +%s) + SECONDS_TO_RUN ))
+while [ "$(date +%s)" -lt "$end" ]; do
+  kill -0 "$PROG_PID" 2>/dev/null || { echo "program ended during the run" >&2; exit 1; }
+  rss="$(rss_kb "$PROG_PID")"
+  [ "$rss" -gt "$max" ] && max="$rss"
+  sum=$(( sum + rss )); n=$(( n + 1 ))
+  sleep 1
+done
+ticks1="$(cpu_ticks "$PROG_PID")"
+t1="$(now)"
+awk -v a="$ticks0" -v b="$ticks1" -v s="$t0" -v e="$t1" -v hz="$TICK" \
+  'BEGIN { printf "cpu:      %.3f %% of one core over %.0f s on the map page\n", 100 * (b - a) / hz / (e - s), e - s }'
+awk -v m="$max" -v s="$sum" -v n="$n" -v l="$rss" \
+  'BEGIN { printf "resident: %.1f MB at the end, %.1f MB average, %.1f MB peak\n", l / 1024, s / n / 1024, m / 1024 }'
+stop_program

@@ -1,0 +1,139 @@
+// The clock program: a window with the live sun map, a wall display, a screen saver (on its own
+// or inside a saver daemon's window), the saver's preview, or the configuration window, as the
+// command line asks.
+#include "i_Edit_charpick.h"
+#include "i_Edit_hint.h"
+#include "i_Edit_wait.h"
+#include "i_Geom.h"
+#include "i_base.h"
+#include "i_dismiss.h"
+#include "i_screensave.h"
+#include "quorvelconfig.h"
+#include "quorvelmain.h"
+#include "s_MouseHint.h"
+#include "s_base.h"
+#include "x11foreign.h"
+#include "x11wallpaper.h"
+
+#include <QApplication>
+#include <QStringList>
+#include <QThread>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+// Why there is no X display to open; empty when there is one.
+QString displayProblem()
+{
+    const QString name = qEnvironmentVariable("DISPLAY");
+    if (name.isEmpty())
+        return QStringLiteral("no X display (DISPLAY is not set).");
+    X11Display probe(name);
+    if (!probe.isOpen())
+        return QStringLiteral("cannot open the X display \"%1\".").arg(name);
+    return QString();
+}
+
+// Ends what the clock's units made, in the reverse order of their making.
+void finalizeUnits()
+{
+    finalizeGeometry();
+    widgets::finalizeDismiss();
+    widgets::finalizeWait();
+    widgets::finalizeCharPick();
+    widgets::finalizeControlMan();
+    finalizeSunBase();
+    finalizeBase();
+}
+
+// Modes 0 and 3: the main window and the mouse hint, until the main window closes.
+int runMainWindow(QApplication& app, const QStringList& original, const TsaverHost& host, int mode)
+{
+    // The main window closes itself; a message window closing before it shows must not end it.
+    QApplication::setQuitOnLastWindowClosed(false);
+    auto* form = new TsunForm();
+    form->startArguments = original;
+    MouseHint = new TMouseHint();
+
+    // A termination signal (the saver daemon ends its savers so) closes the window as a user would.
+    TerminationWatcher stopSignals;
+    stopSignals.onSignal = [form](int) { form->close(); };
+
+    const unsigned long hostWindow =
+        mode == saverModeSaver ? hostWindowForSaver(host, qEnvironmentVariable("XSCREENSAVER_WINDOW")) : 0;
+    int rc = 0;
+    if (hostWindow != 0 && !form->embedInto(hostWindow)) {
+        std::fprintf(stderr, "Brivane: the screen saver's window 0x%lx cannot be drawn into.\n", hostWindow);
+        rc = 1;
+    } else {
+        if (hostWindow == 0)
+            form->showForm();
+        rc = app.exec();
+    }
+    delete MouseHint;
+    delete form;
+    return rc;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // The command line as given, for a restart: the toolkit takes its own options out of argv.
+    QStringList original;
+    for (int i = 0; i < argc; ++i)
+        original << QString::fromLocal8Bit(argv[i]);
+
+    const QString noDisplay = displayProblem();
+    if (!noDisplay.isEmpty()) {
+        std::fprintf(stderr, "Brivane: %s\n", qPrintable(noDisplay));
+        return 1;
+    }
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationDisplayName(QStringLiteral("Brivane"));
+
+    QStringList arguments = QCoreApplication::arguments();
+    const TsaverHost host = takeSaverHostArguments(arguments, qEnvironmentVariable("XSCREENSAVER_WINDOW"));
+    unsigned long previewWindow = 0;
+    const int mode = pickSaverMode(QStringLiteral("Quorvel"), previewWindow, arguments);
+
+    dataVariant = 2;
+    baseFolder = saverFolder;
+    productName = saverAlias;
+    isSaver = mode == saverModeSaver;
+
+    int rc = 0;
+    switch (mode) {
+    case saverModeSaver:
+    case saverModeNormal:
+        rc = runMainWindow(app, original, host, mode);
+        break;
+    case saverModePreview:
+        QThread::msleep(10);
+        QCoreApplication::processEvents();
+        if (!previewLoop(previewWindow))
+            std::fprintf(stderr, "Brivane: no window 0x%lx to draw the preview into.\n", previewWindow);
+        QCoreApplication::processEvents();
+        break;
+    case saverModeConfig: {
+        auto form = std::make_unique<TConfigForm>();
+        TerminationWatcher stopSignals;
+        stopSignals.onSignal = [&form](int) { form->close(); };
+        form->show();
+        rc = app.exec();
+        break;
+    }
+    default:
+        return 0;
+    }
+    finalizeUnits();
+    if (cloudDownloadRunning()) {
+        std::fflush(nullptr);
+        std::_Exit(rc);
+    }
+    return rc;
+}

@@ -1,0 +1,78 @@
+#include "quorvelconfig.h"
+
+#include "i_Font.h"
+#include "i_TimeZones.h"
+#include "i_base.h"
+#include "s_base.h"
+
+#include <QCloseEvent>
+
+bool configHosted = false;
+
+namespace {
+
+constexpr double configMagnification = 1.15;
+
+} // namespace
+
+TConfigForm::TConfigForm(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+{
+    setObjectName(QStringLiteral("ConfigForm"));
+    setWindowTitle(QStringLiteral("Brivane configuration"));
+    setFont(makeFont(QStringLiteral("Tahoma"), 8));
+    resize(792, 672);
+    FormCreate();
+}
+
+TConfigForm::~TConfigForm()
+{
+    FormClose();
+}
+
+void TConfigForm::FormCreate()
+{
+    if (!configHosted) {
+        if (!os)
+            os = new Tos();
+        if (!baseFolder.isEmpty())
+            os->setBasedir(baseFolder);
+        os->setFontMagnification(configMagnification);
+        if (!timeZones)
+            timeZones = new TTimeZones();
+        if (!sunBase)
+            new TsunBase();
+    }
+    // The set-up tabs (without their return button, on the user database) go here; until then
+    // the client area stays empty at its design size.
+    FormResize();
+}
+
+void TConfigForm::resizeEvent(QResizeEvent*)
+{
+    FormResize();
+}
+
+void TConfigForm::FormResize()
+{
+    if (su)
+        su->setGeometry(rect());
+}
+
+void TConfigForm::closeEvent(QCloseEvent* event)
+{
+    FormClose();
+    event->accept();
+}
+
+void TConfigForm::FormClose()
+{
+    if (fclosed)
+        return;
+    fclosed = true;
+    delete su;
+    su = nullptr;
+    // The clock state goes with the window that made it (which refreshes the backup).
+    if (!configHosted)
+        finalizeSunBase();
+}

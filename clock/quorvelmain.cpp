@@ -1,0 +1,652 @@
+#include "quorvelmain.h"
+
+#include "i_Edit_base.h"
+#include "i_Geom.h"
+#include "i_Sun.h"
+#include "i_Tabs.h"
+#include "i_TimeZones.h"
+#include "i_base.h"
+#include "i_date.h"
+#include "i_message.h"
+#include "i_screensave.h"
+#include "i_sqlite.h"
+#include "instancelock.h"
+#include "s_Map.h"
+#include "s_Map_clock.h"
+#include "s_Map_panel.h"
+#include "s_MouseHint.h"
+#include "s_base.h"
+#include "s_globe.h"
+#include "s_locations.h"
+#include "secondclock.h"
+#include "x11foreign.h"
+#include "x11saver.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPalette>
+#include <QScreen>
+#include <QWindow>
+
+#include <algorithm>
+
+TsunForm* sunForm = nullptr;
+
+namespace {
+
+bool isInputEvent(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::Enter:
+    case QEvent::Leave:
+    case QEvent::HoverEnter:
+    case QEvent::HoverLeave:
+    case QEvent::HoverMove:
+    case QEvent::ContextMenu:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Whether `object` is a window or widget of `form` or of the mouse hint.
+bool belongsTo(const QObject* object, const QWidget* form)
+{
+    const auto inWidget = [object](const QWidget* top) {
+        if (!top)
+            return false;
+        if (object == top->windowHandle())
+            return true;
+        for (auto* w = qobject_cast<const QWidget*>(object); w; w = w->parentWidget())
+            if (w == top)
+                return true;
+        return false;
+    };
+    return inWidget(form) || inWidget(MouseHint);
+}
+
+} // namespace
+
+// ---- placing the window ----
+
+TwindowPlace mainWindowPlace(const QList<QRect>& geometries, const QList<QRect>& available, int monitorUsed,
+                             bool borderless)
+{
+    TwindowPlace place;
+    if (geometries.isEmpty())
+        return place;
+    const int i = monitorUsed >= 0 && monitorUsed < geometries.size() ? monitorUsed : 0;
+    const QRect g = geometries.at(i);
+    const QRect a = i < available.size() && available.at(i).isValid() ? available.at(i) : g;
+    if (borderless) {
+        place.bounds = g;
+        place.fullScreen = true;
+    } else if (geometries.size() == 1) {
+        place.bounds = a;
+        place.maximised = true;
+    } else {
+        // The monitor less what its panels take; the window starts where the panels leave room.
+        const int takenW = std::max(0, g.width() - a.width());
+        const int takenH = std::max(0, g.height() - a.height());
+        place.bounds = QRect(a.topLeft(), QSize(g.width() - takenW, g.height() - takenH));
+    }
+    return place;
+}
+
+double mainMagnification(int screenHeight)
+{
+    return std::max(1.1, screenHeight * 1.5 / 1080);
+}
+
+bool rotationDue(const QDateTime& utc, int interval)
+{
+    const QTime t = utc.toUTC().time();
+    if (t.second() != 30)
+        return false;
+    const int m = t.hour() * 60 + t.minute();
+    return m % std::max(1, interval) == 0;
+}
+
+TsaverHost takeSaverHostArguments(QStringList& arguments, const QString& envWindow)
+{
+    TsaverHost host;
+    QStringList rest;
+    bool root = false;
+    for (int i = 0; i < arguments.size(); ++i) {
+        const QString& a = arguments.at(i);
+        if (i > 0 && (a == QLatin1String("-root") || a == QLatin1String("--root"))) {
+            host.asked = root = true;
+        } else if (i > 0 && (a == QLatin1String("-window-id") || a == QLatin1String("--window-id"))) {
+            host.asked = true;
+            if (i + 1 < arguments.size())
+                X11ForeignWindow::parseWindowId(arguments.at(++i), &host.window);
+        } else {
+            rest << a;
+        }
+    }
+    if (!host.asked)
+        return host;
+    if (host.window == 0 && root)
+        X11ForeignWindow::parseWindowId(envWindow, &host.window);
+    QStringList out{rest.value(0)};
+    const QString first = rest.value(1);
+    if (first.size() >= 3 && !first.contains(QLatin1Char(':')) && !first.startsWith(QLatin1Char('/')) &&
+        !first.startsWith(QLatin1Char('-')))
+        out << first;
+    out << QStringLiteral("/s");
+    arguments = out;
+    return host;
+}
+
+unsigned long hostWindowForSaver(const TsaverHost& host, const QString& envWindow)
+{
+    if (host.window != 0)
+        return host.window;
+    unsigned long id = 0;
+    if (!host.asked && X11ForeignWindow::parseWindowId(envWindow, &id))
+        return id;
+    return 0;
+}
+
+// ---- the form ----
+
+TsunForm::TsunForm(QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("sunForm"));
+    setWindowTitle(QStringLiteral("Tolvern Brivane"));
+    if (!sunForm)
+        sunForm = this;
+    FormCreate();
+}
+
+TsunForm::~TsunForm()
+{
+    if (qApp)
+        qApp->removeEventFilter(this);
+    if (Timer1)
+        Timer1->stop();
+    // The daemon's window is the parent of ours: ours leaves it before it is let go.
+    if (fforeign) {
+        hide();
+        if (QWindow* own = windowHandle())
+            own->setParent(nullptr);
+        delete fforeign;
+        fforeign = nullptr;
+    }
+    fhost.reset();
+    if (sunForm == this)
+        sunForm = nullptr;
+}
+
+bool TsunForm::saverOrWall()
+{
+    return isSaver || (sunBase && sunBase->isWall());
+}
+
+bool TsunForm::setupVisible() const
+{
+    return setUp && setUp->isVisibleTo(this);
+}
+
+void TsunForm::FormCreate()
+{
+    // The services.
+    if (!os)
+        os = new Tos();
+    if (!baseFolder.isEmpty())
+        os->setBasedir(baseFolder);
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QSize screenSize = screen ? screen->geometry().size() : QSize(1920, 1080);
+    os->setFontMagnification(mainMagnification(screenSize.height()));
+    if (!lineMan)
+        lineMan = new TlineMan();
+    if (!timeZones)
+        timeZones = new TTimeZones();
+
+    // The clock state.
+    if (!sunBase)
+        new TsunBase();
+    sunBase->isWide = screenSize.height() > 0 && screenSize.width() * 3 > screenSize.height() * 4;
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, widgets::qcolour(sunBase->backcolour));
+    setPalette(pal);
+
+    // The first time: sun, moon, month images and masks.
+    updateTime();
+
+    // A page named on the command line: a wall display of it, from now on.
+    if (!saverPage.isEmpty()) {
+        if (saverPage == QLatin1String("map"))
+            sunBase->saverChoice = 0;
+        else if (saverPage == QLatin1String("sky"))
+            sunBase->saverChoice = 1;
+        else if (saverPage == QLatin1String("clock"))
+            sunBase->saverChoice = 2;
+        if (sunBase->ini) {
+            sunBase->ini->writeIniI(QStringLiteral("saver option"), sunBase->saverChoice);
+            sunBase->ini->writeIni(QStringLiteral("wall display"), QStringLiteral("yes"));
+        }
+        sunBase->setIsWall(true);
+    }
+
+    // No frame in screen-saver and wall modes; with several monitors no maximise button.
+    if (isSaver)
+        setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    else if (saverOrWall())
+        setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    else if (QGuiApplication::screens().size() > 1)
+        setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                       Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+
+    // The map page.
+    map = new TsunMap(this);
+    f = map;
+    if (sunBase->ini)
+        map->centreOnHome = sunBase->ini->readIni(QStringLiteral("centre on home"), QStringLiteral("no")) ==
+                            QLatin1String("yes");
+
+    loadSetUpState();
+    map->raise();
+
+    // The timer starts with the first resize.
+    Timer1 = std::make_unique<TsecondClock>(this);
+    Timer1->onTimer = [this] { Timer1Timer(); };
+    Timer1->onSecond = [this](const QDateTime& utc) { secondStep(utc); };
+    Timer1->onJump = [this](const QDateTime& now) {
+        // Suspended or the clock set: everything for the present moment.
+        if (sunBase) {
+            sunBase->initialized = false;
+            sunBase->preparedStep = 0;
+        }
+        if (map)
+            map->initialized = false;
+        secondStep(QDateTime::fromSecsSinceEpoch(now.toSecsSinceEpoch(), Qt::UTC));
+        if (map && map->isVisibleTo(this))
+            map->RedrawAll();
+    };
+
+    // Key preview: the keys of every control of this window come here first.
+    qApp->installEventFilter(this);
+
+    if (saverOrWall())
+        showDisplay(nullptr);
+}
+
+// What the set-up tabs read at their creation and the running window relies on: the places
+// and the home, and the screen-saver options. The set-up pages take this over when they come.
+void TsunForm::loadSetUpState()
+{
+    if (!sunBase)
+        return;
+    if (sunBase->locations() && sunBase->userDB)
+        sunBase->locations()->load(sunBase->userDB);
+    if (sunBase->ini) {
+        sunBase->rotateDisplay = sunBase->ini->readIniI(QStringLiteral("saver option"), 0) == 3;
+        sunBase->quitOnMove =
+            sunBase->ini->readIni(QStringLiteral("quit on move"), QStringLiteral("no")) == QLatin1String("yes");
+    }
+}
+
+void TsunForm::showForm()
+{
+    QList<QRect> geometries, available;
+    for (const QScreen* s : QGuiApplication::screens()) {
+        geometries << s->geometry();
+        available << s->availableGeometry();
+    }
+    const int monitor = sunBase && sunBase->multiMonitor ? sunBase->MonitorUsed : 0;
+    const TwindowPlace place = mainWindowPlace(geometries, available, monitor, saverOrWall());
+    // The bounds first: without a window manager the state alone would not size the window.
+    if (place.bounds.isValid())
+        setGeometry(place.bounds);
+    if (place.fullScreen)
+        showFullScreen();
+    else if (place.maximised)
+        showMaximized();
+    else
+        showNormal();
+    if (saverOrWall()) {
+        raise();
+        activateWindow();
+    }
+}
+
+bool TsunForm::embedInto(unsigned long window)
+{
+    auto host = std::make_unique<X11ForeignWindow>();
+    if (window == 0 || !host->open(window))
+        return false;
+    QWindow* foreign = QWindow::fromWinId(WId(window));
+    if (!foreign)
+        return false;
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    winId();   // our own native window, to be made a child of the daemon's
+    QWindow* own = windowHandle();
+    if (!own) {
+        delete foreign;
+        return false;
+    }
+    own->setParent(foreign);
+    fforeign = foreign;
+    fembedded = true;
+    host->onResize = [this](QSize size) {
+        if (!size.isEmpty())
+            setGeometry(QRect(QPoint(0, 0), size));
+    };
+    host->onGone = [this] { closeMainForm(); };
+    const QSize size = host->size();
+    fhost = std::move(host);
+    setGeometry(QRect(QPoint(0, 0), size.isEmpty() ? QSize(640, 480) : size));
+    show();
+    return true;
+}
+
+void TsunForm::hibernate()
+{
+    if (Timer1)
+        Timer1->stop();
+}
+
+bool TsunForm::resume()
+{
+    if (!Timer1 || Timer1->isActive())
+        return false;
+    QString step = QStringLiteral("a");
+    try {
+        updateTime();
+        step = QStringLiteral("b");
+        if (map)
+            map->RedrawAll();
+        step = QStringLiteral("c");
+        Timer1->start();
+        return true;
+    } catch (...) {
+        // What a page throws while it redraws: the timer stays off until the next resize.
+        Timer1->stop();
+        classErrorMessage(this, QStringLiteral("Resume: ") + step);
+        return false;
+    }
+}
+
+void TsunForm::resizeEvent(QResizeEvent*)
+{
+    FormResize();
+}
+
+void TsunForm::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // Minimising and restoring resize nothing here: the resize steps see the new state.
+    if (event->type() == QEvent::WindowStateChange && isVisible())
+        FormResize();
+}
+
+void TsunForm::FormResize()
+{
+    if (!sunBase || !map || fresizing)
+        return;
+    fresizing = true;
+    QString step = QStringLiteral("a");
+    try {
+        const bool minimised = isMinimized();
+        if (minimised)
+            hibernate();
+        step = QStringLiteral("b");
+        if (MouseHint)
+            MouseHint->onKeyDown = [this](QKeyEvent* e) { FormKeyDown(e); };
+        step = QStringLiteral("c");
+        w = width();
+        h = height();
+        step = QStringLiteral("d");
+        if (saverOrWall()) {
+            for (QWidget* page : {static_cast<QWidget*>(map), setUp, skyView, cp})
+                if (page)
+                    page->setGeometry(0, 0, w, h);
+        } else if (!tabs) {
+            tabs = new widgets::Ttabs(this);
+            tabs->setGeometry(0, 0, w, h);
+            mapTab = tabs->add(os ? os->wd(QStringLiteral("general"), QStringLiteral("Map")) : QStringLiteral("Map"));
+            mapTab->setPage(map);
+            tabs->onTab = [this](widgets::Ttab* t) { tabChanged(t); };
+            tabs->show();
+            QCoreApplication::processEvents();
+        } else {
+            tabs->setGeometry(0, 0, w, h);
+        }
+        step = QStringLiteral("e");
+        if (!minimised && !resume() && f == map && map->isVisibleTo(this))
+            map->Redraw();
+        step = QStringLiteral("f");
+        if (minimised)
+            hibernate();
+        else if (Timer1 && !Timer1->isActive())
+            Timer1->start();
+    } catch (...) {
+        // A page failed to lay itself out: said with the step; the next resize starts again.
+        if (Timer1)
+            Timer1->stop();
+        classErrorMessage(this, step);
+    }
+    fresizing = false;
+}
+
+void TsunForm::Timer1Timer()
+{
+    if (timerTag == 99) {
+        Timer1->stop();
+        timerTag = 0;
+        restartProgram();
+        return;
+    }
+    Timer1->advance(QDateTime::currentDateTimeUtc());
+}
+
+// The work of one UTC second.
+void TsunForm::secondStep(const QDateTime& utc)
+{
+    if (setupVisible())
+        return;
+    updateTime(utc);
+    // The sky and year-clock pages take their steps here once they exist.
+    if (map && map->isVisibleTo(this))
+        map->doSecond(nullptr);
+}
+
+void TsunForm::updateTime()
+{
+    updateTime(QDateTime::currentDateTimeUtc());
+}
+
+void TsunForm::updateTime(const QDateTime& utc)
+{
+    if (!sunBase)
+        return;
+    if (sunBase->useFixedTime) {
+        if (dateMan)
+            sunBase->setGmt(dateMan->DateTimeToSysTime(sunBase->fixedTime()));
+        if (sunBase->sun) {
+            sunBase->sun->sun();
+            sunBase->sun->Moon();
+        }
+        if (map && map->bottomStrip) {
+            TbottomStrip* b = map->bottomStrip;
+            if (b->clock)
+                b->clock->redrawface();
+            if (b->globe)
+                b->globe->redraw();
+            if (b->splash)
+                b->splash->redraw();
+        }
+        return;
+    }
+    // The pages read the second from the date service, as the tick just read it.
+    const SYSTEMTIME st = systemTimeOf(utc);
+    if (dateMan) {
+        dateMan->fyear = st.wYear;
+        dateMan->fmonth = st.wMonth;
+        dateMan->fday = st.wDay;
+        dateMan->fhour = st.wHour;
+        dateMan->fmin = st.wMinute;
+        dateMan->fsec = st.wSecond;
+    }
+    sunBase->setGmt(st);
+    if (saverOrWall() && sunBase->rotateDisplay && rotationDue(utc, sunBase->rotateInterval))
+        cycleDisplay(true);
+}
+
+void TsunForm::cycleDisplay(bool forward)
+{
+    if (!sunBase || !saverOrWall() || setupVisible())
+        return;
+    if (MouseHint)
+        MouseHint->hide();
+    int c = sunBase->saverChoice + (forward ? 1 : -1);
+    if (c > 2)
+        c = 0;
+    if (c < 0)
+        c = 2;
+    sunBase->saverChoice = c;
+    if (!sunBase->rotateDisplay && sunBase->ini)
+        sunBase->ini->writeIniI(QStringLiteral("saver option"), c);
+    showDisplay(nullptr);
+}
+
+void TsunForm::showDisplay(QObject* sender)
+{
+    if (!sunBase || !map)
+        return;
+    // A restart asked for by the set-up comes here first once the set-up tabs exist.
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    if (sunBase->saverChoice == 3)
+        sunBase->saverChoice = 0;
+    if (sunBase->locationChanged) {
+        map->initialized = false;
+        sunBase->locationChanged = false;
+    }
+    // The sky (1) and year-clock (2) displays show the map until their pages exist.
+    for (QWidget* page : {skyView, cp})
+        if (page)
+            page->hide();
+    map->Reenter();
+    f = map;
+    if (sender)
+        FormResize();
+    QGuiApplication::restoreOverrideCursor();
+}
+
+void TsunForm::tabChanged(widgets::Ttab* sender)
+{
+    if (!sunBase || !map || !sender)
+        return;
+    if (sunBase->locationChanged) {
+        map->initialized = false;
+        sunBase->locationChanged = false;
+    }
+    if (sender == mapTab) {
+        map->Reenter();
+        f = map;
+    }
+}
+
+void TsunForm::restartProgram()
+{
+    if (Timer1)
+        Timer1->stop();
+    if (MouseHint)
+        MouseHint->hide();
+    // The saver's lock goes first: the new copy would otherwise find it held and end.
+    InstanceLock::release(QString::fromLatin1(X11Saver::ownLockName));
+    finalizeSunBase();
+    QStringList args = startArguments.isEmpty() ? QCoreApplication::arguments() : startArguments;
+    const QString program = programStartedAs(args.value(0));
+    if (!args.isEmpty())
+        args.removeFirst();
+    if (restarter)
+        restarter(program, args);
+    else if (os)
+        os->ReStart(program, args);
+}
+
+void TsunForm::FormKeyDown(QKeyEvent* event)
+{
+    if (!event)
+        return;
+    // Tab and Shift+Tab are dialog keys: they act on key-up only.
+    if (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab)
+        return;
+    if (saverOrWall() && sunBase && sunBase->quitOnMove && !fembedded) {
+        closeMainForm();
+        return;
+    }
+    if (event->key() != Qt::Key_Shift)
+        cycleDisplay(true);
+}
+
+void TsunForm::FormKeyUp(QKeyEvent* event)
+{
+    if (!event || event->isAutoRepeat())
+        return;
+    if (event->key() == Qt::Key_Backtab ||
+        (event->key() == Qt::Key_Tab && event->modifiers().testFlag(Qt::ShiftModifier)))
+        cycleDisplay(false);
+    else if (event->key() == Qt::Key_Tab)
+        cycleDisplay(true);
+}
+
+bool TsunForm::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (!isInputEvent(type) || !belongsTo(watched, this))
+        return false;
+    // Run by a saver daemon: the daemon owns the input.
+    if (fembedded)
+        return true;
+    // The window sees each key once, before any of its controls.
+    if (watched == windowHandle()) {
+        if (type == QEvent::KeyPress)
+            FormKeyDown(static_cast<QKeyEvent*>(event));
+        else if (type == QEvent::KeyRelease)
+            FormKeyUp(static_cast<QKeyEvent*>(event));
+    }
+    return false;
+}
+
+void TsunForm::closeMainForm()
+{
+    if (fclosing)
+        return;
+    fclosing = true;
+    QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection);
+}
+
+void TsunForm::closeEvent(QCloseEvent* event)
+{
+    FormClose();
+    event->accept();
+    QCoreApplication::quit();
+}
+
+void TsunForm::FormClose()
+{
+    if (Timer1)
+        Timer1->stop();
+}
+
+void TsunForm::mouseReleaseEvent(QMouseEvent*)
+{
+    FormClick();
+}
+
+void TsunForm::FormClick() {}

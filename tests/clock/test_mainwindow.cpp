@@ -1,0 +1,550 @@
+// The clock program's main window on the fixture data (offscreen): its modes, keys, timer,
+// display rotation and restart; the seconds timer it shares with the wallpaper program; the
+// mouse hint; the configuration window.
+#include "quorvelconfig.h"
+#include "quorvelmain.h"
+#include "s_MouseHint.h"
+#include "secondclock.h"
+#include "test_base_support.h"
+
+#include "i_Geom.h"
+#include "i_Tabs.h"
+#include "i_screensave.h"
+#include "s_Map.h"
+
+#include <QDateTime>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <QWindow>
+
+#include <memory>
+#include <vector>
+
+using namespace clocktest;
+
+namespace {
+
+QDateTime utc(int h, int m, int s, int day = 14)
+{
+    return QDateTime(QDate(2026, 5, day), QTime(h, m, s), Qt::UTC);
+}
+
+// ---- the seconds timer ----
+
+struct SecondLog {
+    std::vector<qint64> worked;
+    std::vector<qint64> jumps;
+    void attach(TsecondClock& c)
+    {
+        c.onSecond = [this](const QDateTime& t) {
+            EXPECT_EQ(t.time().msec(), 0);
+            worked.push_back(t.toSecsSinceEpoch());
+        };
+        c.onJump = [this](const QDateTime& t) { jumps.push_back(t.toSecsSinceEpoch()); };
+    }
+};
+
+} // namespace
+
+// Every second once and in order: late ticks catch up, early or repeated ticks do nothing, and
+// a jump of the clock is handed over whole instead of being caught up second by second.
+TEST(SecondClock, EachSecondOnceInOrderAndJumpsHandedOver)
+{
+    QObject owner;
+    const qint64 t0 = utc(10, 0, 0).toSecsSinceEpoch();
+    const auto at = [&](qint64 s, int ms = 5) { return QDateTime::fromMSecsSinceEpoch((t0 + s) * 1000 + ms, Qt::UTC); };
+    struct Case {
+        const char* what;
+        std::vector<QDateTime> ticks;
+        std::vector<qint64> worked;   // relative to t0
+        std::vector<qint64> jumps;
+    };
+    const std::vector<Case> cases = {
+        {"on time", {at(1), at(2), at(3)}, {1, 2, 3}, {}},
+        {"late: the missed seconds first", {at(1), at(4, 900)}, {1, 2, 3, 4}, {}},
+        {"early and repeated ticks", {at(1), at(1, 999), at(0, 990), at(2)}, {1, 2}, {}},
+        {"a minute late is caught up", {at(60)}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20,
+                                                  21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38,
+                                                  39, 40, 41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56,
+                                                  57, 58, 59, 60}, {}},
+        {"suspended for an hour", {at(3600), at(3601)}, {3601}, {3600}},
+        {"clock set back", {at(-5), at(-4)}, {-4}, {-5}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TsecondClock clock(&owner);
+        SecondLog log;
+        log.attach(clock);
+        clock.setDone(t0);
+        for (const QDateTime& t : c.ticks)
+            clock.advance(t);
+        clock.stop();
+        std::vector<qint64> worked, jumps;
+        for (qint64 s : log.worked)
+            worked.push_back(s - t0);
+        for (qint64 s : log.jumps)
+            jumps.push_back(s - t0);
+        EXPECT_EQ(worked, c.worked);
+        EXPECT_EQ(jumps, c.jumps);
+    }
+}
+
+// Only the seconds with work are worked on and woken for; a step that stops the clock ends the
+// catch-up there and leaves the timer off.
+TEST(SecondClock, SecondsWithWorkAndStopping)
+{
+    QObject owner;
+    TsecondClock clock(&owner);
+    clock.hasWork = [](int s) { return s == 0 || s == 10 || s == 45; };
+    SecondLog log;
+    log.attach(clock);
+    const qint64 t0 = utc(10, 0, 0).toSecsSinceEpoch();
+    clock.setDone(t0);
+    clock.advance(QDateTime::fromSecsSinceEpoch(t0 + 50, Qt::UTC));
+    EXPECT_EQ(log.worked, (std::vector<qint64>{t0 + 10, t0 + 45}));
+    EXPECT_TRUE(clock.isActive());
+
+    // From 10:00:50.200 the next work is at second 0, 9.8 s on (5 ms past the boundary).
+    EXPECT_EQ(clock.msToNextWork((t0 + 50) * 1000 + 200), 9805);
+    EXPECT_EQ(clock.msToNextWork((t0 + 50) * 1000 + 200, true), 805);
+
+    clock.onSecond = [&](const QDateTime& t) {
+        log.worked.push_back(t.toSecsSinceEpoch());
+        clock.stop();
+    };
+    log.worked.clear();
+    clock.advance(QDateTime::fromSecsSinceEpoch(t0 + 71, Qt::UTC));
+    EXPECT_EQ(log.worked, (std::vector<qint64>{t0 + 60}));
+    EXPECT_FALSE(clock.isActive());
+    EXPECT_EQ(clock.done(), t0 + 60);
+}
+
+TEST(SecondClock, SystemTimeOfAUtcMoment)
+{
+    const SYSTEMTIME st = systemTimeOf(QDateTime(QDate(2026, 3, 1), QTime(23, 59, 58, 250), Qt::UTC));
+    EXPECT_EQ(st.wYear, 2026);
+    EXPECT_EQ(st.wMonth, 3);
+    EXPECT_EQ(st.wDay, 1);
+    EXPECT_EQ(st.wDayOfWeek, 0);   // a Sunday
+    EXPECT_EQ(st.wHour, 23);
+    EXPECT_EQ(st.wMinute, 59);
+    EXPECT_EQ(st.wSecond, 58);
+    EXPECT_EQ(st.wMilliseconds, 250);
+}
+
+// ---- placing, rotation and the saver daemon's arguments ----
+
+TEST(MainWindowPlace, MonitorsPanelsAndModes)
+{
+    const QRect a(0, 0, 1920, 1080), b(1920, 0, 1280, 1024);
+    struct Case {
+        const char* what;
+        QList<QRect> geometries, available;
+        int monitor;
+        bool borderless;
+        QRect bounds;
+        bool fullScreen, maximised;
+    };
+    const std::vector<Case> cases = {
+        {"one monitor: maximised", {a}, {a.adjusted(0, 0, 0, -40)}, 0, false, a.adjusted(0, 0, 0, -40), false, true},
+        {"two monitors, 40-pixel panel at the bottom", {a, b}, {a, b.adjusted(0, 0, 0, -40)}, 1, false,
+         QRect(1920, 0, 1280, 984), false, false},
+        {"panel at the left", {a, b}, {a.adjusted(48, 0, 0, 0), b}, 0, false, QRect(48, 0, 1872, 1080), false, false},
+        {"wall display on the second monitor", {a, b}, {a, b.adjusted(0, 0, 0, -40)}, 1, true, b, true, false},
+        {"monitor index out of range", {a, b}, {a, b}, 5, true, a, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TwindowPlace p = mainWindowPlace(c.geometries, c.available, c.monitor, c.borderless);
+        EXPECT_EQ(p.bounds, c.bounds);
+        EXPECT_EQ(p.fullScreen, c.fullScreen);
+        EXPECT_EQ(p.maximised, c.maximised);
+    }
+    EXPECT_DOUBLE_EQ(mainMagnification(1080), 1.5);
+    EXPECT_DOUBLE_EQ(mainMagnification(600), 1.1);
+}
+
+TEST(MainWindowRotation, SecondThirtyOfMinutesDivisibleByTheInterval)
+{
+    struct Case {
+        QDateTime t;
+        int interval;
+        bool due;
+    };
+    const std::vector<Case> cases = {
+        {utc(10, 5, 30), 5, true},   {utc(10, 10, 30), 5, true}, {utc(10, 6, 30), 5, false},
+        {utc(10, 5, 29), 5, false},  {utc(10, 5, 31), 5, false}, {utc(0, 0, 30), 7, true},
+        {utc(23, 59, 30), 7, false}, {utc(10, 6, 30), 0, true},   // an interval below 1 counts as 1
+        {utc(1, 4, 30), 64, true},                                // minute 64 of the day
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(rotationDue(c.t, c.interval), c.due) << c.t.toString(Qt::ISODate).toStdString() << " every "
+                                                       << c.interval;
+}
+
+TEST(SaverHostArguments, RootAndWindowIdBecomeTheSaverSwitch)
+{
+    struct Case {
+        QStringList in;
+        QString env;
+        QStringList out;
+        bool asked;
+        unsigned long window;
+        unsigned long hosted;   // hostWindowForSaver
+    };
+    const std::vector<Case> cases = {
+        {{"q", "-root"}, "0x400001", {"q", "/s"}, true, 0x400001, 0x400001},
+        {{"q", "-root"}, "", {"q", "/s"}, true, 0, 0},
+        {{"q", "-window-id", "0x1a00003"}, "0x400001", {"q", "/s"}, true, 0x1a00003, 0x1a00003},
+        {{"q", "--window-id", "4194305"}, "", {"q", "/s"}, true, 4194305, 4194305},
+        {{"q", "-window-id", "junk"}, "0x400001", {"q", "/s"}, true, 0, 0},
+        {{"q", "Tolvern Brivane 7", "-root"}, "", {"q", "Tolvern Brivane 7", "/s"}, true, 0, 0},
+        // Nothing of the daemon's: left alone; a plain "/s" run by the daemon still finds its window.
+        {{"q", "/s"}, "0x400001", {"q", "/s"}, false, 0, 0x400001},
+        {{"q", "/a", "sky"}, "", {"q", "/a", "sky"}, false, 0, 0},
+        {{"-root"}, "", {"-root"}, false, 0, 0},   // the program's own name is no option
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.in.join(' ').toStdString());
+        QStringList args = c.in;
+        const TsaverHost h = takeSaverHostArguments(args, c.env);
+        EXPECT_EQ(args, c.out);
+        EXPECT_EQ(h.asked, c.asked);
+        EXPECT_EQ(h.window, c.window);
+        EXPECT_EQ(hostWindowForSaver(h, c.env), c.hosted);
+    }
+}
+
+// ---- the window ----
+
+namespace {
+
+class MainWindowTest : public ClockTest {
+protected:
+    void SetUp() override
+    {
+        ClockTest::SetUp();
+        // The windows set the services' folder and magnification: put back for later tests.
+        savedBase = os->basedir();
+        savedMagnification = os->fontMagnification();
+        savedPage = saverPage;
+        saverPage.clear();
+        writeMapDatabase(mapFile(), 720);
+    }
+    void TearDown() override
+    {
+        delete MouseHint;
+        form.reset();
+        saverPage = savedPage;
+        isSaver = false;
+        finalizeGeometry();
+        ClockTest::TearDown();
+        os->setBasedir(savedBase);
+        os->setFontMagnification(savedMagnification);
+    }
+
+    // Settings in "user.db" before the window starts.
+    void settings(const std::vector<std::pair<QString, QString>>& values)
+    {
+        make();
+        for (const auto& [key, value] : values)
+            sunBase->ini->writeIni(key, value);
+        finalizeSunBase();
+    }
+    QString setting(const QString& key)
+    {
+        return sunBase ? sunBase->ini->readIni(key, QStringLiteral("-")) : QString();
+    }
+
+    TsunForm* start(bool show = true)
+    {
+        form = std::make_unique<TsunForm>();
+        MouseHint = new TMouseHint();
+        if (show) {
+            form->showForm();
+            QCoreApplication::processEvents();
+        }
+        return form.get();
+    }
+
+    void key(Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier)
+    {
+        QTest::keyClick(form->windowHandle(), k, mods);
+        QCoreApplication::processEvents();
+    }
+
+    std::unique_ptr<TsunForm> form;
+    QString savedPage, savedBase;
+    double savedMagnification = 1;
+};
+
+} // namespace
+
+// A page named on the command line: a wall display of it (no frame, the page fills the window,
+// no tab strip), its number kept as "saver option" and "wall display" written for good.
+TEST_F(MainWindowTest, PageNameMakesAWallDisplay)
+{
+    struct Case {
+        const char* page;
+        const char* stored;   // "saver option" before
+        int choice;
+    };
+    for (const Case c : {Case{"sky", "0", 1}, Case{"clock", "0", 2}, Case{"map", "2", 0}, Case{"moon", "2", 2}}) {
+        SCOPED_TRACE(c.page);
+        settings({{"saver option", c.stored}, {"wall display", "no"}});
+        saverPage = c.page;
+        start();
+        EXPECT_TRUE(sunBase->isWall());
+        EXPECT_EQ(sunBase->saverChoice, c.choice);
+        EXPECT_EQ(setting("saver option"), QString::number(c.choice));
+        EXPECT_EQ(setting("wall display"), "yes");
+        EXPECT_TRUE(form->windowFlags().testFlag(Qt::FramelessWindowHint));
+        EXPECT_EQ(form->tabs, nullptr);
+        EXPECT_EQ(form->map->geometry(), form->rect());
+        EXPECT_FALSE(form->map->isHidden());
+        form.reset();
+        delete MouseHint;
+        finalizeSunBase();
+
+        // The next plain start is a wall display too: the setting stays.
+        saverPage.clear();
+        start(false);
+        EXPECT_TRUE(sunBase->isWall());
+        form.reset();
+        delete MouseHint;
+        finalizeSunBase();
+    }
+}
+
+// Normal mode: a framed window whose tab strip holds the map page; the timer starts with the
+// first resize, stops while minimised, and restoring sets the time and redraws at once.
+TEST_F(MainWindowTest, NormalWindowTimerFollowsMinimising)
+{
+    start(false);
+    EXPECT_FALSE(form->Timer1->isActive()) << "off until the first resize";
+    EXPECT_FALSE(form->windowFlags().testFlag(Qt::FramelessWindowHint));
+    form->showForm();
+    QCoreApplication::processEvents();
+    ASSERT_NE(form->tabs, nullptr);
+    ASSERT_EQ(form->tabs->count(), 1);
+    EXPECT_EQ(form->tabs->getname(0), "Map");
+    EXPECT_EQ(form->mapTab->page(), form->map);
+    EXPECT_TRUE(form->map->isVisibleTo(form.get()));
+    EXPECT_TRUE(form->Timer1->isActive());
+    ASSERT_NE(MouseHint, nullptr);
+    EXPECT_TRUE(bool(MouseHint->onKeyDown)) << "keys on the hint go to the window";
+
+    form->showMinimized();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(form->Timer1->isActive());
+
+    sunBase->setGmt(at(2001, 1, 1, 0, 0, 0));
+    form->showNormal();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(form->Timer1->isActive());
+    EXPECT_NEAR(sunBase->GMTdt(), dateMan->SysTimeToDateTime(dateMan->gmtSystemTime()), 5.0 / 86400);
+}
+
+// Keys in screen-saver and wall modes: without "quit on move" a key steps to the next display
+// (written as "saver option"), Shift alone does nothing, Tab and Shift+Tab step on key-up; with
+// it any key ends the program. A normal window ignores them.
+TEST_F(MainWindowTest, KeysStepOrEndTheDisplay)
+{
+    settings({{"quit on move", "no"}, {"saver option", "0"}});
+    isSaver = true;
+    start();
+    ASSERT_TRUE(form->isVisible());
+    struct Step {
+        Qt::Key k;
+        Qt::KeyboardModifiers mods;
+        int choice;
+    };
+    for (const Step s : {Step{Qt::Key_A, {}, 1}, Step{Qt::Key_Shift, {}, 1}, Step{Qt::Key_Space, {}, 2},
+                         Step{Qt::Key_5, {}, 0}, Step{Qt::Key_Tab, {}, 1}, Step{Qt::Key_Backtab, Qt::ShiftModifier, 0},
+                         Step{Qt::Key_Backtab, Qt::ShiftModifier, 2}}) {
+        key(s.k, s.mods);
+        EXPECT_EQ(sunBase->saverChoice, s.choice) << QKeySequence(s.k).toString().toStdString();
+        EXPECT_EQ(setting("saver option"), QString::number(s.choice));
+    }
+    EXPECT_TRUE(form->isVisible());
+
+    // Keys reach the window while the mouse hint has the focus.
+    QTest::keyClick(MouseHint, Qt::Key_B);
+    EXPECT_EQ(sunBase->saverChoice, 0);
+
+    form.reset();
+    delete MouseHint;
+    finalizeSunBase();
+    settings({{"quit on move", "yes"}});
+    start();
+    key(Qt::Key_Tab);
+    EXPECT_TRUE(form->isVisible()) << "Tab steps even with quit on move";
+    key(Qt::Key_A);
+    EXPECT_FALSE(form->isVisible());
+
+    form.reset();
+    delete MouseHint;
+    finalizeSunBase();
+    isSaver = false;
+    settings({{"quit on move", "yes"}, {"saver option", "0"}});
+    start();
+    key(Qt::Key_A);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(sunBase->saverChoice, 0);
+}
+
+// Rotation ("saver option" 3) in a wall display: the display changes at second 30 of the UTC
+// minutes of the day divisible by "rotate interval", the stored option stays 3, and the same
+// second seen twice rotates once.
+TEST_F(MainWindowTest, RotationFollowsTheIntervalAndKeepsTheOption)
+{
+    settings({{"saver option", "3"}, {"rotate interval", "5"}, {"wall display", "yes"}});
+    start();
+    ASSERT_TRUE(sunBase->rotateDisplay);
+    EXPECT_EQ(sunBase->saverChoice, 0);
+    form->Timer1->stop();
+
+    form->updateTime(utc(10, 5, 30));
+    EXPECT_EQ(sunBase->saverChoice, 1);
+    form->updateTime(utc(10, 6, 30));
+    form->updateTime(utc(10, 7, 0));
+    EXPECT_EQ(sunBase->saverChoice, 1);
+    form->updateTime(utc(10, 10, 30));
+    EXPECT_EQ(sunBase->saverChoice, 2);
+    EXPECT_EQ(setting("saver option"), "3");
+
+    TsecondClock& clock = *form->Timer1;
+    clock.setDone(utc(10, 15, 28).toSecsSinceEpoch());
+    clock.advance(utc(10, 15, 30));
+    clock.advance(utc(10, 15, 30).addMSecs(600));
+    clock.advance(utc(10, 15, 31));
+    clock.stop();
+    EXPECT_EQ(sunBase->saverChoice, 0);
+}
+
+// A restart starts the program as it was started, with the original arguments each kept whole,
+// after the clock state is gone (its backup written) and the saver's lock given up.
+TEST_F(MainWindowTest, RestartKeepsTheOriginalArguments)
+{
+    start(false);
+    QString program;
+    QStringList args;
+    bool stateGone = false;
+    form->restarter = [&](const QString& p, const QStringList& a) {
+        program = p;
+        args = a;
+        stateGone = sunBase == nullptr;
+    };
+    form->startArguments = {"/opt/brivane/quorvel.scr", "Tolvern Brivane 7", "/p", "0x1234"};
+    form->restartProgram();
+    EXPECT_EQ(program, "/opt/brivane/quorvel.scr");
+    EXPECT_EQ(args, (QStringList{"Tolvern Brivane 7", "/p", "0x1234"}));
+    EXPECT_TRUE(stateGone);
+    EXPECT_FALSE(form->Timer1->isActive());
+
+    form->startArguments = {"./quorvel", "/a", "sky"};
+    form->restartProgram();
+    EXPECT_EQ(program, QFileInfo("./quorvel").absoluteFilePath());
+    EXPECT_EQ(args, (QStringList{"/a", "sky"}));
+}
+
+// The argv form of the restart: each argument reaches the new program as it is (no shell, no
+// splitting at blanks or quotes).
+TEST(Restart, ArgumentsReachTheProgramWhole)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    if (!QFileInfo::exists("/usr/bin/touch"))
+        GTEST_SKIP() << "no touch program";
+    if (!os)
+        os = new Tos();
+    const QString odd = dir.filePath("a b \"c\" $HOME; d");
+    os->ReStart("/usr/bin/touch", {odd});
+    QDeadlineTimer t(20000);
+    while (!QFileInfo::exists(odd) && !t.hasExpired())
+        QThread::msleep(20);
+    EXPECT_TRUE(QFileInfo::exists(odd));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1);
+}
+
+// ---- the mouse hint ----
+
+// Three lines: the place of the zone under the point, the time and the date; the bubble is cut
+// out of black (see-through), with the pointer at the top right; moving onto it hides it.
+TEST_F(MainWindowTest, MouseHintLinesShapeAndHiding)
+{
+    make();
+    sunBase->setGmt(at(2026, 5, 14, 12, 0, 0));
+    sunBase->LocalTime(-0.1, 51.5);
+    ASSERT_EQ(sunBase->place(), "London");
+
+    TMouseHint hint;
+    hint.setTimestr("13:05, 14 May");
+    EXPECT_EQ(hint.lines(), (QStringList{"London", "13:05", "14 May"}));
+    EXPECT_EQ(hint.timestr(), "13:05, 14 May");
+
+    const QImage pic = hint.picture();
+    ASSERT_FALSE(pic.isNull());
+    const int w = pic.width(), h = pic.height();
+    EXPECT_GT(w, 40);
+    EXPECT_GT(h, 40);
+    EXPECT_EQ(pic.pixel(0, 0), qRgb(0, 0, 0)) << "above the body";
+    EXPECT_EQ(pic.pixel(w - 1, h - 1), qRgb(0, 0, 0)) << "right of the body";
+    EXPECT_EQ(pic.pixel(w / 2, h / 2), qRgb(255, 255, 220));
+    EXPECT_EQ(pic.pixel(w - 12, 8), qRgb(255, 255, 220)) << "the pointer";
+    const QRegion shape = hint.mask();
+    EXPECT_FALSE(shape.contains(QPoint(0, 0)));
+    EXPECT_FALSE(shape.contains(QPoint(w - 1, h - 1)));
+    EXPECT_TRUE(shape.contains(QPoint(w / 2, h / 2)));
+    EXPECT_TRUE(shape.contains(QPoint(w - 12, 8)));
+
+    // Some ink on each line.
+    int inkRows = 0;
+    for (int y = 10; y < h - 10; ++y)
+        for (int x = 2; x < w - 12; ++x)
+            if (qRed(pic.pixel(x, y)) < 100) {
+                ++inkRows;
+                break;
+            }
+    EXPECT_GT(inkRows, 10);
+
+    // Without a comma: place, the time, and an empty line.
+    hint.setTimestr("13:05");
+    EXPECT_EQ(hint.lines(), (QStringList{"London", "13:05", ""}));
+
+    hint.show();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(hint.isVisible());
+    QTest::mouseMove(&hint, QPoint(w / 2, h / 2));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(hint.isVisible());
+}
+
+// ---- the configuration window ----
+
+TEST_F(MainWindowTest, ConfigurationWindowOwnsItsStateUnlessHosted)
+{
+    {
+        TConfigForm form;
+        EXPECT_EQ(form.windowTitle(), "Brivane configuration");
+        EXPECT_EQ(form.size(), QSize(792, 672));
+        ASSERT_NE(sunBase, nullptr);
+        form.show();
+        form.close();
+        EXPECT_EQ(sunBase, nullptr) << "freed at close";
+    }
+    make();
+    configHosted = true;
+    {
+        TConfigForm form;
+        form.show();
+        form.close();
+    }
+    configHosted = false;
+    EXPECT_NE(sunBase, nullptr) << "a hosted window leaves it";
+}

@@ -1,0 +1,392 @@
+// The clock program as a user runs it, on a private X server from a copy of the installation:
+// its normal window at two screen sizes, the screen saver ended by a key or a move, the preview
+// and the daemon-run saver drawing into a window the test made, the configuration window, and a
+// switch that starts nothing.
+#include "i_sqlite.h"
+#include "x11foreign.h"
+#include "xvfb.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+
+namespace {
+
+// Generous: a checked build on a busy machine starts the program, and checks its memory at
+// exit, many times slower than a plain run; a passing test waits no longer than it must.
+constexpr int slowWaitMs = 90000;
+
+const QString builtProgram = QStringLiteral(TOLVERN_BINARY_DIR "/quorvel");
+const QString builtData = QStringLiteral(TOLVERN_BINARY_DIR "/data/");
+const QString mapFile = QStringLiteral("Brivane75-1920.db");
+
+bool waitUntil(const std::function<bool()>& done, int ms = slowWaitMs)
+{
+    QDeadlineTimer t(ms);
+    while (!done()) {
+        if (t.hasExpired())
+            return false;
+        QThread::msleep(50);
+    }
+    return true;
+}
+
+class QuorvelProgram : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!QFile::exists(builtProgram))
+            GTEST_SKIP() << "no quorvel program";
+        if (!QFile::exists(builtData + mapFile))
+            GTEST_SKIP() << "no map data";
+        ASSERT_TRUE(work.isValid());
+        for (const char* d : {"runtime", "data", "config", "cache", "tmp", "install/data"})
+            ASSERT_TRUE(QDir().mkpath(work.filePath(d)));
+        QFile::setPermissions(work.filePath("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        ASSERT_TRUE(QFile::copy(builtProgram, program()));
+        for (const QString& f : {mapFile, QStringLiteral("timezones.db"), QStringLiteral("preview.bmp")})
+            QFile::copy(builtData + f, work.filePath("install/data/" + f));
+        xvfb = std::make_unique<XvfbServer>(screenSize().width(), screenSize().height());
+        if (!xvfb->started())
+            GTEST_SKIP() << "Xvfb could not start";
+        x = std::make_unique<X11Display>(xvfb->display());
+        ASSERT_TRUE(x->isOpen());
+    }
+    void TearDown() override
+    {
+        for (auto& p : processes)
+            if (p->state() != QProcess::NotRunning) {
+                p->kill();
+                p->waitForFinished(5000);
+            }
+        processes.clear();
+        x.reset();
+        xvfb.reset();
+    }
+    virtual QSize screenSize() const { return QSize(1280, 1024); }
+
+    QString program() const { return work.filePath("install/quorvel"); }
+    QString userDb() const { return work.filePath("data/Tolvern/Brivane 7/user.db"); }
+
+    void writeSettings(const std::vector<std::pair<QString, QString>>& settings)
+    {
+        ASSERT_TRUE(QDir().mkpath(work.filePath("data/Tolvern/Brivane 7")));
+        TliteDB db;
+        ASSERT_TRUE(db.open(userDb(), TliteOpen::normal));
+        TliteIni ini(&db, "ini");
+        for (const auto& [key, value] : settings)
+            ini.writeIni(key, value);
+    }
+    QString readSetting(const QString& key)
+    {
+        TliteDB db;
+        if (!db.open(userDb(), TliteOpen::readOnly))
+            return QString();
+        TliteIni ini(&db, "ini");
+        return ini.readIni(key, QString());
+    }
+
+    QProcess* start(const QStringList& args, const std::vector<std::pair<QString, QString>>& env = {})
+    {
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        e.insert("DISPLAY", xvfb->display());
+        e.insert("QT_QPA_PLATFORM", "xcb");
+        e.insert("XDG_RUNTIME_DIR", work.filePath("runtime"));
+        e.insert("XDG_DATA_HOME", work.filePath("data"));
+        e.insert("XDG_CONFIG_HOME", work.filePath("config"));
+        e.insert("XDG_CACHE_HOME", work.filePath("cache"));
+        e.insert("TMPDIR", work.filePath("tmp"));
+        e.remove("XSCREENSAVER_WINDOW");
+        for (const auto& [k, v] : env)
+            e.insert(k, v);
+        auto p = std::make_unique<QProcess>();
+        p->setProcessEnvironment(e);
+        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p->setStandardOutputFile(QProcess::nullDevice());
+        p->start(program(), args);
+        EXPECT_TRUE(p->waitForStarted(slowWaitMs));
+        processes.push_back(std::move(p));
+        return processes.back().get();
+    }
+    static bool finishes(QProcess* p, int ms = slowWaitMs)
+    {
+        return p->state() == QProcess::NotRunning || p->waitForFinished(ms);
+    }
+    // Ends the program as the system would, and expects it to end cleanly.
+    void terminate(QProcess* p)
+    {
+        ::kill(pid_t(p->processId()), SIGTERM);
+        ASSERT_TRUE(finishes(p));
+        EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p->exitCode(), 0);
+    }
+
+    // A shown top-level window with this name; 0 when none.
+    unsigned long shownWindow(const char* name)
+    {
+        Display* d = x->handle();
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned int n = 0;
+        unsigned long found = 0;
+        if (!XQueryTree(d, x->root(), &root, &parent, &children, &n))
+            return 0;
+        for (unsigned int i = 0; i < n && !found; ++i) {
+            XWindowAttributes a;
+            char* title = nullptr;
+            if (XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable &&
+                XFetchName(d, children[i], &title) && title) {
+                if (QByteArray(title) == name)
+                    found = children[i];
+                XFree(title);
+            }
+        }
+        if (children)
+            XFree(children);
+        return found;
+    }
+    unsigned long waitWindow(QProcess* p, const char* name)
+    {
+        unsigned long w = 0;
+        waitUntil([&] { return (w = shownWindow(name)) != 0 || p->state() == QProcess::NotRunning; });
+        return w;
+    }
+    QRect geometryOf(unsigned long w)
+    {
+        XWindowAttributes a;
+        if (!XGetWindowAttributes(x->handle(), w, &a))
+            return QRect();
+        return QRect(a.x, a.y, a.width, a.height);
+    }
+    int shownTopLevels()
+    {
+        Display* d = x->handle();
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned int n = 0;
+        int shown = 0;
+        if (!XQueryTree(d, x->root(), &root, &parent, &children, &n))
+            return 0;
+        for (unsigned int i = 0; i < n; ++i) {
+            XWindowAttributes a;
+            if (XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable && a.width > 20)
+                ++shown;
+        }
+        if (children)
+            XFree(children);
+        return shown;
+    }
+
+    void sendKey(unsigned long w, KeySym sym)
+    {
+        Display* d = x->handle();
+        XKeyEvent k{};
+        k.display = d;
+        k.window = w;
+        k.root = x->root();
+        k.time = CurrentTime;
+        k.same_screen = True;
+        k.keycode = XKeysymToKeycode(d, sym);
+        for (const int type : {KeyPress, KeyRelease}) {
+            k.type = type;
+            XSendEvent(d, w, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, reinterpret_cast<XEvent*>(&k));
+        }
+        XSync(d, False);
+    }
+    void movePointer(int px, int py)
+    {
+        XWarpPointer(x->handle(), 0, x->root(), 0, 0, 0, 0, px, py);
+        XSync(x->handle(), False);
+    }
+
+    QImage grab(unsigned long w, QSize size) { return x->getImage(w, w, QRect(QPoint(0, 0), size)); }
+    // Distinct colours in a grid of samples over the area: a drawn page has many, a blank one one.
+    static int colours(const QImage& img, QRect area)
+    {
+        QSet<QRgb> seen;
+        area &= img.rect();
+        for (int yy = area.top(); yy <= area.bottom(); yy += 7)
+            for (int xx = area.left(); xx <= area.right(); xx += 7)
+                seen.insert(img.pixel(xx, yy));
+        return seen.size();
+    }
+
+    unsigned long makeWindow(int w, int h)
+    {
+        Display* d = x->handle();
+        XSetWindowAttributes a{};
+        a.background_pixel = 0x808080;
+        const Window win = XCreateWindow(d, x->root(), 0, 0, unsigned(w), unsigned(h), 0, CopyFromParent,
+                                         InputOutput, CopyFromParent, CWBackPixel, &a);
+        XMapWindow(d, win);
+        XSync(d, False);
+        return win;
+    }
+    // The children of a window that are shown.
+    int shownChildren(unsigned long w, QSize* size = nullptr)
+    {
+        Display* d = x->handle();
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned int n = 0;
+        int shown = 0;
+        if (!XQueryTree(d, w, &root, &parent, &children, &n))
+            return 0;
+        for (unsigned int i = 0; i < n; ++i) {
+            XWindowAttributes a;
+            if (XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable) {
+                ++shown;
+                if (size)
+                    *size = QSize(a.width, a.height);
+            }
+        }
+        if (children)
+            XFree(children);
+        return shown;
+    }
+
+    QTemporaryDir work;
+    std::unique_ptr<XvfbServer> xvfb;
+    std::unique_ptr<X11Display> x;
+    std::vector<std::unique_ptr<QProcess>> processes;
+};
+
+class QuorvelFullHd : public QuorvelProgram {
+protected:
+    QSize screenSize() const override { return QSize(1920, 1080); }
+};
+
+} // namespace
+
+// Normal mode: a window over the whole screen (there is no panel) showing the map page under
+// its tab; a termination signal ends it cleanly.
+TEST_F(QuorvelProgram, NormalModeShowsTheMapAndEndsCleanly)
+{
+    QProcess* p = start({});
+    const unsigned long w = waitWindow(p, "Tolvern Brivane");
+    ASSERT_NE(w, 0u);
+    EXPECT_EQ(geometryOf(w).size(), screenSize());
+    // The map: many colours in the upper half once the first map is drawn.
+    EXPECT_TRUE(waitUntil([&] { return colours(grab(w, screenSize()), QRect(0, 60, 1280, 400)) > 20; }));
+    terminate(p);
+}
+
+TEST_F(QuorvelFullHd, NormalModeShowsTheMapAndEndsCleanly)
+{
+    QProcess* p = start({});
+    const unsigned long w = waitWindow(p, "Tolvern Brivane");
+    ASSERT_NE(w, 0u);
+    EXPECT_EQ(geometryOf(w).size(), screenSize());
+    EXPECT_TRUE(waitUntil([&] { return colours(grab(w, screenSize()), QRect(0, 60, 1920, 600)) > 20; }));
+    terminate(p);
+}
+
+// The screen saver on its own: a key steps the display without "quit on move"; with it a key
+// ends the saver, and so does a move of more than 4 pixels.
+TEST_F(QuorvelProgram, SaverStepsOnAKeyOrEndsOnAKeyOrAMove)
+{
+    writeSettings({{"quit on move", "no"}, {"saver option", "0"}});
+    {
+        QProcess* p = start({"/s"});
+        const unsigned long w = waitWindow(p, "Tolvern Brivane");
+        ASSERT_NE(w, 0u);
+        EXPECT_EQ(geometryOf(w), QRect(QPoint(0, 0), screenSize()));
+        sendKey(w, XK_a);
+        EXPECT_TRUE(waitUntil([&] { return readSetting("saver option") == "1"; }));
+        EXPECT_EQ(p->state(), QProcess::Running);
+        terminate(p);
+    }
+    writeSettings({{"quit on move", "yes"}});
+    {
+        QProcess* p = start({"/s"});
+        const unsigned long w = waitWindow(p, "Tolvern Brivane");
+        ASSERT_NE(w, 0u);
+        sendKey(w, XK_b);
+        ASSERT_TRUE(finishes(p));
+        EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p->exitCode(), 0);
+    }
+    {
+        QProcess* p = start({"/s"});
+        const unsigned long w = waitWindow(p, "Tolvern Brivane");
+        ASSERT_NE(w, 0u);
+        // Over the map, then along it: each step is more than 4 pixels.
+        QDeadlineTimer limit(slowWaitMs);
+        for (int px = 300; p->state() != QProcess::NotRunning && !limit.hasExpired(); px = 620 - px) {
+            movePointer(px, 300);
+            p->waitForFinished(100);
+        }
+        ASSERT_TRUE(finishes(p));
+        EXPECT_EQ(p->exitCode(), 0);
+    }
+}
+
+// The preview, and the saver as a daemon runs it, draw into a window the test made and end when
+// that window goes; the saver's window is a child of it, of its size.
+TEST_F(QuorvelProgram, PreviewAndDaemonSaverDrawIntoTheGivenWindow)
+{
+    {
+        const unsigned long win = makeWindow(400, 300);
+        QProcess* p = start({"/p", QString::number(win)});
+        EXPECT_TRUE(waitUntil([&] {
+            const QImage img = grab(win, QSize(400, 300));
+            return !img.isNull() && img.pixel(5, 5) != qRgb(128, 128, 128);
+        })) << "no preview drawn";
+        XDestroyWindow(x->handle(), win);
+        XSync(x->handle(), False);
+        ASSERT_TRUE(finishes(p));
+        EXPECT_EQ(p->exitCode(), 0);
+    }
+    struct Case {
+        const char* what;
+        bool byEnvironment;
+    };
+    for (const Case c : {Case{"-window-id", false}, Case{"-root with XSCREENSAVER_WINDOW", true}}) {
+        SCOPED_TRACE(c.what);
+        const unsigned long win = makeWindow(640, 400);
+        const QString id = QStringLiteral("0x%1").arg(win, 0, 16);
+        QProcess* p = c.byEnvironment ? start({"-root"}, {{"XSCREENSAVER_WINDOW", id}})
+                                      : start({"-window-id", id});
+        QSize size;
+        EXPECT_TRUE(waitUntil([&] { return shownChildren(win, &size) > 0 || p->state() == QProcess::NotRunning; }));
+        EXPECT_EQ(size, QSize(640, 400));
+        EXPECT_EQ(shownWindow("Tolvern Brivane"), 0u) << "no window of its own";
+        EXPECT_TRUE(waitUntil([&] { return colours(grab(win, QSize(640, 400)), QRect(0, 20, 640, 200)) > 20; }))
+            << "no map drawn";
+        XDestroyWindow(x->handle(), win);
+        XSync(x->handle(), False);
+        ASSERT_TRUE(finishes(p));
+        EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p->exitCode(), 0);
+    }
+}
+
+TEST_F(QuorvelProgram, ConfigurationWindowAlone)
+{
+    QProcess* p = start({"/c"});
+    const unsigned long w = waitWindow(p, "Brivane configuration");
+    ASSERT_NE(w, 0u);
+    EXPECT_EQ(geometryOf(w).size(), QSize(792, 672));
+    terminate(p);
+}
+
+TEST_F(QuorvelProgram, UnknownSwitchStartsNothing)
+{
+    for (const QStringList& args : {QStringList{"/x"}, QStringList{"a:b"}}) {
+        QProcess* p = start(args);
+        ASSERT_TRUE(finishes(p));
+        EXPECT_EQ(p->exitCode(), 0);
+        EXPECT_EQ(shownTopLevels(), 0);
+    }
+}
