@@ -45,6 +45,8 @@ protected:
     TsunBase* state(const QStringList& places, const SYSTEMTIME& utc = at(2024, 6, 12, 9, 0, 0))
     {
         s = make();
+        // no cloud download: the page spins the event loop past the state's first cloud check
+        s->ini->writeIni("cloud url", "");
         s->useFixedTime = true;
         s->setGmt(utc);
         Tlocations* l = s->locations();

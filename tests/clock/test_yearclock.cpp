@@ -38,6 +38,8 @@ protected:
     TfancyClock* open(const SYSTEMTIME& utc, double lat = 52, int width = 300)
     {
         s = make();
+        // no cloud download: the page spins the event loop past the state's first cloud check
+        s->ini->writeIni("cloud url", "");
         s->setHomeTZid("UTC");
         s->setHomeLat(lat);
         s->setGmt(utc);
