@@ -12,7 +12,7 @@ PACKAGES=(
   libjpeg62-turbo-dev libtiff-dev libcurl4-openssl-dev libx11-dev libxss-dev
   libsqlite3-0
   fonts-open-sans fonts-liberation2 fonts-dejavu-core
-  xvfb xauth x11-utils
+  xvfb xauth x11-utils x11-apps
   googletest libgtest-dev libbenchmark-dev
   nodejs xplanet-images kstars-data iso-codes tzdata
 )

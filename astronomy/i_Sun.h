@@ -164,6 +164,10 @@ public:
     double terminator(double longitude, double sunlat, double sunlong);
 
     static void horizonToVector(double bearing, double elevation, double& x, double& y, double& z);
+    // Hours brought into 0..24 (0 for a value that is not finite); the observer's local sidereal
+    // time in hours, as GetBearingElevation takes it.
+    static double normHours(double h);
+    double localSiderealTime();
     static void norm2pi(double& a);
 
 private:
@@ -201,8 +205,6 @@ private:
     double solveKepler(double eps, double varpi, double e);
     void eclipticToEquatorial(double lambda, double beta, double& RA, double& Dec);
     double siderealConstant();
-    static double normHours(double h);
-    double localSiderealTime();
     double planetPosition(double& RA, double& Dec, double Tp, double eps, double varpi, double e, double a,
                           double incl, double node);
     bool planetRow(const QString& name, double& RA, double& Dec, double& distance);

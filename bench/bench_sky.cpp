@@ -1,6 +1,7 @@
 // One whole sky picture at 1920 x 1080 on a winter night (every layer), on a summer noon and in
 // the dusk after it, on a copy of the generated map database (build/data). With TOLVERN_SKY_PNG
 // set to a folder the pictures are also saved there (sky-night.png, sky-day.png, sky-twilight.png).
+// The sky page redraws every fifth second; the target for one whole picture is under 40 ms.
 #include "i_Sun.h"
 #include "i_base.h"
 #include "s_base.h"

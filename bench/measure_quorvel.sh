@@ -6,6 +6,9 @@
 #
 #   bench/measure_quorvel.sh [seconds] [program]     (defaults: 120, build/quorvel)
 #
+# With MEASURE_TICKER=1 the news ticker is on, scrolling a feed of 30 titles served on
+# 127.0.0.1 by python3 for the run.
+#
 # With 0 seconds only the start is measured. Needs Xvfb, xprop and xwd (package x11-apps) and
 # python3 (to read the screen dumps).
 #
@@ -113,6 +116,29 @@ start_and_wait
 sleep 2
 stop_program
 echo "warm-up:  first map after ${WAITED} s (cold caches; a screen dump takes some 0.1 s)"
+
+if [ "${MEASURE_TICKER:-0}" = 1 ]; then
+  mkdir -p "$WORK/feed"
+  python3 - "$WORK/feed/rss.xml" <<'PY'
+import sys
+items = "".join(f"<item><title>Story number {i}: a headline of the usual length</title>"
+                f"<link>https://news.example.org/{i}</link></item>" for i in range(30))
+open(sys.argv[1], "w").write(f'<?xml version="1.0"?><rss version="2.0"><channel><title>Test feed</title>{items}</channel></rss>')
+PY
+  PORT="$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')"
+  (cd "$WORK/feed" && exec python3 -m http.server "$PORT" --bind 127.0.0.1 >/dev/null 2>&1) &
+  FEED_PID=$!
+  trap 'kill $FEED_PID 2>/dev/null; cleanup' EXIT
+  python3 - "$XDG_DATA_HOME" "http://127.0.0.1:$PORT/rss.xml" <<'PY'
+import glob, sqlite3, sys
+db = sqlite3.connect(glob.glob(sys.argv[1] + "/Tolvern/*/user.db")[0])
+for k, v in (("with rss", "yes"), ("rss url", sys.argv[2])):
+    db.execute("delete from ini where key = ?", (k,))
+    db.execute("insert into ini (key, value) values (?, ?)", (k, v))
+db.commit()
+PY
+  echo "ticker:   on, feed at http://127.0.0.1:$PORT/rss.xml"
+fi
 
 start_and_wait
 echo "start:    first map after ${WAITED} s (warm caches)"

@@ -81,6 +81,8 @@ QString zoneOffsetCaption(const QString& zoneId, const QString& zoneName, int of
 QString placeZoneCaption(const QString& place, const QString& zoneName, int maxWidth,
                          const std::function<int(const QString&)>& widthOf)
 {
+    if (place.isEmpty())   // no home place yet: no dangling separator
+        return zoneName;
     const QString whole = place + QStringLiteral("  -  ") + zoneName;
     return widthOf(whole) > maxWidth ? zoneName : whole;
 }

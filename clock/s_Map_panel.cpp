@@ -169,7 +169,9 @@ void Tsplash::drawLines(QPainter& canvas, const QRect& R)
                      true, false, 20});
     Tlocation home;
     home.name = sunBase->homePlace;
-    lines.push_back({home.shownName() + QStringLiteral(",  ") + wd("Latitude") + colon +
+    // Without a home place the line starts at its position.
+    const QString homeName = home.shownName();
+    lines.push_back({(homeName.isEmpty() ? QString() : homeName + QStringLiteral(",  ")) + wd("Latitude") + colon +
                          units->NorthSouthStr(sunBase->homeLat(), 201, 0, true) +
                          QStringLiteral(",  ") + wd("Longitude") + colon +
                          units->EastWestStr(sunBase->homeLong(), 201, 0, true),

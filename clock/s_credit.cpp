@@ -29,7 +29,7 @@ namespace {
 // The credit line as last drawn: the pixels of its box before and after, and what placed it.
 struct CreditDrawn {
     QString text;
-    QFont font;
+    QString font;   // the font's description: a QFont kept in a static would outlive the application
     QPoint at;
     QRect box;
     QImage before, after;
@@ -72,7 +72,7 @@ void drawCreditLine(QImage& bm0, const QRect& freeArea, const QString& text)
     const int advance = p.fontMetrics().horizontalAdvance(text);
     const QRect box = QRect(QPoint(at.x() - advance - 2 * h - 8, at.y() - 2 * h - 8), QPoint(at.x() + 2 * h + 8, at.y() + 3 * h + 8)) &
                       bm0.rect();
-    const bool same = last.text == text && last.font == p.font() && last.at == at && last.box == box &&
+    const bool same = last.text == text && last.font == p.font().toString() && last.at == at && last.box == box &&
                       samePixels(bm0, box, last.before);
     if (same) {
         p.end();
@@ -84,7 +84,7 @@ void drawCreditLine(QImage& bm0, const QRect& freeArea, const QString& text)
     }
     last = CreditDrawn();
     const QImage before = bm0.copy(box);
-    const QFont font = p.font();
+    const QString font = p.font().toString();
     setTextAlign(&p, TA_RIGHT | TA_TOP);
     fontMan->ShadowTopTextOut(&p, at.x(), at.y(), text);
     p.end();

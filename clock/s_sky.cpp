@@ -163,7 +163,12 @@ void Tsky::Draw(QImage& canvas, int awidth, int aheight)
     if (width == 0 || height == 0) return;
     if (monobm.size() != canvas.size() || monobm.format() != canvas.format())
         monobm = QImage(width, height, canvas.format());
-    if (dateMan) timediff = (dateMan->LocalTime() - dateMan->GMT()) * 24;
+    if (dateMan) {
+        // One instant read once, the offset in whole seconds: two clock reads a few microseconds
+        // apart would move the analemmas by a pixel now and then from one picture to the next.
+        const TDateTime utc = dateMan->GMT();
+        timediff = roundEven((dateMan->LocalTimeFromGMT(utc) - utc) * 86400.0) / 3600.0;
+    }
     canvas.fill(Qt::black);
     if (!sunBase || !sunBase->sun) {
         qCWarning(lcClock) << "sky drawn without the clock state";
@@ -384,38 +389,55 @@ void Tsky::drawGround(QImage& canvas, double fanStep)
 void Tsky::drawRose(QImage& canvas)
 {
     if (northBM.isNull() || northBM.width() < 30) return;
-    monobm.fill(Qt::white);
     const double s = northBM.width() / 30.0;
     const double H = northBM.height();
-    bool any = false;
+    // The cells in view and the box they cover (two pixels more each way, for the warp's
+    // widening of the top and left edges). Outside the box the rose is white, and white ANDed
+    // with the picture and blended over it leaves the picture as it was, so only the box is worked.
+    struct Cell {
+        int i, j;
+        double x1, y1, x2, y2, x3, y3, x4, y4;
+    };
+    std::vector<Cell> cells;
+    cells.reserve(900);
+    double left = 1e300, top = 1e300, right = -1e300, bottom = -1e300;
+    for (int i = -15; i <= 14; ++i)
+        for (int j = -15; j <= 14; ++j) {
+            const double gx0 = 20.0 * i, gx1 = gx0 + 20, gy0 = 20.0 * j, gy1 = gy0 + 20;
+            Cell c{i, j, 0, 0, 0, 0, 0, 0, 0, 0};
+            if (!visibleGround(gx0, gy0, 0, c.x1, c.y1) || !visibleGround(gx0, gy1, 0, c.x2, c.y2) ||
+                !visibleGround(gx1, gy1, 0, c.x3, c.y3) || !visibleGround(gx1, gy0, 0, c.x4, c.y4))
+                continue;
+            if (!trig->TriangleInBox(roundEven(c.x1), roundEven(c.y1), roundEven(c.x3), roundEven(c.y3),
+                                     roundEven(c.x2), roundEven(c.y2), viewbox) &&
+                !trig->TriangleInBox(roundEven(c.x1), roundEven(c.y1), roundEven(c.x3), roundEven(c.y3),
+                                     roundEven(c.x4), roundEven(c.y4), viewbox))
+                continue;
+            left = std::min({left, c.x1, c.x2, c.x3, c.x4});
+            right = std::max({right, c.x1, c.x2, c.x3, c.x4});
+            top = std::min({top, c.y1, c.y2, c.y3, c.y4});
+            bottom = std::max({bottom, c.y1, c.y2, c.y3, c.y4});
+            cells.push_back(c);
+        }
+    if (cells.empty()) return;
+    const QRect box = QRect(QPoint(int(std::max(-1.0, std::floor(left)) - 2), int(std::max(-1.0, std::floor(top)) - 2)),
+                            QPoint(int(std::min(double(width), std::ceil(right)) + 2),
+                                   int(std::min(double(height), std::ceil(bottom)) + 2))) &
+                      viewbox;
+    if (box.isEmpty()) return;
     {
         QPainter p(&monobm);
-        for (int i = -15; i <= 14; ++i)
-            for (int j = -15; j <= 14; ++j) {
-                const double gx0 = 20.0 * i, gx1 = gx0 + 20, gy0 = 20.0 * j, gy1 = gy0 + 20;
-                double x1, y1, x2, y2, x3, y3, x4, y4;
-                if (!visibleGround(gx0, gy0, 0, x1, y1) || !visibleGround(gx0, gy1, 0, x2, y2) ||
-                    !visibleGround(gx1, gy1, 0, x3, y3) || !visibleGround(gx1, gy0, 0, x4, y4))
-                    continue;
-                if (!trig->TriangleInBox(roundEven(x1), roundEven(y1), roundEven(x3), roundEven(y3), roundEven(x2),
-                                         roundEven(y2), viewbox) &&
-                    !trig->TriangleInBox(roundEven(x1), roundEven(y1), roundEven(x3), roundEven(y3), roundEven(x4),
-                                         roundEven(y4), viewbox))
-                    continue;
-                const double sx0 = (i + 15) * s, sx1 = (i + 16) * s;
-                const double sy0 = H - (j + 15) * s, sy1 = H - (j + 16) * s;
-                stretch->triD(northBM, p, sx0, sy0, sx0, sy1, sx1, sy1, x1, y1, x2, y2, x3, y3);
-                stretch->triD(northBM, p, sx0, sy0, sx1, sy1, sx1, sy0, x1, y1, x3, y3, x4, y4);
-                any = true;
-            }
-    }
-    if (!any) return;
-    {
-        QPainter p(&monobm);
+        p.fillRect(box, Qt::white);
+        for (const Cell& c : cells) {
+            const double sx0 = (c.i + 15) * s, sx1 = (c.i + 16) * s;
+            const double sy0 = H - (c.j + 15) * s, sy1 = H - (c.j + 16) * s;
+            stretch->triD(northBM, p, sx0, sy0, sx0, sy1, sx1, sy1, c.x1, c.y1, c.x2, c.y2, c.x3, c.y3);
+            stretch->triD(northBM, p, sx0, sy0, sx1, sy1, sx1, sy0, c.x1, c.y1, c.x3, c.y3, c.x4, c.y4);
+        }
         p.setCompositionMode(QPainter::RasterOp_SourceAndDestination);
-        p.drawImage(0, 0, canvas);
+        p.drawImage(box.topLeft(), canvas, box);
     }
-    blend->PercentBlend(canvas, monobm, QSize(width, height), (100 - light) / 100 * 60 + 10);
+    blend->PercentBlend(canvas, monobm, box, (100 - light) / 100 * 60 + 10);
 }
 
 void Tsky::buildNorthBM()

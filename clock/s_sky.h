@@ -14,6 +14,7 @@
 #include <QRect>
 #include <QString>
 #include <memory>
+#include <vector>
 
 class QPainter;
 class Tstretch;
@@ -126,8 +127,33 @@ private:
     // Writes text along a polyline of pixel points at index (or at percent of its length) and empties points.
     void labelAlongLine(QPainter& canvas, Txyvalues& points, int index, const QString& text, int colour, int percent,
                         bool below);
-    // Ecliptic longitude and latitude (degrees) to the observer's bearing and elevation (degrees).
-    void eclipticToHorizon(double lonDeg, double latDeg, double& bearing, double& elevation);
+    // The catalogue, read from the map database at the first night picture and kept (the
+    // database does not change while the program runs). Positions are unit vectors of the
+    // ecliptic frame: x to longitude 0, y to longitude 90, z to the north pole.
+    struct TeclipticPoint {
+        double x, y, z;
+    };
+    using TeclipticLine = std::vector<TeclipticPoint>;
+    struct TcatalogueStar {
+        TeclipticPoint at;
+        int c;                      // the magnitude in tenths
+    };
+    struct TcatalogueRow {          // a row of "constellations": a name at a point, or figure lines
+        QString name;
+        TeclipticPoint at;
+        std::vector<TeclipticLine> parts;
+    };
+    void loadCatalogue();
+    static TeclipticPoint eclipticPoint(double lonDeg, double latDeg);
+    // Ecliptic to horizon (east, north, up) for the observer now, as a rotation matrix.
+    void eclipticMatrix(double m[3][3]);
+    // The pixel of an ecliptic direction through that matrix; as project otherwise.
+    bool projectEcliptic(const double m[3][3], const TeclipticPoint& p, int& x, int& y);
+    void drawCatalogueLine(QPainter& canvas, const double m[3][3], const TeclipticLine& line);
+    bool fcatalogueRead = false;
+    std::vector<TcatalogueStar> fstars;
+    std::vector<TcatalogueRow> fconstellations;
+    std::vector<TeclipticLine> fboundaries;
 
     bool fstarsTried = false;       // the star field's load was attempted (never retried)
 };

@@ -183,20 +183,6 @@ void Tsky::nightOverlays(QPainter& canvas)
     drawShadowAndMoon(canvas);
 }
 
-void Tsky::eclipticToHorizon(double lonDeg, double latDeg, double& bearing, double& elevation)
-{
-    bearing = 0;
-    elevation = -90;
-    if (!sunBase || !sunBase->sun)
-        return;
-    Tsun& sun = *sunBase->sun;
-    double ra = 0, dec = 0, e = 0, b = 0;
-    sun.EclipticToRADEC(lonDeg / kR2D, latDeg / kR2D, ra, dec);
-    sun.GetBearingElevation(ra, dec, e, b);
-    bearing = b * kR2D;
-    elevation = e * kR2D;
-}
-
 // ---------------------------------------------------------------------------------- by day
 
 // One figure of eight per hour of the computer's clock: the sun at that hour through the year.
@@ -469,52 +455,137 @@ void Tsky::drawShadowAndMoon(QPainter& canvas)
 
 // ---------------------------------------------------------------------------------- by night
 
-void Tsky::drawConstellations(QPainter& canvas)
+// ---------------------------------------------------------------------------------- catalogue
+
+Tsky::TeclipticPoint Tsky::eclipticPoint(double lonDeg, double latDeg)
 {
-    // A catalogue point (x, y) stands for ecliptic longitude 360 - x and latitude y.
-    auto drawParts = [&](TliteRead& row) {
+    const double l = lonDeg / kR2D, b = latDeg / kR2D;
+    return {std::cos(b) * std::cos(l), std::cos(b) * std::sin(l), std::sin(b)};
+}
+
+void Tsky::loadCatalogue()
+{
+    if (fcatalogueRead)
+        return;
+    fcatalogueRead = true;
+    // A catalogue point (x, y) of the figure and boundary tables stands for ecliptic longitude
+    // 360 - x and latitude y.
+    auto lines = [](TliteRead& row, std::vector<TeclipticLine>& into) {
         TpolyXyValues parts;
         if (!row.getnamed(QStringLiteral("data"))->getXY(parts))
             return;
         for (const Txyvalues& part : parts) {
             if (part.size() < 2)
                 continue;
-            breakLine();
-            for (const xyrec& p : part) {
-                double b = 0, e = 0;
-                eclipticToHorizon(360 - p.x, p.y, b, e);
-                int x = 0, y = 0;
-                const bool visible = project(b, e, x, y);
-                lineThrough(canvas, visible, x, y);
-            }
+            TeclipticLine line;
+            line.reserve(part.size());
+            for (const xyrec& p : part)
+                line.push_back(eclipticPoint(360 - p.x, p.y));
+            into.push_back(std::move(line));
         }
     };
+    eachRow(boundaries.get(), [&](TliteRead& row) { lines(row, fboundaries); });
+    eachRow(constellations.get(), [&](TliteRead& row) {
+        TcatalogueRow r;
+        r.name = row.getnamed(QStringLiteral("name"))->s();
+        if (r.name.isEmpty())
+            lines(row, r.parts);
+        else
+            r.at = eclipticPoint(360 - row.getnamed(QStringLiteral("x"))->d(), row.getnamed(QStringLiteral("y"))->d());
+        fconstellations.push_back(std::move(r));
+    });
+    eachRow(stars.get(), [&](TliteRead& row) {
+        const int c = roundEven(row.getnamed(QStringLiteral("mag"))->i() / 10.0);
+        const double lon = row.getnamed(QStringLiteral("ra"))->i() / 100.0;
+        const double lat = row.getnamed(QStringLiteral("d"))->i() / 100.0;
+        fstars.push_back({eclipticPoint(lon, lat), c});
+    });
+}
+
+// Ecliptic to equatorial (Tsun.EclipticToRADEC), then the hour angle and the observer's latitude
+// as Tsun.GetBearingElevation takes them, written as the horizon vector (east, north, up) of the
+// direction (Meeus, Astronomical Algorithms, ch. 13). Both steps are rotations, so the images of
+// two axes and their cross product make the whole map.
+void Tsky::eclipticMatrix(double m[3][3])
+{
+    Tsun& sun = *sunBase->sun;
+    const double lst = sun.localSiderealTime();
+    double sp = 0, cp = 0;
+    trig->sinCos(sunBase->ob->lat() / kR2D, sp, cp);
+    auto horizon = [&](double lon, int col) {
+        double ra = 0, dec = 0;
+        sun.EclipticToRADEC(lon, 0, ra, dec);
+        const double H = Tsun::normHours(lst - ra * 24 / (2 * kPi)) * 15 / kR2D;
+        double sd = 0, cd = 0, sh = 0, ch = 0;
+        trig->sinCos(dec, sd, cd);
+        trig->sinCos(H, sh, ch);
+        m[0][col] = -cd * sh;
+        m[1][col] = sd * cp - cd * sp * ch;
+        m[2][col] = sd * sp + cd * cp * ch;
+    };
+    horizon(0, 0);
+    horizon(kPi / 2, 1);
+    m[0][2] = m[1][0] * m[2][1] - m[2][0] * m[1][1];
+    m[1][2] = m[2][0] * m[0][1] - m[0][0] * m[2][1];
+    m[2][2] = m[0][0] * m[1][1] - m[1][0] * m[0][1];
+}
+
+bool Tsky::projectEcliptic(const double m[3][3], const TeclipticPoint& p, int& x, int& y)
+{
+    const double east = m[0][0] * p.x + m[0][1] * p.y + m[0][2] * p.z;
+    const double north = m[1][0] * p.x + m[1][1] * p.y + m[1][2] * p.z;
+    const double up = m[2][0] * p.x + m[2][1] * p.y + m[2][2] * p.z;
+    double ix = 0, iy = 0;
+    if (!TTranslate3D::Perspective(ix, iy, 1000 * east, 1000 * north, 1000 * up, fl, mx))
+        return false;
+    imageToPixel(ix, iy, x, y);
+    return true;
+}
+
+void Tsky::drawCatalogueLine(QPainter& canvas, const double m[3][3], const TeclipticLine& line)
+{
+    breakLine();
+    for (const TeclipticPoint& p : line) {
+        int x = 0, y = 0;
+        const bool visible = projectEcliptic(m, p, x, y);
+        lineThrough(canvas, visible, x, y);
+    }
+}
+
+void Tsky::drawConstellations(QPainter& canvas)
+{
+    loadCatalogue();
+    double m[3][3];
+    eclipticMatrix(m);
     solidPen(canvas, 0x404040);
-    eachRow(boundaries.get(), drawParts);
+    for (const TeclipticLine& line : fboundaries)
+        drawCatalogueLine(canvas, m, line);
 
     dottedPen(canvas, 0xDCDCDC);
     interfaceFont(canvas, 6);
-    eachRow(constellations.get(), [&](TliteRead& row) {
-        const QString name = row.getnamed(QStringLiteral("name"))->s();
-        if (name.isEmpty()) {
-            drawParts(row);
-            return;
+    for (const TcatalogueRow& row : fconstellations) {
+        if (row.name.isEmpty()) {
+            for (const TeclipticLine& line : row.parts)
+                drawCatalogueLine(canvas, m, line);
+            continue;
         }
-        double b = 0, e = 0;
-        eclipticToHorizon(360 - row.getnamed(QStringLiteral("x"))->d(), row.getnamed(QStringLiteral("y"))->d(), b, e);
         int x = 0, y = 0;
-        if (project(b, e, x, y))
-            inColour(canvas, clYellow, [&] { centred(canvas, [&] { fontMan->VCentredText(&canvas, x, y, name); }); });
-    });
+        if (projectEcliptic(m, row.at, x, y))
+            inColour(canvas, clYellow,
+                     [&] { centred(canvas, [&] { fontMan->VCentredText(&canvas, x, y, row.name); }); });
+    }
 }
 
 // Stars by their magnitude in tenths (halves to even): faint ones a grey pixel, the rest squares,
 // the brightest larger and white.
 void Tsky::drawStars(QPainter& canvas)
 {
+    loadCatalogue();
+    double m[3][3];
+    eclipticMatrix(m);
     const QPen pen = canvas.pen();
-    eachRow(stars.get(), [&](TliteRead& row) {
-        const int c = roundEven(row.getnamed(QStringLiteral("mag"))->i() / 10.0);
+    for (const TcatalogueStar& star : fstars) {
+        const int c = star.c;
         int s = 2;
         TColor colour = clWhite;
         if (c >= 30 && c <= 49) {
@@ -524,20 +595,16 @@ void Tsky::drawStars(QPainter& canvas)
             s = 1;
             colour = clGray;
         }
-        double b = 0, e = 0;
-        const double lon = row.getnamed(QStringLiteral("ra"))->i() / 100.0;
-        const double lat = row.getnamed(QStringLiteral("d"))->i() / 100.0;
-        eclipticToHorizon(lon, lat, b, e);
         int x = 0, y = 0;
-        if (!project(b, e, x, y))
-            return;
+        if (!projectEcliptic(m, star.at, x, y))
+            continue;
         if (c <= 55) {
             canvas.fillRect(QRect(x - s, y - s, 2 * s, 2 * s), qcolour(colour));
         } else {
             canvas.setPen(QPen(qcolour(colour), 0));
             canvas.drawPoint(x, y);
         }
-    });
+    }
     canvas.setPen(pen);
 }
 

@@ -6,10 +6,12 @@
 #include <QImage>
 #include <QLinearGradient>
 #include <QPaintDevice>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QTransform>
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <exception>
 
 namespace {
@@ -31,28 +33,61 @@ void fillRect(QPainter& canvas, const TTRIVERTEX& a, const TTRIVERTEX& b, bool v
     canvas.fillRect(box, g);
 }
 
+// The canvas's own 32-bit image when a shaded triangle may be written straight into it: a raster
+// painter with no transform, clip or opacity, drawing over. Opaque pixels drawn over are the
+// pixels written, so both ways give the same picture; writing saves a scratch image and its blend.
+QImage* directTarget(QPainter& canvas)
+{
+    QPaintDevice* device = canvas.device();
+    if (!device || device->devType() != QInternal::Image || !canvas.paintEngine() ||
+        canvas.paintEngine()->type() != QPaintEngine::Raster)
+        return nullptr;
+    auto* img = static_cast<QImage*>(device);
+    const QImage::Format f = img->format();
+    if (f != QImage::Format_RGB32 && f != QImage::Format_ARGB32 && f != QImage::Format_ARGB32_Premultiplied)
+        return nullptr;
+    // A shared image would be copied by the first write, away from the buffer the painter holds.
+    if (!img->isDetached() || !canvas.deviceTransform().isIdentity() || canvas.hasClipping() ||
+        canvas.opacity() != 1.0 || canvas.compositionMode() != QPainter::CompositionMode_SourceOver)
+        return nullptr;
+    return img;
+}
+
 void fillTriangle(QPainter& canvas, const TTRIVERTEX& p, const TTRIVERTEX& q, const TTRIVERTEX& r)
 {
     const double area = (double(q.x) - p.x) * (double(r.y) - p.y) - (double(r.x) - p.x) * (double(q.y) - p.y);
     if (area == 0) return;   // no inside to shade
     QRect shade(QPoint(std::min({p.x, q.x, r.x}), std::min({p.y, q.y, r.y})),
                 QPoint(std::max({p.x, q.x, r.x}), std::max({p.y, q.y, r.y})));
-    // Only the part that can show is shaded: a triangle far larger than the canvas costs no more.
-    bool invertible = false;
-    const QTransform toCanvas = canvas.worldTransform().inverted(&invertible);
-    if (invertible && canvas.device())
-        shade &= toCanvas.mapRect(QRect(0, 0, canvas.device()->width(), canvas.device()->height())).adjusted(-1, -1, 1, 1);
+    QImage* direct = directTarget(canvas);
+    if (direct) {
+        shade &= direct->rect();
+    } else {
+        // Only the part that can show is shaded: a triangle far larger than the canvas costs no more.
+        bool invertible = false;
+        const QTransform toCanvas = canvas.worldTransform().inverted(&invertible);
+        if (invertible && canvas.device())
+            shade &= toCanvas.mapRect(QRect(0, 0, canvas.device()->width(), canvas.device()->height())).adjusted(-1, -1, 1, 1);
+    }
     if (shade.isEmpty()) return;
     const int left = shade.left(), top = shade.top();
-    QImage img(shade.width(), shade.height(), QImage::Format_ARGB32_Premultiplied);
-    if (img.isNull()) return;
-    img.fill(Qt::transparent);
+    QImage img;
+    if (!direct) {
+        img = QImage(shade.width(), shade.height(), QImage::Format_ARGB32_Premultiplied);
+        if (img.isNull()) return;
+        img.fill(Qt::transparent);
+    }
     const double eps = -1e-9;
+    constexpr int kSmall = 1 << 22;
+    const bool small = std::max({std::abs(p.x), std::abs(p.y), std::abs(q.x), std::abs(q.y), std::abs(r.x),
+                                 std::abs(r.y), std::abs(shade.left()), std::abs(shade.top()),
+                                 std::abs(shade.right() + 1), std::abs(shade.bottom() + 1)}) < kSmall;
     // Each row is scanned only across the triangle's span there (widened by a pixel, so the
     // tolerance of the inside test decides at the edges as it would over the whole box).
     const TTRIVERTEX* v[3] = {&p, &q, &r};
-    for (int y = 0; y < img.height(); ++y) {
-        QRgb* row = reinterpret_cast<QRgb*>(img.scanLine(y));
+    for (int y = 0; y < shade.height(); ++y) {
+        QRgb* row = direct ? reinterpret_cast<QRgb*>(direct->scanLine(top + y)) + left
+                           : reinterpret_cast<QRgb*>(img.scanLine(y));
         const double cy = top + y + 0.5;
         double lo = 1e300, hi = -1e300;
         for (int e = 0; e < 3; ++e) {
@@ -72,12 +107,23 @@ void fillTriangle(QPainter& canvas, const TTRIVERTEX& p, const TTRIVERTEX& q, co
         }
         if (lo > hi) continue;
         const int x0 = std::max(0, int(std::floor(lo - left - 0.5)) - 1);
-        const int x1 = std::min(img.width() - 1, int(std::ceil(hi - left - 0.5)) + 1);
-        for (int x = x0; x <= x1; ++x) {
+        const int x1 = std::min(shade.width() - 1, int(std::ceil(hi - left - 0.5)) + 1);
+        // The weights' numerators step along the row by a constant. While every coordinate stays
+        // small (quarter pixels times values under 2^24), each product and sum is exact in a
+        // double, so stepping gives the very numbers the formula gives.
+        const bool stepping = small;
+        double np = 0, nq = 0;
+        const double dnp = double(q.y) - r.y, dnq = double(r.y) - p.y;
+        if (stepping) {
+            const double cx = left + x0 + 0.5;
+            np = (q.x - cx) * (r.y - cy) - (r.x - cx) * (q.y - cy);
+            nq = (r.x - cx) * (p.y - cy) - (p.x - cx) * (r.y - cy);
+        }
+        for (int x = x0; x <= x1; ++x, np += dnp, nq += dnq) {
             const double cx = left + x + 0.5;
             // barycentric weights of p, q and r
-            const double wp = ((q.x - cx) * (r.y - cy) - (r.x - cx) * (q.y - cy)) / area;
-            const double wq = ((r.x - cx) * (p.y - cy) - (p.x - cx) * (r.y - cy)) / area;
+            const double wp = (stepping ? np : (q.x - cx) * (r.y - cy) - (r.x - cx) * (q.y - cy)) / area;
+            const double wq = (stepping ? nq : (r.x - cx) * (p.y - cy) - (p.x - cx) * (r.y - cy)) / area;
             const double wr = 1 - wp - wq;
             if (wp < eps || wq < eps || wr < eps) continue;
             // rounded half away from zero; anything below a half is 0 after the clamp anyway
@@ -88,7 +134,7 @@ void fillTriangle(QPainter& canvas, const TTRIVERTEX& p, const TTRIVERTEX& q, co
                           channel(p.Blue, q.Blue, r.Blue));
         }
     }
-    canvas.drawImage(left, top, img);
+    if (!direct) canvas.drawImage(left, top, img);
 }
 
 }  // namespace

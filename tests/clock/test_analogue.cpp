@@ -95,6 +95,7 @@ TEST(AnalogueCaptions, PlaceCaptionDropsThePlaceWhenTooWide)
     // "Delhi  -  India Standard Time" is 29 characters
     EXPECT_EQ(placeZoneCaption("Delhi", "India Standard Time", 290, tenEach), "Delhi  -  India Standard Time");
     EXPECT_EQ(placeZoneCaption("Delhi", "India Standard Time", 289, tenEach), "India Standard Time");
+    EXPECT_EQ(placeZoneCaption("", "India Standard Time", 1000, tenEach), "India Standard Time");   // no home yet
 }
 
 TEST_F(AnalogueTest, HandAnglesFollowTheTime)

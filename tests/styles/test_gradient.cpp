@@ -144,6 +144,45 @@ TEST(Gradient, HugeTrianglesShadeTheVisiblePart)
     EXPECT_EQ(img.pixel(19, 19), qRgb(0, 255, 0));
 }
 
+// A plain painter on a 32-bit image has the triangles written in place; a painter that clips,
+// fades or draws into another format goes the long way. Both give the same pixels.
+TEST(Gradient, TrianglesWrittenInPlaceMatchTheBlendedOnes)
+{
+    struct Tri {
+        int x1, y1, x2, y2, x3, y3;
+    } tris[] = {
+        {0, 0, 30, 3, 7, 25},          // across the canvas
+        {-40, 10, 50, -20, 20, 90},    // larger than the canvas on three sides
+        {5, 5, 25, 5, 15, 5},          // no area: nothing
+        {12, 28, 29, 8, 29, 28},       // a vertical and a horizontal edge through pixel centres
+    };
+    for (QImage::Format f : {QImage::Format_RGB32, QImage::Format_ARGB32_Premultiplied}) {
+        QImage direct(30, 30, f), scratch(30, 30, f);
+        direct.fill(qRgb(18, 52, 86));
+        scratch.fill(qRgb(18, 52, 86));
+        Tgradient g;
+        {
+            QPainter a(&direct), b(&scratch);
+            b.setClipRect(QRect(0, 0, 30, 30));   // a clip that takes nothing away
+            for (const Tri& t : tris) {
+                g.GradientTriangle(a, t.x1, t.y1, RGB(250, 10, 30), t.x2, t.y2, RGB(5, 200, 90), t.x3, t.y3, RGB(40, 60, 255));
+                g.GradientTriangle(b, t.x1, t.y1, RGB(250, 10, 30), t.x2, t.y2, RGB(5, 200, 90), t.x3, t.y3, RGB(40, 60, 255));
+            }
+        }
+        EXPECT_EQ(direct, scratch) << f;
+        EXPECT_NE(direct.pixel(10, 10), qRgb(18, 52, 86));
+    }
+
+    // Half opacity is honoured on the long way: the mix of the fill and the shade.
+    QImage faded = canvas(10, 10, clBlack);
+    {
+        QPainter p(&faded);
+        p.setOpacity(0.5);
+        Tgradient().GradientTriangle(p, -10, -10, clWhite, 30, -10, clWhite, -10, 30, clWhite);
+    }
+    expectNear(faded.pixel(2, 2), 128, 128, 128, 1, "half opacity");
+}
+
 TEST(Gradient, PolygonFansFromTheSeed)
 {
     Tgradient g;

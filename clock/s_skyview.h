@@ -1,0 +1,52 @@
+#pragma once
+// The sky page: the sky renderer's picture at the page's full size, redrawn every fifth second,
+// with a selector for the direction of view behind the bearing line in the bottom right corner.
+// In screen-saver and wall modes a left click closes the program, another button shows the
+// set-up window, and with "quit on move" a mouse move of more than 4 pixels ends it.
+#include "i_Edit_base.h"
+#include "types.h"
+
+#include <QImage>
+#include <QPointer>
+#include <memory>
+
+class QObject;
+class Tsky;
+
+namespace widgets {
+class TcomboBox;
+}
+
+class TskyView : public widgets::TCustomControl {
+public:
+    explicit TskyView(QWidget* aowner);
+    ~TskyView() override;
+
+    // Draws the sky into bm and shows it.
+    void redraw();
+    // The per-second step of the main timer: a redraw on the seconds of the clock divisible by 5.
+    void dosecond(QObject* sender);
+    // The same step for a given second of the minute.
+    void dosecondAt(int second);
+    // The view bearing (degrees) of an orientation id: -2 the moon's bearing now, -1 the sun's,
+    // anything else the id itself.
+    static double viewBearing(int id);
+
+    QImage bm;                              // the finished picture, the size of the page
+    widgets::TcomboBox* skyBox = nullptr;   // the orientation selector; hidden except while choosing
+    int lastx = 0;                          // x of the last move in saver and wall modes; 0 = none yet
+    widgets::TNotifyEvent onQuit;           // declared; nothing sets or calls it
+    std::unique_ptr<Tsky> sky;              // the renderer
+    QPointer<QWidget> setupwin;             // shown by a right click in saver and wall modes; not owned
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+
+private:
+    void skyBoxClick(QObject* sender);
+    void closeMainForm();
+    static bool saverOrWall();
+};
