@@ -1,0 +1,128 @@
+// The clock page at 1920 x 1080 with a few places: one step of the page in steady state (a new
+// second: the two second cells, one globe step, and the page painted), a tick within a second
+// it has already shown, and the hourly full rebuild of the year clock. Runs on a copy of the
+// generated data (build/data).
+#include "bench_support.h"
+#include "i_base.h"
+#include "i_date.h"
+#include "s_base.h"
+#include "s_clock.h"
+#include "s_locations.h"
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <benchmark/benchmark.h>
+#include <algorithm>
+#include <chrono>
+#include <memory>
+
+namespace {
+
+QImage texture;
+
+// One clock state and one page for all the benchmarks; nullptr without the generated data.
+TclockPage* clockPage()
+{
+    static std::unique_ptr<TclockPage> page;
+    static bool tried = false;
+    if (tried) return page.get();
+    tried = true;
+    const QString home = bench::startServices("bench_clockpage");
+    if (!dateMan) dateMan = new TdateMan();
+    const QString built = QStringLiteral(TOLVERN_BINARY_DIR "/data/");
+    if (!QFile::exists(built + "Brivane75-1920.db")) return nullptr;
+    const QString install = home + "/install/";
+    QDir().mkpath(install + "data");
+    for (const char* f : {"Brivane75-1920.db", "timezones.db"}) QFile::copy(built + f, install + "data/" + f);
+    baseFolder = install;
+    sunBase = new TsunBase;
+    sunBase->useFixedTime = true;
+    sunBase->setGmt(bench::moment());
+    if (Tlocations* places = sunBase->locations()) {
+        places->add(QStringLiteral("IND|Delhi"), 77.2, 28.6);
+        places->add(QStringLiteral("USA|New York"), -74, 40.7);
+        places->add(QStringLiteral("JPN|Tokyo"), 139.7, 35.7);
+    }
+    texture = sunBase->finished().scaled(720, 360, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    page = std::make_unique<TclockPage>(nullptr);
+    page->locations = sunBase->locations();
+    page->fancy->setImage(&texture);
+    page->resize(1920, 1080);
+    page->show();
+    QCoreApplication::processEvents();
+    return page.get();
+}
+
+// Moves the clock state on by one second within the minute (seconds 1..56, as the globe steps
+// run then), keeping the hour.
+void nextSecond(SYSTEMTIME& t)
+{
+    t.wSecond = t.wSecond >= 56 ? 1 : t.wSecond + 1;
+    sunBase->setGmt(t);
+}
+
+void BM_ClockPageSecond(benchmark::State& state)
+{
+    TclockPage* page = clockPage();
+    if (!page) {
+        state.SkipWithError("no generated data");
+        return;
+    }
+    SYSTEMTIME t = bench::moment();
+    double worst = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        nextSecond(t);
+        page->doMoment(nullptr);
+        page->repaint();
+        worst = std::max(worst, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    state.counters["worst_ms"] = worst;   // the dearest second: a globe step that redraws the globe
+}
+// Twenty seconds a round: the globe's 18 steps and two idle ones weigh as they do in a minute.
+BENCHMARK(BM_ClockPageSecond)->Unit(benchmark::kMillisecond)->Iterations(200);
+
+void BM_ClockPagePaintOnly(benchmark::State& state)
+{
+    TclockPage* page = clockPage();
+    if (!page) {
+        state.SkipWithError("no generated data");
+        return;
+    }
+    for (auto _ : state) page->repaint();
+}
+BENCHMARK(BM_ClockPagePaintOnly)->Unit(benchmark::kMillisecond);
+
+void BM_ClockPageTickSameSecond(benchmark::State& state)
+{
+    TclockPage* page = clockPage();
+    if (!page) {
+        state.SkipWithError("no generated data");
+        return;
+    }
+    page->doMoment(nullptr);
+    for (auto _ : state) page->doMoment(nullptr);
+}
+BENCHMARK(BM_ClockPageTickSameSecond)->Unit(benchmark::kMicrosecond);
+
+void BM_ClockPageHourlyRebuild(benchmark::State& state)
+{
+    TclockPage* page = clockPage();
+    if (!page) {
+        state.SkipWithError("no generated data");
+        return;
+    }
+    SYSTEMTIME t = bench::moment();
+    for (auto _ : state) {
+        // a new hour each round: the whole dial
+        t.wHour = t.wHour == 22 ? 23 : 22;
+        sunBase->setGmt(t);
+        page->doMoment(nullptr);
+        page->repaint();
+    }
+}
+BENCHMARK(BM_ClockPageHourlyRebuild)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,289 @@
+// The clock page: the year clock with home's captions under it and the other places' local times
+// in one column (beside a clock at the right) or two (at both edges of a wide screen). The page
+// paints from its own bitmap; the place list is drawn into it once a minute and stays there
+// while the clock is laid over its own square each second.
+#include "s_clock.h"
+#include "bitmap.h"
+#include "clocklog.h"
+#include "i_Font.h"
+#include "i_date.h"
+#include "i_sqlite.h"
+#include "s_Map_panel.h"
+#include "s_base.h"
+#include "s_locations.h"
+#include <QGuiApplication>
+#include <QMetaObject>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QScreen>
+#include <algorithm>
+#include <cmath>
+#include <exception>
+
+namespace {
+
+int gp(double pixels) { return os ? os->gp(pixels) : roundEven(pixels); }
+
+QColor colourOf(TColor c) { return QColor::fromRgb(toQRgb(c)); }
+
+// Hours and minutes of a date-time, in the 24- or 12-hour form the settings ask for.
+QString clockTime(TDateTime t)
+{
+    if (!dateMan) return QString();
+    int y, mo, d, h, mi, s;
+    dateMan->DecodeDateTime(t, y, mo, d, h, mi, s);
+    return sunBase && sunBase->use24 ? dateMan->TimeStr(h, mi) : dateMan->TimeStrAMPM(h, mi);
+}
+
+// The weekday of a date-time, Monday first.
+QString weekday(TDateTime t)
+{
+    if (!dateMan) return QString();
+    int y, mo, d, h, mi, s;
+    dateMan->DecodeDateTime(t, y, mo, d, h, mi, s);
+    return dateMan->DayName((dateMan->dayOfWeek(y, mo, d) + 6) % 7);
+}
+
+// Sets the cursor for the life of the object.
+class BusyCursor {
+public:
+    BusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
+// Where the clock stands on the page for a clock width w.
+QPoint clockOrigin(int W, int H, int w, bool wide, bool withList)
+{
+    const int x = wide || !withList ? (W - w) / 2 : W - w - gp(8);
+    return QPoint(x, (H - w) / 5);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- layout
+
+int TclockPageLayout::rowTop(int i) const
+{
+    return i < rowsLeft ? firstTop + spacingLeft * i : firstTop + spacingRight * (i - rowsLeft);
+}
+
+TclockPageLayout clockPageLayout(int W, int H, bool wideformat, bool withList, int entries)
+{
+    TclockPageLayout L;
+    const int a = wideformat ? roundEven(W / 2.0) : roundEven(W * 0.75);
+    if (a <= 0 || H <= 0) return L;
+    L.clockWidth = withList ? std::min(roundEven(H * 0.9), a) : H;
+    L.clock = clockOrigin(W, H, L.clockWidth, wideformat, withList);
+    L.captionTop = L.clock.y() + L.clockWidth + 2;
+    entries = std::max(0, entries);
+    L.rowsLeft = wideformat ? entries / 2 : entries;
+    const int rowsRight = entries - L.rowsLeft;
+    const int span = H - gp(40) - gp(40);
+    // a column of one row has no spacing: its row stands at the top
+    L.spacingLeft = L.rowsLeft > 1 ? span / (L.rowsLeft - 1) : 0;
+    L.spacingRight = rowsRight > 1 ? span / (rowsRight - 1) : 0;
+    L.firstTop = gp(20);
+    L.columnLeft = gp(30);
+    L.columnRight = W - gp(30);
+    return L;
+}
+
+// ---------------------------------------------------------------- the page
+
+TclockPage::TclockPage(QWidget* aowner) : QWidget(aowner)
+{
+    fancy = new TfancyClock;
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(true);   // moves without a button, for the quit-on-move rule
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QSize s = screen->size();
+        wideformat = s.height() > 0 && double(s.width()) / s.height() > 1.5;
+    }
+}
+
+TclockPage::~TclockPage() { delete fancy; }
+
+QString TclockPage::displayName(const QString& name)
+{
+    const int bar = name.indexOf(QLatin1Char('|'));
+    QString s = bar >= 0 ? name.mid(bar + 1) : name;
+    if (s.size() >= 2 && s.startsWith(QLatin1Char('(')) && s.endsWith(QLatin1Char(')'))) s = s.mid(1, s.size() - 2);
+    return s;
+}
+
+std::vector<TclockEntry> TclockPage::entries() const
+{
+    std::vector<TclockEntry> list;
+    if (!locations || !sunBase) return list;
+    for (const auto& loc : locations->a) {
+        if (!loc || loc->name == sunBase->homePlace) continue;
+        TclockEntry e;
+        e.t = sunBase->LocalTime(loc->zone);
+        e.name = loc->name;
+        e.shown = displayName(loc->name);
+        e.time = clockTime(e.t) + QStringLiteral(", ") + weekday(e.t);
+        list.push_back(e);
+    }
+    // by the time written with six decimals, then the full name, ignoring case
+    auto key = [](const TclockEntry& e) { return QString::number(e.t, 'f', 6) + e.name; };
+    std::stable_sort(list.begin(), list.end(), [&key](const TclockEntry& a, const TclockEntry& b) {
+        return key(a).compare(key(b), Qt::CaseInsensitive) < 0;
+    });
+    return list;
+}
+
+void TclockPage::reenter()
+{
+    BusyCursor busy;
+    if (sunBase && !sunBase->useFixedTime && dateMan) sunBase->setGmt(dateMan->gmtSystemTime());
+    const int W = width(), H = height();
+    const bool withList = sunBase && sunBase->locationsOnClock;
+    const TclockPageLayout L = clockPageLayout(W, H, wideformat, withList, 0);
+    if (L.clockWidth <= 0) return;
+    if (!initialized) fancy->hour = -1;   // the next time update draws the whole dial
+    fbm = QImage(W, H, QImage::Format_RGB32);
+    fbm.fill(colourOf(sunBase ? sunBase->backcolour : clBlack));
+    fancy->setWidth(L.clockWidth);
+    fshownSecond = -1;
+    doMoment(nullptr);
+    lastMin = -1;
+    update();
+    initialized = true;
+}
+
+void TclockPage::leave() {}
+
+void TclockPage::doMoment(QObject*)
+{
+    if (!sunBase) return;
+    const TDateTime t = sunBase->LocalTime(sunBase->homeTZid());
+    // Ticks come faster than seconds; the clock moves on whole seconds only.
+    const qint64 s = qint64(std::floor(t * 86400.0 + 1e-6));
+    if (s == fshownSecond) return;
+    fshownSecond = s;
+    fancy->setLocaltime(t);
+    update();
+}
+
+void TclockPage::paintEvent(QPaintEvent*)
+{
+    Paint();
+    QPainter p(this);
+    if (fbm.isNull())
+        p.fillRect(rect(), colourOf(sunBase ? sunBase->backcolour : clBlack));
+    else
+        p.drawImage(0, 0, fbm);
+}
+
+void TclockPage::Paint()
+{
+    if (fbm.size() != size()) {
+        if (width() <= 0 || height() <= 0) return;
+        fbm = QImage(size(), QImage::Format_RGB32);
+        fbm.fill(colourOf(sunBase ? sunBase->backcolour : clBlack));
+        lastMin = -1;
+    }
+    try {
+        const bool withList = sunBase && sunBase->locationsOnClock;
+        const int w = fancy->width();
+        const QPoint o = clockOrigin(width(), height(), w, wideformat, withList);
+        QPainter p(&fbm);
+        fancy->Draw(&p, o.x(), o.y());
+        if (fancy->minute != lastMin && withList) {
+            drawList(p, o.x(), o.y() + w + 2);
+            lastMin = fancy->minute;
+        }
+    } catch (const std::exception& e) {
+        // drawing fails only for want of memory; the next minute tries again
+        qCInfo(lcClock) << "clock page drawing failed:" << e.what();
+    }
+}
+
+void TclockPage::drawList(QPainter& p, int x, int top)
+{
+    if (!sunBase || !os || !fontMan || !dateMan) return;
+    const int W = fbm.width(), H = fbm.height(), w = fancy->width();
+    const double c = std::max(0.7, H / 1080.0);
+    const QColor back = colourOf(sunBase->backcolour);
+    const QColor ink = colourOf(sunBase->backFontcolour());
+    p.setFont(makeFont(os->fontname(), os->fontsize(c * 14)));
+    p.setPen(ink);
+    // everything but the clock
+    p.fillRect(QRect(QPoint(0, 0), QPoint(x - 1, H - 1)), back);
+    p.fillRect(QRect(QPoint(x + w, 0), QPoint(W - 1, H - 1)), back);
+    p.fillRect(QRect(QPoint(0, top - 2), QPoint(W - 1, H - 1)), back);
+
+    const std::vector<TclockEntry> list = entries();
+    const TclockPageLayout L = clockPageLayout(W, H, wideformat, true, int(list.size()));
+    const int timeGap = gp(c * 20);
+    for (int i = 0; i < int(list.size()); ++i) {
+        const bool left = i < L.rowsLeft;
+        setTextAlign(&p, left ? TA_LEFT : TA_RIGHT);
+        const int cx = left ? L.columnLeft : L.columnRight, y = L.rowTop(i);
+        fontMan->TopTextOut(&p, cx, y, list[i].shown);
+        fontMan->TopTextOut(&p, cx, y + timeGap, list[i].time);
+    }
+
+    // home's captions along the clock's lower edge
+    const TDateTime home = sunBase->LocalTime(sunBase->homeTZid());
+    int yy, mo, d, h, mi, s;
+    dateMan->DecodeDateTime(home, yy, mo, d, h, mi, s);
+    const int line2 = top + gp(c * 35);
+    setTextAlign(&p, TA_RIGHT);
+    fontMan->TopTextOut(&p, x + w, line2,
+                        QStringLiteral("Day of year: ") + QString::number(fancy->dayofyear) + QStringLiteral("  Week: ") +
+                            QString::number(fancy->weekofyear));
+    setTextAlign(&p, TA_LEFT);
+    fontMan->TopTextOut(&p, x, line2, weekday(home) + QStringLiteral(", ") + dateMan->LongDateStr(yy, mo, d));
+    QFont f = p.font();
+    f.setPointSize(std::max(1, os->fontsize(c * 24)));
+    p.setFont(f);
+    setTextAlign(&p, TA_RIGHT);
+    fontMan->TopTextOut(&p, x + w, top, clockTime(home));
+    setTextAlign(&p, TA_LEFT);
+    fontMan->TopTextOut(&p, x, top, displayName(sunBase->homePlace));
+
+    // the product line
+    f.setPointSize(std::max(1, os->fontsize(7.0)));
+    p.setFont(f);
+    p.setPen(colourOf(Tos::FadeColour(sunBase->backcolour, sunBase->backFontcolour(), 50)));
+    const QString url =
+        sunBase->ini ? sunBase->ini->readIni(QStringLiteral("url"), Tsplash::defaultUrl()) : Tsplash::defaultUrl();
+    fontMan->BaseTextOut(&p, 4, H - 4, QStringLiteral("Tolvern Brivane 7 - ") + url);
+}
+
+void TclockPage::resizeEvent(QResizeEvent*) { reenter(); }
+
+void TclockPage::closeMainWindow()
+{
+    // queued: the handler that asked returns before the window goes
+    QPointer<QWidget> main = window();
+    QMetaObject::invokeMethod(
+        main,
+        [main] {
+            if (main) main->close();
+        },
+        Qt::QueuedConnection);
+}
+
+void TclockPage::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (!(isSaver || (sunBase && sunBase->isWall()))) return;
+    if (event->button() == Qt::LeftButton) {
+        closeMainWindow();
+    } else if (setupwin) {
+        setupwin->show();
+        setupwin->raise();
+    }
+}
+
+void TclockPage::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!sunBase || !(isSaver || sunBase->isWall()) || !sunBase->quitOnMove) return;
+    const int x = event->position().toPoint().x();
+    if (lastX != 0 && std::abs(x - lastX) > 4) closeMainWindow();
+    lastX = x;
+}

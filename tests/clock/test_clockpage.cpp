@@ -1,0 +1,278 @@
+// The clock page: where the clock and the place columns go on wide and narrow screens (with
+// columns of none, one and many rows), the place list's order and texts, painting with few and
+// many places, the once-a-second step, and the clicks of screen-saver and wall modes.
+#include "i_Geom.h"
+#include "s_clock.h"
+#include "s_locations.h"
+#include "test_base_support.h"
+#include <QApplication>
+#include <QLocale>
+#include <QMouseEvent>
+#include <QPainter>
+#include <memory>
+
+using namespace clocktest;
+
+struct TclockPageAccess {
+    static void setWide(TclockPage& p, bool wide) { p.wideformat = wide; }
+    static const QImage& canvas(const TclockPage& p) { return p.fbm; }
+};
+
+namespace {
+
+int gp(double v) { return os->gp(v); }
+
+class ClockPage : public ClockTest {
+protected:
+    void SetUp() override
+    {
+        ClockTest::SetUp();
+        if (!lineMan) lineMan = new TlineMan();
+        savedLocale = QLocale();
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
+    }
+    void TearDown() override
+    {
+        page.reset();
+        host.reset();
+        finalizeGeometry();
+        QLocale::setDefault(savedLocale);
+        ClockTest::TearDown();
+    }
+
+    // A clock state on a fixed UTC moment with home London, and the places given as
+    // "name=zone" (at 0 E 0 N: only their zones matter here).
+    TsunBase* state(const QStringList& places, const SYSTEMTIME& utc = at(2024, 6, 12, 9, 0, 0))
+    {
+        s = make();
+        // no cloud download: the page spins the event loop past the state's first cloud check
+        s->ini->writeIni("cloud url", "");
+        s->useFixedTime = true;
+        s->setGmt(utc);
+        Tlocations* l = s->locations();
+        for (const QString& p : places) {
+            const int i = l->add(p.section('=', 0, 0), 0, 0);
+            l->getitem(i)->zone = p.section('=', 1, 1);
+        }
+        s->homePlace = "London";
+        s->setHomeTZid("GBR");
+        return s;
+    }
+
+    // The page in a window of w x h on a wide or narrow screen.
+    TclockPage* open(int w, int h, bool wide)
+    {
+        host = std::make_unique<QWidget>();
+        host->resize(w, h);
+        page = std::make_unique<TclockPage>(host.get());
+        TclockPageAccess::setWide(*page, wide);
+        page->locations = s->locations();
+        mini = QImage(72, 36, QImage::Format_RGB32);
+        mini.fill(QColor(40, 120, 60));
+        page->fancy->setImage(&mini);
+        page->setGeometry(0, 0, w, h);   // a resize: the page re-enters
+        host->show();
+        QCoreApplication::processEvents();
+        return page.get();
+    }
+    QImage painted()
+    {
+        page->repaint();
+        return TclockPageAccess::canvas(*page);
+    }
+    // Pixels of a region that differ from the page's background.
+    int inked(const QImage& img, const QRect& r) const
+    {
+        const QRgb back = toQRgb(s->backcolour);
+        int n = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x) n += img.pixel(x, y) != back;
+        return n;
+    }
+
+    TsunBase* s = nullptr;
+    QImage mini;
+    std::unique_ptr<QWidget> host;
+    std::unique_ptr<TclockPage> page;
+    QLocale savedLocale;
+};
+
+void release(QWidget* w, Qt::MouseButton b)
+{
+    QMouseEvent e(QEvent::MouseButtonRelease, QPointF(10, 10), w->mapToGlobal(QPointF(10, 10)), b, Qt::NoButton,
+                  Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &e);
+}
+
+} // namespace
+
+TEST(ClockPageLayout, ClockPlaceAndSize)
+{
+    clocktest::ensureServices();
+    struct Case {
+        int W, H;
+        bool wide, list;
+        int width, x, y;
+        const char* why;
+    } cases[] = {
+        {1920, 1080, true, true, 960, 480, 24, "16:9 with the list: min(0.9 H, W / 2), centred"},
+        {1024, 768, false, true, 691, 1024 - 691 - gp(8), 15, "4:3 with the list: at the right edge"},
+        {800, 900, false, true, 600, 800 - 600 - gp(8), 60, "portrait: min(0.9 H, 0.75 W)"},
+        {1920, 1080, true, false, 1080, 420, 0, "without the list: H wide, centred, at the top"},
+        {1024, 768, false, false, 768, 128, 0, "without the list on 4:3: centred too"},
+        {1, 500, true, true, 0, 0, 0, "round(W / 2) = 0: nothing to draw"},
+    };
+    for (const Case& c : cases) {
+        const TclockPageLayout L = clockPageLayout(c.W, c.H, c.wide, c.list, 0);
+        EXPECT_EQ(L.clockWidth, c.width) << c.why;
+        if (c.width == 0) continue;
+        EXPECT_EQ(L.clock, QPoint(c.x, c.y)) << c.why;
+        EXPECT_EQ(L.captionTop, c.y + c.width + 2) << c.why;
+    }
+}
+
+// A column of one row has nothing to space by; its row stands at the top like every first row.
+TEST(ClockPageLayout, ColumnsOfNoneOneAndManyRows)
+{
+    clocktest::ensureServices();
+    const int H = 1080, span = H - gp(40) - gp(40), top = gp(20);
+    struct Case {
+        bool wide;
+        int entries, left;
+        std::vector<int> tops;
+        const char* why;
+    } cases[] = {
+        {false, 0, 0, {}, "no places"},
+        {false, 1, 1, {top}, "one row in the only column"},
+        {true, 1, 0, {top}, "wide, one place: the right column's only row"},
+        {true, 2, 1, {top, top}, "wide, two places: one row each"},
+        {true, 3, 1, {top, top, top + span}, "wide, three: one row left, two right"},
+        {false, 3, 3, {top, top + span / 2, top + span / 2 * 2}, "narrow, three rows"},
+        {true, 8, 4, {top, top + span / 3, top + span / 3 * 2, top + span / 3 * 3, top, top + span / 3, top + span / 3 * 2,
+                      top + span / 3 * 3},
+         "wide, eight: four a side"},
+    };
+    for (const Case& c : cases) {
+        const TclockPageLayout L = clockPageLayout(c.wide ? 1920 : 1024, H, c.wide, true, c.entries);
+        EXPECT_EQ(L.rowsLeft, c.left) << c.why;
+        for (int i = 0; i < c.entries; ++i) {
+            EXPECT_EQ(L.rowTop(i), c.tops[i]) << c.why << " row " << i;
+            EXPECT_LE(L.rowTop(i), H - gp(60)) << c.why;
+        }
+    }
+    const TclockPageLayout L = clockPageLayout(1920, H, true, true, 5);
+    EXPECT_EQ(L.columnLeft, gp(30));
+    EXPECT_EQ(L.columnRight, 1920 - gp(30));
+}
+
+TEST_F(ClockPage, PlacesSortedByLocalTimeThenNameWithoutHome)
+{
+    state({"JPN|Tokyo=JPN", "b place=GBR", "A place=GBR", "IND|(Delhi)=IND", "USA|New York=USE"});
+    open(1024, 768, false);
+    std::vector<TclockEntry> list = page->entries();
+    QStringList names;
+    for (const TclockEntry& e : list) names << e.shown;
+    // 09:00 UTC: New York early morning, London morning, Delhi 14:30, Tokyo 18:00
+    EXPECT_EQ(names.join(", "), "New York, A place, b place, Delhi, Tokyo");
+    ASSERT_EQ(list.size(), 5u);
+    EXPECT_TRUE(list[0].time.endsWith(" a.m., Wednesday")) << list[0].time.toStdString();
+    EXPECT_EQ(list[4].time, "6:00 p.m., Wednesday");
+    s->use24 = true;
+    list = page->entries();
+    EXPECT_EQ(list[3].time, "14:30, Wednesday");
+
+    EXPECT_EQ(TclockPage::displayName("X|(Somewhere)"), "Somewhere");
+    EXPECT_EQ(TclockPage::displayName("a|b|c"), "b|c");
+    EXPECT_EQ(TclockPage::displayName("(x"), "(x");
+}
+
+TEST_F(ClockPage, PaintsTheClockAndTheColumnsForAnyNumberOfPlaces)
+{
+    QStringList many;
+    for (int i = 0; i < 14; ++i) many << QString("Place %1=%2").arg(i).arg(i % 2 ? "JPN" : "IND");
+    struct Case {
+        bool wide;
+        QStringList places;
+        bool left, right;
+        const char* why;
+    } cases[] = {
+        {true, {}, false, false, "wide, none"},
+        {true, {"Tokyo=JPN"}, false, true, "wide, one: right column"},
+        {true, {"Tokyo=JPN", "Delhi=IND"}, true, true, "wide, two"},
+        {false, {"Tokyo=JPN"}, true, false, "narrow, one"},
+        {true, many, true, true, "wide, many"},
+        {false, many, true, false, "narrow, many"},
+    };
+    for (const Case& c : cases) {
+        state(c.places);
+        const int W = c.wide ? 1920 : 1440, H = 1080;
+        open(W, H, c.wide);
+        const QImage img = painted();
+        const TclockPageLayout L = clockPageLayout(W, H, c.wide, true, int(c.places.size()));
+        const int w = L.clockWidth;
+        EXPECT_EQ(page->fancy->width(), w) << c.why;
+        // the dial fills its square round the middle
+        EXPECT_GT(inked(img, QRect(L.clock.x() + w / 4, L.clock.y() + w / 4, w / 2, w / 2)), w * w / 8) << c.why;
+        // the first row of each column
+        const int rowH = gp(40);
+        const QRect leftRow(gp(30), gp(20), gp(100), rowH), rightRow(W - gp(130), gp(20), gp(100), rowH);
+        EXPECT_EQ(inked(img, leftRow) > 0, c.left) << c.why;
+        EXPECT_EQ(inked(img, rightRow) > 0, c.right) << c.why;
+        // home's captions under the clock
+        EXPECT_GT(inked(img, QRect(L.clock.x(), L.captionTop, w, gp(30))), 0) << c.why;
+        // TOLVERN_SHOTS=1 keeps the full pages for a look
+        if (qEnvironmentVariableIsSet("TOLVERN_SHOTS") && c.places.size() == 14)
+            img.save(QString("/tmp/clockpage_%1x%2.png").arg(W).arg(H));
+        page.reset();
+        host.reset();
+    }
+}
+
+TEST_F(ClockPage, WithoutTheListTheClockFillsTheHeight)
+{
+    state({"Tokyo=JPN"});
+    s->locationsOnClock = false;
+    open(1920, 1080, true);
+    EXPECT_EQ(page->fancy->width(), 1080);
+    const QImage img = painted();
+    EXPECT_EQ(inked(img, QRect(gp(30), gp(20), gp(100), gp(40))), 0);   // no list
+    EXPECT_TRUE(page->initialized);
+}
+
+TEST_F(ClockPage, ASecondIsShownOnce)
+{
+    state({});
+    open(1024, 768, false);
+    TfancyClock* clock = page->fancy;
+    EXPECT_EQ(clock->second, 0);
+    const int steps = clock->cnt;
+    page->doMoment(nullptr);   // ticks within the same second
+    page->doMoment(nullptr);
+    EXPECT_EQ(clock->cnt, steps);
+    s->setGmt(at(2024, 6, 12, 9, 0, 1));
+    page->doMoment(nullptr);
+    EXPECT_EQ(clock->second, 1);
+    EXPECT_EQ(clock->cnt, steps + 1);
+}
+
+TEST_F(ClockPage, ClicksInWallModeCloseOrShowSetUp)
+{
+    state({});
+    open(800, 600, false);
+    QWidget setup;
+    page->setupwin = &setup;
+
+    release(page.get(), Qt::RightButton);   // a normal window: clicks do nothing
+    release(page.get(), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(setup.isVisible());
+    EXPECT_TRUE(host->isVisible());
+
+    s->setIsWall(true);
+    release(page.get(), Qt::RightButton);
+    EXPECT_TRUE(setup.isVisible());
+    release(page.get(), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(host->isVisible());
+    s->setIsWall(false);
+}

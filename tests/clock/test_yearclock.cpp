@@ -1,0 +1,318 @@
+// The year clock: the cells of its rings in leap and common years, the season words north and
+// south of the equator, the hour labels, the moon ring's current cell, the highlighted cells as
+// drawn, and what the per-second, per-minute and hourly updates change.
+#include "i_Geom.h"
+#include "i_Sun.h"
+#include "s_clock.h"
+#include "test_base_support.h"
+#include <QLocale>
+#include <QPainter>
+#include <cmath>
+#include <memory>
+
+using namespace clocktest;
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+class YearClock : public ClockTest {
+protected:
+    void SetUp() override
+    {
+        ClockTest::SetUp();
+        if (!lineMan) lineMan = new TlineMan();
+        savedLocale = QLocale();
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
+    }
+    void TearDown() override
+    {
+        clock.reset();
+        finalizeGeometry();
+        QLocale::setDefault(savedLocale);
+        ClockTest::TearDown();
+    }
+
+    // A clock state at a UTC moment with home on UTC at a latitude, and a clock of width 300
+    // showing home's local time.
+    TfancyClock* open(const SYSTEMTIME& utc, double lat = 52, int width = 300)
+    {
+        s = make();
+        // no cloud download: the page spins the event loop past the state's first cloud check
+        s->ini->writeIni("cloud url", "");
+        s->setHomeTZid("UTC");
+        s->setHomeLat(lat);
+        s->setGmt(utc);
+        mini = QImage(72, 36, QImage::Format_RGB32);
+        mini.fill(QColor(40, 120, 60));
+        clock = std::make_unique<TfancyClock>();
+        clock->setImage(&mini);
+        clock->setWidth(width);
+        clock->setLocaltime(local(utc));
+        return clock.get();
+    }
+    static TDateTime local(const SYSTEMTIME& t)
+    {
+        return dateMan->EncodeDateTime(t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond);
+    }
+
+    // The colour of the dial at angle theta (radians from 12 o'clock) and a radius in pixels.
+    TColor pixelAt(double theta, double radiusPx) const
+    {
+        const QPointF p = clock->at(theta, radiusPx);
+        return pixelColour(clock->picture(), int(std::floor(p.x())), int(std::floor(p.y())));
+    }
+    double R() const { return clock->picture().width() / 2.0; }
+    // The part of cell k of a ring that is pure white, sampled on a grid over the cell, on the
+    // dial or on a canvas the halved dial was laid on at `origin`.
+    double whiteShare(const TclockRing& r, int k, const QImage* canvas = nullptr, QPoint origin = QPoint()) const
+    {
+        const TclockCell& c = r.cells[k];
+        const double q = roundEven(R() * r.outer), p = roundEven(R() * r.inner);
+        int white = 0, all = 0;
+        for (int i = 1; i < 8; ++i)
+            for (int j = 1; j < 8; ++j) {
+                const QPointF pt = clock->at(c.start + (c.end - c.start) * i / 8, p + (q - p) * j / 8);
+                const QRgb v = canvas ? canvas->pixel(origin.x() + int(pt.x() / 2), origin.y() + int(pt.y() / 2))
+                                      : clock->picture().pixel(int(pt.x()), int(pt.y()));
+                white += v == qRgb(255, 255, 255);
+                ++all;
+            }
+        return double(white) / all;
+    }
+
+    TsunBase* s = nullptr;
+    QImage mini;
+    std::unique_ptr<TfancyClock> clock;
+    QLocale savedLocale;
+};
+
+double span(const TclockCell& c) { return c.end - c.start; }
+
+} // namespace
+
+TEST_F(YearClock, LeapAndCommonYearsHaveTheirDaysAndMonthLengths)
+{
+    struct Case {
+        int year, month, day;
+        int days, dayofyear, week;
+        const char* why;
+    } cases[] = {
+        {2024, 3, 1, 366, 61, 9, "leap year: 29 February exists"},
+        {2023, 3, 1, 365, 60, 9, "common year"},
+        {2024, 12, 30, 366, 365, 1, "ISO week 1 of the next year"},
+        {2021, 1, 3, 365, 3, 53, "ISO week 53 of the year before"},
+    };
+    for (const Case& c : cases) {
+        open(at(c.year, c.month, c.day, 10, 0, 0));
+        EXPECT_EQ(clock->daysInYear, c.days) << c.why;
+        EXPECT_EQ(clock->dayofyear, c.dayofyear) << c.why;
+        EXPECT_EQ(clock->weekofyear, c.week) << c.why;
+        const TclockRing days = clock->ring(ringYearDays);
+        EXPECT_EQ(int(days.cells.size()), c.days) << c.why;
+        EXPECT_EQ(days.current, c.dayofyear - 1) << c.why;
+        const TclockRing months = clock->ring(ringMonths);
+        ASSERT_EQ(months.cells.size(), 12u);
+        const int feb = c.days == 366 ? 29 : 28;
+        EXPECT_NEAR(span(months.cells[1]), 2 * kPi * feb / c.days, 1e-9) << c.why;
+        EXPECT_NEAR(months.cells[2].start, 2 * kPi * (31 + feb) / c.days, 1e-9) << c.why;
+        // December closes the circle
+        EXPECT_NEAR(months.cells[11].end, 2 * kPi, 1e-9) << c.why;
+        double total = 0;
+        for (const TclockCell& m : months.cells) total += span(m);
+        EXPECT_NEAR(total, 2 * kPi, 1e-9) << c.why;
+        EXPECT_EQ(int(clock->ring(ringMonthDays).cells.size()), dateMan->DaysInMonth(c.year, c.month)) << c.why;
+    }
+}
+
+TEST_F(YearClock, ZodiacCellsFollowTheSignsAndCapricornCrossesTheNewYear)
+{
+    open(at(2024, 1, 5, 10, 0, 0));
+    const TclockRing z = clock->ring(ringZodiac);
+    ASSERT_EQ(z.cells.size(), 12u);
+    EXPECT_EQ(z.cells[9].label, " - CAPRICORN");
+    EXPECT_EQ(z.current, 9);   // 5 January
+    // 22 December (day index 356 of 366) to 19 January inclusive: 29 days, over the top
+    EXPECT_NEAR(z.cells[9].start, 2 * kPi * 356 / 366, 1e-9);
+    EXPECT_NEAR(span(z.cells[9]), 2 * kPi * 29 / 366, 1e-9);
+    double total = 0;
+    for (const TclockCell& c : z.cells) total += span(c);
+    EXPECT_NEAR(total, 2 * kPi, 1e-9);   // the signs cover the year once
+}
+
+TEST_F(YearClock, SeasonWordsSwapSouthOfTheEquator)
+{
+    auto angleOf = [this](const char* text) {
+        for (const TseasonLabel& l : clock->seasonLabels())
+            if (l.text == QLatin1String(text)) return l.angle;
+        return -1.0;
+    };
+    auto dayAngle = [this](int d) { return 2 * kPi * (d + 0.5) / clock->daysInYear; };
+
+    open(at(2024, 6, 1, 10, 0, 0), 51.5);
+    // 2024: equinoxes on 20 March and 22 September, solstices on 20 June and 21 December (UTC)
+    EXPECT_EQ(clock->eq1, 79);
+    EXPECT_EQ(clock->sol1, 171);
+    EXPECT_EQ(clock->eq2, 265);
+    EXPECT_EQ(clock->sol2, 355);
+    EXPECT_DOUBLE_EQ(angleOf("VERNAL EQUINOX"), dayAngle(79));
+    EXPECT_DOUBLE_EQ(angleOf("SUMMER SOLSTICE"), dayAngle(171));
+
+    open(at(2024, 6, 1, 10, 0, 0), -33.9);
+    EXPECT_DOUBLE_EQ(angleOf("VERNAL EQUINOX"), dayAngle(265));
+    EXPECT_DOUBLE_EQ(angleOf("AUTUMNAL EQUINOX"), dayAngle(79));
+    EXPECT_DOUBLE_EQ(angleOf("SUMMER SOLSTICE"), dayAngle(355));
+    EXPECT_DOUBLE_EQ(angleOf("WINTER SOLSTICE"), dayAngle(171));
+}
+
+TEST_F(YearClock, SeasonDaysAreHomesLocalDays)
+{
+    // The March equinox of 2024 is at 03:06 UTC on the 20th: still the 19th in New York.
+    open(at(2024, 6, 1, 10, 0, 0));
+    const int utcDay = clock->eq1;
+    s->setHomeTZid("USE");
+    ASSERT_LE(s->homeTZdiff(), -240);
+    clock->setLocaltime(local(at(2024, 6, 1, 5, 0, 0)));
+    EXPECT_EQ(clock->eq1, utcDay - 1);
+}
+
+TEST_F(YearClock, HourLabelsInBothForms)
+{
+    open(at(2024, 6, 1, 10, 0, 0));
+    auto labels = [this] {
+        QStringList l;
+        for (const TclockCell& c : clock->ring(ringHours).cells) l << c.label;
+        return l.join(' ');
+    };
+    s->use24 = false;
+    EXPECT_EQ(labels(), "12 1 2 3 4 5 6 7 8 9 10 11 12 1 2 3 4 5 6 7 8 9 10 11");
+    s->use24 = true;
+    EXPECT_EQ(labels(), "0 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 23");
+}
+
+TEST(YearClockMoon, CurrentCellStaysOnTheRing)
+{
+    struct Case {
+        double phase;
+        bool waxing;
+        int cell;
+    } cases[] = {
+        {100, false, 50},   // full moon
+        {100, true, 50},
+        {0, false, 0},      // new moon, waning side
+        {1, true, 99},      // 100 - round(0.5) = 100 is off the ring
+        {0.4, true, 99},
+        {3, true, 98},      // 100 - round(1.5) = 98
+        {50, true, 75},
+        {50, false, 25},
+        {99, false, 50},    // round(49.5) = 50, halves to even
+        {97, false, 48},    // round(48.5) = 48
+    };
+    for (const Case& c : cases) EXPECT_EQ(TfancyClock::moonCell(c.phase, c.waxing), c.cell) << c.phase << " " << c.waxing;
+}
+
+TEST_F(YearClock, MoonRingHighlightsTheIconOfThePhase)
+{
+    struct Case {
+        SYSTEMTIME utc;
+        bool lit;   // the highlighted icon is nearly all lit, else nearly all dark
+        const char* why;
+    } cases[] = {
+        {at(2024, 1, 25, 19, 0, 0), true, "an hour after full moon: cell 50, icon 49 lit 99 %"},
+        {at(2024, 1, 11, 14, 0, 0), false, "two hours after new moon, waxing under 1 %: the last cell"},
+    };
+    for (const Case& c : cases) {
+        open(c.utc, 52, 400);
+        const double phase = s->sun->Phase();
+        const bool waxing = s->sun->waxing();
+        const TclockRing moon = clock->ring(ringMoon);
+        EXPECT_EQ(moon.current, TfancyClock::moonCell(phase, waxing)) << c.why;
+        ASSERT_GE(moon.current, 0);
+        ASSERT_LE(moon.current, 99);
+        if (c.lit) {
+            ASSERT_FALSE(waxing) << c.why;
+            EXPECT_EQ(moon.current, 50) << c.why;
+        } else {
+            ASSERT_TRUE(waxing && phase <= 1) << c.why << " phase " << phase;
+            EXPECT_EQ(moon.current, 99) << c.why;
+        }
+        // the middle of the highlighted icon
+        const double mid = (roundEven(R() * moon.outer) + roundEven(R() * moon.inner)) / 2.0;
+        const TColor centre = pixelAt(kPi - 2 * kPi * (moon.current + 0.5) / 100, mid);
+        const int v = GetRValue(centre) + GetGValue(centre) + GetBValue(centre);
+        if (c.lit)
+            EXPECT_GT(v, 700) << c.why;
+        else
+            EXPECT_LT(v, 60) << c.why;
+    }
+}
+
+TEST_F(YearClock, CurrentCellsAreDrawnWhite)
+{
+    open(at(2024, 6, 12, 15, 37, 21));   // Wednesday
+    EXPECT_EQ(clock->dayofweek, 2);
+    for (int kind : {ringMonthDays, ringWeekdays, ringHours, ringMinutes, ringSeconds}) {
+        const TclockRing r = clock->ring(kind);
+        const int n = int(r.cells.size());
+        EXPECT_GT(whiteShare(r, r.current), 0.5) << "kind " << kind;
+        EXPECT_EQ(whiteShare(r, (r.current + 1) % n), 0) << "kind " << kind;
+        EXPECT_EQ(whiteShare(r, (r.current + n - 1) % n), 0) << "kind " << kind;
+    }
+}
+
+TEST_F(YearClock, SecondsMoveOneCellAndReachTheCanvas)
+{
+    open(at(2024, 6, 12, 15, 37, 21));
+    QImage canvas(400, 400, QImage::Format_RGB32);
+    canvas.fill(Qt::magenta);
+    {
+        QPainter p(&canvas);
+        clock->Draw(&p, 50, 40);
+    }
+    const QPoint origin(50, 40);
+    const TclockRing r = clock->ring(ringSeconds);
+    EXPECT_GT(whiteShare(r, 21, &canvas, origin), 0.3);
+    EXPECT_EQ(whiteShare(r, 22, &canvas, origin), 0);
+
+    clock->setLocaltime(local(at(2024, 6, 12, 15, 37, 22)));
+    EXPECT_GT(whiteShare(r, 22, &canvas, origin), 0.3);
+    EXPECT_EQ(whiteShare(r, 21, &canvas, origin), 0);
+    EXPECT_EQ(clock->cnt, 1);   // one globe step each second
+
+    // a new minute redraws the minute ring with its new cell
+    clock->setLocaltime(local(at(2024, 6, 12, 15, 38, 0)));
+    const TclockRing m = clock->ring(ringMinutes);
+    EXPECT_EQ(m.current, 38);
+    EXPECT_GT(whiteShare(m, 38), 0.5);
+    EXPECT_EQ(whiteShare(m, 37), 0);
+    EXPECT_GT(whiteShare(m, 38, &canvas, origin), 0.3);
+}
+
+TEST_F(YearClock, MidnightAtTheYearsEndRebuildsTheWholeDial)
+{
+    open(at(2024, 12, 31, 23, 59, 59));
+    EXPECT_EQ(clock->ring(ringYearDays).current, 365);
+    clock->cnt = 7;
+    clock->setLocaltime(local(at(2025, 1, 1, 0, 0, 0)));
+    EXPECT_EQ(clock->cnt, 0);   // rebuilt: the globe steps start again
+    EXPECT_EQ(clock->daysInYear, 365);
+    const TclockRing days = clock->ring(ringYearDays);
+    EXPECT_EQ(days.current, 0);
+    EXPECT_EQ(int(days.cells.size()), 365);
+    EXPECT_EQ(clock->ring(ringMonths).current, 0);
+}
+
+TEST_F(YearClock, WithoutATextureNothingIsBuilt)
+{
+    make();
+    TfancyClock c;
+    c.setWidth(200);
+    c.setLocaltime(local(at(2024, 6, 12, 15, 37, 21)));
+    EXPECT_TRUE(c.halfPicture().isNull());
+    QImage canvas(50, 50, QImage::Format_RGB32);
+    canvas.fill(Qt::magenta);
+    QPainter p(&canvas);
+    c.Draw(&p, 0, 0);   // draws nothing, fails nothing
+    p.end();
+    EXPECT_EQ(canvas.pixel(10, 10), QColor(Qt::magenta).rgb());
+}
