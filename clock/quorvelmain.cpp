@@ -1,4 +1,5 @@
 #include "quorvelmain.h"
+#include "s_clock.h"
 #include "s_sky.h"
 #include "s_skyview.h"
 
@@ -413,7 +414,7 @@ void TsunForm::FormResize()
         h = height();
         step = QStringLiteral("d");
         if (saverOrWall()) {
-            for (QWidget* page : {static_cast<QWidget*>(map), setUp, static_cast<QWidget*>(skyView), cp})
+            for (QWidget* page : {static_cast<QWidget*>(map), setUp, static_cast<QWidget*>(skyView), static_cast<QWidget*>(cp)})
                 if (page)
                     page->setGeometry(0, 0, w, h);
         } else if (!tabs) {
@@ -421,6 +422,8 @@ void TsunForm::FormResize()
             tabs->setGeometry(0, 0, w, h);
             mapTab = tabs->add(os ? os->wd(QStringLiteral("general"), QStringLiteral("Map")) : QStringLiteral("Map"));
             mapTab->setPage(map);
+            clockTab = tabs->add(os ? os->wd(QStringLiteral("general"), QStringLiteral("Clock")) : QStringLiteral("Clock"));
+            clockTab->onNeedPage = [this](widgets::Ttab* t) { t->setPage(makeClockPage()); };
             skyTab = tabs->add(os ? os->wd(QStringLiteral("general"), QStringLiteral("Sky")) : QStringLiteral("Sky"));
             skyTab->onNeedPage = [this](widgets::Ttab* t) { t->setPage(makeSkyView()); };
             tabs->onTab = [this](widgets::Ttab* t) { tabChanged(t); };
@@ -465,7 +468,14 @@ void TsunForm::secondStep(const QDateTime& utc)
     updateTime(utc);
     if (skyView && skyView->isVisibleTo(this))
         skyView->dosecond(nullptr);
-    // The year-clock page takes its steps here once it exists.
+    if (cp && cp->isVisibleTo(this) && utc.time().second() != lastsec) {
+        cp->doMoment(nullptr);
+        // The map page's stages and picture stay current behind the clock: the year clock's
+        // globe is draped with its copy.
+        if (utc.time().second() == 57 && map)
+            map->doSecond(nullptr);
+        lastsec = utc.time().second();
+    }
     if (map && map->isVisibleTo(this))
         map->doSecond(nullptr);
 }
@@ -539,6 +549,8 @@ void TsunForm::showDisplay(QObject* sender)
         sunBase->saverChoice = 0;
     if (sunBase->locationChanged) {
         map->initialized = false;
+        if (cp)
+            cp->initialized = false;
         sunBase->locationChanged = false;
     }
     if (sunBase->saverChoice == 1) {
@@ -553,9 +565,17 @@ void TsunForm::showDisplay(QObject* sender)
         map->Leave();
         if (cp)
             cp->hide();
+    } else if (sunBase->saverChoice == 2) {
+        TclockPage* page = makeClockPage();
+        page->setGeometry(0, 0, width(), height());
+        page->show();
+        page->reenter();
+        page->raise();
+        map->Leave();
+        if (skyView)
+            skyView->hide();
     } else {
-        // The year-clock display (2) shows the map until its page exists.
-        for (QWidget* page : {static_cast<QWidget*>(skyView), cp})
+        for (QWidget* page : {static_cast<QWidget*>(skyView), static_cast<QWidget*>(cp)})
             if (page)
                 page->hide();
         map->Reenter();
@@ -570,8 +590,12 @@ void TsunForm::tabChanged(widgets::Ttab* sender)
 {
     if (!sunBase || !map || !sender)
         return;
+    if (cp && tabs && tabs->previouslySelected() == clockTab && sender != clockTab)
+        cp->leave();
     if (sunBase->locationChanged) {
         map->initialized = false;
+        if (cp)
+            cp->initialized = false;
         sunBase->locationChanged = false;
     }
     if (sender == mapTab) {
@@ -585,7 +609,28 @@ void TsunForm::tabChanged(widgets::Ttab* sender)
             skyTab->setPage(sky);
         sky->sky->setView(TskyView::viewBearing(sunBase->skyOption), 40);
         sky->redraw();
+    } else if (sender == clockTab) {
+        map->Leave();
+        TclockPage* page = makeClockPage();
+        if (clockTab->page() != page)
+            clockTab->setPage(page);
+        lastsec = -1;
+        page->reenter();
     }
+}
+
+TclockPage* TsunForm::makeClockPage()
+{
+    if (!cp) {
+        cp = new TclockPage(this);
+        cp->locations = map ? map->locations : nullptr;
+        if (map)
+            cp->fancy->setImage(&map->mini);
+        cp->setupwin = setUp;
+        cp->initialized = false;
+        cp->setGeometry(0, 0, width(), height());
+    }
+    return cp;
 }
 
 TskyView* TsunForm::makeSkyView()

@@ -19,6 +19,7 @@ class QWindow;
 class TsecondClock;
 class TsunMap;
 class TskyView;
+class TclockPage;
 class X11ForeignWindow;
 namespace widgets {
 class Ttabs;
@@ -88,6 +89,7 @@ public:
     void updateTime(const QDateTime& utc);  // for this UTC second
     void tabChanged(widgets::Ttab* sender);
     TskyView* makeSkyView();   // the sky page, made on first use
+    TclockPage* makeClockPage();   // the year-clock page, made on first use
     void FormKeyDown(QKeyEvent* event);
     void FormKeyUp(QKeyEvent* event);
 
@@ -106,7 +108,7 @@ public:
     widgets::Ttab* clockTab = nullptr;
     TsunMap* map = nullptr;
     TskyView* skyView = nullptr;          // the sky page, made on first use
-    QWidget* cp = nullptr;                // the year-clock page, made on first use
+    TclockPage* cp = nullptr;             // the year-clock page, made on first use
     QWidget* setUp = nullptr;             // the set-up tabs, hidden
     int w = 0, h = 0;                     // client size at the last resize
     int lastsec = -1;                     // second of the last year-clock step

@@ -3,6 +3,7 @@
 // mouse hint; the configuration window.
 #include "quorvelconfig.h"
 #include "quorvelmain.h"
+#include "s_clock.h"
 #include "s_skyview.h"
 #include "s_MouseHint.h"
 #include "secondclock.h"
@@ -312,6 +313,11 @@ TEST_F(MainWindowTest, PageNameMakesAWallDisplay)
             EXPECT_EQ(form->skyView->geometry(), form->rect());
             EXPECT_FALSE(form->skyView->isHidden());
             EXPECT_TRUE(form->map->isHidden());
+        } else if (c.choice == 2) {   // the year-clock page
+            ASSERT_NE(form->cp, nullptr);
+            EXPECT_EQ(form->cp->geometry(), form->rect());
+            EXPECT_FALSE(form->cp->isHidden());
+            EXPECT_TRUE(form->map->isHidden());
         } else {
             EXPECT_FALSE(form->map->isHidden());
         }
@@ -329,12 +335,23 @@ TEST_F(MainWindowTest, PageNameMakesAWallDisplay)
     }
 }
 
-// The sky tab makes its page on first use, the map page leaves, and the map tab brings it back.
-TEST_F(MainWindowTest, SkyTabShowsTheSkyInPlaceOfTheMap)
+// The sky and clock tabs make their pages on first use, the map page leaves, and the map tab
+// brings it back; the clock page takes each second's step once.
+TEST_F(MainWindowTest, SkyAndClockTabsShowTheirPagesInPlaceOfTheMap)
 {
     start(false);
     form->showForm();
     QCoreApplication::processEvents();
+    ASSERT_NE(form->clockTab, nullptr);
+    EXPECT_EQ(form->cp, nullptr) << "made on first use";
+    form->tabs->setSelected(form->clockTab);
+    QCoreApplication::processEvents();
+    ASSERT_NE(form->cp, nullptr);
+    EXPECT_EQ(form->clockTab->page(), form->cp);
+    EXPECT_TRUE(form->cp->isVisibleTo(form.get()));
+    EXPECT_FALSE(form->map->isVisibleTo(form.get()));
+    EXPECT_EQ(form->cp->locations, form->map->locations);
+
     ASSERT_NE(form->skyTab, nullptr);
     EXPECT_EQ(form->skyView, nullptr) << "made on first use";
     form->tabs->setSelected(form->skyTab);
@@ -360,9 +377,10 @@ TEST_F(MainWindowTest, NormalWindowTimerFollowsMinimising)
     form->showForm();
     QCoreApplication::processEvents();
     ASSERT_NE(form->tabs, nullptr);
-    ASSERT_EQ(form->tabs->count(), 2);
+    ASSERT_EQ(form->tabs->count(), 3);
     EXPECT_EQ(form->tabs->getname(0), "Map");
-    EXPECT_EQ(form->tabs->getname(1), "Sky");
+    EXPECT_EQ(form->tabs->getname(1), "Clock");
+    EXPECT_EQ(form->tabs->getname(2), "Sky");
     EXPECT_EQ(form->mapTab->page(), form->map);
     EXPECT_TRUE(form->map->isVisibleTo(form.get()));
     EXPECT_TRUE(form->Timer1->isActive());
