@@ -490,8 +490,11 @@ void Tsky::drawCaption(QImage& canvas)
     p.setPen(QColor(255, 255, 255));
     setTextAlign(&p, TA_RIGHT | TA_TOP);
     fontMan->TopTextOut(&p, width - os->gp(8), height - os->gp(30),
-                        os->wd(QStringLiteral("brivane"), QStringLiteral("The sky from")) + QLatin1Char(' ') + home +
-                            QStringLiteral(",  ") + time + QStringLiteral("   ") + date);
+                        // without a home place yet the line starts with the time
+                        (home.isEmpty() ? QString()
+                                        : os->wd(QStringLiteral("brivane"), QStringLiteral("The sky from")) +
+                                              QLatin1Char(' ') + home + QStringLiteral(",  ")) +
+                            time + QStringLiteral("   ") + date);
 
     QFont f = saved;
     f.setUnderline(true);
