@@ -11,6 +11,7 @@
 #include "i_sqlite.h"
 #include "s_base.h"
 #include <QDir>
+#include <QThread>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
@@ -158,6 +159,11 @@ protected:
     void TearDown() override
     {
         finalizeSunBase();
+        // A page test that serves the event loop past the state's first cloud check starts a
+        // download (to a closed port); an abandoned one still running when the test program
+        // ends would meet the library teardown under it.
+        for (int i = 0; i < 1000 && cloudDownloadRunning(); ++i)
+            QThread::msleep(10);
         setMessageHook(previousHook);
         os->resourcedir = os->basedir();
     }
