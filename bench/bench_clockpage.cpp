@@ -12,7 +12,6 @@
 #include <benchmark/benchmark.h>
 #include <algorithm>
 #include <chrono>
-#include <memory>
 
 namespace {
 
@@ -21,9 +20,11 @@ QImage texture;
 // One clock state and one page for all the benchmarks; nullptr without the generated data.
 TclockPage* clockPage()
 {
-    static std::unique_ptr<TclockPage> page;
+    // Kept to the end, as the application is: destroyed at exit it would close its window after
+    // the platform plugin has gone.
+    static TclockPage* page = nullptr;
     static bool tried = false;
-    if (tried) return page.get();
+    if (tried) return page;
     tried = true;
     const QString home = bench::startServices("bench_clockpage");
     if (!dateMan) dateMan = new TdateMan();
@@ -33,13 +34,13 @@ TclockPage* clockPage()
     sunBase->setGmt(bench::moment());
     bench::addPlaces(sunBase->locations());
     texture = sunBase->finished().scaled(720, 360, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    page = std::make_unique<TclockPage>(nullptr);
+    page = new TclockPage(nullptr);
     page->locations = sunBase->locations();
     page->fancy->setImage(&texture);
     page->resize(1920, 1080);
     page->show();
     QCoreApplication::processEvents();
-    return page.get();
+    return page;
 }
 
 // Moves the clock state on by one second within the minute (seconds 1..56, as the globe steps

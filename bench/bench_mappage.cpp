@@ -9,16 +9,17 @@
 #include "bench_support.h"
 #include <QApplication>
 #include <benchmark/benchmark.h>
-#include <memory>
 
 namespace {
 
 // One clock state and one page for all the benchmarks; nullptr without the generated data.
 TsunMap* mapPage()
 {
-    static std::unique_ptr<TsunMap> page;
+    // Kept to the end, as the application is: destroyed at exit it would close its window after
+    // the platform plugin has gone.
+    static TsunMap* page = nullptr;
     static bool tried = false;
-    if (tried) return page.get();
+    if (tried) return page;
     tried = true;
     const QString home = bench::startServices("bench_mappage");
     if (!dateMan) dateMan = new TdateMan();
@@ -27,13 +28,13 @@ TsunMap* mapPage()
     sunBase->setGmt(bench::moment());
     sunBase->TZopacity = 30;
     bench::addPlaces(sunBase->locations());
-    page = std::make_unique<TsunMap>(nullptr);
+    page = new TsunMap(nullptr);
     page->resize(1920, 1080);
     page->show();
     QCoreApplication::processEvents();
     sunBase->finished();
     page->Redraw();
-    return page.get();
+    return page;
 }
 
 void BM_MapPageSecond(benchmark::State& state)
