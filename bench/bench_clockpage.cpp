@@ -9,12 +9,9 @@
 #include "s_clock.h"
 #include "s_locations.h"
 #include <QApplication>
-#include <QDir>
-#include <QFile>
 #include <benchmark/benchmark.h>
 #include <algorithm>
 #include <chrono>
-#include <memory>
 
 namespace {
 
@@ -23,34 +20,27 @@ QImage texture;
 // One clock state and one page for all the benchmarks; nullptr without the generated data.
 TclockPage* clockPage()
 {
-    static std::unique_ptr<TclockPage> page;
+    // Kept to the end, as the application is: destroyed at exit it would close its window after
+    // the platform plugin has gone.
+    static TclockPage* page = nullptr;
     static bool tried = false;
-    if (tried) return page.get();
+    if (tried) return page;
     tried = true;
     const QString home = bench::startServices("bench_clockpage");
     if (!dateMan) dateMan = new TdateMan();
-    const QString built = QStringLiteral(TOLVERN_BINARY_DIR "/data/");
-    if (!QFile::exists(built + "Brivane75-1920.db")) return nullptr;
-    const QString install = home + "/install/";
-    QDir().mkpath(install + "data");
-    for (const char* f : {"Brivane75-1920.db", "timezones.db"}) QFile::copy(built + f, install + "data/" + f);
-    baseFolder = install;
+    if (!bench::installGeneratedData(home)) return nullptr;
     sunBase = new TsunBase;
     sunBase->useFixedTime = true;
     sunBase->setGmt(bench::moment());
-    if (Tlocations* places = sunBase->locations()) {
-        places->add(QStringLiteral("IND|Delhi"), 77.2, 28.6);
-        places->add(QStringLiteral("USA|New York"), -74, 40.7);
-        places->add(QStringLiteral("JPN|Tokyo"), 139.7, 35.7);
-    }
+    bench::addPlaces(sunBase->locations());
     texture = sunBase->finished().scaled(720, 360, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    page = std::make_unique<TclockPage>(nullptr);
+    page = new TclockPage(nullptr);
     page->locations = sunBase->locations();
     page->fancy->setImage(&texture);
     page->resize(1920, 1080);
     page->show();
     QCoreApplication::processEvents();
-    return page.get();
+    return page;
 }
 
 // Moves the clock state on by one second within the minute (seconds 1..56, as the globe steps
@@ -64,10 +54,7 @@ void nextSecond(SYSTEMTIME& t)
 void BM_ClockPageSecond(benchmark::State& state)
 {
     TclockPage* page = clockPage();
-    if (!page) {
-        state.SkipWithError("no generated data");
-        return;
-    }
+    if (bench::skipWithout(state, page)) return;
     SYSTEMTIME t = bench::moment();
     double worst = 0;
     for (auto _ : state) {
@@ -85,10 +72,7 @@ BENCHMARK(BM_ClockPageSecond)->Unit(benchmark::kMillisecond)->Iterations(200);
 void BM_ClockPagePaintOnly(benchmark::State& state)
 {
     TclockPage* page = clockPage();
-    if (!page) {
-        state.SkipWithError("no generated data");
-        return;
-    }
+    if (bench::skipWithout(state, page)) return;
     for (auto _ : state) page->repaint();
 }
 BENCHMARK(BM_ClockPagePaintOnly)->Unit(benchmark::kMillisecond);
@@ -96,10 +80,7 @@ BENCHMARK(BM_ClockPagePaintOnly)->Unit(benchmark::kMillisecond);
 void BM_ClockPageTickSameSecond(benchmark::State& state)
 {
     TclockPage* page = clockPage();
-    if (!page) {
-        state.SkipWithError("no generated data");
-        return;
-    }
+    if (bench::skipWithout(state, page)) return;
     page->doMoment(nullptr);
     for (auto _ : state) page->doMoment(nullptr);
 }
@@ -108,10 +89,7 @@ BENCHMARK(BM_ClockPageTickSameSecond)->Unit(benchmark::kMicrosecond);
 void BM_ClockPageHourlyRebuild(benchmark::State& state)
 {
     TclockPage* page = clockPage();
-    if (!page) {
-        state.SkipWithError("no generated data");
-        return;
-    }
+    if (bench::skipWithout(state, page)) return;
     SYSTEMTIME t = bench::moment();
     for (auto _ : state) {
         // a new hour each round: the whole dial

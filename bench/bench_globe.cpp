@@ -6,8 +6,6 @@
 #include "i_Geom.h"
 #include "s_base.h"
 #include "s_globe.h"
-#include <QDir>
-#include <QFile>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -23,13 +21,7 @@ GlobeBench& globe()
 {
     static GlobeBench* g = nullptr;
     if (g) return *g;
-    const QString home = bench::startServices("bench_globe");
-    const QString install = home + "/install/";
-    QDir().mkpath(install + "data");
-    const QString built = QStringLiteral(TOLVERN_BINARY_DIR "/data/");
-    for (const char* f : {"Brivane75-1920.db", "timezones.db"})
-        if (QFile::exists(built + f)) QFile::copy(built + f, install + "data/" + f);
-    baseFolder = install;
+    bench::installGeneratedData(bench::startServices("bench_globe"));
     TsunBase* s = new TsunBase;
     s->setHomeLong(0);
     s->setHomeLat(51.5);

@@ -8,52 +8,39 @@
 #include "s_locations.h"
 #include "bench_support.h"
 #include <QApplication>
-#include <QDir>
-#include <QFile>
 #include <benchmark/benchmark.h>
-#include <memory>
 
 namespace {
 
 // One clock state and one page for all the benchmarks; nullptr without the generated data.
 TsunMap* mapPage()
 {
-    static std::unique_ptr<TsunMap> page;
+    // Kept to the end, as the application is: destroyed at exit it would close its window after
+    // the platform plugin has gone.
+    static TsunMap* page = nullptr;
     static bool tried = false;
-    if (tried) return page.get();
+    if (tried) return page;
     tried = true;
     const QString home = bench::startServices("bench_mappage");
     if (!dateMan) dateMan = new TdateMan();
-    const QString built = QStringLiteral(TOLVERN_BINARY_DIR "/data/");
-    if (!QFile::exists(built + "Brivane75-1920.db")) return nullptr;
-    const QString install = home + "/install/";
-    QDir().mkpath(install + "data");
-    for (const char* f : {"Brivane75-1920.db", "timezones.db"}) QFile::copy(built + f, install + "data/" + f);
-    baseFolder = install;
+    if (!bench::installGeneratedData(home)) return nullptr;
     sunBase = new TsunBase;
     sunBase->setGmt(bench::moment());
     sunBase->TZopacity = 30;
-    if (Tlocations* places = sunBase->locations()) {
-        places->add(QStringLiteral("IND|Delhi"), 77.2, 28.6);
-        places->add(QStringLiteral("USA|New York"), -74, 40.7);
-        places->add(QStringLiteral("JPN|Tokyo"), 139.7, 35.7);
-    }
-    page = std::make_unique<TsunMap>(nullptr);
+    bench::addPlaces(sunBase->locations());
+    page = new TsunMap(nullptr);
     page->resize(1920, 1080);
     page->show();
     QCoreApplication::processEvents();
     sunBase->finished();
     page->Redraw();
-    return page.get();
+    return page;
 }
 
 void BM_MapPageSecond(benchmark::State& state)
 {
     TsunMap* page = mapPage();
-    if (!page) {
-        state.SkipWithError("no generated data");
-        return;
-    }
+    if (bench::skipWithout(state, page)) return;
     page->initialized = true;
     dateMan->fsec = 17;
     for (auto _ : state) page->doSecond(nullptr);
@@ -63,10 +50,7 @@ BENCHMARK(BM_MapPageSecond)->Unit(benchmark::kMillisecond);
 void BM_MapPageRedraw(benchmark::State& state)
 {
     TsunMap* page = mapPage();
-    if (!page) {
-        state.SkipWithError("no generated data");
-        return;
-    }
+    if (bench::skipWithout(state, page)) return;
     sunBase->finished();
     for (auto _ : state) page->Redraw();
 }

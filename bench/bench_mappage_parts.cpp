@@ -8,8 +8,6 @@
 #include "s_Map_clock.h"
 #include "s_Map_panel.h"
 #include "s_base.h"
-#include <QDir>
-#include <QFile>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -18,13 +16,7 @@ TsunBase* clockState()
 {
     static TsunBase* s = nullptr;
     if (s) return s;
-    const QString home = bench::startServices("bench_mappage_parts");
-    const QString install = home + "/install/";
-    QDir().mkpath(install + "data");
-    const QString built = QStringLiteral(TOLVERN_BINARY_DIR "/data/");
-    for (const char* f : {"Brivane75-1920.db", "timezones.db"})
-        if (QFile::exists(built + f)) QFile::copy(built + f, install + "data/" + f);
-    baseFolder = install;
+    bench::installGeneratedData(bench::startServices("bench_mappage_parts"));
     s = new TsunBase;
     s->homePlace = QStringLiteral("GB|London");
     s->setHomeTZid(QStringLiteral("GBR"));

@@ -2,8 +2,11 @@
 // Shared set-up of the benchmark programs.
 #include "bitmap.h"
 #include "i_base.h"
+#include "s_base.h"
+#include "s_locations.h"
 #include "zones.h"
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QString>
@@ -43,6 +46,38 @@ inline QString startServices(const char* program)
     new QApplication(argc, argv);
     os = new Tos();
     return home.path();
+}
+
+// An installation under the private folder <home>/install/ holding copies of the generated map
+// and time-zone databases (build/data) as far as they are built, made the clock's base folder.
+// Returns whether the map database was there.
+inline bool installGeneratedData(const QString& home)
+{
+    const QString built = QStringLiteral(TOLVERN_BINARY_DIR "/data/");
+    const QString install = home + "/install/";
+    QDir().mkpath(install + "data");
+    for (const char* f : {"Brivane75-1920.db", "timezones.db"})
+        if (QFile::exists(built + f)) QFile::copy(built + f, install + "data/" + f);
+    baseFolder = install;
+    return QFile::exists(built + "Brivane75-1920.db");
+}
+
+// The three places the clock page benchmarks show, one in each of three continents.
+inline void addPlaces(Tlocations* places)
+{
+    if (!places) return;
+    places->add(QStringLiteral("IND|Delhi"), 77.2, 28.6);
+    places->add(QStringLiteral("USA|New York"), -74, 40.7);
+    places->add(QStringLiteral("JPN|Tokyo"), 139.7, 35.7);
+}
+
+// Marks the benchmark as skipped, with the reason, when its subject could not be set up.
+// Returns whether it was.
+inline bool skipWithout(benchmark::State& state, const void* subject, const char* why = "no generated data")
+{
+    if (subject) return false;
+    state.SkipWithError(why);
+    return true;
 }
 
 // The moment every clock benchmark is set to: a winter night with the moon up over part of it.

@@ -11,8 +11,6 @@
 #include "s_base.h"
 #include "s_locations.h"
 #include <QApplication>
-#include <QDir>
-#include <QFile>
 #include <QTemporaryDir>
 #include "bench_support.h"
 #include <benchmark/benchmark.h>
@@ -43,13 +41,7 @@ TsunBase* clockState()
     if (tried) return s;
     tried = true;
     const QString home = bench::startServices("bench_wallpaper");
-
-    const QString built = QStringLiteral(TOLVERN_BINARY_DIR "/data/");
-    if (!QFile::exists(built + "Brivane75-1920.db")) return nullptr;
-    const QString install = home + "/install/";
-    QDir().mkpath(install + "data");
-    for (const char* f : {"Brivane75-1920.db", "timezones.db"}) QFile::copy(built + f, install + "data/" + f);
-    baseFolder = install;
+    if (!bench::installGeneratedData(home)) return nullptr;
     productName = QStringLiteral("Tolvern Brivane 7");
     s = new TsunBase;
     s->showLatLong = true;
@@ -78,10 +70,7 @@ TsunBase* clockState()
 
 void compose(benchmark::State& state, const QSize& screen)
 {
-    if (!clockState()) {
-        state.SkipWithError("no generated map data");
-        return;
-    }
+    if (bench::skipWithout(state, clockState(), "no generated map data")) return;
     TsunBaseAccess::freshMiniClocks(*clockState());
     QImage bm0, bm2;
     const QRect freeArea(QPoint(0, 0), screen);
@@ -103,10 +92,7 @@ BENCHMARK(BM_ComposeWallpaper2560)->Unit(benchmark::kMillisecond);
 void BM_MiniClocks(benchmark::State& state)
 {
     TsunBase* s = clockState();
-    if (!s) {
-        state.SkipWithError("no generated map data");
-        return;
-    }
+    if (bench::skipWithout(state, s, "no generated map data")) return;
     TsunBaseAccess::freshMiniClocks(*s);
     QImage bm = s->finished().copy();
     for (auto _ : state) {
@@ -125,10 +111,7 @@ BENCHMARK(BM_ReferenceBlend)->Unit(benchmark::kMillisecond);
 void BM_WallpaperMinute(benchmark::State& state)
 {
     TsunBase* s = clockState();
-    if (!s) {
-        state.SkipWithError("no generated map data");
-        return;
-    }
+    if (bench::skipWithout(state, s, "no generated map data")) return;
     TsunBaseAccess::freshMiniClocks(*s);
     QImage bm0, bm2;
     const QSize screen(1920, 1080);
