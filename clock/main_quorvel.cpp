@@ -25,18 +25,6 @@
 
 namespace {
 
-// Why there is no X display to open; empty when there is one.
-QString displayProblem()
-{
-    const QString name = qEnvironmentVariable("DISPLAY");
-    if (name.isEmpty())
-        return QStringLiteral("no X display (DISPLAY is not set).");
-    X11Display probe(name);
-    if (!probe.isOpen())
-        return QStringLiteral("cannot open the X display \"%1\".").arg(name);
-    return QString();
-}
-
 // Ends what the clock's units made, in the reverse order of their making.
 void finalizeUnits()
 {
@@ -87,7 +75,7 @@ int main(int argc, char** argv)
     for (int i = 0; i < argc; ++i)
         original << QString::fromLocal8Bit(argv[i]);
 
-    const QString noDisplay = displayProblem();
+    const QString noDisplay = x11DisplayProblem();
     if (!noDisplay.isEmpty()) {
         std::fprintf(stderr, "Brivane: %s\n", qPrintable(noDisplay));
         return 1;

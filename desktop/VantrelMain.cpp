@@ -374,17 +374,6 @@ QString vantrelDataProblem(const QString& resourceFolder)
     return QString();
 }
 
-QString vantrelDisplayProblem(const QString& display)
-{
-    const QString name = display.isEmpty() ? qEnvironmentVariable("DISPLAY") : display;
-    if (name.isEmpty())
-        return QStringLiteral("no X display (DISPLAY is not set).");
-    X11Display probe(name);
-    if (!probe.isOpen())
-        return QStringLiteral("cannot open the X display \"%1\".").arg(name);
-    return QString();
-}
-
 // ---- the form ----
 
 TVantrelForm::TVantrelForm(const QStringList& arguments, QWidget* parent)

@@ -69,9 +69,6 @@ void removeWallpaperFile(const QString& path);
 // map database is there to be read.
 QString vantrelDataProblem(const QString& resourceFolder);
 
-// Why there is no X display to put the wallpaper on (display as for XOpenDisplay, empty:
-// $DISPLAY); empty when one can be opened.
-QString vantrelDisplayProblem(const QString& display = QString());
 
 // ---- the program's form ----
 

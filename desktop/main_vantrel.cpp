@@ -1,6 +1,7 @@
 // The wallpaper program: no window of its own, an icon in the notification area, the live sun
 // map as the desktop background.
 #include "VantrelMain.h"
+#include "x11foreign.h"
 #include "i_base.h"
 #include "i_sqlite.h"
 #include "s_base.h"
@@ -13,7 +14,7 @@ int main(int argc, char** argv)
 {
     // The wallpaper lives on an X display: without one, say so in one line rather than let the
     // toolkit abort.
-    const QString noDisplay = vantrelDisplayProblem();
+    const QString noDisplay = x11DisplayProblem();
     if (!noDisplay.isEmpty()) {
         std::fprintf(stderr, "Brivane Desktop: %s\n", qPrintable(noDisplay));
         return 1;

@@ -462,3 +462,14 @@ void X11ForeignWindow::processEvents()
         }
     }
 }
+
+QString x11DisplayProblem(const QString& display)
+{
+    const QString name = display.isEmpty() ? qEnvironmentVariable("DISPLAY") : display;
+    if (name.isEmpty())
+        return QStringLiteral("no X display (DISPLAY is not set).");
+    X11Display probe(name);
+    if (!probe.isOpen())
+        return QStringLiteral("cannot open the X display \"%1\".").arg(name);
+    return QString();
+}

@@ -105,3 +105,7 @@ private:
     bool destroyed_ = false;
     std::shared_ptr<int> life_ = std::make_shared<int>(0);   // expires with this object
 };
+
+// Why there is no X display to open (display as for XOpenDisplay; empty: $DISPLAY), as one line
+// for the user; empty when one can be opened.
+QString x11DisplayProblem(const QString& display = QString());
