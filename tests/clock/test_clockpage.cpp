@@ -4,7 +4,7 @@
 #include "i_Geom.h"
 #include "s_clock.h"
 #include "s_locations.h"
-#include "test_base_support.h"
+#include "test_page_support.h"
 #include <QApplication>
 #include <QLocale>
 #include <QMouseEvent>
@@ -22,31 +22,20 @@ namespace {
 
 int gp(double v) { return os->gp(v); }
 
-class ClockPage : public ClockTest {
+class ClockPage : public DrawnClockTest {
 protected:
-    void SetUp() override
-    {
-        ClockTest::SetUp();
-        if (!lineMan) lineMan = new TlineMan();
-        savedLocale = QLocale();
-        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
-    }
     void TearDown() override
     {
         page.reset();
         host.reset();
-        finalizeGeometry();
-        QLocale::setDefault(savedLocale);
-        ClockTest::TearDown();
+        DrawnClockTest::TearDown();
     }
 
     // A clock state on a fixed UTC moment with home London, and the places given as
     // "name=zone" (at 0 E 0 N: only their zones matter here).
     TsunBase* state(const QStringList& places, const SYSTEMTIME& utc = at(2024, 6, 12, 9, 0, 0))
     {
-        s = make();
-        // no cloud download: the page spins the event loop past the state's first cloud check
-        s->ini->writeIni("cloud url", "");
+        s = makeWithoutClouds();
         s->useFixedTime = true;
         s->setGmt(utc);
         Tlocations* l = s->locations();
@@ -94,7 +83,6 @@ protected:
     QImage mini;
     std::unique_ptr<QWidget> host;
     std::unique_ptr<TclockPage> page;
-    QLocale savedLocale;
 };
 
 void release(QWidget* w, Qt::MouseButton b)

@@ -1,39 +1,20 @@
 // The cloud layer against a web server on 127.0.0.1: when a download starts, what a good one
 // leaves behind, and that bad answers leave the old clouds alone.
 #include "test_base_support.h"
+#include "eventwait.h"
 #include "bitmapio.h"
 #include "httpserver.h"
 #include "jpegcodec.h"
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QThread>
 #include <algorithm>
-#include <functional>
 
 using namespace clocktest;
 
 namespace {
 
 const QString kPath = QStringLiteral("/clouds/clouds_2048.jpg");
-
-// Runs the event loop until the condition holds (at most a generous while).
-bool waitFor(const std::function<bool()>& done, int ms = 30000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
-    }
-    return done();
-}
-
-void pump(int ms)
-{
-    waitFor([] { return false; }, ms);
-}
 
 int cloudy(int v, int c)
 {

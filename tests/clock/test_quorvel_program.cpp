@@ -3,8 +3,6 @@
 // and the daemon-run saver drawing into a window the test made, the configuration window, and a
 // switch that starts nothing.
 #include "i_sqlite.h"
-#include "x11foreign.h"
-#include "xvfb.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -23,16 +21,13 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
+#include "programfixture.h"   // with the X headers: Xlib defines words Qt uses
 
 namespace {
 
 // Generous: a checked build on a busy machine starts the program, and checks its memory at
 // exit, many times slower than a plain run; a passing test waits no longer than it must.
 constexpr int slowWaitMs = 90000;
-
-const QString builtProgram = QStringLiteral(TOLVERN_BINARY_DIR "/quorvel");
-const QString builtData = QStringLiteral(TOLVERN_BINARY_DIR "/data/");
-const QString mapFile = QStringLiteral("Brivane75-1920.db");
 
 bool waitUntil(const std::function<bool()>& done, int ms = slowWaitMs)
 {
@@ -45,41 +40,14 @@ bool waitUntil(const std::function<bool()>& done, int ms = slowWaitMs)
     return true;
 }
 
-class QuorvelProgram : public ::testing::Test {
+class QuorvelProgram : public ProgramFixture {
 protected:
-    void SetUp() override
+    QuorvelProgram()
+        : ProgramFixture({"quorvel", {"Brivane75-1920.db", "timezones.db", "preview.bmp"}, true, slowWaitMs})
     {
-        if (!QFile::exists(builtProgram))
-            GTEST_SKIP() << "no quorvel program";
-        if (!QFile::exists(builtData + mapFile))
-            GTEST_SKIP() << "no map data";
-        ASSERT_TRUE(work.isValid());
-        for (const char* d : {"runtime", "data", "config", "cache", "tmp", "install/data"})
-            ASSERT_TRUE(QDir().mkpath(work.filePath(d)));
-        QFile::setPermissions(work.filePath("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        ASSERT_TRUE(QFile::copy(builtProgram, program()));
-        for (const QString& f : {mapFile, QStringLiteral("timezones.db"), QStringLiteral("preview.bmp")})
-            QFile::copy(builtData + f, work.filePath("install/data/" + f));
-        xvfb = std::make_unique<XvfbServer>(screenSize().width(), screenSize().height());
-        if (!xvfb->started())
-            GTEST_SKIP() << "Xvfb could not start";
-        x = std::make_unique<X11Display>(xvfb->display());
-        ASSERT_TRUE(x->isOpen());
     }
-    void TearDown() override
-    {
-        for (auto& p : processes)
-            if (p->state() != QProcess::NotRunning) {
-                p->kill();
-                p->waitForFinished(5000);
-            }
-        processes.clear();
-        x.reset();
-        xvfb.reset();
-    }
-    virtual QSize screenSize() const { return QSize(1280, 1024); }
+    QSize screenSize() const override { return QSize(1280, 1024); }
 
-    QString program() const { return work.filePath("install/quorvel"); }
     QString userDb() const { return work.filePath("data/Tolvern/Brivane 7/user.db"); }
 
     void writeSettings(const std::vector<std::pair<QString, QString>>& settings)
@@ -102,29 +70,11 @@ protected:
 
     QProcess* start(const QStringList& args, const std::vector<std::pair<QString, QString>>& env = {})
     {
-        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-        e.insert("DISPLAY", xvfb->display());
-        e.insert("QT_QPA_PLATFORM", "xcb");
-        e.insert("XDG_RUNTIME_DIR", work.filePath("runtime"));
-        e.insert("XDG_DATA_HOME", work.filePath("data"));
-        e.insert("XDG_CONFIG_HOME", work.filePath("config"));
-        e.insert("XDG_CACHE_HOME", work.filePath("cache"));
-        e.insert("TMPDIR", work.filePath("tmp"));
+        QProcessEnvironment e = environment(xvfb->display());
         e.remove("XSCREENSAVER_WINDOW");
         for (const auto& [k, v] : env)
             e.insert(k, v);
-        auto p = std::make_unique<QProcess>();
-        p->setProcessEnvironment(e);
-        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        p->setStandardOutputFile(QProcess::nullDevice());
-        p->start(program(), args);
-        EXPECT_TRUE(p->waitForStarted(slowWaitMs));
-        processes.push_back(std::move(p));
-        return processes.back().get();
-    }
-    static bool finishes(QProcess* p, int ms = slowWaitMs)
-    {
-        return p->state() == QProcess::NotRunning || p->waitForFinished(ms);
+        return launch(args, e, QProcess::ForwardedErrorChannel);
     }
     // Ends the program as the system would, and expects it to end cleanly.
     void terminate(QProcess* p)
@@ -171,24 +121,6 @@ protected:
             return QRect();
         return QRect(a.x, a.y, a.width, a.height);
     }
-    int shownTopLevels()
-    {
-        Display* d = x->handle();
-        Window root = 0, parent = 0, *children = nullptr;
-        unsigned int n = 0;
-        int shown = 0;
-        if (!XQueryTree(d, x->root(), &root, &parent, &children, &n))
-            return 0;
-        for (unsigned int i = 0; i < n; ++i) {
-            XWindowAttributes a;
-            if (XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable && a.width > 20)
-                ++shown;
-        }
-        if (children)
-            XFree(children);
-        return shown;
-    }
-
     void sendKey(unsigned long w, KeySym sym)
     {
         Display* d = x->handle();
@@ -255,11 +187,6 @@ protected:
             XFree(children);
         return shown;
     }
-
-    QTemporaryDir work;
-    std::unique_ptr<XvfbServer> xvfb;
-    std::unique_ptr<X11Display> x;
-    std::vector<std::unique_ptr<QProcess>> processes;
 };
 
 class QuorvelFullHd : public QuorvelProgram {

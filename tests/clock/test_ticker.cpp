@@ -2,6 +2,7 @@
 // stories (web pages only), scrolling and reloading only while the page is shown, and the
 // reload interval, against a web server on 127.0.0.1.
 #include "test_base_support.h"
+#include "eventwait.h"
 #include "httpserver.h"
 #include "i_Font.h"
 #include "i_rss.h"
@@ -9,31 +10,15 @@
 #include "s_Map_rss.h"
 #include <QCoreApplication>
 #include <QDesktopServices>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QThread>
 #include <QTimer>
 #include <QUrl>
-#include <functional>
 
 using namespace clocktest;
 
 namespace {
-
-bool waitFor(const std::function<bool()>& done, int ms = 20000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
-    }
-    return done();
-}
-
-void pump(int ms) { waitFor([] { return false; }, ms); }
 
 struct Item {
     QString title, link;

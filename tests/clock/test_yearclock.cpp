@@ -4,7 +4,7 @@
 #include "i_Geom.h"
 #include "i_Sun.h"
 #include "s_clock.h"
-#include "test_base_support.h"
+#include "test_page_support.h"
 #include <QLocale>
 #include <QPainter>
 #include <cmath>
@@ -16,30 +16,19 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-class YearClock : public ClockTest {
+class YearClock : public DrawnClockTest {
 protected:
-    void SetUp() override
-    {
-        ClockTest::SetUp();
-        if (!lineMan) lineMan = new TlineMan();
-        savedLocale = QLocale();
-        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
-    }
     void TearDown() override
     {
         clock.reset();
-        finalizeGeometry();
-        QLocale::setDefault(savedLocale);
-        ClockTest::TearDown();
+        DrawnClockTest::TearDown();
     }
 
     // A clock state at a UTC moment with home on UTC at a latitude, and a clock of width 300
     // showing home's local time.
     TfancyClock* open(const SYSTEMTIME& utc, double lat = 52, int width = 300)
     {
-        s = make();
-        // no cloud download: the page spins the event loop past the state's first cloud check
-        s->ini->writeIni("cloud url", "");
+        s = makeWithoutClouds();
         s->setHomeTZid("UTC");
         s->setHomeLat(lat);
         s->setGmt(utc);
@@ -84,7 +73,6 @@ protected:
     TsunBase* s = nullptr;
     QImage mini;
     std::unique_ptr<TfancyClock> clock;
-    QLocale savedLocale;
 };
 
 double span(const TclockCell& c) { return c.end - c.start; }

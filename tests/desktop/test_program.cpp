@@ -9,8 +9,6 @@
 #include "instancelock.h"
 #include "s_locations.h"
 #include "x11saver.h"
-#include "x11foreign.h"
-#include "xvfb.h"
 
 #include <QDateTime>
 #include <QDeadlineTimer>
@@ -32,6 +30,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include "foreignroot.h"   // last: Xlib defines words Qt uses
+#include "programfixture.h"
 
 namespace {
 
@@ -39,49 +38,22 @@ namespace {
 // memory at exit, many times slower than a plain run; a passing test waits no longer for it.
 constexpr int slowWaitMs = 60000;
 
-const QString builtProgram = QStringLiteral(TOLVERN_BINARY_DIR "/vantrel");
-const QString builtData = QStringLiteral(TOLVERN_BINARY_DIR "/data/");
 const QString mapFile = QStringLiteral("Brivane75-1920.db");
 
-class VantrelProgram : public ::testing::Test {
+class VantrelProgram : public ProgramFixture {
 protected:
+    VantrelProgram() : ProgramFixture({"vantrel", {mapFile, "timezones.db"}, false, slowWaitMs}) {}
+
     void SetUp() override
     {
-        if (!QFile::exists(builtProgram))
-            GTEST_SKIP() << "no vantrel program";
-        ASSERT_TRUE(work.isValid());
-        // Sockets, locks, the user's data and the installation of this test alone: tests run
-        // side by side, and the program writes into its map database.
-        for (const char* d : {"runtime", "data", "config", "cache", "tmp", "install/data"})
-            ASSERT_TRUE(QDir().mkpath(work.filePath(d)));
-        QFile::setPermissions(work.filePath("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        ProgramFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        // The test's own look-ups of the program's socket and lock go to this test's folder.
         setenv("XDG_RUNTIME_DIR", QFile::encodeName(work.filePath("runtime")).constData(), 1);
-        ASSERT_TRUE(QFile::copy(builtProgram, program()));
-        haveData = QFile::exists(builtData + mapFile);
-        if (haveData)
-            for (const QString& f : {mapFile, QStringLiteral("timezones.db")})
-                QFile::copy(builtData + f, work.filePath("install/data/" + f));
-
-        xvfb = std::make_unique<XvfbServer>(screenSize().width(), screenSize().height());
-        if (!xvfb->started())
-            GTEST_SKIP() << "Xvfb could not start";
-        other = std::make_unique<X11Display>(xvfb->display());
-        ASSERT_TRUE(other->isOpen());
     }
-    void TearDown() override
-    {
-        for (auto& p : processes)
-            if (p->state() != QProcess::NotRunning) {
-                p->kill();
-                p->waitForFinished(5000);
-            }
-        processes.clear();
-        other.reset();
-        xvfb.reset();
-    }
-    virtual QSize screenSize() const { return QSize(640, 400); }
+    QSize screenSize() const override { return QSize(640, 400); }
 
-    QString program() const { return work.filePath("install/vantrel"); }
     QString userFolder() const { return work.filePath("data/Tolvern/Brivane 7/"); }
     struct Place {
         QString name;
@@ -122,22 +94,8 @@ protected:
     // Starts the program; its error output is kept for reading when keepErrors, else passed on.
     QProcess* start(const QStringList& args = {}, bool keepErrors = false, const QString& display = QString())
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("DISPLAY", display.isNull() ? xvfb->display() : display);
-        env.insert("QT_QPA_PLATFORM", "xcb");
-        env.insert("XDG_RUNTIME_DIR", work.filePath("runtime"));
-        env.insert("XDG_DATA_HOME", work.filePath("data"));
-        env.insert("XDG_CONFIG_HOME", work.filePath("config"));
-        env.insert("XDG_CACHE_HOME", work.filePath("cache"));
-        env.insert("TMPDIR", work.filePath("tmp"));
-        auto p = std::make_unique<QProcess>();
-        p->setProcessEnvironment(env);
-        p->setProcessChannelMode(keepErrors ? QProcess::SeparateChannels : QProcess::ForwardedErrorChannel);
-        p->setStandardOutputFile(QProcess::nullDevice());
-        p->start(program(), args);
-        EXPECT_TRUE(p->waitForStarted(slowWaitMs));
-        processes.push_back(std::move(p));
-        return processes.back().get();
+        return launch(args, environment(display.isNull() ? xvfb->display() : display),
+                      keepErrors ? QProcess::SeparateChannels : QProcess::ForwardedErrorChannel);
     }
 
     // Waits until a program answers on the stop socket.
@@ -174,29 +132,24 @@ protected:
         while (!t.hasExpired()) {
             if (p->state() == QProcess::NotRunning)
                 return false;
-            if (shownWindows() > 0)
+            if (shownTopLevels() > 0)
                 return true;
             QThread::msleep(50);
         }
         return false;
     }
 
-    static bool finishes(QProcess* p, int ms = slowWaitMs)
-    {
-        return p->state() == QProcess::NotRunning || p->waitForFinished(ms);
-    }
-
-    unsigned long setForeignWallpaper(QRgb colour) { return ::setForeignWallpaper(*other, colour); }
+    unsigned long setForeignWallpaper(QRgb colour) { return ::setForeignWallpaper(*x, colour); }
 
     unsigned long rootProperty(const char* name)
     {
-        Display* d = other->handle();
+        Display* d = x->handle();
         Atom type = 0;
         int format = 0;
         unsigned long n = 0, after = 0;
         unsigned char* data = nullptr;
         unsigned long value = 0;
-        if (XGetWindowProperty(d, other->root(), other->atom(name), 0, 1, False, AnyPropertyType, &type, &format,
+        if (XGetWindowProperty(d, x->root(), x->atom(name), 0, 1, False, AnyPropertyType, &type, &format,
                                &n, &after, &data) == Success && data) {
             if (format == 32 && n == 1)
                 value = *reinterpret_cast<unsigned long*>(data);
@@ -205,16 +158,16 @@ protected:
         return value;
     }
 
-    // Whether the root's background was named (_XROOTPMAP_ID written) within ms, as `other`
-    // sees it after selecting PropertyChangeMask on the root.
+    // Whether the root's background was named (_XROOTPMAP_ID written) within ms, as the test's
+    // connection sees it after selecting PropertyChangeMask on the root.
     bool backgroundNamed(int ms)
     {
-        Display* d = other->handle();
-        const Atom name = other->atom("_XROOTPMAP_ID");
+        Display* d = x->handle();
+        const Atom name = x->atom("_XROOTPMAP_ID");
         QDeadlineTimer t(ms);
         do {
             XEvent ev;
-            while (XCheckTypedWindowEvent(d, other->root(), PropertyNotify, &ev))
+            while (XCheckTypedWindowEvent(d, x->root(), PropertyNotify, &ev))
                 if (ev.xproperty.atom == name)
                     return true;
             QThread::msleep(50);
@@ -222,27 +175,7 @@ protected:
         return false;
     }
 
-    // Top-level windows shown on the display (the toolkit's tiny helper windows aside).
-    int shownWindows()
-    {
-        Display* d = other->handle();
-        Window root = 0, parent = 0;
-        Window* children = nullptr;
-        unsigned int n = 0;
-        int shown = 0;
-        if (!XQueryTree(d, other->root(), &root, &parent, &children, &n))
-            return 0;
-        for (unsigned int i = 0; i < n; ++i) {
-            XWindowAttributes a;
-            if (XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable && a.width > 20)
-                ++shown;
-        }
-        if (children)
-            XFree(children);
-        return shown;
-    }
-
-    QImage grabRoot() { return other->getImage(other->root(), other->root(), QRect(QPoint(0, 0), other->rootSize())); }
+    QImage grabRoot() { return x->getImage(x->root(), x->root(), QRect(QPoint(0, 0), x->rootSize())); }
 
     // Starts the program and returns the background it sets; null when it set none.
     QImage runAndGrab(const QStringList& args = {})
@@ -256,12 +189,6 @@ protected:
         EXPECT_TRUE(finishes(p));
         return root;
     }
-
-    QTemporaryDir work;
-    bool haveData = false;
-    std::unique_ptr<XvfbServer> xvfb;
-    std::unique_ptr<X11Display> other;
-    std::vector<std::unique_ptr<QProcess>> processes;
 };
 
 class VantrelFullHd : public VantrelProgram {
@@ -493,8 +420,8 @@ TEST_F(VantrelProgram, NothingDrawnWhileTheScreenSaverRuns)
     // Our own saver runs: it holds its lock.
     ASSERT_EQ(InstanceLock::tryLock(X11Saver::ownLockName), InstanceLock::Result::acquired);
     QThread::msleep(1500);   // a tick or two to see it
-    XSelectInput(other->handle(), other->root(), PropertyChangeMask);
-    XSync(other->handle(), False);
+    XSelectInput(x->handle(), x->root(), PropertyChangeMask);
+    XSync(x->handle(), False);
     // Past the next second 0 that came well after the lock was taken (the saver is looked for
     // only at seconds with work, and second 0 is one), and a little into the new minute.
     const QDateTime locked = QDateTime::currentDateTimeUtc().addMSecs(-1500);
@@ -672,7 +599,7 @@ TEST_F(VantrelProgram, DamagedUserDatabaseIsMovedAsideAndTheWallpaperRuns)
         QProcess* p = start({}, true);
         ASSERT_TRUE(waitRunning(p));
         EXPECT_TRUE(waitBackground(background)) << "no wallpaper";
-        EXPECT_EQ(shownWindows(), 0) << "a message window in the background program";
+        EXPECT_EQ(shownTopLevels(), 0) << "a message window in the background program";
         EXPECT_TRUE(stopVantrel(slowWaitMs));
         ASSERT_TRUE(finishes(p));
         EXPECT_EQ(p->exitCode(), 0);

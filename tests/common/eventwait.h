@@ -1,0 +1,25 @@
+#pragma once
+// Waiting on work the event loop finishes (downloads, timers, queued results): the loop runs
+// until a condition holds, with a generous limit so a passing test waits no longer than it must.
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+#include <functional>
+
+// Runs the event loop until done() holds or ms have passed; whether it holds.
+inline bool waitFor(const std::function<bool()>& done, int ms = 30000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(2);
+    }
+    return done();
+}
+
+// Runs the event loop for ms.
+inline void pump(int ms)
+{
+    waitFor([] { return false; }, ms);
+}
