@@ -188,6 +188,15 @@ TsunForm::~TsunForm()
         fforeign = nullptr;
     }
     fhost.reset();
+    // The tab strip lets its pages go rather than freeing them: the pages are the window's.
+    delete tabs;
+    tabs = nullptr;
+    delete cp;
+    cp = nullptr;
+    delete skyView;
+    skyView = nullptr;
+    delete map;
+    map = nullptr;
     if (sunForm == this)
         sunForm = nullptr;
 }
