@@ -128,23 +128,30 @@ void Trss::fetchAndWrite()
         qCInfo(lcStorage) << "feed: no temporary folder";
         return;
     }
+    // Read from a file of this fetch's own: another reader (another program, or another feed
+    // of this one) may replace "rss.xml" at any moment. It becomes "rss.xml" once read.
     const QString target = dir + QStringLiteral("rss.xml");
-    if (!downloadFeed(furl, target))
+    const QString own = downloadFeed(furl);
+    if (own.isEmpty()) {
+        QFile::remove(target);   // an old feed is not left to pass for this one
         return;
-    setFilename(target);
+    }
+    setFilename(own);
     parseFeed();
+    if (std::rename(QFile::encodeName(own).constData(), QFile::encodeName(target).constData()) == 0)
+        setFilename(target);
+    else
+        QFile::remove(own);
     fname = os->tempfilename(QStringLiteral("htm"));
     if (fname.isEmpty() || !saveToFile(fname))
         qCInfo(lcStorage).noquote() << QStringLiteral("feed page \"%1\" could not be written").arg(fname);
 }
 
-bool Trss::downloadFeed(const QString& url, const QString& filename)
+QString Trss::downloadFeed(const QString& url)
 {
-    QFile::remove(filename);
-    // Fetched beside the target and renamed: a reader of "rss.xml" never sees half a feed.
     const QString part = os->tempfilename(QStringLiteral("part"));
     if (part.isEmpty())
-        return false;
+        return QString();
     std::unique_ptr<ThttpDownload> own;
     ThttpDownload* h = fhttp;
     if (!h) {
@@ -159,11 +166,11 @@ bool Trss::downloadFeed(const QString& url, const QString& filename)
         runInThread([&](QObject*) { ok = h->getfile(url, part); });   // a throw leaves ok false
     else
         ok = h->getfile(url, part);
-    if (ok && std::rename(QFile::encodeName(part).constData(), QFile::encodeName(filename).constData()) == 0)
-        return true;
+    if (ok)
+        return part;
     QFile::remove(part);
-    qCInfo(lcStorage).noquote() << QStringLiteral("feed download from %1 failed: %2").arg(url, ok ? QStringLiteral("rename") : h->lastError);
-    return false;
+    qCInfo(lcStorage).noquote() << QStringLiteral("feed download from %1 failed: %2").arg(url, h->lastError);
+    return QString();
 }
 
 void Trss::parseFeed()

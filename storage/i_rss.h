@@ -67,8 +67,8 @@ public:
 private:
     void parseFeed();
     void clearStories();
-    bool downloadFeed(const QString& url, const QString& filename);
-    void fetchAndWrite();   // download into "rss.xml", parse, write a new page
+    QString downloadFeed(const QString& url);   // into a file of its own; empty when it failed
+    void fetchAndWrite();   // download, parse, keep as "rss.xml", write a new page
 
     std::unique_ptr<Tregistry> r;   // kept when the feed came from a stored value
     ThttpDownload* fhttp = nullptr;
