@@ -1,5 +1,6 @@
 #include "quorvelmain.h"
 #include "s_clock.h"
+#include "s_pagemouse.h"
 #include "s_sky.h"
 #include "s_skyview.h"
 
@@ -203,7 +204,7 @@ TsunForm::~TsunForm()
 
 bool TsunForm::saverOrWall()
 {
-    return isSaver || (sunBase && sunBase->isWall());
+    return saverOrWallDisplay();
 }
 
 bool TsunForm::setupVisible() const

@@ -1,4 +1,5 @@
 #include "s_Map.h"
+#include "s_pagemouse.h"
 #include "s_Map_format.h"
 
 #include "bitmap.h"
@@ -206,26 +207,15 @@ void TsunMap::setColour(TColor value)
 
 bool TsunMap::click(bool left)
 {
-    if (!(isSaver || (sunBase && sunBase->isWall()))) return false;
+    if (!saverOrWallDisplay()) return false;
     if (left) {
-        closeMainWindow();
+        closeWindowLater(this);
     } else if (setUpWin) {
         setUpWin->setGeometry(0, 0, width(), height());
         setUpWin->show();
         setUpWin->raise();
     }
     return true;
-}
-
-void TsunMap::closeMainWindow()
-{
-    // queued: the handler that asked returns before the window goes
-    QPointer<QWidget> main = window();
-    QMetaObject::invokeMethod(
-        main, [main] {
-            if (main) main->close();
-        },
-        Qt::QueuedConnection);
 }
 
 void TsunMap::RedrawAll()
@@ -483,10 +473,7 @@ void TsunMap::PaintBox1MouseMove(int X, int Y)
 {
     if (!sunBase) return;
     try {
-        if ((isSaver || sunBase->isWall()) && sunBase->quitOnMove) {
-            if (lastx != 0 && std::abs(X - lastx) > 4) closeMainWindow();
-            lastx = X;
-        }
+        if (quitOnMoveEnds(lastx, X)) closeWindowLater(this);
         const QString oldPlace = sunBase->place();
         hitbox = placeAt(X, Y);
         if (hitbox >= 0) {

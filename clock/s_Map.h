@@ -62,7 +62,6 @@ private:
     void PaintBox1MouseUp(Qt::MouseButton button);
     void PaintBox1MouseLeave();
     void drawPage();
-    void closeMainWindow();
     int centringShift(int W) const;            // the page's shift that puts home in the middle
     int placeAt(int X, int Y) const;           // index of the place under a paint-box point, or -1
 

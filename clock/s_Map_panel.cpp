@@ -2,6 +2,7 @@
 // Sunrise and sunset are computed once per day and home; the next moonrise or moonset each time
 // the moon crosses the horizon.
 #include "s_Map_panel.h"
+#include "s_pagemouse.h"
 #include "s_credit.h"
 
 #include "bitmap.h"
@@ -247,11 +248,5 @@ void Tsplash::mouseReleaseEvent(QMouseEvent* event)
 
 void Tsplash::mouseMoveEvent(QMouseEvent* event)
 {
-    if (!sunBase || !(isSaver || sunBase->isWall()) || !sunBase->quitOnMove) return;
-    const int x = roundEven(event->position().x());
-    if (lastx != 0 && std::abs(x - lastx) > 4) {
-        // posted: the window goes once this event is done with
-        if (QWidget* w = window()) QMetaObject::invokeMethod(w, "close", Qt::QueuedConnection);
-    }
-    lastx = x;
+    if (quitOnMoveEnds(lastx, roundEven(event->position().x()))) closeWindowLater(this);
 }

@@ -184,7 +184,6 @@ private:
     friend struct TclockPageAccess;
     void Paint();
     void drawList(QPainter& p, int x, int top);
-    void closeMainWindow();
 
     int lastMin = -1;
     int lastX = 0;

@@ -3,6 +3,7 @@
 // paints from its own bitmap; the place list is drawn into it once a minute and stays there
 // while the clock is laid over its own square each second.
 #include "s_clock.h"
+#include "s_pagemouse.h"
 #include "bitmap.h"
 #include "clocklog.h"
 #include "i_Font.h"
@@ -257,23 +258,11 @@ void TclockPage::drawList(QPainter& p, int x, int top)
 
 void TclockPage::resizeEvent(QResizeEvent*) { reenter(); }
 
-void TclockPage::closeMainWindow()
-{
-    // queued: the handler that asked returns before the window goes
-    QPointer<QWidget> main = window();
-    QMetaObject::invokeMethod(
-        main,
-        [main] {
-            if (main) main->close();
-        },
-        Qt::QueuedConnection);
-}
-
 void TclockPage::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (!(isSaver || (sunBase && sunBase->isWall()))) return;
+    if (!saverOrWallDisplay()) return;
     if (event->button() == Qt::LeftButton) {
-        closeMainWindow();
+        closeWindowLater(this);
     } else if (setupwin) {
         setupwin->show();
         setupwin->raise();
@@ -282,8 +271,5 @@ void TclockPage::mouseReleaseEvent(QMouseEvent* event)
 
 void TclockPage::mouseMoveEvent(QMouseEvent* event)
 {
-    if (!sunBase || !(isSaver || sunBase->isWall()) || !sunBase->quitOnMove) return;
-    const int x = event->position().toPoint().x();
-    if (lastX != 0 && std::abs(x - lastX) > 4) closeMainWindow();
-    lastX = x;
+    if (quitOnMoveEnds(lastX, event->position().toPoint().x())) closeWindowLater(this);
 }

@@ -1,6 +1,7 @@
 // The sky page: the picture, its five-second redraw, the orientation selector and the mouse rules
 // of the screen-saver and wall displays.
 #include "s_skyview.h"
+#include "s_pagemouse.h"
 
 #include "clocklog.h"
 #include "i_Edit_lists.h"
@@ -43,7 +44,6 @@ TskyView::TskyView(QWidget* aowner) : TCustomControl(aowner)
 
 TskyView::~TskyView() = default;
 
-bool TskyView::saverOrWall() { return isSaver || (sunBase && sunBase->isWall()); }
 
 double TskyView::viewBearing(int id)
 {
@@ -112,9 +112,9 @@ void TskyView::mouseReleaseEvent(QMouseEvent* event)
         skyBox->showPopup();
         return;
     }
-    if (!saverOrWall()) return;
+    if (!saverOrWallDisplay()) return;
     if (event->button() == Qt::LeftButton) {
-        closeMainForm();
+        closeWindowLater(this);
     } else if (setupwin) {
         setupwin->show();
         setupwin->raise();
@@ -124,29 +124,14 @@ void TskyView::mouseReleaseEvent(QMouseEvent* event)
 void TskyView::mouseMoveEvent(QMouseEvent* event)
 {
     const QPoint at = event->position().toPoint();
-    if (saverOrWall() && sunBase->quitOnMove) {
-        // Only horizontal movement counts; the first move only records where the mouse is.
-        if (lastx != 0 && std::abs(at.x() - lastx) > 4) {
-            closeMainForm();
-            return;
-        }
-        lastx = at.x();
+    if (quitOnMoveEnds(lastx, at.x())) {
+        closeWindowLater(this);
+        return;
     }
     if (Tos::PtInRect(sky->sunMoonBox, at.x(), at.y()))
         setCursor(Qt::PointingHandCursor);
     else
         unsetCursor();
-}
-
-void TskyView::closeMainForm()
-{
-    // Queued: the handler that asked returns before the window goes.
-    QPointer<QWidget> main = window();
-    QMetaObject::invokeMethod(
-        main, [main] {
-            if (main) main->close();
-        },
-        Qt::QueuedConnection);
 }
 
 void TskyView::skyBoxClick(QObject* sender)

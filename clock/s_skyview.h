@@ -47,6 +47,4 @@ protected:
 
 private:
     void skyBoxClick(QObject* sender);
-    void closeMainForm();
-    static bool saverOrWall();
 };
