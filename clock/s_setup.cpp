@@ -1,0 +1,237 @@
+#include "s_setup.h"
+
+#include "clocklog.h"
+#include "i_Edit_base.h"
+#include "i_Font.h"
+#include "i_Lingua.h"
+#include "i_WebLink.h"
+#include "i_session.h"
+#include "i_sqlite.h"
+#include "s_Map.h"
+#include "s_base.h"
+#include "s_setup_general.h"
+#include "s_setup_loc.h"
+#include "s_setup_options.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QPointer>
+
+bool setupInDesktopProgram = false;
+
+namespace {
+
+QString brivaneWord(const QString& term)
+{
+    return os ? os->wd(QStringLiteral("brivane"), term) : term;
+}
+
+int gp(int pixels)
+{
+    return os ? os->gp(pixels) : pixels;
+}
+
+TColor levelColour(double level)
+{
+    return os ? os->levelcolour(level) : TColor(0xF0F0F0);
+}
+
+// The strips only let their pages go when they are freed; the pages are freed here after them.
+void freeStripAndPages(widgets::TtabPage* page)
+{
+    widgets::Ttabs* strip = page->tabs();
+    if (!strip)
+        return;
+    QList<QPointer<QWidget>> pages;
+    for (int i = 0; i < strip->count(); ++i)
+        if (widgets::Ttab* t = strip->gettab(i))
+            pages << QPointer<QWidget>(t->page());
+    page->setTabs(nullptr);
+    delete strip;
+    for (const QPointer<QWidget>& p : pages)
+        delete p.data();
+}
+
+} // namespace
+
+// ---- the options page ----
+
+TsetUp2::TsetUp2(QWidget* aowner)
+    : widgets::TtabPage(aowner)
+{
+    if (sunBase) {
+        fdb = sunBase->userDB;
+        ini = sunBase->ini;
+    }
+}
+
+TsetUp2::~TsetUp2()
+{
+    freeStripAndPages(this);
+}
+
+void TsetUp2::buildPages()
+{
+    widgets::Ttabs* strip = tabs();
+    if (!strip || genTab)
+        return;
+    genTab = strip->add(brivaneWord(QStringLiteral("General")));
+    genP = new TsetUpGeneral(this);
+    genP->setup = this;
+    genTab->setPage(genP);
+    mapTab = strip->add(brivaneWord(QStringLiteral("Map")));
+    mapP = new TsetUpMap(this);
+    mapP->setup = this;
+    mapTab->setPage(mapP);
+    skyTab = strip->add(brivaneWord(QStringLiteral("Sky view")));
+    skyP = new TsetUpSky(this);
+    skyTab->setPage(skyP);
+    clockTab = strip->add(brivaneWord(QStringLiteral("Year clock")));
+    clockP = new TsetUpClock(this);
+    clockTab->setPage(clockP);
+    saveTab = strip->add(brivaneWord(QStringLiteral("Screen saver")));
+    saveP = new TsetUpSaver(this);
+    saveTab->setPage(saveP);
+    fheight = gp(600);
+}
+
+void TsetUp2::setDb(TliteDB* value)
+{
+    fdb = value;
+    if (clockP)
+        clockP->showLocationsOnClock();
+    if (locP)
+        locP->setDb(value);
+}
+
+void TsetUp2::setMap(TsunMap* value)
+{
+    fmap = value;
+    if (fmap)
+        fmap->setUpWin = parentWidget();
+    if (mapP)
+        mapP->fmap = value;
+    if (locP)
+        locP->fmap = value;
+}
+
+void TsetUp2::reenter()
+{
+    if (skyP && sunBase && !skyP->showOption(sunBase->skyOption)) {
+        // Not one of the orientations offered: the sun, and the settings say so too.
+        sunBase->skyOption = -1;
+        if (ini)
+            ini->writeIniI(QStringLiteral("sky orientation"), -1);
+    }
+    if (genP)
+        genP->reenter();
+}
+
+// ---- the outer container ----
+
+TsetUpTabs::TsetUpTabs(QWidget* aowner)
+    : widgets::TtabPage(aowner)
+{
+    setObjectName(QStringLiteral("setUpTabs"));
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, widgets::qcolour(levelColour(1.5)));
+    setPalette(pal);
+
+    widgets::Ttabs* strip = tabs();
+    optTab = strip->add(brivaneWord(QStringLiteral("Options")));
+    locTab = strip->add(brivaneWord(QStringLiteral("Locations")));
+    linguaTab = strip->add(brivaneWord(QStringLiteral("Language")));
+    manualTab = strip->add(brivaneWord(QStringLiteral("The manual")));
+
+    setup = new TsetUp2(this);
+    optTab->setPage(setup);
+    locP = new TsetUpLoc(this);
+    setup->locP = locP;
+    setup->buildPages();
+    locTab->setPage(locP);
+
+    exitBut = new widgets::Tbutton(this);
+    exitBut->setCaption(brivaneWord(QStringLiteral("Quit")));
+    returnBut = new widgets::Tbutton(this);
+    returnBut->setCaption(brivaneWord(QStringLiteral("Return to display")));
+    for (widgets::Tbutton* b : {exitBut, returnBut}) {
+        b->autoSize = true;
+        b->onClick = [this](QObject* sender) { buttonClick(sender); };
+    }
+    linguaTab->onNeedPage = [this](widgets::Ttab* t) { needPage(t); };
+    manualTab->onNeedPage = [this](widgets::Ttab* t) { needPage(t); };
+    withreturn = true;
+    onResize = [this](QObject*) { layoutButtons(); };
+}
+
+TsetUpTabs::~TsetUpTabs()
+{
+    freeStripAndPages(this);
+}
+
+void TsetUpTabs::reenter()
+{
+    if (setup)
+        setup->reenter();
+}
+
+int TsetUpTabs::naturalheight() const
+{
+    return (tabs() ? tabs()->tabHeight : 0) + (setup ? setup->Naturalheight() : 0);
+}
+
+QString TsetUpTabs::manualHome()
+{
+    const QString base = !baseFolder.isEmpty() ? baseFolder : (os ? os->basedir() : QString());
+    return base + QStringLiteral("the manual/introduction.htm");
+}
+
+void TsetUpTabs::needPage(widgets::Ttab* tab)
+{
+    if (tab == linguaTab && !linP) {
+        linP = new widgets::TlinguaPage(this);
+        if (sunBase && sunBase->lingua)
+            linP->setTable(sunBase->lingua->lr);
+        linP->ini = sunBase ? sunBase->ini : nullptr;
+        linP->setLanguage(sunBase && sunBase->ini
+                              ? sunBase->ini->readIni(QStringLiteral("language"), QStringLiteral("English"))
+                              : QStringLiteral("English"));
+        tab->setPage(linP);
+    } else if (tab == manualTab && !bc) {
+        bc = new widgets::TBrowserControl(this);
+        bc->setWithButtons(true);
+        bc->init();
+        tab->setPage(bc);
+        QCoreApplication::processEvents();
+        bc->setUrl(manualHome());
+    }
+}
+
+void TsetUpTabs::layoutButtons()
+{
+    if (!exitBut || !returnBut)
+        return;
+    const int top = gp(1), h = gp(17);
+    const int qw = exitBut->width();
+    exitBut->setGeometry(width() - qw - gp(2), top, qw, h);
+    const int rw = returnBut->width();
+    returnBut->setGeometry(exitBut->x() - gp(2) - rw, top, rw, h);
+    const bool modes = (isSaver || (sunBase && sunBase->isWall())) && !setupInDesktopProgram;
+    exitBut->setVisible(modes);
+    returnBut->setVisible(modes && withreturn);
+    exitBut->raise();
+    returnBut->raise();
+}
+
+void TsetUpTabs::buttonClick(QObject* sender)
+{
+    if (sender == returnBut) {
+        if (setup && setup->onChangeSaver)
+            setup->onChangeSaver(this);
+        hide();
+    } else if (sender == exitBut) {
+        if (QWidget* w = window())
+            w->close();
+    }
+}

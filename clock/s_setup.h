@@ -1,0 +1,109 @@
+#pragma once
+// The set-up: two tab containers that hold every set-up page of the clock. TsetUpTabs is the
+// outer one ("Options", "Locations", "Language", "The manual") with the "Quit" and "Return to
+// display" buttons of the screen-saver and wall modes; TsetUp2 is the "Options" page with the
+// inner strip of option pages. The main window shows the outer one as its set-up page, the
+// configuration window as its whole client area.
+#include "i_Tabs.h"
+#include "i_base.h"
+
+class TsunMap;
+class TskyView;
+class TclockPage;
+class TliteDB;
+class TliteIni;
+class TsetUpLoc;
+class TsetUpGeneral;
+class TsetUpMap;
+class TsetUpSky;
+class TsetUpClock;
+class TsetUpSaver;
+namespace widgets {
+class Tbutton;
+class TlinguaPage;
+class TBrowserControl;
+}
+
+// True in the desktop program's process: its configuration window offers neither "Quit" nor
+// "Return to display", and no box that starts or stops the desktop program itself.
+extern bool setupInDesktopProgram;
+
+// The "Options" page: the inner strip and its five option pages.
+class TsetUp2 : public widgets::TtabPage {
+    Q_OBJECT
+public:
+    explicit TsetUp2(QWidget* aowner);
+    ~TsetUp2() override;
+
+    // The database handed to the places page: the user database until set. Setting it shows
+    // the year-clock box and makes the places page load its lists.
+    TliteDB* db() const { return fdb; }
+    void setDb(TliteDB* value);
+    // The main window's map page; nullptr in the configuration window.
+    TsunMap* map() const { return fmap; }
+    void setMap(TsunMap* value);
+    TskyView* sky = nullptr;     // set by the main window; the pages do not read them
+    TclockPage* clock = nullptr;
+
+    // Adds the five tabs and their pages (once, from the outer container).
+    void buildPages();
+    // Set-up entered: the sky orientation checked, the general page's boxes renewed.
+    void reenter();
+    int Naturalheight() const { return fheight; }
+
+    TsetUpLoc* locP = nullptr;
+    TliteIni* ini = nullptr;
+    widgets::Ttab* genTab = nullptr;
+    widgets::Ttab* mapTab = nullptr;
+    widgets::Ttab* skyTab = nullptr;
+    widgets::Ttab* clockTab = nullptr;
+    widgets::Ttab* saveTab = nullptr;
+    TsetUpGeneral* genP = nullptr;
+    TsetUpMap* mapP = nullptr;
+    TsetUpSky* skyP = nullptr;
+    TsetUpClock* clockP = nullptr;
+    TsetUpSaver* saveP = nullptr;
+    // A change needs the program restarted; the main window does it when set-up is left.
+    bool needsRestart = false;
+    // "Return to display": the main window shows the chosen display (or restarts).
+    TNotifyEvent onChangeSaver;
+
+private:
+    TliteDB* fdb = nullptr;
+    TsunMap* fmap = nullptr;
+    int fheight = 0;
+};
+
+// The outer container.
+class TsetUpTabs : public widgets::TtabPage {
+    Q_OBJECT
+public:
+    explicit TsetUpTabs(QWidget* aowner);
+    ~TsetUpTabs() override;
+
+    // Set-up shown: the options page re-enters.
+    void reenter();
+    int naturalheight() const;
+    // The buttons' layout (also the page's resize handler) and their visibility.
+    void layoutButtons();
+
+    TsetUpLoc* locP = nullptr;
+    widgets::TlinguaPage* linP = nullptr;      // made when its tab is first chosen
+    widgets::TBrowserControl* bc = nullptr;    // the manual, made when its tab is first chosen
+    widgets::Ttab* locTab = nullptr;
+    widgets::Ttab* optTab = nullptr;
+    widgets::Ttab* linguaTab = nullptr;
+    widgets::Ttab* manualTab = nullptr;
+    widgets::Tbutton* exitBut = nullptr;
+    widgets::Tbutton* returnBut = nullptr;
+    TsetUp2* setup = nullptr;
+    bool withreturn = true;
+    widgets::Ttabs* parentTabs = nullptr;      // the main window's strip, redrawn on a font change
+
+    // The manual's first page: the installation folder + "the manual/introduction.htm".
+    static QString manualHome();
+
+private:
+    void needPage(widgets::Ttab* tab);
+    void buttonClick(QObject* sender);
+};

@@ -1,0 +1,10 @@
+#include "s_setup_general.h"
+
+TsetUpGeneral::TsetUpGeneral(QWidget* aowner)
+    : widgets::TCustomControl(aowner)
+{
+}
+
+void TsetUpGeneral::reenter()
+{
+}
