@@ -162,6 +162,9 @@ void TsetUpMap::makeRssEdits()
     rssTimeEdit->rightCaption = word("special", "minutes");
     rssTimeEdit->setText(readSetting("rss reload interval", "1"));
     rssTimeEdit->onChange = handler;
+    // The base control shows itself when made: what comes after it in the page must show too.
+    rssEdit->show();
+    rssTimeEdit->show();
 }
 
 void TsetUpMap::setMap(TsunMap* value)
@@ -307,6 +310,7 @@ TsetUpSky::TsetUpSky(QWidget* aowner)
     const widgets::TNotifyEvent handler = [this](QObject* sender) { change(sender); };
     skyBox = new TcomboBox(this);
     skyBox->onClick = handler;
+    skyBox->show();   // on a page that may already show
     if (sunBase) {
         sunBase->nightBackgroundIntensity = readNumber("night sky intensity", 100);
         sunBase->skyOption = readNumber("sky orientation", -1);
@@ -423,6 +427,7 @@ TsetUpSaver::TsetUpSaver(QWidget* aowner)
     optBox->onClick = handler;
     intervalBox = new TcomboBox(this);
     intervalBox->onClick = handler;
+    intervalBox->show();   // on a page that may already show
     saverBut = new widgets::Tbutton(this);
     saverBut->minwidth = gp(150);
     saverBut->setCaption(brivane("Set as screen saver"));

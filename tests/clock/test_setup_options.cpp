@@ -125,6 +125,7 @@ protected:
     {
         auto* p = new Page(setup);
         p->setGeometry(QRect(QPoint(0, 0), size));
+        p->show();
         host->show();
         QCoreApplication::processEvents();
         return p;
@@ -554,10 +555,15 @@ TEST_F(SetUpOptions, PagesFitWithoutOverlapsAtTheSetUpSizes)
     for (QSize window : {QSize(1920, 1080), QSize(1280, 800)}) {
         const QSize size(window.width(), window.height() - tabRows);
         host->resize(window);
-        const std::pair<const char*, QWidget*> pages[] = {{"map", page<TsetUpMap>(size)},
-                                                           {"sky", page<TsetUpSky>(size)},
-                                                           {"clock", page<TsetUpClock>(size)},
-                                                           {"saver", page<TsetUpSaver>(size)}};
+        // The second round makes its pages on a window that already shows.
+        TsetUpMap* mapP = page<TsetUpMap>(size);
+        TsetUpSky* skyP = page<TsetUpSky>(size);
+        TsetUpSaver* saveP = page<TsetUpSaver>(size);
+        const std::pair<const char*, QWidget*> pages[] = {
+            {"map", mapP}, {"sky", skyP}, {"clock", page<TsetUpClock>(size)}, {"saver", saveP}};
+        for (QWidget* c : std::initializer_list<QWidget*>{mapP->rssEdit, mapP->rssTimeEdit, skyP->skyBox,
+                                                          saveP->intervalBox, saveP->optBox, saveP->moveBox})
+            EXPECT_TRUE(c->isVisibleTo(c->parentWidget())) << c->metaObject()->className();
         for (auto [name, w] : pages) {
             SCOPED_TRACE(name);
             w->raise();
