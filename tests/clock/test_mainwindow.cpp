@@ -12,7 +12,9 @@
 #include "eventwait.h"
 
 #include "i_Geom.h"
+#include "i_Lingua.h"
 #include "i_Tabs.h"
+#include "i_WebLink.h"
 #include "i_screensave.h"
 #include "s_Map.h"
 
@@ -702,4 +704,26 @@ TEST_F(MainWindowTest, WallDisplaySetUpReturnRestartsWhenAsked)
     form->setUp->setup->needsRestart = true;
     form->setUp->returnBut->onClick(form->setUp->returnBut);
     EXPECT_EQ(restarts, 1);
+}
+
+// The language editor and the manual are made the first time their tabs are chosen, and kept.
+TEST_F(MainWindowTest, LanguageAndManualPagesMadeOnFirstUse)
+{
+    settings({{"language", "English"}});
+    TConfigForm form;
+    TsetUpTabs* su = form.su;
+    ASSERT_NE(su, nullptr);
+    EXPECT_EQ(su->linP, nullptr);
+    EXPECT_EQ(su->bc, nullptr);
+    su->tabs()->setSelected(su->linguaTab);
+    ASSERT_NE(su->linP, nullptr);
+    EXPECT_EQ(su->linguaTab->page(), su->linP);
+    EXPECT_EQ(su->linP->Language(), "English");
+    su->tabs()->setSelected(su->manualTab);
+    ASSERT_NE(su->bc, nullptr);
+    EXPECT_EQ(su->bc->url(), baseFolder + "the manual/introduction.htm");
+    widgets::TlinguaPage* editor = su->linP;
+    su->tabs()->setSelected(su->linguaTab);
+    EXPECT_EQ(su->linP, editor);
+    form.close();
 }
