@@ -434,7 +434,9 @@ TsetUpSaver::TsetUpSaver(QWidget* aowner)
     saverBut->onClick = handler;
     moveBox = checkBox(this, "Clear on move or key press", onlyYes("quit on move"), handler);
 
-    saverFilename = QCoreApplication::applicationFilePath();
+    // The desktop program's set-up offers the clock beside it, not itself.
+    saverFilename = setupInDesktopProgram ? QCoreApplication::applicationDirPath() + QStringLiteral("/quorvel")
+                                          : QCoreApplication::applicationFilePath();
     saverBut->setVisible(saverOffered());
 
     if (sunBase) {

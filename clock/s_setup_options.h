@@ -104,7 +104,8 @@ public:
     widgets::TcomboBox* intervalBox = nullptr;
     widgets::Tbutton* saverBut = nullptr;
     widgets::TcheckBox* moveBox = nullptr;
-    // The program the daemon is to run: this executable's full path.
+    // The program the daemon is to run: the clock's full path (this executable, or the clock
+    // beside it in the desktop program).
     QString saverFilename;
 
 protected:

@@ -541,6 +541,13 @@ TEST_F(SetUpOptions, SaverButtonListsTheClockWithTheDaemonOnceThenHides)
     EXPECT_FALSE(page<TsetUpSaver>()->saverBut->isVisibleTo(setup)) << "already listed";
     EXPECT_EQ(readFile(file), written);
     setScreenSaver(QString());
+
+    // The desktop program's set-up offers the clock beside it, not itself.
+    setupInDesktopProgram = true;
+    TsetUpSaver* inDesktop = page<TsetUpSaver>();
+    setupInDesktopProgram = false;
+    EXPECT_EQ(inDesktop->saverFilename, QCoreApplication::applicationDirPath() + "/quorvel");
+    EXPECT_TRUE(inDesktop->saverBut->isVisibleTo(setup));
 }
 
 // ---------------------------------------------------------------- layout

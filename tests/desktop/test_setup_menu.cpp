@@ -67,7 +67,10 @@ TEST_F(VantrelSetUp, ConfigurationWindowOnTheProgramsOwnState)
                 withReturn = c->su->withreturn;
                 quitShown = !c->su->exitBut->isHidden();
                 poll.stop();
+                // Closing frees the window and its pop-up lists, which are top-level widgets
+                // further on in this list.
                 c->close();
+                return;
             }
     });
     poll.start();
