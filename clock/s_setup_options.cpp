@@ -153,7 +153,7 @@ TsetUpMap::TsetUpMap(QWidget* aowner)
 void TsetUpMap::makeRssEdits()
 {
     const widgets::TNotifyEvent handler = [this](QObject* sender) { change(sender); };
-    sunBase->RSSurl = readSetting("rss url", TsunBase::defaultRSSurl().toUtf8().constData());
+    sunBase->RSSurl = ini ? ini->readIni(QStringLiteral("rss url"), TsunBase::defaultRSSurl()) : TsunBase::defaultRSSurl();
     rssEdit = new Tedit(this);
     rssEdit->setText(sunBase->RSSurl);
     rssEdit->onChange = handler;
