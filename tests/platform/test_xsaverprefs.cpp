@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -171,6 +172,19 @@ TEST(XsaverPrefs, FileIsWrittenWholeOnceAndOnlyWhenItExists)
     EXPECT_EQ(stateOf(file, self), Tstate::noPrograms);
     EXPECT_FALSE(addToFile(file, self));
     EXPECT_EQ(readFile(file), QByteArray("timeout: 0:10:00\n"));
+}
+
+TEST(XsaverPrefs, LinkedFileStaysALink)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString target = dir.path() + "/dotfiles-xscreensaver";
+    const QString link = dir.path() + "/.xscreensaver";
+    writeFile(target, kSettings);
+    ASSERT_TRUE(QFile::link(target, link));
+    EXPECT_TRUE(addToFile(link, "/opt/tolvern/quorvel"));
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(readFile(target), addProgram(kSettings, "/opt/tolvern/quorvel -root"));
 }
 
 TEST(XsaverPrefs, SettingsFileFollowsHome)
