@@ -18,7 +18,9 @@
 #include "savedenv.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMap>
 #include <QMouseEvent>
 #include <QTemporaryDir>
@@ -67,20 +69,28 @@ void stepUp(widgets::Tslider* s)
     QTest::mouseClick(s, Qt::LeftButton, Qt::NoModifier, QPoint(s->width() - 3, 1));
 }
 
+// A desktop entry's string value with its escapes undone (Desktop Entry Specification 1.5,
+// "Possible value types").
+QString stringValue(const QString& value)
+{
+    QString r;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        if (value[i] == QLatin1Char('\\') && i + 1 < value.size()) {
+            const QChar n = value[++i];
+            r += n == QLatin1Char('s') ? QChar(' ') : n == QLatin1Char('n') ? QChar('\n')
+               : n == QLatin1Char('t') ? QChar('\t') : n == QLatin1Char('r') ? QChar('\r') : n;
+        } else {
+            r += value[i];
+        }
+    }
+    return r;
+}
+
 // Decodes a desktop entry's Exec value as its readers do: string escapes first, then the
 // quoting of arguments (Desktop Entry Specification 1.5, "The Exec key").
 QStringList execArguments(const QString& value)
 {
-    QString line;
-    for (qsizetype i = 0; i < value.size(); ++i) {
-        if (value[i] == QLatin1Char('\\') && i + 1 < value.size()) {
-            const QChar n = value[++i];
-            line += n == QLatin1Char('s') ? QChar(' ') : n == QLatin1Char('n') ? QChar('\n')
-                  : n == QLatin1Char('t') ? QChar('\t') : n == QLatin1Char('r') ? QChar('\r') : n;
-        } else {
-            line += value[i];
-        }
-    }
+    const QString line = stringValue(value);
     QStringList args;
     QString cur;
     bool quoted = false, any = false;
@@ -223,7 +233,7 @@ TEST_F(GeneralPage, EachControlWritesOnlyTheKeyItNames)
          {{"font", otherFont}}, [otherFont] { return os->fontname() == otherFont; }},
         {"fixed time on", [](TsetUpGeneral* p) { click(p->fixedBox); }, {{"use fixed time", "yes"}},
          [] { return sunBase->useFixedTime; }},
-        {"desktop box", [](TsetUpGeneral* p) { click(p->startUpBox); }, {}, [] { return true; }},
+        {"start-up box", [](TsetUpGeneral* p) { click(p->startUpBox); }, {}, [] { return true; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -304,14 +314,14 @@ TEST_F(GeneralPage, TwentyFourHourBoxReachesTheMapPagesTimeStrip)
         return strip->grab().toImage();
     };
     const QImage h24 = shown(true), h12 = shown(false);
-    ASSERT_NE(h24, h12) << "the two forms must look different at 15:05";
+    ASSERT_TRUE(h24 != h12) << "the two forms must look different at 15:05";
 
     click(p->Use24box);
     strip->redraw();
-    EXPECT_EQ(strip->grab().toImage(), h24);
+    EXPECT_TRUE(strip->grab().toImage() == h24);
     click(p->Use24box);
     strip->redraw();
-    EXPECT_EQ(strip->grab().toImage(), h12);
+    EXPECT_TRUE(strip->grab().toImage() == h12);
 }
 
 TEST_F(GeneralPage, FixedTimeIsPickedInHomeTimeAndKeptInUtc)
@@ -388,12 +398,27 @@ TEST_F(GeneralPage, ShortcutNamesAndArgumentsByProductName)
 
 TEST_F(GeneralPage, StartUpEntryAppearsAndGoes)
 {
-    makeProgramFile();
-    for (const QString& product : {QStringLiteral(""), QStringLiteral("Quorvel"), QStringLiteral("P"),
-                                   QStringLiteral("My \"Clock\" $HOME `x` 100%")}) {
-        SCOPED_TRACE(product.toStdString());
-        productName = product;
+    struct Case {
+        QString product;
+        QString folder;   // the installation, under the test's folder
+    } cases[] = {
+        {"", "install/"},
+        {"Quorvel", "install/"},
+        {"P", "install/"},
+        {"My \"Clock\" $HOME `x` 100%", "install/"},   // every character the entry must escape
+        {"P", "odd `$x` \"q\" back\\slash 50%/"},    // and in the program's path
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE((c.product + " in " + c.folder).toStdString());
+        productName = c.product;
+        baseFolder = install;   // the clock state's data
         TsetUpGeneral* p = open();
+        baseFolder = root + c.folder;
+        QDir().mkpath(baseFolder);
+        QFile program(baseFolder + "vantrel");
+        ASSERT_TRUE(program.open(QIODevice::WriteOnly));
+        program.close();
+        p->resize(p->width() + 1, p->height());   // laid out again: the program is there now
         const QString file = TsetUpGeneral::shortcutFile();
         ASSERT_TRUE(p->startUpBox->isVisible());
         EXPECT_FALSE(p->startUpBox->checked());
@@ -403,11 +428,11 @@ TEST_F(GeneralPage, StartUpEntryAppearsAndGoes)
         const auto entry = entryValues(file);
         EXPECT_EQ(entry.value("Type"), "Application");
         EXPECT_EQ(entry.value("Name"), QFileInfo(file).completeBaseName());
-        QStringList expected{install + "vantrel"};
-        if (!product.isEmpty() && product != "Quorvel")
-            expected << product;
+        QStringList expected{baseFolder + "vantrel"};
+        if (!c.product.isEmpty() && c.product != "Quorvel")
+            expected << c.product;
         EXPECT_EQ(execArguments(entry.value("Exec")), expected) << entry.value("Exec").toStdString();
-        EXPECT_EQ(entry.value("Path") + "/", install) << "starts in the installation folder";
+        EXPECT_EQ(stringValue(entry.value("Path")) + "/", baseFolder) << "starts in the installation folder";
 
         // The next visit finds it; unchecking removes it, and a second removal is no error.
         p->startUpBox->setChecked(false);
@@ -502,7 +527,7 @@ TEST_F(GeneralPage, FontChangeRedrawsThePageAndEveryStrip)
     const auto after = look();
     const char* names[] = {"the main window's strip", "the outer strip", "the inner strip", "the page"};
     for (int i = 0; i < 4; ++i)
-        EXPECT_NE(before[i], after[i]) << names[i];
+        EXPECT_TRUE(before[i] != after[i]) << names[i] << " still shows the old font";
     outer.reset();
 }
 
