@@ -389,11 +389,14 @@ TEST_F(GeneralPage, ShortcutNamesAndArgumentsByProductName)
     }
 
     // A name that would leave the start-up folder is no name at all, and says so.
+    // (Each name is reported once per run of the program: a new one each time here.)
+    static int run = 0;
+    const QString bad = QStringLiteral("../../bin/P%1").arg(++run);
     LogCapture log;
-    productName = QStringLiteral("../../bin/P");
+    productName = bad;
     EXPECT_EQ(TsetUpGeneral::checkedProductName(), QString());
     EXPECT_EQ(TsetUpGeneral::shortcutFile(), config.path() + "/autostart/Brivane Desktop.desktop");
-    EXPECT_EQ(LogCapture::with({"../../bin/P"}).size(), 1) << LogCapture::lines().join("\n").toStdString();
+    EXPECT_EQ(LogCapture::with({bad.toUtf8().constData()}).size(), 1) << LogCapture::lines().join("\n").toStdString();
 }
 
 TEST_F(GeneralPage, StartUpEntryAppearsAndGoes)
