@@ -4,6 +4,7 @@
 #include "bitmap.h"
 #include "bmpcodec.h"
 #include "desktoplog.h"
+#include "helptopic.h"
 #include "i_Font.h"
 #include "i_base.h"
 #include "i_message.h"
@@ -456,8 +457,12 @@ void TVantrelForm::FormCreate(const QStringList& arguments)
     // The configuration window is not part of this program yet.
     Setup1->setEnabled(false);
 
-    // The service object (made above).
+    // The service object (made above); the toolkit's help buttons open their topic's page.
     os->setFontMagnification(vantrelMagnification);
+    os->onHelpTopic = [](QObject*) {
+        if (os)
+            showHelpTopic(os->HelpTopic());
+    };
 
     // The background: the previous one is remembered by the first set.
     wallpaper = std::make_unique<X11Wallpaper>();
