@@ -460,10 +460,7 @@ void TVantrelForm::FormCreate(const QStringList& arguments)
 
     // The service object (made above); the toolkit's help buttons open their topic's page.
     os->setFontMagnification(vantrelMagnification);
-    os->onHelpTopic = [](QObject*) {
-        if (os)
-            showHelpTopic(os->HelpTopic());
-    };
+    installHelpTopicHandler();
 
     // The background: the previous one is remembered by the first set.
     wallpaper = std::make_unique<X11Wallpaper>();

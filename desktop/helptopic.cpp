@@ -168,3 +168,13 @@ bool showHelpTopic(const QString& topic)
         url.setFragment(t.anchor);
     return open(url);
 }
+
+void installHelpTopicHandler()
+{
+    if (!os)
+        return;
+    os->onHelpTopic = [](QObject*) {
+        if (os)
+            showHelpTopic(os->HelpTopic());
+    };
+}

@@ -41,6 +41,9 @@ QString localHelpPage(const QString& name);
 // name or address, a page that could not be written, no browser).
 bool showHelpTopic(const QString& topic);
 
+// Makes showHelpTopic the handler of the toolkit's help buttons (the service object's help hook).
+void installHelpTopicHandler();
+
 // How an address reaches the user's browser: the desktop's URL handler, started without a
 // shell. Replaceable, so that tests see the address instead of a browser opening.
 extern std::function<bool(const QUrl&)> helpOpener;

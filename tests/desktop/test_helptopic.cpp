@@ -2,12 +2,14 @@
 // library's settings file says "local help=yes"; names that would leave the help folder and
 // addresses that are not web addresses are refused.
 #include "helptopic.h"
+#include "i_Edit_base.h"
 #include "i_base.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QUrl>
 #include <QUrlQuery>
 #include <gtest/gtest.h>
@@ -227,4 +229,20 @@ TEST_F(HelpTopic, MissingStyleSheetLeavesAPlainPage)
     EXPECT_TRUE(QFile::exists(helpFolder() + "plain.htm"));
     EXPECT_FALSE(QFile::exists(helpFolder() + "help.css"));
     EXPECT_EQ(opened.size(), 1u);
+}
+
+// The desktop program's handler: a click on a help button opens that button's topic.
+TEST_F(HelpTopic, HelpButtonClickOpensItsTopic)
+{
+    const TNotifyEvent saved = os->onHelpTopic;
+    installHelpTopicHandler();
+    {
+        widgets::ThelpButton button(nullptr);
+        button.setTopic("places");
+        button.show();
+        QTest::mouseClick(&button, Qt::LeftButton);
+    }
+    os->onHelpTopic = saved;
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].toString(QUrl::FullyEncoded), defaultHelpUrl() + "places");
 }
