@@ -5,6 +5,8 @@
 #include "quorvelmain.h"
 #include "s_clock.h"
 #include "s_setup.h"
+#include "s_setup_options.h"
+#include "i_Edit_lists.h"
 #include "s_skyview.h"
 #include "s_MouseHint.h"
 #include "secondclock.h"
@@ -726,4 +728,22 @@ TEST_F(MainWindowTest, LanguageAndManualPagesMadeOnFirstUse)
     su->tabs()->setSelected(su->linguaTab);
     EXPECT_EQ(su->linP, editor);
     form.close();
+}
+
+// Entering set-up with a sky orientation that is not offered: the sun, in the combo, the clock
+// state and the settings.
+TEST_F(MainWindowTest, EnteringSetUpPutsAnUnknownSkyOrientationRight)
+{
+    make();
+    TsetUpTabs su(nullptr);
+    sunBase->skyOption = 30;
+    sunBase->ini->writeIniI("sky orientation", 30);
+    su.reenter();
+    EXPECT_EQ(sunBase->skyOption, -1);
+    EXPECT_EQ(sunBase->ini->readIniI("sky orientation", 0), -1);
+    EXPECT_EQ(su.setup->skyP->skyBox->selId(), -1);
+    sunBase->skyOption = 90;
+    su.reenter();
+    EXPECT_EQ(su.setup->skyP->skyBox->selId(), 90);
+    EXPECT_EQ(sunBase->ini->readIniI("sky orientation", 0), -1) << "a valid one is left as it is";
 }
