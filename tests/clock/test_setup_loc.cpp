@@ -628,10 +628,12 @@ TEST_F(SetUpLoc, ControlsStayOnThePageAndApartAtTheSetUpSizes)
     writeCities(install + "data/cities.db", kCities);
     open();
     pickCity("India  -  Delhi");
+    page->show();   // a hidden page is laid out when it shows
     // a 1920 x 1080 and a 1280 x 800 window less the two tab rows above the page
     for (const QSize size : {QSize(1920, 1040), QSize(1280, 760)}) {
         SCOPED_TRACE(size.width());
         page->resize(size);
+        ASSERT_EQ(page->locBox->height(), size.height() - 385);   // room for the symbol and the note below
         QList<QWidget*> shown;
         for (QWidget* w : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
             if (!w->isHidden()) shown << w;
