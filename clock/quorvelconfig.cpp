@@ -4,6 +4,7 @@
 #include "i_TimeZones.h"
 #include "i_base.h"
 #include "s_base.h"
+#include "s_setup.h"
 
 #include <QCloseEvent>
 
@@ -43,8 +44,16 @@ void TConfigForm::FormCreate()
         if (!sunBase)
             new TsunBase();
     }
-    // The set-up tabs (without their return button, on the user database) go here; until then
-    // the client area stays empty at its design size.
+    // The set-up tabs, without their return button, on the user database (which is also where
+    // the city list falls back to).
+    su = new TsetUpTabs(this);
+    su->withreturn = false;
+    if (sunBase)
+        su->setup->setDb(sunBase->userDB);
+    const int natural = su->naturalheight();
+    if (natural > 0)
+        resize(width(), natural);
+    su->show();
     FormResize();
 }
 
@@ -63,6 +72,8 @@ void TConfigForm::closeEvent(QCloseEvent* event)
 {
     FormClose();
     event->accept();
+    if (onClosed)
+        onClosed();
 }
 
 void TConfigForm::FormClose()

@@ -3,6 +3,9 @@
 // main window in configuration mode, where it builds its own services and clock state and frees
 // the clock state when it closes; a program that already has both (hosted) lends them.
 #include <QWidget>
+#include <functional>
+
+class TsetUpTabs;
 
 class TConfigForm : public QWidget {
     Q_OBJECT
@@ -10,8 +13,11 @@ public:
     explicit TConfigForm(QWidget* parent = nullptr);
     ~TConfigForm() override;
 
-    // The set-up tabs, which fill the client area; none yet.
-    QWidget* su = nullptr;
+    // The window closed (the set-up tabs are gone by then).
+    std::function<void()> onClosed;
+
+    // The set-up tabs, which fill the client area.
+    TsetUpTabs* su = nullptr;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -22,6 +22,7 @@
 #include "s_base.h"
 #include "s_globe.h"
 #include "s_locations.h"
+#include "s_setup.h"
 #include "secondclock.h"
 #include "x11foreign.h"
 #include "x11saver.h"
@@ -192,6 +193,8 @@ TsunForm::~TsunForm()
     // The tab strip lets its pages go rather than freeing them: the pages are the window's.
     delete tabs;
     tabs = nullptr;
+    delete setUp;
+    setUp = nullptr;
     delete cp;
     cp = nullptr;
     delete skyView;
@@ -270,7 +273,13 @@ void TsunForm::FormCreate()
         map->centreOnHome = sunBase->ini->readIni(QStringLiteral("centre on home"), QStringLiteral("no")) ==
                             QLatin1String("yes");
 
-    loadSetUpState();
+    // The set-up: its pages read their settings now, and the places page loads the places and
+    // the home. The map database is the fall-back source of its city list.
+    setUp = new TsetUpTabs(this);
+    setUp->setup->setMap(map);
+    setUp->setup->setDb(sunBase->db);
+    setUp->setup->onChangeSaver = [this](QObject* sender) { showDisplay(sender); };
+    setUp->hide();
     map->raise();
 
     // The timer starts with the first resize.
@@ -295,21 +304,6 @@ void TsunForm::FormCreate()
 
     if (saverOrWall())
         showDisplay(nullptr);
-}
-
-// What the set-up tabs read at their creation and the running window relies on: the places
-// and the home, and the screen-saver options. The set-up pages take this over when they come.
-void TsunForm::loadSetUpState()
-{
-    if (!sunBase)
-        return;
-    if (sunBase->locations() && sunBase->userDB)
-        sunBase->locations()->load(sunBase->userDB);
-    if (sunBase->ini) {
-        sunBase->rotateDisplay = sunBase->ini->readIniI(QStringLiteral("saver option"), 0) == 3;
-        sunBase->quitOnMove =
-            sunBase->ini->readIni(QStringLiteral("quit on move"), QStringLiteral("no")) == QLatin1String("yes");
-    }
 }
 
 void TsunForm::showForm()
@@ -424,7 +418,7 @@ void TsunForm::FormResize()
         h = height();
         step = QStringLiteral("d");
         if (saverOrWall()) {
-            for (QWidget* page : {static_cast<QWidget*>(map), setUp, static_cast<QWidget*>(skyView), static_cast<QWidget*>(cp)})
+            for (QWidget* page : {static_cast<QWidget*>(map), static_cast<QWidget*>(setUp), static_cast<QWidget*>(skyView), static_cast<QWidget*>(cp)})
                 if (page)
                     page->setGeometry(0, 0, w, h);
         } else if (!tabs) {
@@ -436,6 +430,9 @@ void TsunForm::FormResize()
             clockTab->onNeedPage = [this](widgets::Ttab* t) { t->setPage(makeClockPage()); };
             skyTab = tabs->add(os ? os->wd(QStringLiteral("general"), QStringLiteral("Sky")) : QStringLiteral("Sky"));
             skyTab->onNeedPage = [this](widgets::Ttab* t) { t->setPage(makeSkyView()); };
+            setupTab = tabs->add(os ? os->wd(QStringLiteral("general"), QStringLiteral("Set-up")) : QStringLiteral("Set-up"));
+            setUp->parentTabs = tabs;
+            setupTab->setPage(setUp);
             tabs->onTab = [this](widgets::Ttab* t) { tabChanged(t); };
             tabs->show();
             QCoreApplication::processEvents();
@@ -553,7 +550,10 @@ void TsunForm::showDisplay(QObject* sender)
 {
     if (!sunBase || !map)
         return;
-    // A restart asked for by the set-up comes here first once the set-up tabs exist.
+    if (setUp && setUp->setup->needsRestart) {
+        restartProgram();
+        return;
+    }
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     if (sunBase->saverChoice == 3)
         sunBase->saverChoice = 0;
@@ -600,6 +600,14 @@ void TsunForm::tabChanged(widgets::Ttab* sender)
 {
     if (!sunBase || !map || !sender)
         return;
+    // Leaving set-up after a change that needs it: the next tick, 200 ms on, restarts.
+    if (tabs && tabs->previouslySelected() == setupTab && sender != setupTab && setUp &&
+        setUp->setup->needsRestart) {
+        Timer1->stop();
+        timerTag = 99;
+        Timer1->armIn(200);
+        return;
+    }
     if (cp && tabs && tabs->previouslySelected() == clockTab && sender != clockTab)
         cp->leave();
     if (sunBase->locationChanged) {
@@ -626,6 +634,8 @@ void TsunForm::tabChanged(widgets::Ttab* sender)
             clockTab->setPage(page);
         lastsec = -1;
         page->reenter();
+    } else if (sender == setupTab) {
+        setUp->reenter();
     }
 }
 
@@ -637,6 +647,8 @@ TclockPage* TsunForm::makeClockPage()
         if (map)
             cp->fancy->setImage(&map->mini);
         cp->setupwin = setUp;
+        if (setUp)
+            setUp->setup->clock = cp;
         cp->initialized = false;
         cp->setGeometry(0, 0, width(), height());
     }
@@ -648,6 +660,8 @@ TskyView* TsunForm::makeSkyView()
     if (!skyView) {
         skyView = new TskyView(this);
         skyView->setupwin = setUp;
+        if (setUp)
+            setUp->setup->sky = skyView;
         skyView->setGeometry(0, 0, width(), height());
     }
     return skyView;
@@ -675,6 +689,9 @@ void TsunForm::restartProgram()
 void TsunForm::FormKeyDown(QKeyEvent* event)
 {
     if (!event)
+        return;
+    // Keys typed into the set-up's fields are the fields' own.
+    if (setupVisible())
         return;
     // Tab and Shift+Tab are dialog keys: they act on key-up only.
     if (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab)

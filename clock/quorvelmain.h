@@ -20,6 +20,7 @@ class TsecondClock;
 class TsunMap;
 class TskyView;
 class TclockPage;
+class TsetUpTabs;
 class X11ForeignWindow;
 namespace widgets {
 class Ttabs;
@@ -103,13 +104,13 @@ public:
     QWidget* f = nullptr;                 // the current main page
     widgets::Ttabs* tabs = nullptr;       // normal mode only, made at the first resize
     widgets::Ttab* mapTab = nullptr;
-    widgets::Ttab* setupTab = nullptr;    // the set-up, sky and clock tabs come with their pages
+    widgets::Ttab* setupTab = nullptr;
     widgets::Ttab* skyTab = nullptr;
     widgets::Ttab* clockTab = nullptr;
     TsunMap* map = nullptr;
     TskyView* skyView = nullptr;          // the sky page, made on first use
     TclockPage* cp = nullptr;             // the year-clock page, made on first use
-    QWidget* setUp = nullptr;             // the set-up tabs, hidden
+    TsetUpTabs* setUp = nullptr;          // the set-up tabs, hidden
     int w = 0, h = 0;                     // client size at the last resize
     int lastsec = -1;                     // second of the last year-clock step
     std::unique_ptr<TsecondClock> Timer1;   // keyed to the UTC seconds
@@ -132,7 +133,6 @@ private:
     void FormClick();
     void Timer1Timer();
     void secondStep(const QDateTime& utc);
-    void loadSetUpState();
     void closeMainForm();
     bool setupVisible() const;
 

@@ -58,6 +58,7 @@ void freeStripAndPages(widgets::TtabPage* page)
 
 TsetUp2::TsetUp2(QWidget* aowner)
     : widgets::TtabPage(aowner)
+    , fouter(aowner)
 {
     if (sunBase) {
         fdb = sunBase->userDB;
@@ -108,7 +109,7 @@ void TsetUp2::setMap(TsunMap* value)
 {
     fmap = value;
     if (fmap)
-        fmap->setUpWin = parentWidget();
+        fmap->setUpWin = fouter;
     if (mapP)
         mapP->fmap = value;
     if (locP)

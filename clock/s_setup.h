@@ -71,6 +71,7 @@ public:
 private:
     TliteDB* fdb = nullptr;
     TsunMap* fmap = nullptr;
+    QWidget* fouter = nullptr;   // the outer container (the strip becomes the parent)
     int fheight = 0;
 };
 

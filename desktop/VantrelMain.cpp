@@ -11,9 +11,11 @@
 #include "i_sqlite.h"
 #include "i_trans.h"
 #include "localmsg.h"
+#include "quorvelconfig.h"
 #include "s_base.h"
 #include "s_credit.h"
 #include "s_locations.h"
+#include "s_setup.h"
 #include "secondclock.h"
 #include "x11foreign.h"
 #include "x11saver.h"
@@ -22,6 +24,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QCursor>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
@@ -453,8 +456,6 @@ void TVantrelForm::FormCreate(const QStringList& arguments)
     Refresh1 = PopupMenu1->addAction(QStringLiteral("Refresh"));
     Close1 = PopupMenu1->addAction(QStringLiteral("Close"));
     connect(PopupMenu1, &QMenu::triggered, this, [this](QAction* a) { doClick(a); });
-    // The configuration window is not part of this program yet.
-    Setup1->setEnabled(false);
 
     // The service object (made above).
     os->setFontMagnification(vantrelMagnification);
@@ -563,6 +564,38 @@ void TVantrelForm::doClick(QAction* sender)
         closeDown();
     else if (sender == Refresh1)
         refresh();
+    else if (sender == Setup1)
+        openSetUp();
+}
+
+void TVantrelForm::openSetUp()
+{
+    if (closed || fsetUpOpen)
+        return;
+    fsetUpOpen = true;
+    configHosted = true;
+    setupInDesktopProgram = true;
+    const bool clouds = sunBase && sunBase->wantclouds;
+    auto* form = new TConfigForm(this);
+    form->setWindowModality(Qt::ApplicationModal);
+    QEventLoop loop;
+    form->onClosed = [&loop] { loop.quit(); };
+    form->show();
+    form->raise();
+    form->activateWindow();
+    // The timer goes on ticking in this loop: the wallpaper keeps its minute.
+    loop.exec();
+    form->onClosed = nullptr;
+    delete form;
+    fsetUpOpen = false;
+    if (closed)
+        return;
+    if (sunBase && sunBase->wantclouds != clouds) {
+        // The day image is made again from the month image, with or without the clouds.
+        delete sunBase->daymem;
+        sunBase->daymem = nullptr;
+    }
+    refresh();
 }
 
 void TVantrelForm::TrayMessage(int reason)

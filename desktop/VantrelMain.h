@@ -87,6 +87,10 @@ public:
     // Ends the program: everything the end does that others may wait for (the background put
     // back, the stop socket closed) happens before this returns; the event loop then quits.
     void closeDown();
+    // "Set up": the clock's configuration window, modal, on this program's clock state; the
+    // wallpaper goes on meanwhile. Afterwards the whole minute is done again (with or without
+    // clouds as the set-up left them).
+    void openSetUp();
 
     // False once the program has ended, and at once for a second copy (another one holds the
     // stop socket) or when the map data are missing.
@@ -134,6 +138,7 @@ private:
     std::unique_ptr<TerminationWatcher> stopSignals;
     int fexitCode = 0;
     bool closed = false;
+    bool fsetUpOpen = false;
 };
 
 extern TVantrelForm* VantrelForm;

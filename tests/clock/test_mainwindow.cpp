@@ -4,13 +4,17 @@
 #include "quorvelconfig.h"
 #include "quorvelmain.h"
 #include "s_clock.h"
+#include "s_setup.h"
 #include "s_skyview.h"
 #include "s_MouseHint.h"
 #include "secondclock.h"
 #include "test_base_support.h"
+#include "eventwait.h"
 
 #include "i_Geom.h"
+#include "i_Lingua.h"
 #include "i_Tabs.h"
+#include "i_WebLink.h"
 #include "i_screensave.h"
 #include "s_Map.h"
 
@@ -377,10 +381,12 @@ TEST_F(MainWindowTest, NormalWindowTimerFollowsMinimising)
     form->showForm();
     QCoreApplication::processEvents();
     ASSERT_NE(form->tabs, nullptr);
-    ASSERT_EQ(form->tabs->count(), 3);
+    ASSERT_EQ(form->tabs->count(), 4);
     EXPECT_EQ(form->tabs->getname(0), "Map");
     EXPECT_EQ(form->tabs->getname(1), "Clock");
     EXPECT_EQ(form->tabs->getname(2), "Sky");
+    EXPECT_EQ(form->tabs->getname(3), "Set-up");
+    EXPECT_EQ(form->setupTab->page(), form->setUp);
     EXPECT_EQ(form->mapTab->page(), form->map);
     EXPECT_TRUE(form->map->isVisibleTo(form.get()));
     EXPECT_TRUE(form->Timer1->isActive());
@@ -580,7 +586,11 @@ TEST_F(MainWindowTest, ConfigurationWindowOwnsItsStateUnlessHosted)
     {
         TConfigForm form;
         EXPECT_EQ(form.windowTitle(), "Brivane configuration");
-        EXPECT_EQ(form.size(), QSize(792, 672));
+        ASSERT_NE(form.su, nullptr);
+        EXPECT_FALSE(form.su->withreturn);
+        // The design width; the height the set-up tabs need.
+        EXPECT_EQ(form.size(), QSize(792, form.su->naturalheight()));
+        EXPECT_EQ(form.su->geometry(), form.rect());
         ASSERT_NE(sunBase, nullptr);
         form.show();
         form.close();
@@ -595,4 +605,125 @@ TEST_F(MainWindowTest, ConfigurationWindowOwnsItsStateUnlessHosted)
     }
     configHosted = false;
     EXPECT_NE(sunBase, nullptr) << "a hosted window leaves it";
+}
+
+// ---- the set-up ----
+
+// The set-up tab stops the clock's work while it shows; leaving it after a change that needs a
+// restart restarts the program on the next tick (200 ms on), and without one it just leaves.
+TEST_F(MainWindowTest, LeavingSetUpRestartsOnlyWhenAChangeNeedsIt)
+{
+    start();
+    ASSERT_NE(form->setUp, nullptr);
+    int restarts = 0;
+    form->restarter = [&](const QString&, const QStringList&) { ++restarts; };
+
+    form->tabs->setSelected(form->setupTab);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(form->setUp->isVisibleTo(form.get()));
+    form->tabs->setSelected(form->mapTab);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form->timerTag, 0);
+    EXPECT_EQ(restarts, 0);
+
+    form->tabs->setSelected(form->setupTab);
+    form->setUp->setup->needsRestart = true;
+    form->tabs->setSelected(form->clockTab);
+    EXPECT_EQ(form->timerTag, 99);
+    EXPECT_TRUE(waitFor([&] { return restarts == 1; }, 20000)) << "no restart within the wait";
+    EXPECT_EQ(form->timerTag, 0);
+}
+
+// "Quit" and "Return to display" belong to the screen-saver and wall modes, "Return" only where
+// there is a display to return to, neither inside the desktop program; "Return" hides the
+// set-up and, when the main window listens, shows the display (or restarts when asked to).
+TEST_F(MainWindowTest, SetUpButtonsFollowTheMode)
+{
+    make();
+    struct Case {
+        bool wall, withreturn, desktop;
+        bool quit, back;
+    };
+    const std::vector<Case> cases = {
+        {false, true, false, false, false},
+        {false, false, false, false, false},
+        {true, false, false, true, false},
+        {true, true, false, true, true},
+        {true, true, true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "wall " << c.wall << " return " << c.withreturn << " desktop " << c.desktop);
+        sunBase->setIsWall(c.wall);
+        setupInDesktopProgram = c.desktop;
+        TsetUpTabs su(nullptr);
+        su.withreturn = c.withreturn;
+        su.resize(800, 600);
+        su.layoutButtons();
+        EXPECT_EQ(!su.exitBut->isHidden(), c.quit);
+        EXPECT_EQ(!su.returnBut->isHidden(), c.back);
+        EXPECT_LE(su.exitBut->geometry().right(), 800 - os->gp(2));
+        EXPECT_LE(su.returnBut->geometry().right(), su.exitBut->x());
+    }
+    setupInDesktopProgram = false;
+    sunBase->setIsWall(false);
+
+    TsetUpTabs su(nullptr);
+    su.show();
+    su.returnBut->onClick(su.returnBut);
+    EXPECT_TRUE(su.isHidden()) << "without a listener it just hides";
+    int shown = 0;
+    su.setup->onChangeSaver = [&](QObject* sender) {
+        EXPECT_EQ(sender, &su);
+        ++shown;
+    };
+    su.show();
+    su.returnBut->onClick(su.returnBut);
+    EXPECT_EQ(shown, 1);
+    EXPECT_TRUE(su.isHidden());
+}
+
+// A wall display: a right click on the page brings the set-up over it; "Return to display"
+// after a change that needs a restart restarts the program.
+TEST_F(MainWindowTest, WallDisplaySetUpReturnRestartsWhenAsked)
+{
+    settings({{"wall display", "yes"}});
+    start();
+    ASSERT_TRUE(TsunForm::saverOrWall());
+    int restarts = 0;
+    form->restarter = [&](const QString&, const QStringList&) { ++restarts; };
+    EXPECT_TRUE(form->map->click(false));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(form->setUp->isVisibleTo(form.get()));
+    EXPECT_EQ(form->setUp->geometry(), form->rect());
+    EXPECT_FALSE(form->setUp->exitBut->isHidden());
+    form->setUp->returnBut->onClick(form->setUp->returnBut);
+    EXPECT_FALSE(form->setUp->isVisibleTo(form.get()));
+    EXPECT_EQ(restarts, 0);
+
+    form->map->click(false);
+    form->setUp->setup->needsRestart = true;
+    form->setUp->returnBut->onClick(form->setUp->returnBut);
+    EXPECT_EQ(restarts, 1);
+}
+
+// The language editor and the manual are made the first time their tabs are chosen, and kept.
+TEST_F(MainWindowTest, LanguageAndManualPagesMadeOnFirstUse)
+{
+    settings({{"language", "English"}});
+    TConfigForm form;
+    TsetUpTabs* su = form.su;
+    ASSERT_NE(su, nullptr);
+    EXPECT_EQ(su->linP, nullptr);
+    EXPECT_EQ(su->bc, nullptr);
+    su->tabs()->setSelected(su->linguaTab);
+    ASSERT_NE(su->linP, nullptr);
+    EXPECT_EQ(su->linguaTab->page(), su->linP);
+    EXPECT_EQ(su->linP->Language(), "English");
+    su->tabs()->setSelected(su->manualTab);
+    ASSERT_NE(su->bc, nullptr);
+    EXPECT_EQ(su->bc->url(), baseFolder + "the manual/introduction.htm");
+    widgets::TlinguaPage* editor = su->linP;
+    su->tabs()->setSelected(su->linguaTab);
+    EXPECT_EQ(su->linP, editor);
+    form.close();
 }
