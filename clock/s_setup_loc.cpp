@@ -62,12 +62,14 @@ bool lessNoCase(const QString& a, const QString& b) { return a.compare(b, Qt::Ca
 
 } // namespace
 
-// ---- the symbol choice ----
+// ---- the choices ----
 
-void TsymbolCombo::drawItem(QPainter* canvas, int index, const QRect& box, bool selected)
+void TchoiceCombo::drawItem(QPainter* canvas, int index, const QRect& box, bool selected)
 {
     if (painter)
         painter(canvas, index, box, selected);
+    else if (index < 0 || index >= count())
+        canvas->fillRect(box, widgets::qcolour(isEnabled() ? clWhite : TColor(0xDCDCDC)));
     else
         widgets::TcomboBox::drawItem(canvas, index, box, selected);
 }
@@ -129,10 +131,10 @@ TsetUpLoc::TsetUpLoc(QWidget* aowner)
         pick->decplaces = 1;
         pick->onResult = route(pick);
     }
-    zoneBox = new TcomboBox(this);
+    zoneBox = new TchoiceCombo(this);
     vBox = new TcomboBox(this);
     hBox = new TcomboBox(this);
-    symbolBox = new TsymbolCombo(this);
+    symbolBox = new TchoiceCombo(this);
     symbolBox->setItemHeight(gp(32));
     symbolBox->painter = [this](QPainter* p, int index, const QRect& box, bool selected) {
         drawSymbolRow(p, index, box, selected);

@@ -23,8 +23,9 @@ class TopenFileButton;
 class TsaveFileButton;
 }
 
-// The symbol choice, whose rows show the symbols themselves; the page paints them.
-class TsymbolCombo : public widgets::TcomboBox {
+// A choice whose face is blank while nothing is chosen (the toolkit's combo would show the text
+// last picked), and whose rows a painter may draw instead (the symbols).
+class TchoiceCombo : public widgets::TcomboBox {
 public:
     using widgets::TcomboBox::TcomboBox;
     widgets::TitemPainter painter;   // (canvas, row or -1 for the face without a choice, box, selected)
@@ -89,7 +90,7 @@ public:
     widgets::TcomboBox* zoneBox = nullptr;    // zone places, each with its zoneList index as id
     widgets::TcomboBox* vBox = nullptr;
     widgets::TcomboBox* hBox = nullptr;
-    TsymbolCombo* symbolBox = nullptr;
+    TchoiceCombo* symbolBox = nullptr;
     widgets::Tmemo* memoBox = nullptr;
     widgets::TcheckBox* singleBox = nullptr;
     widgets::TcheckBox* homeBox = nullptr;

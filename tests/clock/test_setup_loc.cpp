@@ -597,9 +597,22 @@ TEST_F(SetUpLoc, AZoneTheListLacksShowsNoChoiceAndAnEditKeepsIt)
     s = makeWithoutClouds();
     addRow("('Camp|Base', 'XYZ', 10, -80)");
     open();
-    pickPlace(0);   // London: a zone of the list
+    // London, a zone of the list, given another as the user picks it
+    pickPlace(0);
+    const int picked = page->zoneBox->findText("Reykjavik");
+    page->zoneBox->setCurrentIndex(picked);
+    Q_EMIT page->zoneBox->activated(picked);
+    ASSERT_EQ(rows()[0].zone, "ISL");
+
     pickPlace(1);
     EXPECT_EQ(page->zoneBox->currentIndex(), -1);
+    // and the face shows no zone, not the one picked before
+    const QImage face = page->zoneBox->grab().toImage();
+    int dark = 0;
+    for (int y = 2; y < face.height() - 2; ++y)
+        for (int x = 2; x < face.width() / 2; ++x)
+            dark += qGray(face.pixel(x, y)) < 128;
+    EXPECT_EQ(dark, 0);
     typeName("North base");
     EXPECT_EQ(rows()[1].name, "Camp|North base");
     EXPECT_EQ(rows()[1].zone, "XYZ");

@@ -68,6 +68,7 @@ TEST_F(VantrelSetUp, ConfigurationWindowOnTheProgramsOwnState)
                 quitShown = !c->su->exitBut->isHidden();
                 poll.stop();
                 c->close();
+                return;   // closing frees the window with its combo boxes' pop-ups, which the list still names
             }
     });
     poll.start();
