@@ -60,6 +60,36 @@ QString placeOfEntry(const QString& entry)
 
 bool lessNoCase(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; }
 
+// The selected row of a list; -1 when none.
+int selectedRow(const widgets::TListBox* box)
+{
+    const QListWidgetItem* it = box->currentItem();
+    return it && it->isSelected() ? box->row(it) : -1;
+}
+
+// The place a row of the list stands for: the list holds the places in list order, so the row's
+// own index, unless the two have come apart (then the first place of the row's name).
+int placeIndex(const Tlocations* loc, const widgets::TListBox* box, int row)
+{
+    if (!loc || row < 0 || row >= box->count())
+        return -1;
+    const QString name = box->item(row)->text();
+    if (const Tlocation* p = loc->getitem(row); p && p->name == name)
+        return row;
+    return loc->find(name);
+}
+
+// How many places before index i have its name: its row among the rows of that name.
+int occurrence(const Tlocations* loc, int i)
+{
+    int k = 0;
+    const QString& name = loc->getitem(i)->name;
+    for (int j = 0; j < i; ++j)
+        if (loc->getitem(j)->name == name)
+            ++k;
+    return k;
+}
+
 } // namespace
 
 // ---- the choices ----
@@ -382,17 +412,6 @@ void TsetUpLoc::changeRule(QObject* sender)
 
 // ---- the actions ----
 
-namespace {
-
-// The selected row of a list; -1 when none.
-int selectedRow(const widgets::TListBox* box)
-{
-    const QListWidgetItem* it = box->currentItem();
-    return it && it->isSelected() ? box->row(it) : -1;
-}
-
-} // namespace
-
 void TsetUpLoc::addPlaceRow(const QString& name, const QString& zone, double lon, double lat)
 {
     if (!lr || !lr->db)
@@ -464,33 +483,6 @@ void TsetUpLoc::newPlace()
     addPlaceRow(n, QStringLiteral("GBR"), 0, 0);
     placeChosen(n, 0, 0, QStringLiteral("GBR"));
 }
-
-namespace {
-
-// The place a row of the list stands for: the list holds the places in list order, so the row's
-// own index, unless the two have come apart (then the first place of the row's name).
-int placeIndex(const Tlocations* loc, const widgets::TListBox* box, int row)
-{
-    if (!loc || row < 0 || row >= box->count())
-        return -1;
-    const QString name = box->item(row)->text();
-    if (const Tlocation* p = loc->getitem(row); p && p->name == name)
-        return row;
-    return loc->find(name);
-}
-
-// How many places before index i have its name: its row among the rows of that name.
-int occurrence(const Tlocations* loc, int i)
-{
-    int k = 0;
-    const QString& name = loc->getitem(i)->name;
-    for (int j = 0; j < i; ++j)
-        if (loc->getitem(j)->name == name)
-            ++k;
-    return k;
-}
-
-} // namespace
 
 void TsetUpLoc::removePlace()
 {
