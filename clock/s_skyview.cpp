@@ -24,9 +24,6 @@ using widgets::TcomboBox;
 
 namespace {
 
-// The orientations in the selector's order: centred on the sun, on the moon, then the eight
-// compass points from north clockwise.
-constexpr int kOrientations[] = {-1, -2, 0, 45, 90, 135, 180, 225, 270, 315};
 constexpr double kViewElevation = 40;
 
 } // namespace
@@ -93,7 +90,7 @@ void TskyView::resizeEvent(QResizeEvent* event)
     sky->sunMoonBox = box;
     if (skyBox->count() == 0) {
         skyBox->setMaxVisibleItems(10);
-        for (int id : kOrientations) skyBox->add(TsunBase::SkyOptionName(id), id);
+        for (int id : orientations) skyBox->add(TsunBase::SkyOptionName(id), id);
     }
     int index = -1;
     if (sunBase)

@@ -31,6 +31,9 @@ public:
     // The view bearing (degrees) of an orientation id: -2 the moon's bearing now, -1 the sun's,
     // anything else the id itself.
     static double viewBearing(int id);
+    // The orientations in the selector's order (also the set-up's): centred on the sun, on the
+    // moon, then the eight compass points from north clockwise.
+    static constexpr int orientations[10] = {-1, -2, 0, 45, 90, 135, 180, 225, 270, 315};
 
     QImage bm;                              // the finished picture, the size of the page
     widgets::TcomboBox* skyBox = nullptr;   // the orientation selector; hidden except while choosing

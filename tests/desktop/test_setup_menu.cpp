@@ -67,8 +67,10 @@ TEST_F(VantrelSetUp, ConfigurationWindowOnTheProgramsOwnState)
                 withReturn = c->su->withreturn;
                 quitShown = !c->su->exitBut->isHidden();
                 poll.stop();
+                // Closing frees the set-up, and with it windows of its own (a combo's list)
+                // that are still in the list walked here.
                 c->close();
-                return;   // closing frees the window with its combo boxes' pop-ups, which the list still names
+                return;
             }
     });
     poll.start();

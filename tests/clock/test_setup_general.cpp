@@ -1,0 +1,571 @@
+// The general options page on the small fixture: each control writes its own setting and acts on
+// the clock state, the monitor box with one monitor, the map font percentage below the slider's
+// range, 24-hour times reaching the map page's time strip, the fixed time through the picker,
+// the names and contents of the start-up entry, the desktop boxes by the program file, the font
+// change reaching every strip, and the page laid out at the set-up sizes.
+#include "test_page_support.h"
+#include "test_locations_host.h"
+#include "i_Edit_check.h"
+#include "i_Edit_date.h"
+#include "i_Edit_fontpick.h"
+#include "i_Edit_lists.h"
+#include "i_Edit_slider.h"
+#include "i_Font.h"
+#include "i_Tabs.h"
+#include "s_Map.h"
+#include "s_setup.h"
+#include "s_setup_general.h"
+#include "savedenv.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QMouseEvent>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+using namespace clocktest;
+using widgets::TcheckBox;
+
+namespace {
+
+// The settings table as it stands.
+QMap<QString, QString> settingsTable()
+{
+    QMap<QString, QString> all;
+    TliteRead r(sunBase->userDB, QStringLiteral("ini"));
+    if (r.StartRead()) {
+        while (r.nextRow())
+            all.insert(r.getnamed(QStringLiteral("key"))->s(), r.getnamed(QStringLiteral("value"))->s());
+        r.finishRead();
+    }
+    return all;
+}
+
+// What changed between two states of the table: key -> new value.
+QMap<QString, QString> changes(const QMap<QString, QString>& before, const QMap<QString, QString>& after)
+{
+    QMap<QString, QString> d;
+    for (auto it = after.begin(); it != after.end(); ++it)
+        if (!before.contains(it.key()) || before.value(it.key()) != it.value())
+            d.insert(it.key(), it.value());
+    for (auto it = before.begin(); it != before.end(); ++it)
+        if (!after.contains(it.key()))
+            d.insert(it.key(), QStringLiteral("<gone>"));
+    return d;
+}
+
+void click(QWidget* w)
+{
+    QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, w->rect().center());
+}
+
+// The slider's "one step up" arrow.
+void stepUp(widgets::Tslider* s)
+{
+    QTest::mouseClick(s, Qt::LeftButton, Qt::NoModifier, QPoint(s->width() - 3, 1));
+}
+
+// A desktop entry's string value with its escapes undone (Desktop Entry Specification 1.5,
+// "Possible value types").
+QString stringValue(const QString& value)
+{
+    QString r;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        if (value[i] == QLatin1Char('\\') && i + 1 < value.size()) {
+            const QChar n = value[++i];
+            r += n == QLatin1Char('s') ? QChar(' ') : n == QLatin1Char('n') ? QChar('\n')
+               : n == QLatin1Char('t') ? QChar('\t') : n == QLatin1Char('r') ? QChar('\r') : n;
+        } else {
+            r += value[i];
+        }
+    }
+    return r;
+}
+
+// Decodes a desktop entry's Exec value as its readers do: string escapes first, then the
+// quoting of arguments (Desktop Entry Specification 1.5, "The Exec key").
+QStringList execArguments(const QString& value)
+{
+    const QString line = stringValue(value);
+    QStringList args;
+    QString cur;
+    bool quoted = false, any = false;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const QChar c = line[i];
+        if (c == QLatin1Char('%') && i + 1 < line.size() && line[i + 1] == QLatin1Char('%')) {
+            cur += c;
+            ++i;
+            any = true;
+        } else if (quoted && c == QLatin1Char('\\') && i + 1 < line.size()) {
+            cur += line[++i];
+        } else if (c == QLatin1Char('"')) {
+            quoted = !quoted;
+            any = true;
+        } else if (!quoted && c == QLatin1Char(' ')) {
+            if (any)
+                args << cur;
+            cur.clear();
+            any = false;
+        } else {
+            cur += c;
+            any = true;
+        }
+    }
+    if (any)
+        args << cur;
+    return args;
+}
+
+// The "key=value" lines of a desktop entry.
+QMap<QString, QString> entryValues(const QString& file)
+{
+    QMap<QString, QString> v;
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return v;
+    for (const QByteArray& raw : f.readAll().split('\n')) {
+        const QString line = QString::fromUtf8(raw);
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq > 0)
+            v.insert(line.left(eq), line.mid(eq + 1));
+    }
+    return v;
+}
+
+class GeneralPage : public DrawnClockTest {
+protected:
+    void SetUp() override
+    {
+        DrawnClockTest::SetUp();
+        env.set("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+        // No desktop program runs for this test: its socket would be looked for here.
+        env.set("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+        QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        savedFont = os->fontname();
+        setupInDesktopProgram = false;
+    }
+    void TearDown() override
+    {
+        page.reset();
+        options.reset();
+        outer.reset();
+        map.reset();
+        os->setFontname(savedFont);
+        setupInDesktopProgram = false;
+        productName.clear();
+        env.restore();
+        DrawnClockTest::TearDown();
+    }
+
+    // The page on a fresh clock state, inside an options page of its own, shown at set-up size.
+    TsetUpGeneral* open(const std::vector<std::pair<QString, QString>>& settings = {})
+    {
+        TsunBase* s = makeWithoutClouds();
+        for (const auto& [key, value] : settings)
+            s->ini->writeIni(key, value);
+        options = std::make_unique<TsetUp2>(nullptr);
+        page = std::make_unique<TsetUpGeneral>(nullptr);
+        page->setup = options.get();
+        page->resize(900, 500);
+        page->show();
+        QCoreApplication::processEvents();
+        return page.get();
+    }
+    void makeProgramFile()
+    {
+        QFile f(install + "vantrel");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\n");
+    }
+
+    QTemporaryDir config, runtime;
+    SavedEnv env;
+    QString savedFont;
+    std::unique_ptr<TsetUp2> options;
+    std::unique_ptr<TsetUpGeneral> page;
+    std::unique_ptr<TsetUpTabs> outer;
+    std::unique_ptr<TsunMap> map;
+};
+
+} // namespace
+
+TEST_F(GeneralPage, ReadsItsSettingsOnce)
+{
+    TsetUpGeneral* p = open({{"use 24 hour format", "yes"}, {"map font percent", "130"}, {"font", "DejaVu Serif"}});
+    EXPECT_TRUE(sunBase->use24);
+    EXPECT_TRUE(p->Use24box->checked());
+    EXPECT_EQ(sunBase->mapFontPercent, 130);
+    EXPECT_EQ(p->fontSizeBox->position(), 130);
+    EXPECT_EQ(os->fontname(), QStringLiteral("DejaVu Serif"));
+    EXPECT_EQ(p->fontList->fontname(), QStringLiteral("DejaVu Serif"));
+    EXPECT_FALSE(p->wallBox->checked());
+    EXPECT_FALSE(p->fixedBox->checked());
+    EXPECT_TRUE(p->dateBut->isHidden());
+}
+
+TEST_F(GeneralPage, EachControlWritesOnlyTheKeyItNames)
+{
+    struct Case {
+        const char* name;
+        std::function<void(TsetUpGeneral*)> act;
+        QMap<QString, QString> written;
+        std::function<bool()> state;   // the clock state took the change
+    };
+    const QString otherFont = QStringLiteral("DejaVu Serif");
+    const Case cases[] = {
+        {"24 hours on", [](TsetUpGeneral* p) { click(p->Use24box); }, {{"use 24 hour format", "yes"}},
+         [] { return sunBase->use24; }},
+        {"wall display on", [](TsetUpGeneral* p) { click(p->wallBox); }, {{"wall display", "yes"}},
+         [] { return sunBase->isWall(); }},
+        {"map font one step up", [](TsetUpGeneral* p) { stepUp(p->fontSizeBox); }, {{"map font percent", "101"}},
+         [] { return sunBase->mapFontPercent == 101; }},
+        {"font picked",
+         [otherFont](TsetUpGeneral* p) {
+             const int row = p->fontList->findText(otherFont);
+             ASSERT_GT(row, 0);
+             p->fontList->setCurrentIndex(row - 1);
+             QTest::keyClick(p->fontList, Qt::Key_Down);
+         },
+         {{"font", otherFont}}, [otherFont] { return os->fontname() == otherFont; }},
+        {"fixed time on", [](TsetUpGeneral* p) { click(p->fixedBox); }, {{"use fixed time", "yes"}},
+         [] { return sunBase->useFixedTime; }},
+        {"start-up box", [](TsetUpGeneral* p) { click(p->startUpBox); }, {}, [] { return true; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TsetUpGeneral* p = open({{"font", "DejaVu Sans"}});
+        p->openPicker = [](widgets::TpickDate&, QWidget*) { return false; };
+        const auto before = settingsTable();
+        c.act(p);
+        EXPECT_EQ(changes(before, settingsTable()), c.written);
+        EXPECT_TRUE(c.state());
+    }
+    // Off again writes "no".
+    TsetUpGeneral* p = open({{"use 24 hour format", "no"}});
+    click(p->Use24box);
+    click(p->Use24box);
+    EXPECT_EQ(sunBase->ini->readIni("use 24 hour format", ""), "no");
+    EXPECT_FALSE(sunBase->use24);
+}
+
+TEST_F(GeneralPage, WallDisplayAsksForARestart)
+{
+    TsetUpGeneral* p = open();
+    click(p->Use24box);
+    EXPECT_FALSE(options->needsRestart) << "24-hour times need none";
+    click(p->wallBox);
+    EXPECT_TRUE(options->needsRestart);
+    click(p->wallBox);
+    EXPECT_TRUE(options->needsRestart) << "never cleared: the program restarts";
+    EXPECT_EQ(sunBase->ini->readIni("wall display", ""), "no");
+}
+
+TEST_F(GeneralPage, OneMonitorDisablesTheBoxAndTheSettingIsLeftAlone)
+{
+    ASSERT_EQ(QGuiApplication::screens().size(), 1);
+    TsetUpGeneral* p = open({{"monitor used", "2"}});
+    EXPECT_EQ(sunBase->MonitorUsed, 0) << "not read with one monitor";
+    EXPECT_FALSE(p->monitorBox->enabled());
+    EXPECT_EQ(p->monitorBox->count(), 1);
+    EXPECT_EQ(p->monitorBox->text(), "1");
+    const auto before = settingsTable();
+    QTest::keyClick(p->monitorBox, Qt::Key_Down);
+    EXPECT_EQ(changes(before, settingsTable()), (QMap<QString, QString>{}));
+
+    // With three the box is live and writes the index of the item.
+    p->setMonitorCount(3);
+    EXPECT_TRUE(p->monitorBox->enabled());
+    EXPECT_EQ(p->monitorBox->count(), 3);
+    QTest::keyClick(p->monitorBox, Qt::Key_Down);
+    EXPECT_EQ(p->monitorBox->text(), "2");
+    EXPECT_EQ(sunBase->MonitorUsed, 1);
+    EXPECT_EQ(changes(before, settingsTable()), (QMap<QString, QString>{{"monitor used", "1"}}));
+}
+
+TEST_F(GeneralPage, MapFontPercentBelowTheSliderStaysUntilMoved)
+{
+    TsetUpGeneral* p = open({{"map font percent", "80"}});
+    EXPECT_EQ(p->fontSizeBox->position(), 100) << "the slider's minimum";
+    EXPECT_EQ(sunBase->mapFontPercent, 80);
+    EXPECT_EQ(sunBase->ini->readIni("map font percent", ""), "80");
+    stepUp(p->fontSizeBox);
+    EXPECT_EQ(sunBase->mapFontPercent, 101);
+    EXPECT_EQ(sunBase->ini->readIni("map font percent", ""), "101");
+}
+
+TEST_F(GeneralPage, TwentyFourHourBoxReachesTheMapPagesTimeStrip)
+{
+    TsetUpGeneral* p = open();
+    sunBase->setGmt(at(2024, 6, 13, 14, 5, 1));   // 15:05 in London's summer
+    map = std::make_unique<TsunMap>(nullptr);
+    map->resize(1000, 800);
+    map->show();
+    QCoreApplication::processEvents();
+    map->Redraw();
+    TtimeStrip* strip = map->bottomStrip->timeStrip();
+    ASSERT_GE(strip->width(), 50);
+    const auto shown = [strip](bool use24) {
+        sunBase->use24 = use24;
+        strip->redraw();
+        return strip->grab().toImage();
+    };
+    const QImage h24 = shown(true), h12 = shown(false);
+    ASSERT_TRUE(h24 != h12) << "the two forms must look different at 15:05";
+
+    click(p->Use24box);
+    strip->redraw();
+    EXPECT_TRUE(strip->grab().toImage() == h24);
+    click(p->Use24box);
+    strip->redraw();
+    EXPECT_TRUE(strip->grab().toImage() == h12);
+}
+
+TEST_F(GeneralPage, FixedTimeIsPickedInHomeTimeAndKeptInUtc)
+{
+    TsetUpGeneral* p = open();
+    sunBase->setGmt(at(2024, 6, 13, 12, 0, 0));
+    sunBase->setHomeTZid("IND");
+    const int diff = sunBase->homeTZdiff();
+    ASSERT_EQ(diff, 330) << "home in India";
+    const TDateTime picked = dateMan->EncodeDateTime(2024, 12, 24, 18, 30, 0);
+    QList<TDateTime> presets;
+    QList<QWidget*> besides;
+    p->openPicker = [&](widgets::TpickDate& picker, QWidget* beside) {
+        EXPECT_FALSE(picker.asDate);
+        EXPECT_TRUE(picker.alwaysWantTime);
+        EXPECT_FALSE(picker.withConfirm);
+        presets << picker.dateTime();
+        besides << beside;
+        picker.setDateTime(picked);
+        return true;
+    };
+
+    const TDateTime homeNow = sunBase->LocalTime(sunBase->homeTZid());
+    click(p->fixedBox);
+    ASSERT_EQ(presets.size(), 1);
+    EXPECT_NEAR(presets[0], homeNow, 1.0 / 86400) << "home's time now";
+    EXPECT_EQ(besides[0], p->fixedBox);
+    EXPECT_TRUE(sunBase->useFixedTime);
+    EXPECT_NEAR(sunBase->fixedTime(), picked - diff / 1440.0, 1e-9);
+    EXPECT_FALSE(p->dateBut->isHidden());
+    EXPECT_EQ(p->dateBut->caption(), dateMan->LongDateTimestrDT(picked));
+    EXPECT_EQ(p->dateBut->y(), p->fixedBox->y() + os->gp(24));
+
+    // The button opens the picker on the fixed time, in home time.
+    click(p->dateBut);
+    ASSERT_EQ(presets.size(), 2);
+    EXPECT_NEAR(presets[1], picked, 1e-9);
+    EXPECT_EQ(besides[1], p->dateBut);
+
+    click(p->fixedBox);
+    EXPECT_FALSE(sunBase->useFixedTime);
+    EXPECT_EQ(sunBase->fixedTime(), 0);
+    EXPECT_TRUE(p->dateBut->isHidden());
+    EXPECT_EQ(sunBase->ini->readIni("use fixed time", ""), "no");
+}
+
+TEST_F(GeneralPage, ShortcutNamesAndArgumentsByProductName)
+{
+    struct Case {
+        QString product;
+        QString shortcut, arguments;
+        QStringList launched;
+    } cases[] = {
+        {"", "Brivane Desktop.desktop", "", {}},
+        {"Quorvel", "Brivane Desktop.desktop", "", {"Quorvel"}},
+        {"P", "P Desktop.desktop", "\"P\"", {"P"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.product.toStdString());
+        EXPECT_EQ(TsetUpGeneral::shortcutName(c.product), c.shortcut);
+        EXPECT_EQ(TsetUpGeneral::shortcutArguments(c.product), c.arguments);
+        EXPECT_EQ(TsetUpGeneral::launchArguments(c.product), c.launched);
+        productName = c.product;
+        EXPECT_EQ(TsetUpGeneral::shortcutFile(), config.path() + "/autostart/" + c.shortcut);
+    }
+
+    // A name that would leave the start-up folder is no name at all, and says so.
+    // (Each name is reported once per run of the program: a new one each time here.)
+    static int run = 0;
+    const QString bad = QStringLiteral("../../bin/P%1").arg(++run);
+    LogCapture log;
+    productName = bad;
+    EXPECT_EQ(TsetUpGeneral::checkedProductName(), QString());
+    EXPECT_EQ(TsetUpGeneral::shortcutFile(), config.path() + "/autostart/Brivane Desktop.desktop");
+    EXPECT_EQ(LogCapture::with({bad.toUtf8().constData()}).size(), 1) << LogCapture::lines().join("\n").toStdString();
+}
+
+TEST_F(GeneralPage, StartUpEntryAppearsAndGoes)
+{
+    struct Case {
+        QString product;
+        QString folder;   // the installation, under the test's folder
+    } cases[] = {
+        {"", "install/"},
+        {"Quorvel", "install/"},
+        {"P", "install/"},
+        {"My \"Clock\" $HOME `x` 100%", "install/"},   // every character the entry must escape
+        {"P", "odd `$x` \"q\" back\\slash 50%/"},    // and in the program's path
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE((c.product + " in " + c.folder).toStdString());
+        productName = c.product;
+        baseFolder = install;   // the clock state's data
+        TsetUpGeneral* p = open();
+        baseFolder = root + c.folder;
+        QDir().mkpath(baseFolder);
+        QFile program(baseFolder + "vantrel");
+        ASSERT_TRUE(program.open(QIODevice::WriteOnly));
+        program.close();
+        p->resize(p->width() + 1, p->height());   // laid out again: the program is there now
+        const QString file = TsetUpGeneral::shortcutFile();
+        ASSERT_TRUE(p->startUpBox->isVisible());
+        EXPECT_FALSE(p->startUpBox->checked());
+
+        click(p->startUpBox);
+        ASSERT_TRUE(QFile::exists(file));
+        const auto entry = entryValues(file);
+        EXPECT_EQ(entry.value("Type"), "Application");
+        EXPECT_EQ(entry.value("Name"), QFileInfo(file).completeBaseName());
+        QStringList expected{baseFolder + "vantrel"};
+        if (!c.product.isEmpty() && c.product != "Quorvel")
+            expected << c.product;
+        EXPECT_EQ(execArguments(entry.value("Exec")), expected) << entry.value("Exec").toStdString();
+        EXPECT_EQ(stringValue(entry.value("Path")) + "/", baseFolder) << "starts in the installation folder";
+
+        // The next visit finds it; unchecking removes it, and a second removal is no error.
+        p->startUpBox->setChecked(false);
+        p->reenter();
+        EXPECT_TRUE(p->startUpBox->checked());
+        click(p->startUpBox);
+        EXPECT_FALSE(QFile::exists(file));
+        p->startUpBox->setChecked(true);
+        click(p->startUpBox);
+        EXPECT_FALSE(QFile::exists(file));
+        p->reenter();
+        EXPECT_FALSE(p->startUpBox->checked());
+    }
+}
+
+TEST_F(GeneralPage, DesktopBoxesFollowTheProgramFile)
+{
+    const int g24 = os->gp(24), g48 = os->gp(48);
+    {
+        TsetUpGeneral* p = open();
+        EXPECT_TRUE(p->deskBox->isHidden());
+        EXPECT_TRUE(p->startUpBox->isHidden());
+        EXPECT_EQ(p->fixedBox->y(), p->wallBox->y() + g48) << "the fixed time moves up";
+    }
+    makeProgramFile();
+    {
+        TsetUpGeneral* p = open();
+        EXPECT_FALSE(p->deskBox->isHidden());
+        EXPECT_FALSE(p->startUpBox->isHidden());
+        EXPECT_EQ(p->deskBox->y(), p->wallBox->y() + g48);
+        EXPECT_EQ(p->startUpBox->y(), p->deskBox->y() + g24);
+        EXPECT_EQ(p->fixedBox->y(), p->deskBox->y() + g48);
+    }
+    // Inside the desktop program only the start-up box shows, wherever the installation is.
+    setupInDesktopProgram = true;
+    QFile::remove(install + "vantrel");
+    {
+        TsetUpGeneral* p = open();
+        EXPECT_TRUE(p->deskBox->isHidden());
+        EXPECT_FALSE(p->startUpBox->isHidden());
+        EXPECT_EQ(p->startUpBox->y(), p->wallBox->y() + g48);
+        EXPECT_EQ(p->fixedBox->y(), p->startUpBox->y() + g24);
+    }
+}
+
+TEST_F(GeneralPage, UncheckingTheDesktopBoxWithNoProgramRunningDoesNothing)
+{
+    makeProgramFile();
+    TsetUpGeneral* p = open();
+    EXPECT_FALSE(p->deskBox->checked()) << "nothing runs";
+    LogCapture log;
+    p->deskBox->setChecked(true);
+    const auto before = settingsTable();
+    click(p->deskBox);
+    EXPECT_FALSE(p->deskBox->checked());
+    EXPECT_EQ(p->startedPid, 0);
+    EXPECT_EQ(changes(before, settingsTable()), (QMap<QString, QString>{}));
+    EXPECT_TRUE(LogCapture::lines().isEmpty()) << LogCapture::lines().join("\n").toStdString();
+}
+
+TEST_F(GeneralPage, FontChangeRedrawsThePageAndEveryStrip)
+{
+    makeWithoutClouds();
+    widgets::TtabPage mainWindow(nullptr);
+    mainWindow.resize(900, 60);
+    mainWindow.tabs()->add("Map");
+    mainWindow.tabs()->add("Set-up");
+    mainWindow.show();
+    outer = std::make_unique<TsetUpTabs>(nullptr);
+    outer->parentTabs = mainWindow.tabs();
+    outer->resize(900, 600);
+    outer->show();
+    QCoreApplication::processEvents();
+    TsetUpGeneral* p = outer->setup->genP;
+    ASSERT_NE(p, nullptr);
+    os->setFontname("DejaVu Sans");
+    p->fontList->setFontname("DejaVu Sans");
+    for (widgets::Ttabs* t : {mainWindow.tabs(), outer->tabs(), outer->setup->tabs()})
+        t->redraw();
+    QCoreApplication::processEvents();
+    const auto look = [&] {
+        return std::vector<QImage>{mainWindow.tabs()->grab().toImage(), outer->tabs()->grab().toImage(),
+                                   outer->setup->tabs()->grab().toImage(), p->grab().toImage()};
+    };
+    const auto before = look();
+
+    const int row = p->fontList->findText("DejaVu Serif");
+    ASSERT_GT(row, 0);
+    p->fontList->setCurrentIndex(row - 1);
+    QTest::keyClick(p->fontList, Qt::Key_Down);
+    ASSERT_EQ(os->fontname(), "DejaVu Serif");
+    const auto after = look();
+    const char* names[] = {"the main window's strip", "the outer strip", "the inner strip", "the page"};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(before[i] != after[i]) << names[i] << " still shows the old font";
+    outer.reset();
+}
+
+TEST_F(GeneralPage, LaidOutWithinThePageAtTheSetUpSizes)
+{
+    makeProgramFile();
+    TsetUpGeneral* p = open();
+    p->openPicker = [](widgets::TpickDate& picker, QWidget*) {
+        picker.setDateTime(dateMan->EncodeDateTime(2024, 9, 30, 23, 59, 0));
+        return true;
+    };
+    click(p->fixedBox);
+    ASSERT_FALSE(p->dateBut->isHidden());
+    const int tabRow = options->tabs()->tabHeight;
+    for (QSize window : {QSize(1920, 1080), QSize(1280, 800)}) {
+        const QSize size(window.width(), window.height() - 2 * tabRow);
+        SCOPED_TRACE(window.width());
+        p->resize(size);
+        QCoreApplication::processEvents();
+        QList<QWidget*> shown;
+        for (QObject* o : p->children())
+            if (auto* w = qobject_cast<QWidget*>(o); w && !w->isHidden())
+                shown << w;
+        EXPECT_EQ(shown.size(), 9);
+        for (int i = 0; i < shown.size(); ++i) {
+            EXPECT_TRUE(p->rect().contains(shown[i]->geometry())) << i;
+            for (int j = i + 1; j < shown.size(); ++j)
+                EXPECT_FALSE(shown[i]->geometry().intersects(shown[j]->geometry())) << i << " " << j;
+        }
+        // The monitor box's caption ends left of it and clear of the wall box above.
+        const int captionWidth = QFontMetrics(makeFont(os->fontname(), os->fontsize()))
+                                     .horizontalAdvance(os->wd("brivane", "Monitor used"));
+        EXPECT_GT(p->monitorBox->x() - captionWidth, 0);
+        const QImage shot = p->grab().toImage();
+        if (qEnvironmentVariableIsSet("TOLVERN_SHOTS"))
+            shot.save(QStringLiteral("/tmp/setup-general-%1x%2.png").arg(window.width()).arg(window.height()));
+    }
+}
