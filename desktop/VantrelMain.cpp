@@ -4,6 +4,7 @@
 #include "bitmap.h"
 #include "bmpcodec.h"
 #include "desktoplog.h"
+#include "helptopic.h"
 #include "i_Font.h"
 #include "i_base.h"
 #include "i_message.h"
@@ -457,8 +458,9 @@ void TVantrelForm::FormCreate(const QStringList& arguments)
     Close1 = PopupMenu1->addAction(QStringLiteral("Close"));
     connect(PopupMenu1, &QMenu::triggered, this, [this](QAction* a) { doClick(a); });
 
-    // The service object (made above).
+    // The service object (made above); the toolkit's help buttons open their topic's page.
     os->setFontMagnification(vantrelMagnification);
+    installHelpTopicHandler();
 
     // The background: the previous one is remembered by the first set.
     wallpaper = std::make_unique<X11Wallpaper>();

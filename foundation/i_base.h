@@ -110,6 +110,8 @@ public:
     void setLanguage(const QString& filename);
     QString configdir() const { return fconfig; }
     void setConfigdir(const QString& dir);     // loads configdir + appname + ".settings"
+    // The lines of that settings file as loaded (key=value), for readers of the library's own settings.
+    const QStringList& settingsLines() const { return fsettings; }
 
     TNotifyEvent onLingua;
     QString linguaGroup;
