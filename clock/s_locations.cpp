@@ -252,18 +252,6 @@ QString dateText(TDateTime t)
         + QStringLiteral(", ") + QString::number(d.year());
 }
 
-// Symbol files are named inside the symbol folder; a name that could lead out of it is refused.
-bool safeSymbolFile(const QString& file)
-{
-    if (file.isEmpty() || file.contains(QLatin1String("..")) || file.contains(QLatin1Char('/'))
-        || file.contains(QLatin1Char('\\')))
-        return false;
-    for (const QChar c : file)
-        if (c.unicode() < 32)
-            return false;
-    return true;
-}
-
 bool loadSymbolImage(const QString& path, QImage& img)
 {
     if (!Tos::FileExists(path))
@@ -821,6 +809,17 @@ void Tlocations::drawLabel(QPainter* canvas, const Tlocation& loc, int dx, int L
 QString Tlocations::symbolFolder()
 {
     return os ? os->basedir() + QStringLiteral("data/symbols/") : QString();
+}
+
+bool Tlocations::safeSymbolFile(const QString& file)
+{
+    if (file.isEmpty() || file.contains(QLatin1String("..")) || file.contains(QLatin1Char('/'))
+        || file.contains(QLatin1Char('\\')))
+        return false;
+    for (const QChar c : file)
+        if (c.unicode() < 32)
+            return false;
+    return true;
 }
 
 void Tlocations::drawSymbol(QPainter* canvas, int x, int y, const QString& name)

@@ -124,6 +124,9 @@ public:
 
     // The folder symbol files are read from: basedir + "data/symbols/".
     static QString symbolFolder();
+    // A symbol file is named inside the symbol folder: a name that could lead out of it (a
+    // separator, "..", a control character) or an empty one is refused.
+    static bool safeSymbolFile(const QString& file);
 
 private:
     std::unique_ptr<TlocationsHost> fownHost;

@@ -1,19 +1,794 @@
+// The "Locations" page of set-up: building the controls, filling the lists, the actions on the
+// places, and the page's own painting (captions, the frame round the selected place's details).
 #include "s_setup_loc.h"
 
+#include "clocklog.h"
+#include "i_Edit_check.h"
+#include "i_Edit_fields.h"
+#include "i_Edit_filebuttons.h"
+#include "i_Edit_latlong.h"
+#include "i_Edit_prompt.h"
+#include "i_Font.h"
+#include "i_base.h"
+#include "i_sqlite.h"
+#include "s_Map.h"
 #include "s_base.h"
 #include "s_locations.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QPolygon>
+#include <QSet>
+#include <QSignalBlocker>
+#include <algorithm>
+#include <numeric>
+
+namespace {
+
+const QString kLocations = QStringLiteral("locations");
+const QString kCities = QStringLiteral("cities");
+const QString kShown = QStringLiteral("  -  ");   // stands for "|" wherever a name is shown
+constexpr int kPlacesFileType = 20;              // text files, ".txt"
+constexpr TColor kBlue = 0xFF0000;
+
+QString hText(int code)
+{
+    return code == locRight ? QStringLiteral("right") : code == locCentre ? QStringLiteral("centre") : QStringLiteral("left");
+}
+
+QString vText(int code)
+{
+    return code == locVCentre ? QStringLiteral("centre") : code == locBottom ? QStringLiteral("bottom") : QStringLiteral("top");
+}
+
+QString nameIs(const QString& name) { return QStringLiteral("`name` = ") + TsqlBase::q(name); }
+
+// The row of "locations" that holds the k-th place (in list order, from 0) of that name: the
+// list is read in table order, so the k-th row of the name in table order.
+QString rowOf(const QString& name, int k)
+{
+    return QStringLiteral("ROWID = (SELECT ROWID FROM `locations` WHERE ") + nameIs(name)
+        + QStringLiteral(" ORDER BY ROWID LIMIT 1 OFFSET ") + QString::number(k) + QLatin1Char(')');
+}
+
+// The place part of a zoneList entry (after the first "=").
+QString placeOfEntry(const QString& entry)
+{
+    const qsizetype eq = entry.indexOf(QLatin1Char('='));
+    return eq >= 0 ? entry.mid(eq + 1) : QString();
+}
+
+bool lessNoCase(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; }
+
+// The selected row of a list; -1 when none.
+int selectedRow(const widgets::TListBox* box)
+{
+    const QListWidgetItem* it = box->currentItem();
+    return it && it->isSelected() ? box->row(it) : -1;
+}
+
+// The place a row of the list stands for: the list holds the places in list order, so the row's
+// own index, unless the two have come apart (then the first place of the row's name).
+int placeIndex(const Tlocations* loc, const widgets::TListBox* box, int row)
+{
+    if (!loc || row < 0 || row >= box->count())
+        return -1;
+    const QString name = box->item(row)->text();
+    if (const Tlocation* p = loc->getitem(row); p && p->name == name)
+        return row;
+    return loc->find(name);
+}
+
+// How many places before index i have its name: its row among the rows of that name.
+int occurrence(const Tlocations* loc, int i)
+{
+    int k = 0;
+    const QString& name = loc->getitem(i)->name;
+    for (int j = 0; j < i; ++j)
+        if (loc->getitem(j)->name == name)
+            ++k;
+    return k;
+}
+
+} // namespace
+
+// ---- the choices ----
+
+void TchoiceCombo::drawItem(QPainter* canvas, int index, const QRect& box, bool selected)
+{
+    if (painter)
+        painter(canvas, index, box, selected);
+    else if (index < 0 || index >= count())
+        canvas->fillRect(box, widgets::qcolour(isEnabled() ? clWhite : TColor(0xDCDCDC)));
+    else
+        widgets::TcomboBox::drawItem(canvas, index, box, selected);
+}
+
+// ---- making the page ----
 
 TsetUpLoc::TsetUpLoc(QWidget* aowner)
     : widgets::TCustomControl(aowner)
 {
+    using namespace widgets;
+    askKeep = [](QWidget* control, const QString& text) { return askYesNoCancel(control, text); };
+    beep = [] { QApplication::beep(); };
+    const auto route = [this](QWidget* control) { return [this, control](QObject*) { changeRule(control); }; };
+
+    cityBox = new TListBox(this);
+    locBox = new TListBox(this);
+    for (TListBox* box : {cityBox, locBox}) {
+        box->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        connect(box, &QListWidget::itemClicked, this, [this, box] { changeRule(box); });
+        // the keys move the selection too
+        connect(box, &QListWidget::currentRowChanged, this, [this, box] {
+            if (box->hasFocus())
+                changeRule(box);
+        });
+    }
+    locBox->ownerDraw = [this](QPainter* p, int index, const QRect& box, bool selected) {
+        drawPlaceRow(p, index, box, selected);
+    };
+
+    exportBut = new TsaveFileButton(this, kLocations, kPlacesFileType, TtypeSet{kPlacesFileType});
+    exportBut->setCaption(word(QStringLiteral("Export locations")));
+    importBut = new TopenFileButton(this, kLocations, kPlacesFileType, TtypeSet{kPlacesFileType});
+    importBut->setCaption(word(QStringLiteral("Import locations")));
+    for (TopenFileButton* b : {static_cast<TopenFileButton*>(exportBut), importBut}) {
+        b->autoSize = false;
+        b->onResult = route(b);
+    }
+
+    selBut = new Tbutton(this);
+    selBut->setCaption(word(QStringLiteral("Select")));
+    delBut = new Tbutton(this);
+    delBut->setCaption(word(QStringLiteral("Remove")));
+    newBut = new Tbutton(this);
+    newBut->setCaption(word(QStringLiteral("New")));
+    for (Tbutton* b : {selBut, delBut, newBut}) {
+        b->autoSize = false;
+        b->onClick = route(b);
+    }
+    selBut->setEnabled(false);
+    delBut->setEnabled(false);
+
+    nameEdit = new TeditPlus(this);
+    nameEdit->onChange = route(nameEdit);
+    longPick = new TPickLatLong(this);
+    latPick = new TPickLatLong(this);
+    latPick->setNorthSouth(true);
+    for (TPickLatLong* pick : {longPick, latPick}) {
+        pick->setFormat(201);   // degrees and decimal minutes
+        pick->decplaces = 1;
+        pick->onResult = route(pick);
+    }
+    zoneBox = new TchoiceCombo(this);
+    vBox = new TcomboBox(this);
+    hBox = new TcomboBox(this);
+    symbolBox = new TchoiceCombo(this);
+    symbolBox->setItemHeight(gp(32));
+    symbolBox->painter = [this](QPainter* p, int index, const QRect& box, bool selected) {
+        drawSymbolRow(p, index, box, selected);
+    };
+    for (TcomboBox* box : {zoneBox, vBox, hBox, static_cast<TcomboBox*>(symbolBox)})
+        box->onClick = route(box);
+
+    memoBox = new Tmemo(this);
+    memoBox->setLineWrapMode(QPlainTextEdit::NoWrap);
+    connect(memoBox, &QPlainTextEdit::textChanged, this, [this] { changeRule(memoBox); });
+
+    singleBox = new TcheckBox(this);
+    singleBox->setCaption(word(QStringLiteral("Display label as single line")));
+    homeBox = new TcheckBox(this);
+    homeBox->setCaption(word(QStringLiteral("This is your home location")));
+    for (TcheckBox* box : {singleBox, homeBox}) {
+        box->setAutosize(false);
+        box->setColour(os ? os->levelcolour(0.5) : TColor(0xF0F0F0));
+        box->onClick = route(box);
+    }
+
+    enableDetails(false);
+    singleBox->setEnabled(false);
+    fillChoices();
+    layoutControls();
 }
 
-TsetUpLoc::~TsetUpLoc() = default;
+TsetUpLoc::~TsetUpLoc()
+{
+    // cursors go before their connections
+    lr.reset();
+    cities.reset();
+    cityDB.reset();
+    floc.reset();
+}
+
+QString TsetUpLoc::word(const QString& term) const
+{
+    return os ? os->wd(QStringLiteral("brivane"), term) : term;
+}
+
+int TsetUpLoc::gp(int pixels) const { return os ? os->gp(pixels) : pixels; }
+
+QString TsetUpLoc::shownName(const QString& name)
+{
+    QString s = name;
+    return s.replace(QLatin1Char('|'), kShown);
+}
+
+QString TsetUpLoc::zoneIdOf(int index) const
+{
+    if (index < 0 || index >= zoneList.size())
+        return QString();
+    const QString& e = zoneList.at(index);
+    return e.left(e.indexOf(QLatin1Char('=')));
+}
+
+TliteDB* TsetUpLoc::placesDb() const
+{
+    if (sunBase && sunBase->userDB)
+        return sunBase->userDB;
+    return fdb;
+}
+
+bool TsetUpLoc::symbolsShown() const
+{
+    return sunBase ? sunBase->symbolsEnabled : Tos::DirectoryExists(Tlocations::symbolFolder());
+}
+
+// ---- the lists ----
 
 void TsetUpLoc::setDb(TliteDB* value)
 {
     fdb = value;
-    loc = sunBase ? sunBase->locations() : nullptr;
-    if (loc && sunBase->userDB)
-        loc->load(sunBase->userDB);
+    const bool wasSupressed = supress;
+    supress = true;
+
+    // the cities: their own database when the installation has one, else the handed one
+    lr.reset();
+    cities.reset();
+    cityDB.reset();
+    const QString cityFile = os ? os->resourcedir + QStringLiteral("cities.db") : QString();
+    if (!cityFile.isEmpty() && Tos::FileExists(cityFile)) {
+        cityDB = std::make_unique<TliteDB>();
+        if (cityDB->open(cityFile, TliteOpen::readOnly) && cityDB->tableExists(kCities))
+            cities = std::make_unique<TliteRead>(cityDB.get(), kCities);
+    }
+    if (!cities && fdb && fdb->valid() && fdb->tableExists(kCities))
+        cities = std::make_unique<TliteRead>(fdb, kCities);
+    fillCities();
+
+    // the places: the map page's own list, or one of this page's
+    Tlocations* mapPlaces = fmap ? fmap->locations : nullptr;
+    loc = nullptr;
+    floc.reset();
+    if (mapPlaces) {
+        loc = mapPlaces;
+    } else {
+        floc = std::make_unique<Tlocations>(sunBase);
+        loc = floc.get();
+    }
+    TliteDB* udb = placesDb();
+    if (udb && udb->valid() && Tlocations::makeTable(udb)) {
+        loc->load(udb);
+        // every column the page writes, so that an older table takes them all
+        lr = std::make_unique<TliteRead>(udb, kLocations);
+        for (const char* column : {"hjustify", "vjustify", "single line", "symbol", "text"})
+            lr->FindOrAddCol(QLatin1String(column), 1);
+    } else {
+        loc->load(nullptr);
+        qCWarning(lcClock) << "places page: no user database to keep the places in";
+    }
+    fillPlaces();
+    fillZones();
+    fillChoices();
+    fillSymbols();
+    noSelection();
+    supress = wasSupressed;
+    layoutControls();
+    update();
+}
+
+void TsetUpLoc::fillCities()
+{
+    const QSignalBlocker quiet(cityBox);
+    cityBox->clear();
+    selBut->setEnabled(false);
+    if (!cities)
+        return;
+    QStringList entries;
+    if (cities->StartRead(QString(), QStringLiteral("`place`"))) {
+        while (cities->nextRow())
+            entries << cities->getnamed(QStringLiteral("place"))->s() + kShown + cities->getnamed(QStringLiteral("name"))->s();
+    }
+    std::stable_sort(entries.begin(), entries.end(), lessNoCase);
+    for (const QString& e : entries)
+        cityBox->add(e);
+}
+
+void TsetUpLoc::fillPlaces()
+{
+    const QSignalBlocker quiet(locBox);
+    locBox->clear();
+    if (!loc)
+        return;
+    for (int i = 0; i < loc->count(); ++i)
+        locBox->add(loc->getitem(i)->name);
+}
+
+void TsetUpLoc::fillZones()
+{
+    const QSignalBlocker quiet(zoneBox);
+    zoneList.clear();
+    zoneBox->clear();
+    // the same zones the clock takes its offsets from, so that every id offered has one
+    TliteDB* zdb = nullptr;
+    QString table = QStringLiteral("zones");
+    if (sunBase && sunBase->zones) {
+        zdb = sunBase->zones->db;
+        table = sunBase->zones->name();
+    } else if (fdb && fdb->valid() && fdb->tableExists(table)) {
+        zdb = fdb;
+    }
+    if (zdb && zdb->valid()) {
+        TliteRead zr(zdb, table);
+        QSet<QString> seen;
+        if (zr.StartRead()) {
+            while (zr.nextRow()) {
+                const QString place = zr.getnamed(QStringLiteral("place"))->s();
+                if (place.isEmpty() || seen.contains(place))
+                    continue;
+                seen.insert(place);
+                zoneList << zr.getnamed(QStringLiteral("name"))->s() + QLatin1Char('=') + place;
+            }
+        }
+    }
+    zoneList << QStringLiteral("UTC=Zulu time - UTC/GMT");
+    std::vector<int> order(zoneList.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(),
+                     [this](int a, int b) { return lessNoCase(placeOfEntry(zoneList.at(a)), placeOfEntry(zoneList.at(b))); });
+    for (int i : order)
+        zoneBox->add(placeOfEntry(zoneList.at(i)), i);
+}
+
+void TsetUpLoc::fillChoices()
+{
+    hBox->clear();
+    hBox->add(word(QStringLiteral("Left")), locLeft);
+    hBox->add(word(QStringLiteral("Centre")), locCentre);
+    hBox->add(word(QStringLiteral("Right")), locRight);
+    vBox->clear();
+    vBox->add(word(QStringLiteral("Top")), locTop);
+    vBox->add(word(QStringLiteral("Centre")), locVCentre);
+    vBox->add(word(QStringLiteral("Bottom")), locBottom);
+}
+
+void TsetUpLoc::fillSymbols()
+{
+    symbolBox->clear();
+    int id = 0;
+    symbolBox->add(QStringLiteral("none"), id++);
+    QStringList files;
+    if (Tos::ShortFileList(Tlocations::symbolFolder(), QStringLiteral("*"), files)) {
+        for (const QString& f : files)
+            if (Tlocations::safeSymbolFile(f))
+                symbolBox->add(QStringLiteral("file ") + f, id++);
+    }
+    const char* shapes[] = {"star", "triangle", "square", "diamond"};
+    const char* colours[] = {"red ", "yellow ", "blue ", "green ", "gray "};
+    for (const char* shape : shapes)
+        for (const char* colour : colours)
+            symbolBox->add(QLatin1String(colour) + QLatin1String(shape), id++);
+}
+
+// ---- the one handler ----
+
+void TsetUpLoc::changeRule(QObject* sender)
+{
+    if (sender == cityBox) {
+        selBut->setEnabled(!cityBox->result().isEmpty());
+    } else if (sender == selBut) {
+        selectCity();
+    } else if (sender == newBut) {
+        newPlace();
+    } else if (sender == delBut) {
+        removePlace();
+    } else if (sender == locBox) {
+        selectPlace();
+    } else if (sender == homeBox) {
+        homeClicked();
+    } else if (sender == importBut) {
+        importFrom(importBut->filename());
+    } else if (sender == exportBut) {
+        exportTo(exportBut->filename());
+    } else if (sender == singleBox) {
+        if (!supress)
+            memoBox->setEnabled(!singleBox->checked());
+        saveSelected();
+    } else {
+        // the name, either picker, the zone, a justification, the symbol or the text
+        saveSelected();
+    }
+}
+
+// ---- the actions ----
+
+void TsetUpLoc::addPlaceRow(const QString& name, const QString& zone, double lon, double lat)
+{
+    if (!lr || !lr->db)
+        return;
+    TliteDB* d = lr->db;
+    const bool own = !d->inTransaction();
+    if (own && !d->beginUpdate())
+        return;
+    lr->clearvalues();
+    lr->getnamed(QStringLiteral("name"))->setS(name);
+    lr->getnamed(QStringLiteral("zone"))->setS(zone);
+    lr->getnamed(QStringLiteral("long"))->setD(lon);
+    lr->getnamed(QStringLiteral("lat"))->setD(lat);
+    lr->getnamed(QStringLiteral("hjustify"))->setS(hText(locLeft));
+    lr->getnamed(QStringLiteral("vjustify"))->setS(vText(locTop));
+    lr->getnamed(QStringLiteral("single line"))->setS(QStringLiteral("no"));
+    lr->insertNew();
+    if (own)
+        d->endUpdate();
+}
+
+void TsetUpLoc::placeChosen(const QString& name, double lon, double lat, const QString& zone)
+{
+    {
+        const QSignalBlocker quiet(locBox);
+        const int row = locBox->add(name);
+        locBox->setCurrentRow(row);
+        locBox->item(row)->setSelected(true);
+        locBox->scrollIntoView();
+    }
+    if (loc)
+        loc->getitem(loc->add(name, lon, lat))->zone = zone;
+    selectPlace();
+}
+
+void TsetUpLoc::selectCity()
+{
+    const QString t = cityBox->result();
+    if (t.isEmpty())
+        return;
+    QString n = t;
+    n.replace(kShown, QStringLiteral("|"), Qt::CaseInsensitive);
+    if (!locBox->findItems(n, Qt::MatchExactly).isEmpty()) {
+        if (beep)
+            beep();
+        return;
+    }
+    const qsizetype at = t.indexOf(kShown, 0, Qt::CaseInsensitive);
+    const QString p = at >= 0 ? t.left(at) : t;
+    const QString c = at >= 0 ? t.mid(at + kShown.size()) : QString();
+    double lon = 0, lat = 0;
+    QString zone;
+    if (cities && cities->StartRead(QStringLiteral("`place` = ") + TsqlBase::q(p) + QStringLiteral(" AND ") + nameIs(c), QString())) {
+        while (cities->nextRow()) {
+            lon = cities->getnamed(QStringLiteral("long"))->d();
+            lat = cities->getnamed(QStringLiteral("lat"))->d();
+            zone = cities->getnamed(QStringLiteral("zone"))->s();
+        }
+    }
+    addPlaceRow(n, zone, lon, lat);
+    placeChosen(n, lon, lat, zone);
+    redrawMap();
+}
+
+void TsetUpLoc::newPlace()
+{
+    const int gbr = Tos::IndexOfKey(zoneList, QStringLiteral("GBR"));
+    const QString n = (gbr >= 0 ? placeOfEntry(zoneList.at(gbr)) : QString()) + QLatin1Char('|') + word(QStringLiteral("New"));
+    addPlaceRow(n, QStringLiteral("GBR"), 0, 0);
+    placeChosen(n, 0, 0, QStringLiteral("GBR"));
+}
+
+void TsetUpLoc::removePlace()
+{
+    const int row = selectedRow(locBox);
+    if (row < 0)
+        return;
+    const int i = placeIndex(loc, locBox, row);
+    const QString name = locBox->item(row)->text();
+    {
+        const QSignalBlocker quiet(locBox);
+        delete locBox->takeItem(row);
+    }
+    noSelection();
+    if (i >= 0) {
+        // only this place's own row goes: another place may carry the same name
+        const int k = occurrence(loc, i);
+        loc->a.erase(loc->a.begin() + i);
+        if (lr)
+            lr->Delete(rowOf(name, k));
+    }
+    redrawMap();
+}
+
+void TsetUpLoc::selectPlace()
+{
+    const int row = selectedRow(locBox);
+    const int i = placeIndex(loc, locBox, row);
+    if (i < 0)
+        return;
+    const bool wasSupressed = supress;
+    supress = true;
+    enableDetails(true);
+    singleBox->setEnabled(!loc->showdate);
+    const Tlocation& p = *loc->getitem(i);
+    const qsizetype bar = p.name.indexOf(QLatin1Char('|'));
+    nameEdit->setText(bar >= 0 ? p.name.mid(bar + 1) : QString());
+    longPick->setAngle(p.lon);
+    latPick->setAngle(p.lat);
+    hBox->setSelId(p.hjustify);
+    vBox->setSelId(p.vjustify);
+    singleBox->setChecked(p.singleline);
+    homeBox->setChecked(p.name == loc->home());
+    // A zone the list does not hold shows no choice: a later save then keeps the place's own
+    // zone rather than the one shown for the place selected before.
+    const int zi = Tos::IndexOfKey(zoneList, p.zone);
+    if (zi >= 0)
+        zoneBox->setSelId(zi);
+    else
+        zoneBox->setCurrentIndex(-1);
+    // A symbol name that is no entry shows "none" and stays stored until an entry is chosen.
+    symbolBox->setCurrentIndex(p.symbolname.isEmpty() ? -1 : symbolBox->findText(p.symbolname, Qt::MatchExactly));
+    memoBox->setEnabled(!p.singleline);
+    memoBox->setPlainText(p.text);
+    supress = wasSupressed;
+    update();
+}
+
+void TsetUpLoc::saveSelected()
+{
+    if (supress || !loc)
+        return;
+    const int row = selectedRow(locBox);
+    const int i = placeIndex(loc, locBox, row);
+    if (i < 0)
+        return;
+    Tlocation& p = *loc->getitem(i);
+    const QString old = locBox->item(row)->text();
+    const int k = occurrence(loc, i);
+
+    const int zi = zoneBox->selId();
+    QString placePart;
+    if (zi >= 0) {
+        placePart = zoneBox->text();
+        p.zone = zoneIdOf(zi);
+    } else if (const qsizetype bar = old.indexOf(QLatin1Char('|')); bar >= 0) {
+        placePart = old.left(bar);
+    }
+    p.name = placePart + QLatin1Char('|') + nameEdit->text();
+    p.lon = longPick->angle();
+    p.lat = latPick->angle();
+    if (hBox->selId() >= 0)
+        p.hjustify = hBox->selId();
+    if (vBox->selId() >= 0)
+        p.vjustify = vBox->selId();
+    p.singleline = singleBox->checked();
+    const bool symbolChosen = symbolBox->currentIndex() >= 0;
+    if (symbolChosen)
+        p.symbolname = symbolBox->text();
+    p.text = memoBox->toPlainText();
+
+    if (lr && lr->db) {
+        TliteDB* d = lr->db;
+        const bool own = !d->inTransaction();
+        if (!own || d->beginUpdate()) {
+            lr->clearvalues();
+            lr->getnamed(QStringLiteral("name"))->setS(p.name);
+            lr->getnamed(QStringLiteral("zone"))->setS(p.zone);
+            lr->getnamed(QStringLiteral("long"))->setD(p.lon);
+            lr->getnamed(QStringLiteral("lat"))->setD(p.lat);
+            lr->getnamed(QStringLiteral("hjustify"))->setS(hText(p.hjustify));
+            lr->getnamed(QStringLiteral("vjustify"))->setS(vText(p.vjustify));
+            lr->getnamed(QStringLiteral("single line"))->setS(p.singleline ? QStringLiteral("yes") : QStringLiteral("no"));
+            if (symbolChosen)
+                lr->getnamed(QStringLiteral("symbol"))->setS(p.symbolname);
+            lr->getnamed(QStringLiteral("text"))->setS(p.text);
+            lr->update(rowOf(old, k));
+            if (own)
+                d->endUpdate();
+        }
+    }
+    locBox->item(row)->setText(p.name);
+}
+
+void TsetUpLoc::homeClicked()
+{
+    if (supress || !loc)
+        return;
+    const int i = placeIndex(loc, locBox, selectedRow(locBox));
+    loc->setHome(i >= 0 && homeBox->checked() ? loc->getitem(i)->name : QString());
+    if (sunBase) {
+        if (sunBase->ini)
+            sunBase->ini->writeIni(QStringLiteral("home"), loc->home());
+        sunBase->locationChanged = true;
+    }
+    locBox->viewport()->update();
+    symbolBox->update();
+}
+
+void TsetUpLoc::importFrom(const QString& file)
+{
+    if (!loc || file.isEmpty())
+        return;
+    const int answer = askKeep ? askKeep(importBut, word(QStringLiteral("Keep existing locations"))) : widgets::idCancel;
+    if (answer != widgets::idYes && answer != widgets::idNo)
+        return;
+    loc->loadfromfile(file, answer == widgets::idYes);
+    fillPlaces();
+    noSelection();
+}
+
+void TsetUpLoc::exportTo(const QString& file)
+{
+    if (loc && !file.isEmpty())
+        loc->SaveToFile(file);
+}
+
+void TsetUpLoc::redrawMap()
+{
+    if (fmap)
+        fmap->Redraw();
+}
+
+void TsetUpLoc::enableDetails(bool on)
+{
+    delBut->setEnabled(on);
+    nameEdit->setEnabled(on);
+    longPick->setEnabled(on);
+    latPick->setEnabled(on);
+    zoneBox->setEnabled(on);
+    hBox->setEnabled(on);
+    vBox->setEnabled(on);
+    symbolBox->setEnabled(on);
+    homeBox->setEnabled(on);
+    memoBox->setEnabled(on);
+}
+
+void TsetUpLoc::noSelection()
+{
+    {
+        const QSignalBlocker quiet(locBox);
+        locBox->clearSelection();
+        locBox->setCurrentRow(-1);
+    }
+    enableDetails(false);
+    update();
+}
+
+// ---- layout and painting ----
+
+void TsetUpLoc::resizeEvent(QResizeEvent* event)
+{
+    widgets::TCustomControl::resizeEvent(event);
+    layoutControls();
+}
+
+void TsetUpLoc::layoutControls()
+{
+    const int a = gp(80), b = gp(200);
+    const int H = height();
+    cityBox->setGeometry(gp(4), gp(16), b, std::max(0, H - gp(20)));
+    const int bx = cityBox->x() + b + gp(4);
+    selBut->setGeometry(bx, gp(16), gp(56), gp(20));
+    delBut->setGeometry(bx, gp(40), gp(56), gp(20));
+    newBut->setGeometry(bx, gp(64), gp(56), gp(20));
+
+    const bool symbols = symbolsShown();
+    const int x0 = cityBox->x() + b + gp(64);
+    locBox->setGeometry(x0, gp(16), b, std::max(0, symbols ? H - gp(320) - gp(65) : H - gp(280)));
+    const int L = locBox->y() + locBox->height();
+    const int w = locBox->width();
+    nameEdit->setGeometry(x0, L + gp(20), w, gp(20));
+    longPick->setbounds(x0 + a, L + gp(47), b - a, gp(20));
+    latPick->setbounds(x0 + a, L + gp(71), b - a, gp(20));
+    zoneBox->setGeometry(x0, L + gp(108), w, gp(20));
+    hBox->setGeometry(x0 + a, L + gp(148), w - a, gp(20));
+    vBox->setGeometry(x0 + a, L + gp(172), w - a, gp(20));
+    singleBox->setGeometry(x0, L + gp(196), b, gp(20));
+    homeBox->setGeometry(x0, L + gp(220), b, gp(20));
+    symbolBox->setGeometry(x0 + a, L + gp(260), b - a, gp(40));
+    const int memoTop = symbolBox->y() + gp(56);
+    memoBox->setGeometry(x0, memoTop, b, std::max(0, H - gp(8) - memoTop));
+    symbolBox->setVisible(symbols);
+    memoBox->setVisible(symbols);
+
+    const int fw = std::max(importBut->captionWidth(), exportBut->captionWidth());
+    importBut->setGeometry(x0 + b + gp(8), H - gp(48), fw, gp(20));
+    exportBut->setGeometry(x0 + b + gp(8), H - gp(48) + gp(24), fw, gp(20));
+    update();
+}
+
+void TsetUpLoc::drawPlaceRow(QPainter* canvas, int index, const QRect& box, bool selected)
+{
+    const QListWidgetItem* it = locBox->item(index);
+    if (!it)
+        return;
+    // the home place as the clock holds it (reading the list's home would reset a lost one)
+    const bool isHome = !selected && sunBase && !sunBase->homePlace.isEmpty() && it->text() == sunBase->homePlace;
+    QColor back = Qt::white, ink = Qt::black;
+    if (selected) {
+        back = locBox->palette().color(QPalette::Highlight);
+        ink = locBox->palette().color(QPalette::HighlightedText);
+    } else if (isHome) {
+        back = widgets::qcolour(os ? os->levelcolour(2) : clWhite);
+        ink = widgets::qcolour(kBlue);
+    }
+    canvas->fillRect(box, back);
+    canvas->setPen(ink);
+    canvas->setFont(locBox->font());
+    canvas->drawText(box.adjusted(gp(2), 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, shownName(it->text()));
+}
+
+void TsetUpLoc::drawSymbolRow(QPainter* canvas, int index, const QRect& box, bool selected)
+{
+    QColor back = Qt::white;
+    if (!symbolBox->isEnabled())
+        back = widgets::qcolour(clSilver);
+    else if (selected)
+        back = widgets::qcolour(os ? os->levelcolour(1) : TColor(0xF0E0D0));
+    canvas->fillRect(box, back);
+    if (!loc)
+        return;
+    const int percent = sunBase ? sunBase->mapFontPercent : 100;
+    canvas->setFont(makeFont(os ? os->fontname() : QString(), os ? os->fontsize(percent / 10.0) : 10));
+    // row 0 (and the face without a choice) is the plain dot, the home's while the box says home
+    const QString name = index <= 0 ? (homeBox->checked() ? QStringLiteral("home") : QStringLiteral("none"))
+                                    : symbolBox->itemText(index);
+    loc->drawSymbol(canvas, box.x() + box.width() / 2, box.y() + box.height() / 2, name);
+}
+
+void TsetUpLoc::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), widgets::qcolour(os ? os->levelcolour(1.5) : TColor(0xF0F0F0)));
+
+    // the frame round the selected place's details, and its line to the selected row
+    const QRect list = locBox->geometry();
+    const int L = list.y() + list.height();
+    const QRect frame(QPoint(list.left() - gp(6), L + gp(4)), QPoint(list.right() + gp(6), height() - gp(4)));
+    p.fillRect(frame, widgets::qcolour(os ? os->levelcolour(0.5) : TColor(0xF8F8F8)));
+    p.setBrush(Qt::NoBrush);
+    const int row = selectedRow(locBox);
+    if (row < 0) {
+        p.setPen(Tos::dottedpen(0xC0C0C0));
+        p.drawRect(frame);
+    } else {
+        QPen pen(widgets::qcolour(kBlue));
+        pen.setWidth(2);
+        p.setPen(pen);
+        p.drawRect(frame);
+        const QRect r = locBox->visualItemRect(locBox->item(row));
+        const int rowMid = std::clamp(locBox->viewport()->mapTo(this, r.center()).y(), list.top(),
+                                      std::max(list.top(), list.bottom()));
+        const int x1 = list.right() + 1, x2 = x1 + gp(16), frameMid = (frame.top() + frame.bottom()) / 2;
+        p.drawPolyline(QPolygon({QPoint(x1, rowMid), QPoint(x2, rowMid), QPoint(x2, frameMid), QPoint(frame.right(), frameMid)}));
+    }
+
+    p.setPen(Qt::black);
+    p.setFont(makeFont(os ? os->fontname() : QString(), os ? os->fontsize() : 8));
+    const int lineH = p.fontMetrics().height();
+    const auto above = [&](const QString& term, const QWidget* c, int x) {
+        p.drawText(QRect(x, c->y() - lineH - gp(1), width() - x, lineH), Qt::AlignLeft | Qt::AlignBottom, word(term));
+    };
+    const auto leftOf = [&](const QString& term, const QWidget* c) {
+        p.drawText(QRect(list.left(), c->y(), c->x() - list.left(), c->height()), Qt::AlignLeft | Qt::AlignVCenter, word(term));
+    };
+    above(QStringLiteral("Major cities"), cityBox, cityBox->x());
+    above(QStringLiteral("Selected locations"), locBox, list.left());
+    above(QStringLiteral("Location name"), nameEdit, list.left());
+    leftOf(QStringLiteral("Longitude"), longPick);
+    leftOf(QStringLiteral("Latitude"), latPick);
+    above(QStringLiteral("Time zone"), zoneBox, list.left());
+    above(QStringLiteral("Label justification"), hBox, list.left());
+    leftOf(QStringLiteral("Horizontal"), hBox);
+    leftOf(QStringLiteral("Vertical"), vBox);
+    if (symbolsShown()) {
+        above(QStringLiteral("Location symbol"), symbolBox, list.left());
+        above(QStringLiteral("Extra text"), memoBox, list.left());
+    }
 }

@@ -3,10 +3,36 @@
 // details, and import and export of the places file. Every change goes at once to the list of
 // places and to table "locations" of the user database.
 #include "i_Edit_base.h"
+#include "i_Edit_lists.h"
+
+#include <QStringList>
+#include <functional>
+#include <memory>
 
 class TsunMap;
 class TliteDB;
+class TliteRead;
 class Tlocations;
+class Tlocation;
+namespace widgets {
+class TeditPlus;
+class Tmemo;
+class TcheckBox;
+class TPickLatLong;
+class TopenFileButton;
+class TsaveFileButton;
+}
+
+// A choice whose face is blank while nothing is chosen (the toolkit's combo would show the text
+// last picked), and whose rows a painter may draw instead (the symbols).
+class TchoiceCombo : public widgets::TcomboBox {
+public:
+    using widgets::TcomboBox::TcomboBox;
+    widgets::TitemPainter painter;   // (canvas, row or -1 for the face without a choice, box, selected)
+
+protected:
+    void drawItem(QPainter* canvas, int index, const QRect& box, bool selected) override;
+};
 
 class TsetUpLoc : public widgets::TCustomControl {
     Q_OBJECT
@@ -21,6 +47,76 @@ public:
     void setDb(TliteDB* value);
     Tlocations* loc = nullptr;   // the list worked on
 
+    // The one handler of every control's change or click: acts on the control that fired.
+    void changeRule(QObject* sender);
+    // The page's actions, as their buttons run them.
+    void selectCity();          // "Select": the chosen city becomes a place
+    void newPlace();            // "New"
+    void removePlace();         // "Remove"
+    void selectPlace();         // a place chosen in the list: the details show it
+    void saveSelected();        // a detail changed: the place and its row take it
+    void homeClicked();         // the home box
+    // The places file. Import asks whether to keep the existing places (cancel: nothing).
+    void importFrom(const QString& file);
+    void exportTo(const QString& file);
+
+    // The name shown for a place: "|" as "  -  ".
+    static QString shownName(const QString& name);
+    // The zone id of a zoneList entry; empty outside the list.
+    QString zoneIdOf(int index) const;
+    // The database the places are read from and written to (the user database).
+    TliteDB* placesDb() const;
+
+    // The yes/no/cancel question of an import (the toolkit's prompt beside the control).
+    std::function<int(QWidget* control, const QString& text)> askKeep;
+    // The beep of a city chosen twice.
+    std::function<void()> beep;
+
+    bool supress = false;   // the details are being filled from a selection: their events save nothing
+    std::unique_ptr<TliteDB> cityDB;       // "cities.db" when it exists
+    std::unique_ptr<Tlocations> floc;      // the page's own places when there is no map page
+    std::unique_ptr<TliteRead> cities;     // table "cities"
+    std::unique_ptr<TliteRead> lr;         // table "locations" of the user database
+    widgets::TListBox* cityBox = nullptr;  // "Major cities": place + "  -  " + name
+    widgets::TListBox* locBox = nullptr;   // "Selected locations": the places' names
+    widgets::TsaveFileButton* exportBut = nullptr;
+    widgets::TopenFileButton* importBut = nullptr;
+    widgets::Tbutton* selBut = nullptr;
+    widgets::Tbutton* delBut = nullptr;
+    widgets::Tbutton* newBut = nullptr;
+    widgets::TeditPlus* nameEdit = nullptr;   // the label part of the name
+    widgets::TPickLatLong* longPick = nullptr;
+    widgets::TPickLatLong* latPick = nullptr;
+    widgets::TcomboBox* zoneBox = nullptr;    // zone places, each with its zoneList index as id
+    widgets::TcomboBox* vBox = nullptr;
+    widgets::TcomboBox* hBox = nullptr;
+    TchoiceCombo* symbolBox = nullptr;
+    widgets::Tmemo* memoBox = nullptr;
+    widgets::TcheckBox* singleBox = nullptr;
+    widgets::TcheckBox* homeBox = nullptr;
+    QStringList zoneList;                     // zone id + "=" + zone place
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    void layoutControls();
+    void fillCities();
+    void fillPlaces();
+    void fillZones();
+    void fillChoices();
+    void fillSymbols();
+    void enableDetails(bool on);
+    void noSelection();
+    void addPlaceRow(const QString& name, const QString& zone, double lon, double lat);
+    void placeChosen(const QString& name, double lon, double lat, const QString& zone);
+    void redrawMap();
+    bool symbolsShown() const;
+    QString word(const QString& term) const;
+    int gp(int pixels) const;
+    void drawPlaceRow(QPainter* canvas, int index, const QRect& box, bool selected);
+    void drawSymbolRow(QPainter* canvas, int index, const QRect& box, bool selected);
+
     TliteDB* fdb = nullptr;
 };

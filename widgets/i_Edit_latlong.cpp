@@ -68,6 +68,9 @@ void TPickLatLong::setAngle(double value)
         minusBox->setChecked(value < 0);
 }
 
+// Out of line: the header knows the pop-up dialog's class by name only.
+bool TPickLatLong::isOpen() const { return pd != nullptr; }
+
 void TPickLatLong::setNorthSouth(bool value)
 {
     fNS = value;

@@ -36,7 +36,7 @@ public:
     double seconds() const { return fseconds; }
     // The angle as shown (long form, in the notation of format).
     QString angleText() const;
-    bool isOpen() const { return pd != nullptr; }
+    bool isOpen() const;
     int openHeight() const { return fh; }
     // Opens the picker as a click does (a modal run; returns when it is closed).
     void open();

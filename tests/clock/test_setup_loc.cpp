@@ -1,0 +1,666 @@
+// The places page of set-up on the small fixture: where its cities and zones come from, choosing
+// a city, editing, adding, removing and the home box (each checked in table "locations" of the
+// user database as well as in the list), the symbol choice, the places file, and the layout at
+// the sizes the set-up has in common windows.
+#include "test_page_support.h"
+#include "i_Edit_check.h"
+#include "i_Edit_fields.h"
+#include "i_Edit_filebuttons.h"
+#include "i_Edit_latlong.h"
+#include "i_Edit_lists.h"
+#include "i_Edit_prompt.h"
+#include "i_sqlite.h"
+#include "s_Map.h"
+#include "s_locations.h"
+#include "s_setup_loc.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QImage>
+#include <QRegularExpression>
+#include <QStyle>
+#include <memory>
+
+using namespace clocktest;
+
+namespace {
+
+struct City {
+    const char* place;
+    const char* name;
+    double lon, lat;
+    const char* zone;
+};
+
+// Table "cities" with its rows, in a database of its own or an existing one.
+void writeCities(const QString& file, const std::vector<City>& rows)
+{
+    TliteDB db;
+    ASSERT_TRUE(db.open(file, TliteOpen::normal));
+    db.startTable("cities");
+    db.addField("place", 1);
+    db.addField("name", 1);
+    db.addField("long", 6);
+    db.addField("lat", 6);
+    db.addField("zone", 1);
+    db.finishTable();
+    TliteRead r(&db, "cities");
+    for (const City& c : rows) {
+        r.clearvalues();
+        r.getnamed("place")->setS(c.place);
+        r.getnamed("name")->setS(c.name);
+        r.getnamed("long")->setD(c.lon);
+        r.getnamed("lat")->setD(c.lat);
+        r.getnamed("zone")->setS(c.zone);
+        r.insertNew();
+    }
+}
+
+const std::vector<City> kCities = {
+    {"India", "Delhi", 77.2, 28.6, "IND"},
+    {"iceland", "Reykjavik", -21.9, 64.1, "ISL"},
+    {"Japan", "Tokyo", 139.7, 35.7, "JPN"},
+    {"Chad", "N'Djamena", 15.0, 12.1, "UTC"},
+    {"England", "London", -0.1, 51.5, "GBR"},
+};
+
+QStringList itemsOf(const widgets::TListBox* box)
+{
+    QStringList r;
+    for (int i = 0; i < box->count(); ++i) r << box->item(i)->text();
+    return r;
+}
+
+QStringList itemsOf(const widgets::TcomboBox* box)
+{
+    QStringList r;
+    for (int i = 0; i < box->count(); ++i) r << box->itemText(i);
+    return r;
+}
+
+} // namespace
+
+class SetUpLoc : public DrawnClockTest {
+protected:
+    void SetUp() override
+    {
+        DrawnClockTest::SetUp();
+        // the symbol folder is the installation's
+        oldBase = os->basedir();
+        os->setBasedir(install);
+    }
+    void TearDown() override
+    {
+        page.reset();
+        map.reset();
+        os->setBasedir(oldBase);
+        DrawnClockTest::TearDown();
+    }
+
+    // The clock state and the page on it: as the configuration window has it (the user database
+    // handed in), or as the main window has it (a map page, the map database handed in).
+    TsetUpLoc* open(bool withMap = false)
+    {
+        s = makeWithoutClouds();
+        if (withMap) {
+            s->setGmt(at(2024, 4, 10, 12, 0, 0));
+            dateMan->fsec = 0;
+            map = std::make_unique<TsunMap>(nullptr);
+            map->resize(720, 420);
+            map->show();
+            QCoreApplication::processEvents();
+        }
+        page = std::make_unique<TsetUpLoc>(nullptr);
+        page->beep = [this] { ++beeps; };
+        page->askKeep = [this](QWidget*, const QString& text) {
+            asked << text;
+            return answer;
+        };
+        page->resize(1280, 760);
+        page->fmap = map.get();
+        page->setDb(withMap ? s->db : s->userDB);
+        return page.get();
+    }
+    // Everything of the last open gone, the user's data too.
+    void fresh()
+    {
+        page.reset();
+        map.reset();
+        finalizeSunBase();
+        QFile::remove(userFolder() + "user.db");
+    }
+    // The seeded table has the first four columns only; these tests set the others too.
+    void widen()
+    {
+        TliteRead lr(s->userDB, "locations");
+        for (const char* column : {"hjustify", "vjustify", "single line", "symbol", "text"})
+            ASSERT_GE(lr.FindOrAddCol(column, 1), 0);
+    }
+    void addRow(const QString& valuesSql)
+    {
+        ASSERT_TRUE(s->userDB->ExecSQL("INSERT INTO `locations` (`name`, `zone`, `long`, `lat`) VALUES " + valuesSql));
+    }
+
+    struct Row {
+        QString name, zone;
+        double lon = 0, lat = 0;
+        QString h, v, single, symbol, text;
+    };
+    // Table "locations" in table order.
+    std::vector<Row> rows()
+    {
+        std::vector<Row> r;
+        TliteRead lr(s->userDB, "locations");
+        if (lr.StartRead()) {
+            while (lr.nextRow()) {
+                Row x;
+                x.name = lr.getnamed("name")->s();
+                x.zone = lr.getnamed("zone")->s();
+                x.lon = lr.getnamed("long")->d();
+                x.lat = lr.getnamed("lat")->d();
+                x.h = lr.getnamed("hjustify")->s();
+                x.v = lr.getnamed("vjustify")->s();
+                x.single = lr.getnamed("single line")->s();
+                x.symbol = lr.getnamed("symbol")->s();
+                x.text = lr.getnamed("text")->s();
+                r.push_back(x);
+            }
+        }
+        return r;
+    }
+    QStringList rowNames()
+    {
+        QStringList r;
+        for (const Row& x : rows()) r << x.name;
+        return r;
+    }
+    QStringList placeNames() const
+    {
+        QStringList r;
+        for (int i = 0; i < page->loc->count(); ++i) r << page->loc->getitem(i)->name;
+        return r;
+    }
+    // What a click does: the city chosen, then "Select".
+    void pickCity(const QString& entry)
+    {
+        page->cityBox->setResult(entry);
+        page->changeRule(page->cityBox);
+        page->changeRule(page->selBut);
+    }
+    void pickPlace(int row)
+    {
+        page->locBox->setCurrentRow(row);
+        page->locBox->item(row)->setSelected(true);
+        page->changeRule(page->locBox);
+    }
+    void typeName(const QString& label)
+    {
+        page->nameEdit->setText(label);
+        page->changeRule(page->nameEdit);
+    }
+    void choose(widgets::TcomboBox* box, const QString& text)
+    {
+        const int i = box->findText(text);
+        ASSERT_GE(i, 0) << text.toStdString();
+        box->setCurrentIndex(i);
+        page->changeRule(box);
+    }
+
+    QString oldBase;
+    TsunBase* s = nullptr;
+    std::unique_ptr<TsunMap> map;
+    std::unique_ptr<TsetUpLoc> page;
+    int beeps = 0;
+    QStringList asked;
+    int answer = widgets::idYes;
+};
+
+TEST_F(SetUpLoc, CitiesComeFromCitiesDbElseFromTheHandedDatabase)
+{
+    // cities.db in the resource folder, sorted without regard to case
+    writeCities(install + "data/cities.db", kCities);
+    open();
+    EXPECT_EQ(itemsOf(page->cityBox), QStringList({"Chad  -  N'Djamena", "England  -  London", "iceland  -  Reykjavik",
+                                                   "India  -  Delhi", "Japan  -  Tokyo"}));
+    EXPECT_FALSE(page->selBut->enabled());
+    page->cityBox->setResult("Japan  -  Tokyo");
+    page->changeRule(page->cityBox);
+    EXPECT_TRUE(page->selBut->enabled());
+    fresh();
+
+    // no cities.db: table "cities" of the database handed in (here the map database)
+    QFile::remove(install + "data/cities.db");
+    writeCities(mapFile(), {{"Peru", "Lima", -77.0, -12.0, "UTC"}});
+    open(true);
+    EXPECT_EQ(itemsOf(page->cityBox), QStringList({"Peru  -  Lima"}));
+    fresh();
+
+    // neither: an empty list, and "Select" never comes on
+    QFile::remove(mapFile());
+    open();
+    EXPECT_EQ(page->cityBox->count(), 0);
+    page->changeRule(page->cityBox);
+    EXPECT_FALSE(page->selBut->enabled());
+    EXPECT_TRUE(messages.isEmpty()) << messages.join("\n").toStdString();
+}
+
+TEST_F(SetUpLoc, ZonesAreTheMapDatabasesPlacesSortedWithZuluLast)
+{
+    open();
+    EXPECT_EQ(itemsOf(page->zoneBox), QStringList({"Antarctica", "Apia", "Delhi", "Gibraltar", "London", "New York",
+                                                   "Reykjavik", "Tokyo", "Zulu time - UTC/GMT"}));
+    // each item's id is its entry of zoneList, whose id the place takes
+    const auto idOf = [this](const QString& place) {
+        return page->zoneIdOf(page->zoneBox->getID(page->zoneBox->findText(place)));
+    };
+    EXPECT_EQ(idOf("Gibraltar"), "GBR");
+    EXPECT_EQ(idOf("Tokyo"), "JPN");
+    EXPECT_EQ(idOf("Zulu time - UTC/GMT"), "UTC");
+    EXPECT_EQ(page->zoneList.last(), "UTC=Zulu time - UTC/GMT");
+}
+
+TEST_F(SetUpLoc, WithTimezonesDbTheZonesOfferedAreTheOnesTheClockHasOffsetsFor)
+{
+    {
+        TliteDB tz;
+        ASSERT_TRUE(tz.open(install + "data/timezones.db", TliteOpen::normal));
+        tz.startTable("zones");
+        tz.addField("name", 1);
+        tz.addField("zone", 1);
+        tz.addField("place", 1);
+        tz.finishTable();
+        ASSERT_TRUE(tz.ExecSQL("INSERT INTO `zones` (`name`, `zone`, `place`) VALUES "
+                               "('NZL', 'New Zealand Standard Time', 'Wellington'), "
+                               "('AUS', 'AUS Eastern Standard Time', 'Sydney'), "
+                               "('AUX', 'AUS Eastern Standard Time', 'Sydney'), "   // a place met before keeps its first id
+                               "('XXX', 'UTC', ''), "                               // no place: not offered
+                               "('NZL', 'New Zealand Standard Time', 'Auckland')"));
+    }
+    open();
+    EXPECT_EQ(itemsOf(page->zoneBox), QStringList({"Auckland", "Sydney", "Wellington", "Zulu time - UTC/GMT"}));
+    EXPECT_EQ(page->zoneIdOf(page->zoneBox->getID(page->zoneBox->findText("Sydney"))), "AUS");
+    for (int i = 0; i < page->zoneBox->count(); ++i) {
+        const QString id = page->zoneIdOf(page->zoneBox->getID(i));
+        EXPECT_TRUE(s->tzdiff.strings.contains(id, Qt::CaseInsensitive)) << id.toStdString();
+    }
+}
+
+TEST_F(SetUpLoc, SelectingACityAddsItsRowAndPlaceAndRedrawsTheMapAndTwiceOnlyBeeps)
+{
+    writeCities(install + "data/cities.db", kCities);
+    open(true);
+    ASSERT_EQ(page->loc, map->locations);
+    ASSERT_EQ(placeNames(), QStringList({"London"}));
+
+    pickCity("India  -  Delhi");
+    const std::vector<Row> r = rows();
+    ASSERT_EQ(r.size(), 2u);
+    EXPECT_EQ(r[1].name, "India|Delhi");
+    EXPECT_EQ(r[1].zone, "IND");
+    EXPECT_DOUBLE_EQ(r[1].lon, 77.2);
+    EXPECT_DOUBLE_EQ(r[1].lat, 28.6);
+    EXPECT_EQ(r[1].h, "left");
+    EXPECT_EQ(r[1].v, "top");
+    EXPECT_EQ(r[1].single, "no");
+
+    EXPECT_EQ(itemsOf(page->locBox), QStringList({"London", "India|Delhi"}));
+    EXPECT_EQ(page->locBox->currentRow(), 1);
+    const Tlocation* delhi = page->loc->getitem(1);
+    ASSERT_NE(delhi, nullptr);
+    EXPECT_EQ(delhi->name, "India|Delhi");
+    EXPECT_EQ(delhi->zone, "IND");
+    // the map page placed it when it redrew
+    EXPECT_NE(delhi->xi, 0);
+    EXPECT_NE(delhi->yi, 0);
+    // and the details show it
+    EXPECT_EQ(page->nameEdit->text(), "Delhi");
+    EXPECT_EQ(page->zoneBox->text(), "Delhi");
+    EXPECT_TRUE(page->delBut->enabled());
+    EXPECT_EQ(beeps, 0);
+
+    pickCity("India  -  Delhi");
+    EXPECT_EQ(beeps, 1);
+    EXPECT_EQ(rows().size(), 2u);
+    EXPECT_EQ(page->locBox->count(), 2);
+    EXPECT_EQ(page->loc->count(), 2);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join("\n").toStdString();
+}
+
+TEST_F(SetUpLoc, SelectingAPlaceShowsItsDetails)
+{
+    s = makeWithoutClouds();
+    addRow("('Japan|Tokyo', 'JPN', 139.75, 35.5)");
+    widen();
+    ASSERT_TRUE(s->userDB->ExecSQL("UPDATE `locations` SET `hjustify` = 'right', `vjustify` = 'bottom', "
+                                   "`single line` = 'yes', `text` = 'line 1\nline 2' WHERE `name` = 'Japan|Tokyo'"));
+    open();
+    for (QWidget* w : std::initializer_list<QWidget*>{page->nameEdit, page->zoneBox, page->hBox, page->homeBox})
+        EXPECT_FALSE(w->isEnabled());
+    EXPECT_FALSE(page->delBut->enabled());
+
+    pickPlace(1);
+    EXPECT_TRUE(page->nameEdit->enabled());
+    EXPECT_TRUE(page->delBut->enabled());
+    EXPECT_EQ(page->nameEdit->text(), "Tokyo");
+    EXPECT_DOUBLE_EQ(page->longPick->angle(), 139.75);
+    EXPECT_DOUBLE_EQ(page->latPick->angle(), 35.5);
+    EXPECT_TRUE(page->latPick->NorthSouth());
+    EXPECT_EQ(page->longPick->format(), 201);
+    EXPECT_EQ(page->zoneBox->text(), "Tokyo");
+    EXPECT_EQ(page->hBox->selId(), locRight);
+    EXPECT_EQ(page->vBox->selId(), locBottom);
+    EXPECT_TRUE(page->singleBox->checked());
+    EXPECT_TRUE(page->singleBox->enabled());
+    EXPECT_FALSE(page->memoBox->isEnabled());   // a single-line label has no note
+    EXPECT_EQ(page->memoBox->toPlainText(), "line 1\nline 2");
+    EXPECT_FALSE(page->homeBox->checked());
+    // filling the details saved nothing
+    EXPECT_EQ(rows()[1].h, "right");
+
+    // A name without "|" shows whole with an empty name field; with dates on the labels the
+    // single-line box is off.
+    s->ini->writeIni("show location date", "yes");
+    page->setDb(s->userDB);
+    pickPlace(0);
+    EXPECT_EQ(page->nameEdit->text(), "");
+    EXPECT_FALSE(page->singleBox->enabled());
+}
+
+TEST_F(SetUpLoc, EditingTheLabelRenamesItsRowAndKeepsItsPosition)
+{
+    writeCities(install + "data/cities.db", kCities);
+    open();
+    pickCity("Japan  -  Tokyo");
+    pickPlace(0);
+    typeName("Home town");
+    EXPECT_EQ(rowNames(), QStringList({"London|Home town", "Japan|Tokyo"}));
+    EXPECT_EQ(itemsOf(page->locBox), QStringList({"London|Home town", "Japan|Tokyo"}));
+    EXPECT_EQ(placeNames(), QStringList({"London|Home town", "Japan|Tokyo"}));
+    const Row r = rows()[0];
+    EXPECT_DOUBLE_EQ(r.lon, -0.1);
+    EXPECT_DOUBLE_EQ(r.lat, 51.5);
+    EXPECT_EQ(r.zone, "GBR");
+
+    // the other details go to the same row
+    choose(page->zoneBox, "Reykjavik");
+    choose(page->hBox, page->hBox->itemText(page->hBox->findData(locCentre)));
+    choose(page->vBox, page->vBox->itemText(page->vBox->findData(locBottom)));
+    page->longPick->setAngle(-21.5);
+    page->changeRule(page->longPick);
+    page->memoBox->setPlainText("by the sea");
+    const Row e = rows()[0];
+    EXPECT_EQ(e.name, "Reykjavik|Home town");
+    EXPECT_EQ(e.zone, "ISL");
+    EXPECT_EQ(e.h, "centre");
+    EXPECT_EQ(e.v, "bottom");
+    EXPECT_DOUBLE_EQ(e.lon, -21.5);
+    EXPECT_EQ(e.text, "by the sea");
+    const Tlocation* p = page->loc->getitem(0);
+    EXPECT_EQ(p->zone, "ISL");
+    EXPECT_EQ(p->hjustify, locCentre);
+    EXPECT_EQ(p->vjustify, locBottom);
+    EXPECT_EQ(p->text, "by the sea");
+    EXPECT_EQ(rows()[1].name, "Japan|Tokyo");
+    EXPECT_TRUE(messages.isEmpty()) << messages.join("\n").toStdString();
+}
+
+TEST_F(SetUpLoc, NewTwiceGivesTwoPlacesOfOneNameAndEachKeepsItsOwnRow)
+{
+    open();
+    page->changeRule(page->newBut);
+    page->changeRule(page->newBut);
+    EXPECT_EQ(rowNames(), QStringList({"London", "London|New", "London|New"}));
+    EXPECT_EQ(placeNames(), QStringList({"London", "London|New", "London|New"}));
+    const Row n = rows()[2];
+    EXPECT_EQ(n.zone, "GBR");
+    EXPECT_EQ(n.lon, 0);
+    EXPECT_EQ(n.lat, 0);
+    EXPECT_EQ(page->locBox->currentRow(), 2);
+    EXPECT_EQ(page->nameEdit->text(), "New");
+
+    // An edit of the second changes its own row only: the first keeps its name and position.
+    page->latPick->setAngle(10);
+    page->changeRule(page->latPick);
+    typeName("Second");
+    const std::vector<Row> r = rows();
+    EXPECT_EQ(r[1].name, "London|New");
+    EXPECT_EQ(r[1].lat, 0);
+    EXPECT_EQ(r[2].name, "London|Second");
+    EXPECT_EQ(r[2].lat, 10);
+    EXPECT_EQ(placeNames(), QStringList({"London", "London|New", "London|Second"}));
+
+    // and the first, chosen in the list, shows its own details
+    pickPlace(1);
+    EXPECT_EQ(page->latPick->angle(), 0);
+}
+
+TEST_F(SetUpLoc, RemoveTakesThePlaceItsRowAndTheSelection)
+{
+    writeCities(install + "data/cities.db", kCities);
+    open(true);
+    pickCity("Japan  -  Tokyo");
+    page->changeRule(page->newBut);
+    page->changeRule(page->newBut);
+    pickPlace(1);
+    page->changeRule(page->delBut);
+    EXPECT_EQ(rowNames(), QStringList({"London", "London|New", "London|New"}));
+    EXPECT_EQ(itemsOf(page->locBox), QStringList({"London", "London|New", "London|New"}));
+    EXPECT_EQ(placeNames(), QStringList({"London", "London|New", "London|New"}));
+    EXPECT_EQ(page->locBox->currentRow(), -1);
+    EXPECT_FALSE(page->delBut->enabled());
+    EXPECT_FALSE(page->nameEdit->enabled());
+    EXPECT_FALSE(page->zoneBox->isEnabled());
+
+    // of two places with one name, only the one removed goes
+    pickPlace(2);
+    page->changeRule(page->delBut);
+    EXPECT_EQ(rowNames(), QStringList({"London", "London|New"}));
+    EXPECT_EQ(placeNames(), QStringList({"London", "London|New"}));
+    // nothing selected: nothing to remove
+    page->changeRule(page->delBut);
+    EXPECT_EQ(rowNames().size(), 2);
+}
+
+TEST_F(SetUpLoc, TheHomeBoxSetsAndClearsTheHome)
+{
+    writeCities(install + "data/cities.db", kCities);
+    open();
+    pickCity("Japan  -  Tokyo");
+    s->locationChanged = false;
+
+    page->homeBox->setChecked(true);
+    page->changeRule(page->homeBox);
+    EXPECT_EQ(s->ini->readIni("home", "?"), "Japan|Tokyo");
+    EXPECT_EQ(s->homePlace, "Japan|Tokyo");
+    EXPECT_EQ(s->homeTZid(), "JPN");
+    EXPECT_TRUE(s->locationChanged);
+
+    // selecting the place again shows it as home
+    pickPlace(0);
+    EXPECT_FALSE(page->homeBox->checked());
+    pickPlace(1);
+    EXPECT_TRUE(page->homeBox->checked());
+
+    s->locationChanged = false;
+    page->homeBox->setChecked(false);
+    page->changeRule(page->homeBox);
+    EXPECT_EQ(s->ini->readIni("home", "?"), "");
+    EXPECT_EQ(s->homePlace, "");
+    EXPECT_DOUBLE_EQ(s->homeLat(), 51);
+    EXPECT_TRUE(s->locationChanged);
+}
+
+TEST_F(SetUpLoc, ImportKeepsOrDropsTheExistingPlacesAndCancelDoesNothing)
+{
+    writeCities(install + "data/cities.db", kCities);
+    const QString file = root + "places.txt";
+    Tos::WriteTextFile(file, "[location 1]\nname=India|Delhi\nzone=IND\nlong=80\nlat=28.6\n\n"
+                             "[location 2]\nname=Japan|Tokyo\nzone=JPN\nlong=139.7\nlat=35.7\nsymbol=red star\n\n");
+    struct Case {
+        int answer;
+        QStringList names;
+        double delhiLon;
+    };
+    const Case cases[] = {
+        {widgets::idYes, {"London", "India|Delhi", "Japan|Tokyo"}, 80},   // same name updated, others added
+        {widgets::idNo, {"India|Delhi", "Japan|Tokyo"}, 80},              // the table replaced
+        {widgets::idCancel, {"London", "India|Delhi"}, 77.2},             // nothing
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        open();
+        pickCity("India  -  Delhi");
+        asked.clear();
+        answer = c.answer;
+        page->importFrom(file);
+        EXPECT_EQ(asked, QStringList({"Keep existing locations"}));
+        EXPECT_EQ(rowNames(), c.names);
+        EXPECT_EQ(itemsOf(page->locBox), c.names);
+        EXPECT_EQ(placeNames(), c.names);
+        EXPECT_DOUBLE_EQ(rows()[c.names.indexOf("India|Delhi")].lon, c.delhiLon);
+        fresh();
+    }
+}
+
+TEST_F(SetUpLoc, ExportWritesThePlacesFileAnImportReadsBack)
+{
+    writeCities(install + "data/cities.db", kCities);
+    open();
+    pickCity("Chad  -  N'Djamena");
+    // an edit names the place after its zone entry
+    choose(page->hBox, page->hBox->itemText(page->hBox->findData(locRight)));
+    const QString file = root + "out.txt";
+    page->exportTo(file);
+    const QStringList lines = Tos::ReadTextFile(file).split(QRegularExpression("\r?\n"));
+    for (const char* line : {"name=London", "name=Zulu time - UTC/GMT|N'Djamena", "zone=UTC", "hjustify=right"})
+        EXPECT_TRUE(lines.contains(line)) << line << " in\n" << lines.join("\n").toStdString();
+
+    // drop them all, then read the file back
+    pickPlace(0);
+    page->changeRule(page->delBut);
+    pickPlace(0);
+    page->changeRule(page->delBut);
+    ASSERT_TRUE(rowNames().isEmpty());
+    answer = widgets::idNo;
+    page->importFrom(file);
+    EXPECT_EQ(rowNames(), QStringList({"London", "Zulu time - UTC/GMT|N'Djamena"}));
+    EXPECT_EQ(rows()[1].h, "right");
+    EXPECT_DOUBLE_EQ(rows()[1].lon, 15.0);
+    EXPECT_EQ(itemsOf(page->locBox), rowNames());
+}
+
+TEST_F(SetUpLoc, SymbolsOfferFilesInTheFolderAndTheShapesAndAnUnknownNameStaysStored)
+{
+    QDir().mkpath(install + "data/symbols");
+    QImage flag(8, 8, QImage::Format_RGB32);
+    flag.fill(Qt::red);
+    ASSERT_TRUE(flag.save(install + "data/symbols/flag.png"));
+    ASSERT_TRUE(flag.save(install + "data/symbols/a..b.png"));   // looks like a way out: not offered
+    s = makeWithoutClouds();
+    addRow("('Far|Away', 'GBR', 5, 5)");
+    widen();
+    ASSERT_TRUE(s->userDB->ExecSQL("UPDATE `locations` SET `symbol` = 'file ../../secret.png' WHERE `name` = 'Far|Away'"));
+    open();
+
+    QStringList expected = {"none", "file flag.png"};
+    for (const char* shape : {"star", "triangle", "square", "diamond"})
+        for (const char* colour : {"red", "yellow", "blue", "green", "gray"})
+            expected << QString("%1 %2").arg(colour, shape);
+    EXPECT_EQ(itemsOf(page->symbolBox), expected);
+    EXPECT_FALSE(page->symbolBox->isHidden());
+    EXPECT_FALSE(page->memoBox->isHidden());
+
+    // The face of the box paints the symbol chosen: a red dot for "none", a blue diamond.
+    const auto faceCentre = [this] {
+        const QImage face = page->symbolBox->grab().toImage();
+        const int V = page->symbolBox->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, page->symbolBox);
+        return face.pixel((face.width() - V - 4) / 2 + 1, face.height() / 2);
+    };
+    pickPlace(1);
+    EXPECT_EQ(page->symbolBox->currentIndex(), -1);
+    EXPECT_EQ(faceCentre(), qRgb(255, 0, 0));
+    typeName("Still away");
+    EXPECT_EQ(rows()[1].symbol, "file ../../secret.png");
+    EXPECT_EQ(page->loc->getitem(1)->symbolname, "file ../../secret.png");
+
+    choose(page->symbolBox, "blue diamond");
+    EXPECT_EQ(rows()[1].symbol, "blue diamond");
+    EXPECT_EQ(page->loc->getitem(1)->symbolname, "blue diamond");
+    pickPlace(0);
+    pickPlace(1);
+    EXPECT_EQ(page->symbolBox->text(), "blue diamond");
+    EXPECT_EQ(faceCentre(), qRgb(0, 0, 255));
+}
+
+TEST_F(SetUpLoc, AZoneTheListLacksShowsNoChoiceAndAnEditKeepsIt)
+{
+    s = makeWithoutClouds();
+    addRow("('Camp|Base', 'XYZ', 10, -80)");
+    open();
+    // London, a zone of the list, given another as the user picks it
+    pickPlace(0);
+    const int picked = page->zoneBox->findText("Reykjavik");
+    page->zoneBox->setCurrentIndex(picked);
+    Q_EMIT page->zoneBox->activated(picked);
+    ASSERT_EQ(rows()[0].zone, "ISL");
+
+    pickPlace(1);
+    EXPECT_EQ(page->zoneBox->currentIndex(), -1);
+    // and the face shows no zone, not the one picked before
+    const QImage face = page->zoneBox->grab().toImage();
+    int dark = 0;
+    for (int y = 2; y < face.height() - 2; ++y)
+        for (int x = 2; x < face.width() / 2; ++x)
+            dark += qGray(face.pixel(x, y)) < 128;
+    EXPECT_EQ(dark, 0);
+    typeName("North base");
+    EXPECT_EQ(rows()[1].name, "Camp|North base");
+    EXPECT_EQ(rows()[1].zone, "XYZ");
+    EXPECT_EQ(page->loc->getitem(1)->zone, "XYZ");
+}
+
+TEST_F(SetUpLoc, NamesWithQuotesAreWrittenFoundAndRemoved)
+{
+    writeCities(install + "data/cities.db", kCities);
+    open();
+    pickCity("Chad  -  N'Djamena");
+    ASSERT_EQ(rows().size(), 2u);
+    EXPECT_EQ(rows()[1].name, "Chad|N'Djamena");
+    EXPECT_DOUBLE_EQ(rows()[1].lon, 15.0);   // the city was found by its quoted name
+    EXPECT_EQ(rows()[1].zone, "UTC");
+    typeName("O'Hara's \"camp\"");
+    EXPECT_EQ(rows()[1].name, "Zulu time - UTC/GMT|O'Hara's \"camp\"");
+    page->changeRule(page->delBut);
+    EXPECT_EQ(rowNames(), QStringList({"London"}));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join("\n").toStdString();
+}
+
+TEST_F(SetUpLoc, ControlsStayOnThePageAndApartAtTheSetUpSizes)
+{
+    QDir().mkpath(install + "data/symbols");
+    writeCities(install + "data/cities.db", kCities);
+    open();
+    pickCity("India  -  Delhi");
+    page->show();   // a hidden page is laid out when it shows
+    // a 1920 x 1080 and a 1280 x 800 window less the two tab rows above the page
+    for (const QSize size : {QSize(1920, 1040), QSize(1280, 760)}) {
+        SCOPED_TRACE(size.width());
+        page->resize(size);
+        ASSERT_EQ(page->locBox->height(), size.height() - 385);   // room for the symbol and the note below
+        QList<QWidget*> shown;
+        for (QWidget* w : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (!w->isHidden()) shown << w;
+        EXPECT_EQ(shown.size(), 17);
+        for (int i = 0; i < shown.size(); ++i) {
+            const QRect g = shown[i]->geometry();
+            EXPECT_TRUE(page->rect().contains(g)) << shown[i]->metaObject()->className();
+            EXPECT_GT(g.height(), 0);
+            for (int j = i + 1; j < shown.size(); ++j)
+                EXPECT_FALSE(g.intersects(shown[j]->geometry()))
+                    << shown[i]->metaObject()->className() << " and " << shown[j]->metaObject()->className();
+        }
+        const QByteArray shots = qgetenv("TOLVERN_SHOTS");
+        if (!shots.isEmpty())
+            page->grab().save(QString::fromLocal8Bit(shots) + QString("/sloc-%1.png").arg(size.width()));
+    }
+}
