@@ -250,6 +250,9 @@ void TsetUpMap::change(QObject* sender)
         for (Tlocations* l : lists)
             if (l)
                 l->showdate = withDateBox->checked();
+        // The places page's single-line box is for a selected place without a date.
+        if (TsetUpLoc* lp = setup ? setup->locP : nullptr; lp && lp->singleBox && lp->locBox)
+            lp->singleBox->setEnabled(!withDateBox->checked() && !lp->locBox->selectedItems().isEmpty());
     } else if (box(centreLabelsBox)) {
         writeYesNo("centre align labels", centreLabelsBox->checked());
         for (Tlocations* l : lists)

@@ -6,6 +6,8 @@
 #include "s_clock.h"
 #include "s_setup.h"
 #include "s_setup_options.h"
+#include "s_setup_loc.h"
+#include "i_Edit_check.h"
 #include "i_Edit_lists.h"
 #include "s_skyview.h"
 #include "s_MouseHint.h"
@@ -746,4 +748,22 @@ TEST_F(MainWindowTest, EnteringSetUpPutsAnUnknownSkyOrientationRight)
     su.reenter();
     EXPECT_EQ(su.setup->skyP->skyBox->selId(), 90);
     EXPECT_EQ(sunBase->ini->readIniI("sky orientation", 0), -1) << "a valid one is left as it is";
+}
+
+// "Show date for each location" on the map options takes the single-line choice away from the
+// place selected on the places page, and gives it back.
+TEST_F(MainWindowTest, DateOnTheMapTakesTheSingleLineChoiceFromThePlacesPage)
+{
+    make();
+    TConfigForm form;
+    TsetUpLoc* places = form.su->locP;
+    places->newPlace();
+    ASSERT_TRUE(places->singleBox->isEnabled());
+    TsetUpMap* mapPage = form.su->setup->mapP;
+    QTest::mouseClick(mapPage->withDateBox, Qt::LeftButton, Qt::NoModifier, QPoint(4, 4));
+    ASSERT_TRUE(mapPage->withDateBox->checked());
+    EXPECT_FALSE(places->singleBox->isEnabled());
+    QTest::mouseClick(mapPage->withDateBox, Qt::LeftButton, Qt::NoModifier, QPoint(4, 4));
+    EXPECT_TRUE(places->singleBox->isEnabled());
+    form.close();
 }
