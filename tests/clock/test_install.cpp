@@ -1,6 +1,7 @@
 // Installing: `cmake --install` of this build into a fresh prefix puts the programs, their data,
 // the manual, the screen saver description, the launcher and its icon in place, and the
 // installed clock runs from a read-only installation, writing only to the user's folders.
+#include "eventwait.h"
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
@@ -25,13 +26,7 @@ constexpr int slowWaitMs = 120000;
 
 bool waitUntil(const std::function<bool()>& done, int ms = slowWaitMs)
 {
-    QDeadlineTimer t(ms);
-    while (!done()) {
-        if (t.hasExpired())
-            return false;
-        QThread::msleep(50);
-    }
-    return true;
+    return pollUntil(done, ms);
 }
 
 // Everything under a folder, with the size of each file.

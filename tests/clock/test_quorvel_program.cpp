@@ -2,6 +2,7 @@
 // its normal window at two screen sizes, the screen saver ended by a key or a move, the preview
 // and the daemon-run saver drawing into a window the test made, the configuration window, and a
 // switch that starts nothing.
+#include "eventwait.h"
 #include "i_sqlite.h"
 
 #include <QDeadlineTimer>
@@ -31,13 +32,7 @@ constexpr int slowWaitMs = 90000;
 
 bool waitUntil(const std::function<bool()>& done, int ms = slowWaitMs)
 {
-    QDeadlineTimer t(ms);
-    while (!done()) {
-        if (t.hasExpired())
-            return false;
-        QThread::msleep(50);
-    }
-    return true;
+    return pollUntil(done, ms);
 }
 
 class QuorvelProgram : public ProgramFixture {

@@ -1,6 +1,7 @@
 // The general options page's desktop box with the real wallpaper program: checking it starts
 // the program from the installation, detached and with the product name as its one argument;
 // the program is then found, a second check starts no other copy, and unchecking stops it.
+#include "eventwait.h"
 #include "VantrelLink.h"
 #include "i_Edit_check.h"
 #include "s_base.h"
@@ -32,13 +33,7 @@ constexpr int slowWaitMs = 60000;
 
 bool waitUntil(const std::function<bool()>& done, int ms = slowWaitMs)
 {
-    QDeadlineTimer t(ms);
-    while (!done()) {
-        if (t.hasExpired())
-            return false;
-        QThread::msleep(50);
-    }
-    return true;
+    return pollUntil(done, ms);
 }
 
 // Whether a process of ours is gone (ended, or ended and waiting to be reaped).

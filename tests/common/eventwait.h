@@ -23,3 +23,17 @@ inline void pump(int ms)
 {
     waitFor([] { return false; }, ms);
 }
+
+// Polls done() every 50 ms, without running the event loop (for other processes' work), until
+// it holds or ms have passed; whether it held.
+inline bool pollUntil(const std::function<bool()>& done, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() >= ms)
+            return false;
+        QThread::msleep(50);
+    }
+    return true;
+}
