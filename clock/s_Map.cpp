@@ -207,15 +207,7 @@ void TsunMap::setColour(TColor value)
 
 bool TsunMap::click(bool left)
 {
-    if (!saverOrWallDisplay()) return false;
-    if (left) {
-        closeWindowLater(this);
-    } else if (setUpWin) {
-        setUpWin->setGeometry(0, 0, width(), height());
-        setUpWin->show();
-        setUpWin->raise();
-    }
-    return true;
+    return saverOrWallClick(this, left, setUpWin);
 }
 
 void TsunMap::RedrawAll()

@@ -260,13 +260,7 @@ void TclockPage::resizeEvent(QResizeEvent*) { reenter(); }
 
 void TclockPage::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (!saverOrWallDisplay()) return;
-    if (event->button() == Qt::LeftButton) {
-        closeWindowLater(this);
-    } else if (setupwin) {
-        setupwin->show();
-        setupwin->raise();
-    }
+    saverOrWallClick(this, event->button() == Qt::LeftButton, setupwin);
 }
 
 void TclockPage::mouseMoveEvent(QMouseEvent* event)

@@ -34,3 +34,18 @@ bool quitOnMoveEnds(int& lastx, int x)
     lastx = x;
     return ends;
 }
+
+bool saverOrWallClick(QWidget* page, bool left, QWidget* setUp)
+{
+    if (!saverOrWallDisplay())
+        return false;
+    if (left) {
+        closeWindowLater(page);
+    } else if (setUp) {
+        if (page)
+            setUp->setGeometry(0, 0, page->width(), page->height());
+        setUp->show();
+        setUp->raise();
+    }
+    return true;
+}

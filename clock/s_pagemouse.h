@@ -10,3 +10,6 @@ void closeWindowLater(QWidget* page);
 // The quit-on-move rule, in a saver or wall display with "quit on move": true when the mouse
 // moved more than 4 pixels across since the last move seen (lastx 0: none yet). lastx follows x.
 bool quitOnMoveEnds(int& lastx, int x);
+// A click on a page in a saver or wall display: the left button ends the display, another
+// shows the set-up over the page. False (nothing done) in a normal window.
+bool saverOrWallClick(QWidget* page, bool left, QWidget* setUp);

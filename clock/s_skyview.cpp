@@ -109,13 +109,7 @@ void TskyView::mouseReleaseEvent(QMouseEvent* event)
         skyBox->showPopup();
         return;
     }
-    if (!saverOrWallDisplay()) return;
-    if (event->button() == Qt::LeftButton) {
-        closeWindowLater(this);
-    } else if (setupwin) {
-        setupwin->show();
-        setupwin->raise();
-    }
+    saverOrWallClick(this, event->button() == Qt::LeftButton, setupwin);
 }
 
 void TskyView::mouseMoveEvent(QMouseEvent* event)
