@@ -106,6 +106,22 @@ public:
     const std::vector<TnamedCode>& filltypes() const { return ffilltypes; }
     const std::vector<TnamedCode>& linetypes() const { return flinetypes; }
 
+    // ---- key defaults ----
+    // The value kind of a style key, as a data-type code: 1 text or choice, 3 integer, 5 yes/no,
+    // 6 number, 51 colour. Only the part after the last "." counts; unknown keys are numbers.
+    static int PropertyType(const QString& key);
+    // The default text of a style key for an object type (1 point, 2 line, 6 polygon); empty for
+    // keys without one. Numbers are written with a point whatever the locale; those taken from
+    // this manager's defaults with 6 decimals ("0.200000"), colours of the notation as names or,
+    // for the fill colour, as a decimal integer.
+    QString defProp(int obtype, const QString& key) const;
+    // The value of key in the inherited key=value lines when they hold it, else the default.
+    QString defProp(int obtype, const QString& key, const QStringList& basedOn) const;
+    // Polygon defaults, as text, whole number (halves to even) and number; 0 when not a number.
+    QString defProp(const QString& key) const { return defProp(6, key); }
+    int defPropI(const QString& key) const;
+    double defPropD(const QString& key) const;
+
 private:
     std::vector<TnamedCode> ffilltypes;
     std::vector<TnamedCode> flinetypes;
