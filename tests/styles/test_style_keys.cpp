@@ -190,7 +190,7 @@ TEST_F(StyleKeysTest, DefaultsPerGroupAndObjectType)
         {1, "text.line justify", "50"},
         {1, "text.arrow", "none"},
         {1, "text.arrow path", "curved line"},
-        {1, "text.tip size", "3.5"},
+        {1, "text.tip size", "3.5"},      // as the caption record: a style's 5 must not be dropped as default
         // caption.
         {1, "caption.offset y", "-8"},
         {6, "caption.offset y", "0"},
