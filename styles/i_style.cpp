@@ -30,33 +30,6 @@ constexpr std::array<NamedColour, 23> kColours{{
 }};
 constexpr int kLightGray = 2004;
 
-struct CodeWord {
-    int code;
-    const char* word;
-};
-
-constexpr std::array<CodeWord, 20> kFillWords{{
-    {0, "empty"},         {1, "solid"},          {2, "left hatch"},      {3, "right hatch"},
-    {4, "diamond hatch"}, {5, "vertical hatch"}, {6, "horizontal hatch"}, {7, "cross hatch"},
-    {8, "offset horizontal hatch"}, {9, "symbols"}, {10, "dots"},        {11, "bitmap"},
-    {20, "deciduous"},    {21, "conifer"},       {22, "orchard"},        {23, "mixed woodland"},
-    {24, "pasture"},      {25, "rocks"},         {26, "marsh"},          {27, "sand"},
-}};
-
-constexpr std::array<CodeWord, 14> kLineWords{{
-    {19, "none"},   {20, "solid"},        {21, "dashed"},        {22, "dots"},       {23, "dot dash"},
-    {24, "dot dot dash"}, {25, "symbol"}, {26, "zig-zag"},       {27, "wavy"},       {29, "random wavy"},
-    {30, "custom"}, {32, "arrow"},        {33, "perpendicular arrow"}, {34, "ladder"},
-}};
-
-template <size_t N>
-const char* wordOf(const std::array<CodeWord, N>& table, int code)
-{
-    for (const auto& e : table)
-        if (e.code == code) return e.word;
-    return nullptr;
-}
-
 int hexDigit(QChar c)
 {
     const char16_t u = c.unicode();
@@ -120,7 +93,7 @@ TstyleMan::TstyleMan()
         if (const QString w = FillName(code); !w.isEmpty()) ffilltypes.push_back({w, code});
     flinetypes.push_back({QStringLiteral("none"), 19});
     for (int code = 20; code <= 30; ++code)
-        if (wordOf(kLineWords, code)) flinetypes.push_back({lineName(code), code});
+        if (const QString w = lineName(code); w != QLatin1String("none")) flinetypes.push_back({w, code});
     blend = std::make_unique<Tblend>();
     trans = std::make_unique<Ttrans>();
 }
@@ -223,18 +196,6 @@ void TstyleMan::colourList(QStringList& strings)
 {
     strings.clear();
     for (const auto& c : kColours) strings.append(QLatin1String(c.name));
-}
-
-QString TstyleMan::FillName(int code)
-{
-    const char* w = wordOf(kFillWords, code);
-    return w ? QLatin1String(w) : QString();
-}
-
-QString TstyleMan::lineName(int code)
-{
-    const char* w = wordOf(kLineWords, code);
-    return QLatin1String(w ? w : "none");
 }
 
 TstyleMan* ensureStyleMan()

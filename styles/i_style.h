@@ -78,6 +78,102 @@ public:
     double PixelWidthD(double size) { return PixelWidthD(size, 1); }
     int PixelWidth(double size) { return roundEven(PixelWidthD(size)); }
 
+    // ---- vocabulary ----
+    // The words style texts store for each enumerated choice. A name operation gives the word of a
+    // code, a code operation the code of a word (exact match, the last equal entry wins); each table
+    // has its own answer for a code or word it does not hold.
+    static QString arrowName(int code);
+    static int arrowCode(const QString& s);
+    static QString arrowPathName(int code);
+    static int arrowPathCode(const QString& s);
+    static QString captionbackName(int code);
+    static int captionbackCode(const QString& s);
+    static QString captionfillName(int code);
+    static int captionfillCode(const QString& s);
+    static QString captionName(int code);
+    static int captionCode(const QString& s);
+    static QString captionChoiceName(int code);
+    static int captionChoiceCode(const QString& s);
+    static QString lineName(int code);
+    static int lineCode(const QString& s);
+    static QString alignmentName(int code);
+    static int alignmentCode(const QString& s);
+    static QString FillName(int code);
+    static int FillCode(const QString& s);   // -1 for the empty text
+    static QString JustifyName(int code);
+    static int JustifyCode(const QString& s);
+    static QString lineJustifyName(int code);
+    static int lineJustifyCode(const QString& s);
+    static QString textName(int code);
+    static int textCode(const QString& s);
+    static QString endtypeName(int code);
+    static int endtypeCode(const QString& s);
+    static QString anchorName(int code);
+    static int anchorCode(const QString& s);
+    static QString borderName(int code);
+    static int borderCode(const QString& s);
+    static QString furnitureName(int code);
+    static int furnitureCode(const QString& s);
+    static QString paperName(int code);
+    static int paperCode(const QString& s);
+    static QString TreeFromCode(int code);
+    static int TreeFromName(const QString& s);   // any capitalisation
+    static QString ModName(int code);
+    static int ModCode(const QString& s);
+    static QString labelName(int code);
+    static int labelCode(const QString& s);
+    static QString EffectFromCode(int code);
+    static int EffectFromName(const QString& s);
+    static QString sizeFromCode(int code);
+    static int sizeFromName(const QString& s);
+    static QString criteriaFromCode(int code);
+    static int criteriaFromName(const QString& s);
+    static QString RelationFromCode(int code);
+    static int RelationFromName(const QString& s);
+    static QString FindFromCode(int code);
+    static int FindFromName(const QString& s);
+    static QString NameFromCollar(int code);
+    static int CollarFromName(const QString& s);
+    static QString NameFromGrid(int code);
+    static int gridFromName(const QString& s);
+    static QString NameFromTime(int code);
+    static int TimeFromName(const QString& s);
+    static QString opStr(int code);
+    static int OpCode(const QString& s);
+    static QString DataRuleName(int code);
+    static int DataRuleCode(const QString& s);
+    static QString TokenName(int code);
+    static int TokenCode(const QString& s);
+    static QString ruleName(int code);
+    static int ruleCode(const QString& s);
+    static QString BasicStyleName(int code);
+    static int BasicStyleCode(const QString& s);
+    static QString ChartName(int code);
+    static int ChartCode(const QString& s);
+    // Style types of style rows and definitions; ObjectNames is the plural shown in lists.
+    static QString ObjectName(int code);
+    static QString ObjectNames(int code);
+    static int ObjectCode(const QString& s);   // "fill" and any unknown text are polygons (6)
+    // Point symbols; the code operation accepts any capitalisation.
+    static QString SymbolName(int code);
+    static int SymbolCode(const QString& s);
+    static bool isHatchFill(int code);
+    // The map tools, by the service object's tool table.
+    static QString toolname(quint32 id);
+    static int ToolCode(const QString& name);
+
+    // Style sizes typed by the user: ground sizes in the current linear unit, paper sizes in the
+    // current paper unit; stored as metres (ground) and millimetres (paper).
+    static QString worldToMetric(const QString& s);
+    static QString ToMetric(const QString& s);
+    static QString worldFromMetric(double metres);
+    static QString FromMetric(double millimetres);
+    static QString worldUnitStr();
+    static QString UnitStr(bool sizeOnTheGround);
+    // The translated caption left of the control and the unit's name right of it.
+    static void SizeCaption(class QPainter* canvas, const class QWidget* edit, const QString& caption,
+                            bool sizeOnGround);
+
     // ---- colour notation ----
     // Parses "none", a whole number (decimal, $hex, 0xhex), "r,g,b" or a colour name, with an
     // optional ":tint". Always true.
@@ -92,10 +188,6 @@ public:
     static int colourCodeFromRGB(TColor rgb);
     static TColor colourToGray(TColor rgb);
     static void colourList(QStringList& strings);
-
-    // Words of the fill and line type codes; empty (fill) or "none" (line) for other codes.
-    static QString FillName(int code);
-    static QString lineName(int code);
 
     // Resets a canvas to a one-pixel solid black pen, a solid white brush and Arial 9 pt regular.
     static void DefaultCanvas(class QPainter* canvas);
