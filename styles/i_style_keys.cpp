@@ -119,7 +119,9 @@ QString lineKeys(const TstyleMan& sm, const QString& key, const QString& type)
     const QString black = lit("black:100");
     return pick(key, {{QLatin1String("type"), type},
                       {QLatin1String("colour"), black},
-                      {QLatin1String("dot colour"), black},
+                      // No dot colour (dots in the stroke's colour), as the stroke record starts:
+                      // a default that differs from the record's would drop a stored black.
+                      {QLatin1String("dot colour"), lit("-1")},
                       {QLatin1String("back colour"), black},
                       {QLatin1String("width"), num6(sm.defLineWidth)},
                       {QLatin1String("dot"), num6(sm.defLineDot)},

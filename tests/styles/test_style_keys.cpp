@@ -132,7 +132,7 @@ TEST_F(StyleKeysTest, DefaultsPerGroupAndObjectType)
         // line. and its sub-groups at any depth.
         {2, "line.type", "solid"},
         {2, "line.colour", "black:100"},
-        {2, "line.dot colour", "black:100"},
+        {2, "line.dot colour", "-1"},
         {2, "line.back colour", "black:100"},
         {2, "line.width", "0.200000"},
         {2, "line.dot", "0.500000"},

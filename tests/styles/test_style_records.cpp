@@ -939,4 +939,42 @@ TEST_F(StyleRecordsTest, ReadingsOfWholeNumbersRoundAndRejectNonsense)
     }
 }
 
+// A stored line equal to its key default is dropped and the style then falls back to the
+// record's own default, so the two must mean the same value for every listed key.
+TEST_F(StyleRecordsTest, KeyDefaultsMeanWhatTheRecordsStartWith)
+{
+    struct Group {
+        int obtype;
+        std::function<void(QStringList&)> list;
+    } const groups[] = {
+        {2, [](QStringList& l) { TFancyLineData().properties("line", l); }},
+        {1, [](QStringList& l) { TSymbolData().properties("symbol", l); }},
+        {1, [](QStringList& l) { TFontData().properties("text", l); }},
+        {2, [](QStringList& l) { TcaptionData().properties("caption", l); }},
+        {6, [](QStringList& l) { TFillData().properties("fill", l); }},
+    };
+    int compared = 0;
+    for (const Group& g : groups) {
+        QStringList lines;
+        g.list(lines);
+        for (const QString& line : lines) {
+            const QString key = line.left(line.indexOf('='));
+            QString listed = line.mid(key.size() + 1);
+            if (listed.contains(" ("))
+                listed = listed.left(listed.indexOf(" ("));
+            const QString def = styleMan->defProp(g.obtype, key);
+            if (def.isEmpty())
+                continue;   // keys without a key default
+            ++compared;
+            if (TstyleMan::PropertyType(key) == 51)
+                EXPECT_EQ(styleMan->colourFromName(def), styleMan->colourFromName(listed)) << key.toStdString();
+            else if (TstyleMan::PropertyType(key) == 6)
+                EXPECT_DOUBLE_EQ(styleRecords::readNumber(def), styleRecords::readNumber(listed)) << key.toStdString();
+            else
+                EXPECT_EQ(def, listed) << key.toStdString();
+        }
+    }
+    EXPECT_GT(compared, 100);
+}
+
 }  // namespace
