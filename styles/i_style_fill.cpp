@@ -20,7 +20,9 @@ QString subParent(const QString& parent, const char* sub)
 
 TFillData::TFillData(Tstyledef* sd) : TpropertyRecord(sd) { clear(); }
 
-TFillData::~TFillData() { clear(); }
+// Frees what the fill owns without resetting the other fields: clearing reads the style manager,
+// which may already be gone when a style is freed at shut-down.
+TFillData::~TFillData() = default;
 
 void TFillData::clear()
 {

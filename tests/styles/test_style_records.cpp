@@ -821,6 +821,21 @@ TEST_F(StyleRecordsTest, FillClearFreesEverythingItOwns)
     EXPECT_DOUBLE_EQ(fill.edgewidth, 0);
 }
 
+TEST_F(StyleRecordsTest, RecordsFreedAfterTheManagerDoNotBringItBack)
+{
+    auto fill = std::make_unique<TFillData>();
+    auto caption = std::make_unique<TcaptionData>();
+    auto fancy = std::make_unique<TFancyLineData>();
+    fill->setProperty("hatch.width", "1");
+    caption->setProperty("symbol.type", "target");
+    fancy->setProperty("right.width", "1");
+    freeStyleMan();
+    fill.reset();
+    caption.reset();
+    fancy.reset();
+    EXPECT_EQ(styleMan, nullptr);
+}
+
 TEST_F(StyleRecordsTest, FillSlidesNumbersAndColoursButNotOpacity)
 {
     TFillData fill;
