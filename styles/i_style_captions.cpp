@@ -4,17 +4,6 @@
 
 using namespace styleRecords;
 
-namespace {
-
-QString lit(const char* s) { return QString::fromLatin1(s); }
-
-QString subParent(const QString& parent, const char* sub)
-{
-    return parent.isEmpty() ? lit(sub) : parent + QLatin1Char('.') + QLatin1String(sub);
-}
-
-}  // namespace
-
 // ---- panel ----
 
 TpanelData::TpanelData(Tstyledef* sd) : TpropertyRecord(sd), linedata(std::make_unique<TLineData>(sd)) { clear(); }

@@ -7,17 +7,6 @@
 
 using namespace styleRecords;
 
-namespace {
-
-QString lit(const char* s) { return QString::fromLatin1(s); }
-
-QString subParent(const QString& parent, const char* sub)
-{
-    return parent.isEmpty() ? lit(sub) : parent + QLatin1Char('.') + QLatin1String(sub);
-}
-
-}  // namespace
-
 TFillData::TFillData(Tstyledef* sd) : TpropertyRecord(sd) { clear(); }
 
 // Frees what the fill owns without resetting the other fields: clearing reads the style manager,

@@ -6,19 +6,12 @@
 #include <charconv>
 #include <cmath>
 
-namespace {
+namespace styleRecords {
 
-QString lit(const char* s) { return QString::fromLatin1(s); }
-
-// A sub-group's parent: "parent.sub", or "sub" at the top.
 QString subParent(const QString& parent, const char* sub)
 {
     return parent.isEmpty() ? lit(sub) : parent + QLatin1Char('.') + QLatin1String(sub);
 }
-
-}  // namespace
-
-namespace styleRecords {
 
 std::function<TsymbolStore*(const Tstyledef*)> styleSetOf = [](const Tstyledef*) -> TsymbolStore* { return nullptr; };
 std::function<int(const Tstyledef*)> objectTypeOf = [](const Tstyledef*) { return 0; };

@@ -63,6 +63,9 @@ QString keyLine(const QString& parent, const QString& key, const QString& value)
 bool splitKey(const QString& key, QString& first, QString& rest);
 double slideNumber(double old, double value, double percent);
 TColor slideColour(TColor old, double value, double percent);
+inline QString lit(const char* s) { return QString::fromLatin1(s); }
+// A sub-group's parent: "parent.sub", or "sub" at the top.
+QString subParent(const QString& parent, const char* sub);
 }   // namespace styleRecords
 
 // Common base of the records.

@@ -12,7 +12,6 @@ using namespace styleRecords;
 
 namespace {
 
-QString lit(const char* s) { return QString::fromLatin1(s); }
 
 // The file of a bitmap name inside folder; empty unless the name is a relative path that stays in
 // the folder (links followed), so a style set from elsewhere cannot make us read any file.

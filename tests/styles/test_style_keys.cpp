@@ -1,4 +1,5 @@
 // Style keys: the value kind of a key and its default text per group and object type.
+#include "comma_locale.h"
 #include "i_style.h"
 #include "i_base.h"
 #include <QLocale>
@@ -250,35 +251,6 @@ TEST_F(StyleKeysTest, PolygonDefaultsAsTextWholeNumberAndNumber)
     EXPECT_DOUBLE_EQ(sm->defPropD("symbol.type"), 0);
 }
 
-// A comma-decimal locale for the lifetime of the object, restored however the test ends.
-class CommaLocale {
-public:
-    CommaLocale()
-    {
-        if (!os)
-            os = new Tos();
-        keepDecimal = os->decimalseparator;
-        keepThousand = os->thousandseparator;
-        os->decimalseparator = QLatin1Char(',');
-        os->thousandseparator = QLatin1Char('.');
-        const char* c = std::setlocale(LC_NUMERIC, nullptr);
-        keepC = c ? c : "C";
-        std::setlocale(LC_NUMERIC, "de_DE.UTF-8");   // may be missing; Qt's default is set below
-        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    }
-    ~CommaLocale()
-    {
-        os->decimalseparator = keepDecimal;
-        os->thousandseparator = keepThousand;
-        std::setlocale(LC_NUMERIC, keepC.c_str());
-        QLocale::setDefault(keepQt);
-    }
-
-private:
-    QChar keepDecimal, keepThousand;
-    std::string keepC;
-    QLocale keepQt;
-};
 
 TEST_F(StyleKeysTest, NumbersKeepThePointUnderACommaLocale)
 {

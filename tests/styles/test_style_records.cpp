@@ -1,5 +1,6 @@
 // Style property records: reading keys, sliding, clearing and listing defaults, for the line,
 // compound line, symbol, text, caption, panel and fill records.
+#include "comma_locale.h"
 #include "i_base.h"
 #include "i_message.h"
 #include "i_style.h"
@@ -884,35 +885,6 @@ TEST_F(StyleRecordsTest, FillListsItsKeysThenHatchesAndSymbols)
 
 // ---- conventions ----
 
-// A comma-decimal locale for the lifetime of the object, restored however the test ends.
-class CommaLocale {
-public:
-    CommaLocale()
-    {
-        if (!os)
-            os = new Tos();
-        keepDecimal = os->decimalseparator;
-        keepThousand = os->thousandseparator;
-        os->decimalseparator = QLatin1Char(',');
-        os->thousandseparator = QLatin1Char('.');
-        const char* c = std::setlocale(LC_NUMERIC, nullptr);
-        keepC = c ? c : "C";
-        std::setlocale(LC_NUMERIC, "de_DE.UTF-8");   // may be missing; Qt's default is set below
-        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    }
-    ~CommaLocale()
-    {
-        os->decimalseparator = keepDecimal;
-        os->thousandseparator = keepThousand;
-        std::setlocale(LC_NUMERIC, keepC.c_str());
-        QLocale::setDefault(keepQt);
-    }
-
-private:
-    QChar keepDecimal, keepThousand;
-    std::string keepC;
-    QLocale keepQt;
-};
 
 TEST_F(StyleRecordsTest, StoredNumbersReadAndListWithAPointUnderACommaLocale)
 {
