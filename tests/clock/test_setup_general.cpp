@@ -69,8 +69,8 @@ void stepUp(widgets::Tslider* s)
     QTest::mouseClick(s, Qt::LeftButton, Qt::NoModifier, QPoint(s->width() - 3, 1));
 }
 
-// A desktop entry's string value with its escapes undone (Desktop Entry Specification 1.5,
-// "Possible value types").
+// A desktop entry's string value with its escapes undone (freedesktop.org desktop entry
+// format 1.5, "Possible value types").
 QString stringValue(const QString& value)
 {
     QString r;
@@ -87,7 +87,7 @@ QString stringValue(const QString& value)
 }
 
 // Decodes a desktop entry's Exec value as its readers do: string escapes first, then the
-// quoting of arguments (Desktop Entry Specification 1.5, "The Exec key").
+// quoting of arguments (freedesktop.org desktop entry format 1.5, "The Exec key").
 QStringList execArguments(const QString& value)
 {
     const QString line = stringValue(value);
