@@ -474,7 +474,7 @@ void TsunForm::secondStep(const QDateTime& utc)
         return;
     updateTime(utc);
     if (skyView && skyView->isVisibleTo(this))
-        skyView->dosecond(nullptr);
+        skyView->dosecondAt(utc.time().second());
     if (cp && cp->isVisibleTo(this) && utc.time().second() != lastsec) {
         cp->doMoment(nullptr);
         // The map page's stages and picture stay current behind the clock: the year clock's

@@ -98,16 +98,6 @@ int vCode(const QString& s)
     return locTop;
 }
 
-QString hText(int code)
-{
-    return code == locRight ? QStringLiteral("right") : code == locCentre ? QStringLiteral("centre") : QStringLiteral("left");
-}
-
-QString vText(int code)
-{
-    return code == locBottom ? QStringLiteral("bottom") : code == locVCentre ? QStringLiteral("centre") : QStringLiteral("top");
-}
-
 // Numbers in a places file: written with a point; a comma (files written under a comma locale)
 // is read as the decimal separator too, never as a thousands separator. Text that is no number
 // gives 0; a number too large for a double comes back infinite, so that its place is refused.
@@ -805,6 +795,16 @@ void Tlocations::drawLabel(QPainter* canvas, const Tlocation& loc, int dx, int L
 }
 
 // ---- symbols ----
+
+QString Tlocations::hText(int code)
+{
+    return code == locRight ? QStringLiteral("right") : code == locCentre ? QStringLiteral("centre") : QStringLiteral("left");
+}
+
+QString Tlocations::vText(int code)
+{
+    return code == locBottom ? QStringLiteral("bottom") : code == locVCentre ? QStringLiteral("centre") : QStringLiteral("top");
+}
 
 QString Tlocations::symbolFolder()
 {

@@ -124,6 +124,10 @@ public:
 
     // The folder symbol files are read from: basedir + "data/symbols/".
     static QString symbolFolder();
+    // The stored words of the label alignment codes ("left", "centre", "right"; "top", "centre",
+    // "bottom").
+    static QString hText(int code);
+    static QString vText(int code);
     // A symbol file is named inside the symbol folder: a name that could lead out of it (a
     // separator, "..", a control character) or an empty one is refused.
     static bool safeSymbolFile(const QString& file);

@@ -184,8 +184,7 @@ int TsetUpTabs::naturalheight() const
 
 QString TsetUpTabs::manualHome()
 {
-    const QString base = !baseFolder.isEmpty() ? baseFolder : (os ? os->basedir() : QString());
-    return base + QStringLiteral("the manual/introduction.htm");
+    return TsetUpGeneral::installFolder() + QStringLiteral("the manual/introduction.htm");
 }
 
 void TsetUpTabs::needPage(widgets::Ttab* tab)

@@ -192,7 +192,7 @@ QStringList TsetUpGeneral::launchArguments(const QString& product)
 void TsetUpGeneral::writeYesNo(const char* key, bool on)
 {
     if (TliteIni* ini = settings())
-        ini->writeIni(QLatin1String(key), on ? QStringLiteral("yes") : QStringLiteral("no"));
+        ini->writeIni(QLatin1String(key), Tos::BoolAsStr(on));
 }
 
 void TsetUpGeneral::changeRule(QObject* sender)

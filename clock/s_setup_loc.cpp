@@ -31,16 +31,6 @@ const QString kShown = QStringLiteral("  -  ");   // stands for "|" wherever a n
 constexpr int kPlacesFileType = 20;              // text files, ".txt"
 constexpr TColor kBlue = 0xFF0000;
 
-QString hText(int code)
-{
-    return code == locRight ? QStringLiteral("right") : code == locCentre ? QStringLiteral("centre") : QStringLiteral("left");
-}
-
-QString vText(int code)
-{
-    return code == locVCentre ? QStringLiteral("centre") : code == locBottom ? QStringLiteral("bottom") : QStringLiteral("top");
-}
-
 QString nameIs(const QString& name) { return QStringLiteral("`name` = ") + TsqlBase::q(name); }
 
 // The row of "locations" that holds the k-th place (in list order, from 0) of that name: the
@@ -425,8 +415,8 @@ void TsetUpLoc::addPlaceRow(const QString& name, const QString& zone, double lon
     lr->getnamed(QStringLiteral("zone"))->setS(zone);
     lr->getnamed(QStringLiteral("long"))->setD(lon);
     lr->getnamed(QStringLiteral("lat"))->setD(lat);
-    lr->getnamed(QStringLiteral("hjustify"))->setS(hText(locLeft));
-    lr->getnamed(QStringLiteral("vjustify"))->setS(vText(locTop));
+    lr->getnamed(QStringLiteral("hjustify"))->setS(Tlocations::hText(locLeft));
+    lr->getnamed(QStringLiteral("vjustify"))->setS(Tlocations::vText(locTop));
     lr->getnamed(QStringLiteral("single line"))->setS(QStringLiteral("no"));
     lr->insertNew();
     if (own)
@@ -582,8 +572,8 @@ void TsetUpLoc::saveSelected()
             lr->getnamed(QStringLiteral("zone"))->setS(p.zone);
             lr->getnamed(QStringLiteral("long"))->setD(p.lon);
             lr->getnamed(QStringLiteral("lat"))->setD(p.lat);
-            lr->getnamed(QStringLiteral("hjustify"))->setS(hText(p.hjustify));
-            lr->getnamed(QStringLiteral("vjustify"))->setS(vText(p.vjustify));
+            lr->getnamed(QStringLiteral("hjustify"))->setS(Tlocations::hText(p.hjustify));
+            lr->getnamed(QStringLiteral("vjustify"))->setS(Tlocations::vText(p.vjustify));
             lr->getnamed(QStringLiteral("single line"))->setS(p.singleline ? QStringLiteral("yes") : QStringLiteral("no"));
             if (symbolChosen)
                 lr->getnamed(QStringLiteral("symbol"))->setS(p.symbolname);

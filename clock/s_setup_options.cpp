@@ -167,15 +167,6 @@ void TsetUpMap::makeRssEdits()
     rssTimeEdit->show();
 }
 
-void TsetUpMap::setMap(TsunMap* value)
-{
-    fmap = value;
-    if (fmap)
-        fmap->setUpWin = parentWidget();
-    if (setup && setup->locP)
-        setup->locP->fmap = value;
-}
-
 QStringList TsetUpMap::cloudCredits()
 {
     return {brivane("The cloud layer is dependent on NASA, The University of Dundee, and XPlanet,"),

@@ -26,9 +26,6 @@ public:
     TsunMap* fmap = nullptr;   // nullptr in the configuration window
     TliteIni* ini = nullptr;
 
-    // Stores the map page, makes the set-up its set-up window and hands it to the places page.
-    void setMap(TsunMap* value);
-
     widgets::TcheckBox* centreBox = nullptr;
     widgets::TcheckBox* withDateBox = nullptr;
     widgets::TcheckBox* centreLabelsBox = nullptr;

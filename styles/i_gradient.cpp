@@ -38,11 +38,9 @@ void fillRect(QPainter& canvas, const TTRIVERTEX& a, const TTRIVERTEX& b, bool v
 // pixels written, so both ways give the same picture; writing saves a scratch image and its blend.
 QImage* directTarget(QPainter& canvas)
 {
-    QPaintDevice* device = canvas.device();
-    if (!device || device->devType() != QInternal::Image || !canvas.paintEngine() ||
-        canvas.paintEngine()->type() != QPaintEngine::Raster)
+    QImage* img = painterImage(canvas);
+    if (!img || !canvas.paintEngine() || canvas.paintEngine()->type() != QPaintEngine::Raster)
         return nullptr;
-    auto* img = static_cast<QImage*>(device);
     const QImage::Format f = img->format();
     if (f != QImage::Format_RGB32 && f != QImage::Format_ARGB32 && f != QImage::Format_ARGB32_Premultiplied)
         return nullptr;

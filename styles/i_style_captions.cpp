@@ -194,5 +194,5 @@ void TcaptionData::properties(const QString& parent, QStringList& list)
     fontRec().properties(parent, list);
     panelRec().properties(subParent(parent, "panel"), list);
     // Listed from a fresh record: listing must not give the caption a symbol.
-    TSymbolData(fsd).properties(subParent(parent, "symbol"), list);
+    TSymbolData().properties(subParent(parent, "symbol"), list);
 }

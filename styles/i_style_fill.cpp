@@ -185,7 +185,7 @@ void TFillData::properties(const QString& parent, QStringList& list)
     TLineData line(fsd);
     line.properties(subParent(parent, "hatch"), list);
     line.properties(subParent(parent, "hatch2"), list);
-    TSymbolData sym(fsd);
+    TSymbolData sym;
     sym.properties(subParent(parent, "symbol"), list);
     sym.properties(subParent(parent, "symbol2"), list);
 }

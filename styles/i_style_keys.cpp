@@ -6,10 +6,12 @@
 // from the manager's defaults with exactly 6 decimals, as numbers of kind 6 are stored.
 #include "i_style.h"
 #include "i_base.h"
+#include "i_style_records.h"
 #include <array>
-#include <charconv>
 #include <initializer_list>
 #include <utility>
+
+using namespace styleRecords;
 
 namespace {
 
@@ -66,21 +68,8 @@ QString pick(const QString& key, Defaults table)
     return QString();
 }
 
-QString lit(const char* s) { return QString::fromLatin1(s); }
-
 // A number of the manager's defaults, as kind-6 values are stored.
 QString num6(double d) { return Tos::DoubleToStr(d, 6, QLatin1Char('.')); }
-
-// Splits "group.rest"; false for a key without a dot.
-bool splitFirst(const QString& key, QString& group, QString& rest)
-{
-    const qsizetype dot = key.indexOf(QLatin1Char('.'));
-    if (dot < 0)
-        return false;
-    group = key.left(dot);
-    rest = key.mid(dot + 1);
-    return true;
-}
 
 QString symbolKeys(const TstyleMan& sm, const QString& key)
 {
@@ -105,7 +94,7 @@ QString effectKeys(const QString& key)
 QString lineKeys(const TstyleMan& sm, const QString& key, const QString& type)
 {
     QString sub, rest;
-    if (splitFirst(key, sub, rest)) {
+    if (splitKey(key, sub, rest)) {
         if (sub == QLatin1String("right") || sub == QLatin1String("left") || sub == QLatin1String("centre"))
             return lineKeys(sm, rest, lit("none"));
         if (sub == QLatin1String("effect"))
@@ -138,7 +127,7 @@ QString lineKeys(const TstyleMan& sm, const QString& key, const QString& type)
 QString fillKeys(const TstyleMan& sm, const QString& key)
 {
     QString sub, rest;
-    if (splitFirst(key, sub, rest)) {
+    if (splitKey(key, sub, rest)) {
         if (sub == QLatin1String("hatch") || sub == QLatin1String("hatch2"))
             return lineKeys(sm, rest, lit("solid"));
         if (sub == QLatin1String("symbol") || sub == QLatin1String("symbol2"))
@@ -198,7 +187,7 @@ QString textKeys(const TstyleMan& sm, int obtype, const QString& key)
 QString panelKeys(const TstyleMan& sm, const QString& key)
 {
     QString sub, rest;
-    if (splitFirst(key, sub, rest))
+    if (splitKey(key, sub, rest))
         return sub == QLatin1String("border") ? lineKeys(sm, rest, lit("solid")) : QString();
     return pick(key, {{QLatin1String("colour"), lit("white")},
                       {QLatin1String("opacity"), lit("100")},
@@ -210,7 +199,7 @@ QString panelKeys(const TstyleMan& sm, const QString& key)
 QString captionKeys(const TstyleMan& sm, int obtype, const QString& key)
 {
     QString sub, rest;
-    if (!splitFirst(key, sub, rest))
+    if (!splitKey(key, sub, rest))
         return textKeys(sm, obtype, key);
     return sub == QLatin1String("panel") ? panelKeys(sm, rest) : QString();
 }
@@ -232,18 +221,6 @@ QString plainKeys(int obtype, const QString& key)
                       {QLatin1String("rectangular preview"), preview}});
 }
 
-// Reads a default as a number. Defaults are written with a point, so they are read with one:
-// the locale's reading would take the point of "0.200000" for a thousands separator.
-double pointNumber(const QString& text)
-{
-    const QByteArray s = text.trimmed().toLatin1();
-    double d = 0;
-    const auto res = std::from_chars(s.constData(), s.constData() + s.size(), d, std::chars_format::fixed);
-    if (s.isEmpty() || res.ec != std::errc() || res.ptr != s.constData() + s.size())
-        return 0;
-    return d;
-}
-
 }  // namespace
 
 int TstyleMan::PropertyType(const QString& key)
@@ -259,7 +236,7 @@ int TstyleMan::PropertyType(const QString& key)
 QString TstyleMan::defProp(int obtype, const QString& key) const
 {
     QString group, rest;
-    if (!splitFirst(key, group, rest))
+    if (!splitKey(key, group, rest))
         return plainKeys(obtype, key);
     if (group == QLatin1String("fill"))
         return fillKeys(*this, rest);
@@ -283,13 +260,8 @@ QString TstyleMan::defProp(int obtype, const QString& key, const QStringList& ba
     return line.mid(line.indexOf(QLatin1Char('=')) + 1);
 }
 
-int TstyleMan::defPropI(const QString& key) const
-{
-    const double d = pointNumber(defProp(key));
-    // Out of the integer range reads as not a number.
-    if (d < -2147483648.0 || d > 2147483647.0)
-        return 0;
-    return roundEven(d);
-}
+// Defaults are written with a point, so they are read with one: the locale's reading would take
+// the point of "0.200000" for a thousands separator.
+int TstyleMan::defPropI(const QString& key) const { return readWhole(defProp(key)); }
 
-double TstyleMan::defPropD(const QString& key) const { return pointNumber(defProp(key)); }
+double TstyleMan::defPropD(const QString& key) const { return readNumber(defProp(key)); }

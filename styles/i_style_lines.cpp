@@ -47,7 +47,7 @@ QString keyLine(const QString& parent, const QString& key, const QString& value)
 
 bool splitKey(const QString& key, QString& first, QString& rest)
 {
-    const int dot = key.indexOf(QLatin1Char('.'));
+    const qsizetype dot = key.indexOf(QLatin1Char('.'));
     if (dot < 0)
         return false;
     first = key.left(dot);
@@ -402,7 +402,7 @@ void TFancyLineData::properties(const QString& parent, QStringList& list)
     TeffectData effect;
     for (const char* s : {"right.effect", "left.effect", "centre.effect"})
         effect.properties(subParent(parent, s), list);
-    TSymbolData sym(fsd);
+    TSymbolData sym;
     sym.properties(subParent(parent, "symbol"), list);
     sym.properties(subParent(parent, "symbol2"), list);
 }
