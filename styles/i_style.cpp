@@ -1,6 +1,12 @@
 // The style manager's defaults, pixel sizes and colour notation.
 #include "i_style.h"
 #include "i_base.h"
+#include "i_colour_range.h"
+#include "i_style_def.h"
+#include "i_style_draw.h"
+#include "i_style_filldraw.h"
+#include "i_style_text.h"
+#include "i_symbol.h"
 #include "i_blend.h"
 #include "i_trans.h"
 #include "i_Font.h"
@@ -87,23 +93,62 @@ int leadingInt(const QString& s, bool allowSign)
 
 TstyleMan::TstyleMan()
 {
-    styleMan = this;   // first: what the constructor builds may read the global
+    styleMan = this;   // first: the default style's clear reads the global
+    defStyleDef = std::make_unique<Tstyledef>();
+    Tstyledef* sd = defStyleDef.get();
+    defLine = std::make_unique<TLineData>(sd);
+    defBlankLine = std::make_unique<TLineData>(sd);
+    defBlankLine->linetype = 19;
+    defFill = std::make_unique<TFillData>(sd);
+    defSymbol = std::make_unique<TSymbolData>(sd);
+    defFont = std::make_unique<TFontData>(sd);
+    fstyleDef = sd;
+    blend = std::make_unique<Tblend>();
+    symbolMan = std::make_unique<TsymbolMan>();
+    fsym = std::make_unique<Tsymbol>();
     // Fill types with a word of their own among codes 0..15, then "none" and the named line types.
     for (int code = 0; code <= 15; ++code)
         if (const QString w = FillName(code); !w.isEmpty()) ffilltypes.push_back({w, code});
     flinetypes.push_back({QStringLiteral("none"), 19});
     for (int code = 20; code <= 30; ++code)
         if (const QString w = lineName(code); w != QLatin1String("none")) flinetypes.push_back({w, code});
-    blend = std::make_unique<Tblend>();
+    fill = std::make_unique<TfillDraw>();
+    line = std::make_unique<TlineDraw>();
+    symbol = std::make_unique<TsymbolDraw>();
+    text = std::make_unique<TtextDraw>();
+    text->isTextObject = true;
+    caption = std::make_unique<TcaptionDraw>();
+    LineHierarchy = std::make_unique<ThierarchyLines>();
+    LineHierarchy->line = line.get();
+    LineHierarchy->styledef = fstyleDef;
+    loadBasicStyles();
     trans = std::make_unique<Ttrans>();
 }
 
-TstyleMan::~TstyleMan() = default;
+TstyleMan::~TstyleMan()
+{
+    // Renderers and records may read the default style while they go; it goes last.
+    caption.reset();
+    text.reset();
+    symbol.reset();
+    line.reset();
+    fill.reset();
+    LineHierarchy.reset();
+    defFont.reset();
+    defSymbol.reset();
+    defFill.reset();
+    defBlankLine.reset();
+    defLine.reset();
+    fsym.reset();
+    symbolMan.reset();
+    fstyleDef = nullptr;
+    defStyleDef.reset();
+}
 
 double TstyleMan::PixelWidthD(double size, double min)
 {
     double result;
-    if (styleOnGround) {
+    if (fstyleDef && fstyleDef->sizeOnTheGround) {
         if (currentMp == 0) currentMp = 1.0;
         result = size / currentMp;
     } else {

@@ -2,9 +2,8 @@
 // The style manager: the defaults every style starts from, style sizes in pixels, and the colour
 // notation of style texts ("red:40", "255,128,0", "$FF", "none") with its 23 named colours.
 //
-// The default style, property records, renderers, symbol manager and line hierarchy the manager
-// owns belong to the drawing front end and are not built yet; this object holds what the toolkit
-// and the clock use, with the blending object and canvas transform the renderers will share.
+// It also owns the default style and records, the renderers of the drawing front end, the symbol
+// manager and the line hierarchy, and carries the style store's operations on style sets.
 #include "types.h"
 #include <QRect>
 #include <QString>
@@ -15,6 +14,26 @@
 
 class Tblend;
 class Ttrans;
+class Tstyledef;
+class Tstylesetrec;
+class TLineData;
+class TFillData;
+class TSymbolData;
+class TFontData;
+class TsymbolMan;
+class Tsymbol;
+class TfillDraw;
+class TlineDraw;
+class TsymbolDraw;
+class TtextDraw;
+class TcaptionDraw;
+class ThierarchyLines;
+class TliteDB;
+class TliteRead;
+class Tmacro;
+class TcolourRange;
+class Tview;
+class QPainter;
 
 // A name with its code, as the type lists hold them.
 struct TnamedCode {
@@ -25,7 +44,8 @@ struct TnamedCode {
 
 class TstyleMan {
 public:
-    // Stores itself in styleMan before anything else (the default style reads the global).
+    // Stores itself in styleMan before anything else (the default style reads the global), then
+    // builds what it owns in a fixed order.
     TstyleMan();
     virtual ~TstyleMan();
     TstyleMan(const TstyleMan&) = delete;
@@ -51,9 +71,6 @@ public:
     double ppmm = 4.0;        // pixels per millimetre
     double currentMp = 1.0;   // ground metres per pixel
     bool grayscale = false;   // every colour read from the notation becomes its grey
-    // Whether the current style has its sizes on the ground (metres) rather than on paper (mm).
-    // Stands in for the current style definition's flag until style definitions exist.
-    bool styleOnGround = false;
 
     // ---- drawing switches ----
     bool quickpolys = false, ghost = false, showLineEnds = false, showvertices = false, quicktransparent = false,
@@ -72,8 +89,8 @@ public:
     std::vector<TnamedCode> basicstyles;
 
     // ---- sizes ----
-    // A style size in pixels: metres / currentMp for ground styles, else millimetres x ppmm; a
-    // positive size is raised to min.
+    // A style size in pixels: metres / currentMp when the current style has its sizes on the
+    // ground, else millimetres x ppmm; a positive size is raised to min.
     double PixelWidthD(double size, double min);
     double PixelWidthD(double size) { return PixelWidthD(size, 1); }
     int PixelWidth(double size) { return roundEven(PixelWidthD(size)); }
@@ -192,8 +209,50 @@ public:
     // Resets a canvas to a one-pixel solid black pen, a solid white brush and Arial 9 pt regular.
     static void DefaultCanvas(class QPainter* canvas);
 
+    // ---- owned objects ----
+    std::unique_ptr<Tstyledef> defStyleDef;   // the default style
+    std::unique_ptr<TLineData> defLine, defBlankLine;
+    std::unique_ptr<TFillData> defFill;
+    std::unique_ptr<TSymbolData> defSymbol;
+    std::unique_ptr<TFontData> defFont;
     std::unique_ptr<Tblend> blend;   // blending object of the renderers
+    std::unique_ptr<TsymbolMan> symbolMan;
+    std::unique_ptr<Tsymbol> fsym;   // scratch symbol handed out by getSymbol
+    std::unique_ptr<TfillDraw> fill;
+    std::unique_ptr<TlineDraw> line;
+    std::unique_ptr<TsymbolDraw> symbol;
+    std::unique_ptr<TtextDraw> text;
+    std::unique_ptr<TcaptionDraw> caption;
+    std::unique_ptr<ThierarchyLines> LineHierarchy;
     std::unique_ptr<Ttrans> trans;   // canvas world transform
+    // The current style: never null, the default style when none is set.
+    Tstyledef* styleDef() const { return fstyleDef; }
+
+    // ---- store (style rows) ----
+    static void initStylesTable(TliteDB* db);
+    static void initStylesTable(TliteDB* db, const QString& tablename);
+    // Resolves a style through its based-on chain into sd; false only without a style set.
+    bool getStyle(Tstylesetrec* ssr, const QString& name, Tstyledef* sd, const QStringList* modifiers, int obtype,
+                  bool allownew);
+    bool getStyle(Tstylesetrec* ssr, const QString& name, int obtype, Tstyledef* sd);
+    // The basic styles, from the library settings database when one is open.
+    void loadBasicStyles();
+    // ---- end of store ----
+
+    // ---- range and symbol rows ----
+    // A user symbol of the set, else a basic symbol; false and null when there is none.
+    bool getSymbol(Tstylesetrec* ssr, const QString& name, Tsymbol*& sym);
+    // ---- end of range and symbol rows ----
+
+    // ---- leader paths ----
+    static void ArrowPath(QPainter* canvas, int tipsize, int x, int y, int tipx, int tipy, int pathType,
+                          double labelRotation, const QRect& extent, Tpoints& a, double& arrowangle);
+    // ---- end of leader paths ----
+
+    // ---- front end ----
+    // Makes sd the current style (null: the default style) and resets the renderers to it.
+    void setStyleDef(Tstyledef* sd);
+    // ---- end of front end ----
 
     const std::vector<TnamedCode>& filltypes() const { return ffilltypes; }
     const std::vector<TnamedCode>& linetypes() const { return flinetypes; }
@@ -215,6 +274,7 @@ public:
     double defPropD(const QString& key) const;
 
 private:
+    Tstyledef* fstyleDef = nullptr;
     std::vector<TnamedCode> ffilltypes;
     std::vector<TnamedCode> flinetypes;
 };

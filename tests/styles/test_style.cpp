@@ -1,5 +1,6 @@
 // Style manager: colour notation, named colours, pixel sizes, type lists.
 #include "i_style.h"
+#include "i_style_def.h"
 #include "i_base.h"
 #include <gtest/gtest.h>
 
@@ -128,7 +129,7 @@ TEST_F(StyleManTest, PixelWidths)
     EXPECT_DOUBLE_EQ(sm->PixelWidthD(0.1, 0.2), 0.4);
     EXPECT_EQ(sm->PixelWidth(0.625), 2);          // 2.5 rounds to even
     EXPECT_EQ(sm->PixelWidth(0.875), 4);          // 3.5 rounds to even
-    sm->styleOnGround = true;
+    sm->styleDef()->sizeOnTheGround = true;
     sm->currentMp = 0;
     EXPECT_DOUBLE_EQ(sm->PixelWidthD(5), 5);
     EXPECT_DOUBLE_EQ(sm->currentMp, 1.0);
