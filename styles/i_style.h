@@ -252,6 +252,12 @@ public:
     // ---- front end ----
     // Makes sd the current style (null: the default style) and resets the renderers to it.
     void setStyleDef(Tstyledef* sd);
+    // A preview of the current style in box; true when something was painted.
+    bool Patch(QPainter* canvas, const QRect& box, double ppmm, bool withborder, bool enabled);
+    bool Patch(QPainter* canvas, const QRect& box, double ppmm);
+    // A colour range as a strip of band cells; style bands are looked up in ssr.
+    void RangePatch(QPainter* canvas, const QRect& box, Tstylesetrec* ssr, TcolourRange* cr, double ppmm,
+                    bool enabled = true);
     // ---- end of front end ----
 
     const std::vector<TnamedCode>& filltypes() const { return ffilltypes; }

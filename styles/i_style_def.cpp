@@ -33,3 +33,6 @@ bool Tstylesetrec::bitmapRow(const QString&, QByteArray&) { return false; }
 bool Tstylesetrec::addBitmapRow(const QString&, const QByteArray&) { return false; }
 
 void ThierarchyLines::DrawHierarchicalLine(Tview*, int, const Txyvalues&) {}
+
+void TstyleMan::initStylesTable(TliteDB*) {}
+void TstyleMan::initStylesTable(TliteDB*, const QString&) {}

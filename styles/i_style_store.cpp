@@ -2,8 +2,6 @@
 #include "i_style.h"
 #include "i_style_def.h"
 
-void TstyleMan::initStylesTable(TliteDB*) {}
-void TstyleMan::initStylesTable(TliteDB*, const QString&) {}
 bool TstyleMan::getStyle(Tstylesetrec*, const QString&, Tstyledef*, const QStringList*, int, bool) { return false; }
 bool TstyleMan::getStyle(Tstylesetrec*, const QString&, int, Tstyledef*) { return false; }
 void TstyleMan::loadBasicStyles() {}
