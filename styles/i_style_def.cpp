@@ -231,9 +231,9 @@ void Tstyledef::resolveSecondFill()
     const bool loops = target.compare(name, Qt::CaseInsensitive) == 0 ||
                        secondFillChain.contains(target, Qt::CaseInsensitive);
     if (loops || secondFillChain.size() >= 2 * maxSecondFillDepth) {
-        qCWarning(lcStyles).noquote() << QStringLiteral("second fill \"%1\" of style \"%2\" leads back to itself; "
-                                                        "it is not drawn")
-                                             .arg(target, name);
+        qCWarning(lcStyles).noquote() << QStringLiteral("second fill \"%1\" of style \"%2\" %3; it is not drawn")
+                                             .arg(target, name, loops ? QStringLiteral("leads back to itself")
+                                                                      : QStringLiteral("nests too deep"));
         f.secondSD.reset();
         return;
     }
