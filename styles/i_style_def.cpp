@@ -361,6 +361,7 @@ void Tstyledef::refresh()
     } catch (...) {
         beep();
         showStatus(lit("styledef refresh: ") + step);
+        qCWarning(lcStyles).noquote() << QStringLiteral("style \"%1\": refresh stopped at %2").arg(name, step);
     }
     // Restored also after an error, so later changes of the user's are still recorded.
     storeValues = keepStore;

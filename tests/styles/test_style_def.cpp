@@ -8,6 +8,7 @@
 #include "i_style_def.h"
 #include "i_style_records.h"
 #include <QMap>
+#include <QWidget>
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
@@ -359,6 +360,41 @@ TEST_F(SecondFillTest, ChainsResolveAndLoopsStop)
     EXPECT_EQ(sd.Fill->secondSD->Fill->colour, 0x0000FFu);
     sd.setProperty(QStringLiteral("fill.second fill"), QString());
     EXPECT_FALSE(sd.Fill->secondSD);
+}
+
+// A failure part way leaves the style as far as it got, says where in the main window's caption,
+// and keeps the change lists and handler working.
+TEST_F(SecondFillTest, FailureStopsTheRefreshAndSaysWhere)
+{
+    QWidget window;
+    window.show();
+    Tstyledef::secondFillResolver = [](Tstyledef*, Tstylesetrec*, const QString&) -> bool {
+        throw std::runtime_error("store gone");
+    };
+    Tstyledef sd;
+    sd.ssr = styleSet();
+    int calls = 0;
+    sd.onChanged = [&](Tstyledef*) { ++calls; };
+    sd.storeValues = true;
+    sd.thisdef = QStringList{"caption=Own", "fill.second fill=other", "priority=3"};
+    sd.refresh();
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("styledef refresh: i 2 fill.second fill other"));
+    EXPECT_EQ(sd.caption, QStringLiteral("Own"));
+    EXPECT_EQ(sd.priority, 0);
+    EXPECT_TRUE(sd.storeValues);
+    sd.setProperty(QStringLiteral("priority"), QStringLiteral("5"));
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(sd.thisdef.contains(QStringLiteral("priority=5")));
+
+    // The chain of styles being resolved was emptied on the way out: a later style resolves.
+    Tstyledef::secondFillResolver = [](Tstyledef* second, Tstylesetrec*, const QString& n) {
+        second->name = n;
+        return true;
+    };
+    Tstyledef again;
+    again.name = QStringLiteral("next");
+    again.setProperty(QStringLiteral("fill.second fill"), QStringLiteral("other"));
+    EXPECT_TRUE(again.Fill->secondSD);
 }
 
 }   // namespace

@@ -78,6 +78,7 @@ TEST_F(StyleSetTest, EmptyDatabaseTakesTheDefaultStyles)
     ASSERT_TRUE(set.styles());
     EXPECT_EQ(set.styles()->tag, reinterpret_cast<intptr_t>(&set));
     EXPECT_EQ(set.db(), &db);
+    EXPECT_EQ(set.bitmapFolder(), os->basedir() + QStringLiteral("data/symbols/"));
 
     // A set that has its table keeps it: the defaults are not read again.
     writeStyles(defaultsFile(), {{"extra", "line", ""}});
