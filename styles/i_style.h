@@ -276,8 +276,10 @@ public:
     bool addStyle(Tstylesetrec* ssr, const QString& name, const QString& basedon, int obType, double styleNum,
                   const QStringList& list);
     bool addStyle(Tstylesetrec* ssr, const QString& name, const QString& basedon, const QStringList& list);
-    // Adds a style written on one line, name=item,item,... (a value in double quotes may hold
-    // commas, line breaks and doubled quotes), unless its type already holds the name.
+    // Adds a style written on one line, name=item,item,... or, as the text export writes it,
+    // name,item,...; a part in double quotes may hold commas, "=", line breaks and doubled quotes.
+    // Items "type=", "based on=" and "style number=" set those; nothing is added when the type
+    // already holds the name.
     bool AddStyle(Tstylesetrec* ssr, const QString& definition);
     // Merges the lines into the style (added when missing), dropping lines whose value is the
     // key's default text exactly.
