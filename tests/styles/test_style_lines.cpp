@@ -75,7 +75,7 @@ TEST_F(LineDrawTest, BlobBitmapIsCentredOnTheEndPoint)
     QImage img = blank();
     {
         QPainter p(&img);
-        // A line running down the screen: the local frame is not turned.
+        // A line running up the screen from its finish: the local frame is not turned.
         ld.finish->Draw(&p, 30, 30, 30, 60);
     }
     const TlineEnd& end = *ld.finish;
@@ -90,6 +90,36 @@ TEST_F(LineDrawTest, BlobBitmapIsCentredOnTheEndPoint)
         EXPECT_EQ(opaque(img, 23 + x, 23 + y), in) << "canvas " << x << "," << y;
     }
     EXPECT_EQ(img.pixelColor(30, 30), QColor(Qt::red));
+}
+
+TEST_F(LineDrawTest, RingIsOpenInTheMiddleAndHammerheadCrossesTheLine)
+{
+    set("colour", "red");
+    set("width", "1");   // 4 pixels: the hammerhead's bar is 4 thick
+    set("start.type", "ring");
+    set("finish.type", "hammerhead");
+    ld.load(sd.get());
+    ld.start->size = 16;
+    ld.finish->size = 16;
+    QImage img = blank();
+    {
+        QPainter p(&img);
+        ld.start->Draw(&p, 60, 20, 60, 100);    // heading down the screen
+        ld.finish->Draw(&p, 60, 100, 60, 20);   // coming down to its end
+    }
+    // Ring: d = 8, rim t = 2 thick.
+    EXPECT_FALSE(opaque(img, 60, 20));
+    EXPECT_TRUE(opaque(img, 60 + 7, 20));
+    EXPECT_TRUE(opaque(img, 60 - 7, 20));
+    EXPECT_FALSE(opaque(img, 60 + 10, 20));
+    // Hammerhead: a bar of half length 8 across the line, 2 pixels either side of the end point,
+    // nothing beyond the end.
+    for (int x : {53, 60, 67})
+        EXPECT_TRUE(opaque(img, x, 100)) << x;
+    EXPECT_FALSE(opaque(img, 70, 100));
+    EXPECT_FALSE(opaque(img, 60, 104));
+    EXPECT_TRUE(opaque(img, 60, 97)) << "the fillets join the bar to the line";
+    EXPECT_FALSE(opaque(img, 53, 94)) << "the bar's ends stay thin";
 }
 
 TEST_F(LineDrawTest, StartArrowPointsOutOfTheLine)
