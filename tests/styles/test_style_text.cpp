@@ -95,7 +95,7 @@ TEST(ArrowPath, CurvedLineTakesTheFormOfItsGeometry)
 
 // ---- panels ----
 
-class PanelTest : public StyleCanvasTest {
+class CaptionPanelTest : public StyleCanvasTest {
 protected:
     void SetUp() override
     {
@@ -107,7 +107,7 @@ protected:
     std::unique_ptr<TrectPanel> panel;
 };
 
-TEST_F(PanelTest, ClearUsesMillimetresAtTheCurrentScale)
+TEST_F(CaptionPanelTest, ClearUsesMillimetresAtTheCurrentScale)
 {
     sm->ppmm = 5;
     panel->clear();
@@ -131,7 +131,7 @@ TEST_F(PanelTest, ClearUsesMillimetresAtTheCurrentScale)
     EXPECT_EQ(panel->backType, 2);
 }
 
-TEST_F(PanelTest, CornerRadiusFitsTheHeight)
+TEST_F(CaptionPanelTest, CornerRadiusFitsTheHeight)
 {
     struct {
         int height, hmargin, radius;
@@ -151,7 +151,7 @@ TEST_F(PanelTest, CornerRadiusFitsTheHeight)
     }
 }
 
-TEST_F(PanelTest, TurnedOutlineStaysAboutTheCentre)
+TEST_F(CaptionPanelTest, TurnedOutlineStaysAboutTheCentre)
 {
     RecordingDevice dev;
     QPainter p(&dev);
@@ -161,7 +161,7 @@ TEST_F(PanelTest, TurnedOutlineStaysAboutTheCentre)
     EXPECT_EQ(bounds, QRect(130, 70, 21, 81)) << "a quarter turn stands the panel on end";
 }
 
-TEST_F(PanelTest, OpaquePanelFillsDirectlyAndCopiesNothing)
+TEST_F(CaptionPanelTest, OpaquePanelFillsDirectlyAndCopiesNothing)
 {
     panel->opacity = 100;
     panel->colour = 0x00FFFF;   // yellow
@@ -184,7 +184,7 @@ TEST_F(PanelTest, OpaquePanelFillsDirectlyAndCopiesNothing)
     EXPECT_EQ(at(img, 80, 20), clWhite);
 }
 
-TEST_F(PanelTest, OpacityAndShadowBlendWithTheBackground)
+TEST_F(CaptionPanelTest, OpacityAndShadowBlendWithTheBackground)
 {
     struct {
         int opacity, shadow;
@@ -212,7 +212,7 @@ TEST_F(PanelTest, OpacityAndShadowBlendWithTheBackground)
     }
 }
 
-TEST_F(PanelTest, LeaderOnlyForATipOutsideTheWorkingArea)
+TEST_F(CaptionPanelTest, LeaderOnlyForATipOutsideTheWorkingArea)
 {
     struct {
         int arrowType;
@@ -242,7 +242,7 @@ TEST_F(PanelTest, LeaderOnlyForATipOutsideTheWorkingArea)
     }
 }
 
-TEST_F(PanelTest, ArrowHeadsMarkTheTip)
+TEST_F(CaptionPanelTest, ArrowHeadsMarkTheTip)
 {
     // a sharp arrow's head and a blob are filled in the border colour at the tip; a ring leaves it
     struct {
@@ -265,7 +265,7 @@ TEST_F(PanelTest, ArrowHeadsMarkTheTip)
     }
 }
 
-TEST_F(PanelTest, BubbleFramedInTheBorderColour)
+TEST_F(CaptionPanelTest, BubbleFramedInTheBorderColour)
 {
     panel->arrowType = 2;
     panel->opacity = 100;
@@ -283,7 +283,7 @@ TEST_F(PanelTest, BubbleFramedInTheBorderColour)
     EXPECT_EQ(at(img, 310, 70), clWhite) << "nothing beyond the tip";
 }
 
-TEST_F(PanelTest, FarTipCostsNoHugeBitmap)
+TEST_F(CaptionPanelTest, FarTipCostsNoHugeBitmap)
 {
     panel->opacity = 50;
     panel->shadow = 3;
@@ -491,16 +491,16 @@ TEST_F(TextTest, StretchedBetweenTwoPoints)
     const QRect plainInk = inkBox(img);
     ASSERT_GT(plainWidth, 40);
 
+    // 100 pixels more than the text needs, over 5 gaps: 20 pixels between characters
+    const int d = plainWidth + 100;
     QImage img2 = whiteCanvas(600, 200);
     QPainter p2(&img2);
-    text->Draw(&p2, Tpoints{{100, 100}, {100 + 2 * plainWidth, 100}}, H, 1000, 100, 0, value, nullptr, nullptr, 0, {},
-               false);
+    text->Draw(&p2, Tpoints{{100, 100}, {100 + d, 100}}, H, 1000, 100, 0, value, nullptr, nullptr, 0, {}, false);
     p2.end();
-    const int spacing = roundEven(double(2 * plainWidth - plainWidth) / 5);
-    EXPECT_EQ(text->strWidth, 2 * plainWidth);
-    EXPECT_NEAR(inkBox(img2).width() - plainInk.width(), 5 * spacing, 2) << "the spacing goes between characters";
+    EXPECT_EQ(text->strWidth, d);
+    EXPECT_NEAR(inkBox(img2).width() - plainInk.width(), 5 * 20, 2) << "the spacing goes between characters";
     EXPECT_EQ(inkBox(img2).left(), plainInk.left());
-    EXPECT_EQ(text->extent().width(), 2 * plainWidth);
+    EXPECT_EQ(text->extent().width(), d);
 
     // a stretched text needs two points
     RecordingDevice dev;
