@@ -193,6 +193,7 @@ TEST_F(CaptionPanelTest, OpacityAndShadowBlendWithTheBackground)
     } cases[] = {
         {100, 0, 0, 255},
         {50, 0, 128, 255},
+        {30, 0, 179, 255},     // the panel at 30 %, not the background
         {100, 6, 0, 153},      // 40 % black over white
         {50, 6, 128, 204},     // the background laid back at 50 % over the shadow too
         {0, 6, 255, 255},      // an invisible panel throws no shadow
@@ -441,7 +442,7 @@ TEST_F(TextTest, HaloStrokedOverOpaqueText)
 TEST_F(TextTest, SemiOpaqueTextObjectIsBlendedAndItsHaloDrawnFull)
 {
     text->isTextObject = true;
-    text->opacity = 50;
+    text->opacity = 25;
     text->colour = 0;
     text->outline = true;
     text->outlinecolour = 0x0000FF;
@@ -457,11 +458,11 @@ TEST_F(TextTest, SemiOpaqueTextObjectIsBlendedAndItsHaloDrawnFull)
         for (int x = 100; x < 300; ++x) {
             const TColor c = at(img, x, y);
             const int r = GetRValue(c), g = GetGValue(c), b = GetBValue(c);
-            grey += std::abs(r - 128) <= 3 && std::abs(g - 128) <= 3 && std::abs(b - 128) <= 3;
+            grey += std::abs(r - 191) <= 3 && std::abs(g - 191) <= 3 && std::abs(b - 191) <= 3;
             black += r < 60 && g < 60 && b < 60;
             red += r > 240 && g < 15 && b < 15;
         }
-    EXPECT_GT(grey, 100) << "the letters show at half strength";
+    EXPECT_GT(grey, 100) << "the letters show at a quarter strength";
     EXPECT_EQ(black, 0);
     EXPECT_GT(red, 50) << "the halo at full strength";
     // grown by 50 pixels round the text, for the copy to hold the halo
