@@ -2,9 +2,11 @@
 // lengths, inflated page operators and image samples) and handed to qpdf --check.
 #include "i_pdf.h"
 #include <QFile>
+#include <QGuiApplication>
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -184,7 +186,8 @@ TEST_F(PdfTest, PagesOfLinesTextAndImagesReadBack)
     pdf.NewPage();
     pdf.DrawRectangle(1, 2, 3, 4);
     pdf.MemoOut(7, 8, {QStringLiteral("one"), QStringLiteral("two)")});
-    pdf.ImageOut(0, 0, photo);
+    const QImage wide = pattern(200, 100);
+    pdf.ImageOut(20, 30, wide);
     ASSERT_TRUE(pdf.EndDoc());
     EXPECT_EQ(pdf.PageNumber(), 2);
     EXPECT_EQ(photo, before) << "the caller's bitmap is left as it was";
@@ -199,7 +202,15 @@ TEST_F(PdfTest, PagesOfLinesTextAndImagesReadBack)
     const QByteArray page2 = f.stream(4);
     EXPECT_TRUE(page2.startsWith("2 w\r\n1 790 m\r\n1 788 l\r\nS\r\n2 w\r\n1 788 m\r\n3 788 l\r\nS\r\n")) << page2.toStdString();
     EXPECT_TRUE(page2.contains("BT\r\n/F10 18 Tf\r\n7 784 Td\r\n(one) Tj\r\n0 -12.5 TD\r\n(two\\)) Tj\r\n0 -12.5 TD\r\nET\r\n"));
-    EXPECT_TRUE(page2.contains("/Im2 Do")) << page2.toStdString();
+    // On screen a page is taken as 8 x 10.625 inches at the screen's logical resolution.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    const int w = int(200.0 * 612 / (screen->logicalDotsPerInchX() * 8));
+    const int h = int(100.0 * 792 / (screen->logicalDotsPerInchY() * 10.625));
+    EXPECT_GT(w, 0);
+    EXPECT_TRUE(page2.contains("q\r\n" + QByteArray::number(w) + " 0 0 " + QByteArray::number(h) + " 20 " +
+                               QByteArray::number(792 - 30 - h) + " cm\r\n/Im2 Do\r\nQ\r\n"))
+        << page2.toStdString();
 
     // Objects: outlines 6, fonts 7..20, pages 21, resources 22, images 23 and 24, pages 25 and 26.
     EXPECT_TRUE(f.objects[10].contains("/Name /F4\r\n/BaseFont /Helvetica-BoldOblique\r\n/Encoding /WinAnsiEncoding"));
@@ -207,10 +218,10 @@ TEST_F(PdfTest, PagesOfLinesTextAndImagesReadBack)
     EXPECT_TRUE(f.objects[22].contains("/XObject << \r\n/Im1 23 0 R\r\n/Im2 24 0 R\r\n>>"));
     EXPECT_TRUE(f.objects[22].contains("/F14 20 0 R \r\n>>"));
     EXPECT_TRUE(f.objects[26].contains("/Contents 4 0 R"));
-    for (int im : {23, 24}) {
-        EXPECT_TRUE(f.objects[im].contains("/Width 5\r\n/Height 3\r\n/ColorSpace /DeviceRGB\r\n/BitsPerComponent 8"));
-        EXPECT_EQ(f.stream(im), rgbSamples(before)) << "image object " << im;
-    }
+    EXPECT_TRUE(f.objects[23].contains("/Width 5\r\n/Height 3\r\n/ColorSpace /DeviceRGB\r\n/BitsPerComponent 8"));
+    EXPECT_TRUE(f.objects[24].contains("/Width 200\r\n/Height 100\r\n"));
+    EXPECT_EQ(f.stream(23), rgbSamples(before));
+    EXPECT_EQ(f.stream(24), rgbSamples(wide));
     expectQpdfAccepts(pdf.FileName);
 }
 
