@@ -99,7 +99,9 @@ using Tcache = std::vector<std::pair<QString, std::unique_ptr<QImage>>>;
 Tcache::iterator cached(Tstylesetrec* ssr, const QString& name)
 {
     Tcache& cache = ssr->bitmaps();
-    return std::find_if(cache.begin(), cache.end(), [&](const auto& item) { return item.first == name; });
+    // Names as the style set's own cache compares them.
+    return std::find_if(cache.begin(), cache.end(),
+                        [&](const auto& item) { return item.first.compare(name, Qt::CaseInsensitive) == 0; });
 }
 
 // Elements of the symbols handed out keep bitmaps of the cache, not owned: a bitmap about to be

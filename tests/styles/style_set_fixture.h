@@ -10,22 +10,24 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+namespace rowsFixture {
+
 // Makes the style table with the columns style sets have.
-inline void makeStyleTable(TliteDB& db)
+inline void makeRowsTable(TliteDB& db)
 {
     db.ExecSQL(QStringLiteral("CREATE TABLE qv_styles (qv_name TEXT, qv_type TEXT, qv_preview BLOB, "
                               "`qv_based on` TEXT, qv_definition TEXT, qv_number DOUBLE)"));
     db.setDatabase(db.database());   // reload the table list
 }
 
-class StyleSetTest : public ::testing::Test {
+class RowsSetTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         ensureStyleMan();
         ASSERT_TRUE(dir.isValid());
         ASSERT_TRUE(db.open(path("set.db"), TliteOpen::normal));
-        makeStyleTable(db);
+        makeRowsTable(db);
         ASSERT_TRUE(db.tableExists(QStringLiteral("qv_styles")));
         ssr = Tstylesetrec::createEmpty(&db);
     }
@@ -63,3 +65,8 @@ protected:
     TliteDB db;
     std::unique_ptr<Tstylesetrec> ssr;
 };
+
+}   // namespace rowsFixture
+
+using rowsFixture::makeRowsTable;
+using rowsFixture::RowsSetTest;

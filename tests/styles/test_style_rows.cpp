@@ -10,7 +10,7 @@ namespace {
 const QString kRange = QStringLiteral("range");
 const QString kChart = QStringLiteral("chart");
 
-class StyleRowsTest : public StyleSetTest {
+class StyleRowsTest : public RowsSetTest {
 protected:
     TstyleMan& sm = *ensureStyleMan();
 
@@ -19,7 +19,7 @@ protected:
     {
         TliteDB other;
         ASSERT_TRUE(other.open(file, TliteOpen::normal));
-        makeStyleTable(other);
+        makeRowsTable(other);
         for (const auto& [name, definition] : ranges)
             other.ExecSQL(QStringLiteral("INSERT INTO qv_styles (qv_name, qv_type, qv_definition) VALUES (")
                           + TsqlBase::q(name) + QStringLiteral(",'range',") + TsqlBase::q(definition) + QLatin1Char(')'));
@@ -150,7 +150,7 @@ TEST_F(StyleRowsTest, ImportingBetweenSetsKeepsOrReplaces)
 {
     TliteDB otherDb;
     ASSERT_TRUE(otherDb.open(path("other.db"), TliteOpen::normal));
-    makeStyleTable(otherDb);
+    makeRowsTable(otherDb);
     auto other = Tstylesetrec::createEmpty(&otherDb);
     otherDb.ExecSQL(QStringLiteral("INSERT INTO qv_styles (qv_name, qv_type, qv_definition) VALUES "
                                    "('default','range','from other'),('extra','range','x')"));

@@ -9,7 +9,7 @@
 
 namespace {
 
-class SymbolManTest : public StyleSetTest {
+class SymbolManTest : public RowsSetTest {
 protected:
     TsymbolMan man{nullptr};
 };
@@ -98,7 +98,8 @@ TEST_F(SymbolManTest, BitmapsComeFromTheCacheTheRowsOrTheSymbolFolder)
     picture.fill(qRgb(0, 0, 255));
     ASSERT_TRUE(picture.save(path("symbols/sub/file.png")));
     ASSERT_TRUE(picture.save(path("outside.png")));
-    EXPECT_EQ(man.getBitmap(ssr.get(), QStringLiteral("sub/file.png")), nullptr);   // no folder set
+    ssr->symbolFolder.clear();
+    EXPECT_EQ(man.getBitmap(ssr.get(), QStringLiteral("sub/file.png")), nullptr);   // no folder: no files
     ssr->symbolFolder = path("symbols");
     for (const QString& refused : {QStringLiteral("../outside.png"), path("outside.png"), QStringLiteral("missing.png")})
         EXPECT_EQ(man.getBitmap(ssr.get(), refused), nullptr) << refused.toStdString();
