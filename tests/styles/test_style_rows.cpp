@@ -201,6 +201,14 @@ TEST_F(StyleRowsTest, ImportAndExportThroughFiles)
     TliteDB exported;
     ASSERT_TRUE(exported.open(path("export.QVstyle"), TliteOpen::readOnly));
     EXPECT_EQ(definitionOf(exported, QStringLiteral("second")), QStringLiteral("2"));
+
+    // A new target file is made with its style table.
+    EXPECT_TRUE(sm.ExportRanges(kRange, ssr.get(), path("fresh.QVstyle"), {QStringLiteral("second")}));
+    sm.getRangeList(kRange, path("fresh.QVstyle"), names);
+    EXPECT_EQ(names, QStringList{QStringLiteral("second")});
+    EXPECT_TRUE(sm.ImportRanges(kRange, path("source.QVstyle"), path("fresh too.QVstyle")));
+    sm.getRangeList(kRange, path("fresh too.QVstyle"), names);
+    EXPECT_EQ(names, QStringList{QStringLiteral("default")});
 }
 
 // ---- symbols ----
