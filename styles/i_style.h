@@ -378,6 +378,12 @@ public:
                           double labelRotation, const QRect& extent, Tpoints& a, double& arrowangle);
     // ---- end of leader paths ----
 
+    // ---- symbol hook ----
+    // Draws a point symbol from the renderer's fields (type, set, symbol object, bitmap, colour,
+    // size, rotation, position, canvas); unset, the renderer draws the symbol itself.
+    std::function<void(TsymbolDraw* sender)> onSymbolDraw;
+    // ---- end of symbol hook ----
+
     // ---- front end ----
     // Makes sd the current style (null: the default style) and resets the renderers to it.
     void setStyleDef(Tstyledef* sd);
