@@ -32,6 +32,7 @@ namespace {
 constexpr int kSteps = 288;           // 5-minute steps in a day
 constexpr double kMargin = 100;       // page margin, 0.1 mm
 constexpr double kGraphTop = 280;     // top of the graph's frame, 0.1 mm
+constexpr double kRiseThreshold = -0.8266666666666667;   // the rise and set search's: 49.6' below
 const QString kFace = QStringLiteral("Arial");
 
 QString wd(const QString& group, const QString& term) { return os ? os->wd(group, term) : term; }
@@ -275,11 +276,17 @@ void TSunPath::dayPath(int year, int month, int day, Tmoments& list, int& offset
     sunBase->ob->setGmt(12);
     TDateTime rise = 0, set = 0;
     double riseBearing = 0, setBearing = 0;
-    double from = 0, to = 1;   // a polar day: no crossing within a day of noon, the whole day
+    double from = 0, to = 1;
     if (sunBase->sun->sunRiseSetDT(rise, set, riseBearing, setBearing)) {
         const TDateTime midnight = dateMan->EncodeDateTime(year, month, day, 0, 0, 0);
         from = rise - midnight;
         to = set - midnight;
+    } else {
+        // No crossing within a day of noon, and no times come back: with the sun up at noon a
+        // polar day (the whole day, midnight to midnight); otherwise no sunrise, and no path.
+        sunBase->ob->setLocalTime(12);
+        sunBase->sun->sun();
+        if (sunBase->sun->sunElevation() < kRiseThreshold) return;
     }
     sunAt(from, list);
     for (int i = 0; i <= kSteps; ++i) {

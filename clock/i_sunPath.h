@@ -57,8 +57,9 @@ public:
     void sunAt(double hour, Tmoments& list);
     // The day's path at home: sunrise, every 5 minutes between, sunset. The zone offset (minutes
     // ahead of UTC) at 12:00 UT of the date and whether daylight saving is in force then come back.
-    // On a polar day (the rise and set search finds no crossing) the path runs from midnight to
-    // midnight; on a day without sunrise it holds the two points the search returns.
+    // When the rise and set search finds no crossing and gives no times: with the sun up at noon
+    // (a polar day) the path runs from midnight to midnight; otherwise the day has no sunrise and
+    // the path stays empty.
     void dayPath(int year, int month, int day, Tmoments& list, int& offsetMinutes, bool& dst);
     void dayPath(int year, int month, int day, Tmoments& list);
     // The 24 hour figures of a year in hours: [h] from 21 December of the year before (37 samples
