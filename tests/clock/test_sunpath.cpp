@@ -6,11 +6,13 @@
 
 #include "i_Edit_base.h"
 #include "i_Edit_fields.h"
+#include "i_Edit_lists.h"
 #include "i_print.h"
 #include "i_units.h"
 #include "recording_painter.h"
 
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QPainter>
 #include <cmath>
@@ -72,7 +74,6 @@ protected:
     void SetUp() override
     {
         DrawnClockTest::SetUp();
-        if (!units) units = new Tunits();
         s = makeWithoutClouds();
         ensurePrint();
         page = std::make_unique<TSunPath>(nullptr);
@@ -307,6 +308,34 @@ TEST_F(SunPathPage, OnlyTheSkyGraphsDrawMoreThanTheHeading)
     EXPECT_EQ(texts[1], QStringLiteral("2024"));
     EXPECT_TRUE(texts.contains(dateMan->MonthName(0)));
     EXPECT_TRUE(texts.contains(dateMan->MonthName(11)));
+
+    // The daylight-saving note goes with the date shown, whatever the day it is printed on.
+    on(2024, 1, 15);
+    texts = pageTexts(0);
+    EXPECT_EQ(texts[1], dateMan->LongDateStr(2024, 1, 15));
+}
+
+TEST_F(SunPathPage, AnnualMonthNamesStayOnThePrintedPaperInOrder)
+{
+    print->setLandscape(true);
+    const double paperBottom = print->paperHeight() * 10;
+    page->option = 1;
+    RecordingDevice dev(2970, 2100, 254);
+    {
+        QPainter p(&dev);
+        page->drawPage(&p, 0, 0, 10);   // the printer's 10 dots per millimetre: page units are dots
+    }
+    double last = 0;
+    for (int m = 0; m < 12; ++m) {
+        SCOPED_TRACE(m);
+        const QString name = dateMan->MonthName(m);
+        double y = -1;
+        for (const RecordedCall& c : dev.callsOf(RecordedCall::Text))
+            if (c.text == name) y = c.points[0].y();
+        ASSERT_GT(y, last);
+        EXPECT_LT(y, paperBottom - 50);
+        last = y;
+    }
 }
 
 TEST_F(SunPathPage, CopyPutsTheTableOnTheClipboard)
@@ -329,4 +358,29 @@ TEST_F(SunPathPage, PrintingWithoutAJobSaysSoAndGoesOn)
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].contains(QStringLiteral("could not be printed")));
     EXPECT_FALSE(page->printPage());
+}
+
+TEST_F(SunPathPage, LayoutPlacesTheControlsAndTheOptionBoxPicksTheGraph)
+{
+    page->resize(1280, 800);
+    page->show();
+    QCoreApplication::processEvents();
+    const QRect date = page->dateBut->geometry(), copy = page->copyBut->geometry(), memo = page->memo->geometry();
+    const QRect opt = page->optbox->geometry(), printers = page->printersBox->geometry(),
+                printBut = page->printBut->geometry();
+    EXPECT_EQ(copy.width(), date.width());
+    EXPECT_EQ(copy.bottom(), 800 - os->gp(2) - 1);
+    EXPECT_GT(memo.left(), date.right());
+    EXPECT_EQ(memo.bottom(), 800 - os->gp(4) - 1);
+    EXPECT_GT(opt.left(), memo.right() + os->gp(16));
+    EXPECT_EQ(printers.right(), 1280 - os->gp(2) - 1);
+    EXPECT_EQ(printBut.right(), printers.left() - os->gp(2) - 1);
+    EXPECT_LT(opt.right(), printBut.left());
+
+    ASSERT_EQ(page->optbox->count(), 6);
+    EXPECT_EQ(page->optbox->itemText(5), QStringLiteral("Annual dial with inclided gnomon"));
+    EXPECT_EQ(page->optbox->currentIndex(), 0);
+    page->optbox->setCurrentIndex(1);
+    page->optbox->onClick(page->optbox);
+    EXPECT_EQ(page->option, 1);
 }
