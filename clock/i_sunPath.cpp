@@ -410,7 +410,7 @@ void TSunPath::drawPage(QPainter* canvas, double offsetX, double offsetY, double
     if (!canvas || !(dpmm > 0)) return;
     ensureDateService();
     TPrint* pr = ensurePrint();
-    pr->setLandscape(true);
+    if (!pr->isPrinting()) pr->setLandscape(true);   // a running job keeps the paper it started with
     const double pw = pr->paperWidth(), ph = pr->paperHeight();
     if (!(pw > 0) || !(ph > 0)) return;
     const double W = pw * 10, H = ph * 10;
