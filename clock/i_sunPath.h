@@ -53,7 +53,8 @@ public:
     // The elevation as drawn and tabulated: below 15 degrees lifted by up to 0.55 degrees
     // (0.55 at the horizon, nothing at 15), about the refraction near the horizon.
     static double liftElevation(double e);
-    // Adds the sun's position at a local time (fraction of the observer's date) to list.
+    // Adds the sun's position at a local time (fraction of the observer's date) to list. The
+    // observer is left at that time: dayPath and hourFigures put it back when they are done.
     void sunAt(double hour, Tmoments& list);
     // The day's path at home: sunrise, every 5 minutes between, sunset. The zone offset (minutes
     // ahead of UTC) at 12:00 UT of the date and whether daylight saving is in force then come back.
