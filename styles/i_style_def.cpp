@@ -231,9 +231,9 @@ void Tstyledef::resolveSecondFill()
     const bool loops = target.compare(name, Qt::CaseInsensitive) == 0 ||
                        secondFillChain.contains(target, Qt::CaseInsensitive);
     if (loops || secondFillChain.size() >= 2 * maxSecondFillDepth) {
-        qCWarning(lcStyles).noquote() << QStringLiteral("second fill \"%1\" of style \"%2\" leads back to itself; "
-                                                        "it is not drawn")
-                                             .arg(target, name);
+        qCWarning(lcStyles).noquote() << QStringLiteral("second fill \"%1\" of style \"%2\" %3; it is not drawn")
+                                             .arg(target, name, loops ? QStringLiteral("leads back to itself")
+                                                                      : QStringLiteral("nests too deep"));
         f.secondSD.reset();
         return;
     }
@@ -361,6 +361,7 @@ void Tstyledef::refresh()
     } catch (...) {
         beep();
         showStatus(lit("styledef refresh: ") + step);
+        qCWarning(lcStyles).noquote() << QStringLiteral("style \"%1\": refresh stopped at %2").arg(name, step);
     }
     // Restored also after an error, so later changes of the user's are still recorded.
     storeValues = keepStore;

@@ -20,6 +20,9 @@ namespace {
 const QString kStyles = QStringLiteral("qv_styles");
 const QString kDefaultStyles = QStringLiteral("default styles.QVstyle");
 
+// Symbol bitmap files are read only from the installation's symbols folder.
+QString installedSymbolFolder() { return os ? os->basedir() + QStringLiteral("data/symbols/") : QString(); }
+
 }   // namespace
 
 // ---- the style table ----
@@ -44,9 +47,9 @@ void TstyleMan::initStylesTable(TliteDB* db, const QString& tablename)
 
 // ---- style sets ----
 
-Tstylesetrec::Tstylesetrec(TliteDB* db) : fdb(db) { reload(); }
+Tstylesetrec::Tstylesetrec(TliteDB* db) : symbolFolder(installedSymbolFolder()), fdb(db) { reload(); }
 
-Tstylesetrec::Tstylesetrec(TliteDB* db, EmptyTag) : fdb(db)
+Tstylesetrec::Tstylesetrec(TliteDB* db, EmptyTag) : symbolFolder(installedSymbolFolder()), fdb(db)
 {
     TstyleMan::initStylesTable(fdb);
     if (!fdb || !fdb->valid())
