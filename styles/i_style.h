@@ -337,6 +337,12 @@ public:
                           double labelRotation, const QRect& extent, Tpoints& a, double& arrowangle);
     // ---- end of leader paths ----
 
+    // ---- symbol hook ----
+    // Draws a point symbol from the renderer's fields (type, set, symbol object, bitmap, colour,
+    // size, rotation, position, canvas); unset, the renderer draws the symbol itself.
+    std::function<void(TsymbolDraw* sender)> onSymbolDraw;
+    // ---- end of symbol hook ----
+
     // ---- front end ----
     // Every drawing operation takes the view's pixels per millimetre as the manager's ppmm first;
     // coordinates are the view canvas's pixels. Nothing is drawn without a view or canvas.
