@@ -199,3 +199,60 @@ TEST_F(RangePatchTest, StyleBandsLeaveTheCurrentStyleAsItWas)
 }
 
 }  // namespace
+
+namespace {
+
+// What a plain line preview handed the canvas, as points of its polylines or paths.
+QPolygonF drawnLine(const RecordingDevice& device)
+{
+    for (const auto& c : device.calls()) {
+        if (c.kind == RecordedCall::Polyline) return c.points;
+        if (c.kind == RecordedCall::Path && !c.path.toSubpathPolygons().isEmpty()) return c.path.toSubpathPolygons().front();
+    }
+    return {};
+}
+
+TEST_F(StylePreviewTest, LinesShowOneSinePeriodOrAStraightLine)
+{
+    Tstyledef sd;
+    sd.obType = 2;
+    sd.setProperty(QStringLiteral("line.colour"), QStringLiteral("red"));
+    sm->setStyleDef(&sd);
+    EXPECT_TRUE(sm->Patch(painter.get(), box, 4));
+    // x = 10 + 5i; y = round(7.5 sin(i pi / 6) + 35), halves to even.
+    const int ys[13] = {35, 39, 41, 42, 41, 39, 35, 31, 29, 28, 29, 31, 35};
+    QPolygonF sine;
+    for (int i = 0; i <= 12; ++i) sine << QPointF(10 + 5 * i, ys[i]);
+    EXPECT_EQ(drawnLine(device), sine);
+
+    device.clear();
+    sd.straightPreview = true;
+    EXPECT_TRUE(sm->Patch(painter.get(), box, 4, true, false));
+    EXPECT_EQ(drawnLine(device), QPolygonF({QPointF(10, 35), QPointF(70, 35)}));
+    const auto lines = device.callsOf(RecordedCall::Polyline);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0].pen.color(), QColor(85, 85, 85));   // red's grey
+}
+
+TEST_F(StylePreviewTest, PointsFillTheBoxHeightUnlessShownAtTheirRealSize)
+{
+    Tstyledef sd;
+    sd.obType = 1;
+    sd.setProperty(QStringLiteral("symbol.size"), QStringLiteral("2"));
+    sm->setStyleDef(&sd);
+    for (const bool actual : {false, true}) {
+        device.clear();
+        sm->actualSizePointsInPatch = actual;
+        EXPECT_TRUE(sm->Patch(painter.get(), box, 4));
+        QRectF drawn;
+        for (const auto& c : device.calls()) drawn = drawn.united(c.kind == RecordedCall::Path ? c.path.boundingRect() : c.rect);
+        if (actual)
+            EXPECT_LT(drawn.height(), 20);
+        else
+            EXPECT_NEAR(drawn.height(), box.height(), 2.5);
+        EXPECT_NEAR(drawn.center().x(), 40, 1);
+        EXPECT_NEAR(drawn.center().y(), 35, 1);
+    }
+}
+
+}  // namespace
