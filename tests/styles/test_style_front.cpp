@@ -118,6 +118,18 @@ TEST_F(StyleFrontTest, PolygonNeedsMoreThanThreePoints)
     EXPECT_EQ(fillCall.rect, QRectF(10, 10, 100, 100));
 }
 
+TEST_F(StyleFrontTest, SeeThroughFillsDrawInsideAClipBeforeTheBoundary)
+{
+    // The default style: a 60 percent fill goes through the fill renderer.
+    sm->Polygon(&view, square, TiList{});
+    const auto all = calls();
+    ASSERT_GE(all.size(), 2u);
+    EXPECT_TRUE(all.front().hasClip);
+    EXPECT_EQ(all.back().kind, RecordedCall::Polyline);   // the ring in the line style, last
+    EXPECT_EQ(all.back().rect, QRectF(10, 10, 100, 100));
+    EXPECT_FALSE(painter->hasClipping());
+}
+
 TEST_F(StyleFrontTest, QuickPolygonsFillFirstThenOutlineEveryRingUnlessSuppressed)
 {
     sm->quickpolys = true;
