@@ -9,11 +9,11 @@ set -euo pipefail
 PACKAGES=(
   cmake ninja-build ccache g++ pkg-config
   qt6-base-dev qt6-base-dev-tools
-  libjpeg62-turbo-dev libtiff-dev libcurl4-openssl-dev libx11-dev libxss-dev
+  libjpeg62-turbo-dev libtiff-dev libcurl4-openssl-dev libx11-dev libxss-dev zlib1g-dev
   libsqlite3-0
   fonts-open-sans fonts-liberation2 fonts-dejavu-core
   xvfb xauth x11-utils x11-apps
-  googletest libgtest-dev libbenchmark-dev
+  googletest libgtest-dev libbenchmark-dev qpdf
   nodejs xplanet-images kstars-data iso-codes tzdata
 )
 

@@ -213,6 +213,8 @@ void TrectPanel::Draw(QPainter* canvas, const QRect& box, double rotation, const
 
     // 2. turned about the box centre
     step = "a2";
+    if (!std::isfinite(rotation))
+        rotation = 0;   // no direction to turn to
     if (rotation != 0) {
         const double cx = (left + right) / 2.0, cy = (top + bottom) / 2.0;
         const double sn = std::sin(rotation), cs = std::cos(rotation);

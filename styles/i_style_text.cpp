@@ -124,6 +124,8 @@ bool TtextDraw::Draw(QPainter* canvas, const Tpoints& a, int TextHeight, int hju
     if (!canvas || !canvas->isActive())
         return false;
     const bool result = TextHeight > 3;
+    if (!std::isfinite(rotation))
+        rotation = 0;   // no direction to turn to
     if (a.size() >= 2)
         rotation = std::atan2(double(a[1].y() - a[0].y()), double(a[1].x() - a[0].x()));
     if (!isTextObject)
