@@ -344,7 +344,9 @@ bool TstyleMan::getStyle(Tstylesetrec* ssr, const QString& name, Tstyledef* sd, 
         step = QStringLiteral("e");
         sd->refresh();
         step = QStringLiteral("f");
-        if (obtype == 6 && sd->Fill && !sd->Fill->secondfill.isEmpty()) {
+        // The refresh may have resolved the second fill already; it is not done twice.
+        if (obtype == 6 && sd->Fill && !sd->Fill->secondfill.isEmpty()
+            && !(sd->Fill->secondSD && sd->Fill->secondSD->name == sd->Fill->secondfill.trimmed())) {
             sd->Fill->secondSD = std::shared_ptr<Tstyledef>(new Tstyledef());
             getStyle(ssr, sd->Fill->secondfill, sd->Fill->secondSD.get(), nullptr, 6, false);
         }

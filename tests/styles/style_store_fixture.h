@@ -23,7 +23,7 @@ inline void PrintTo(const StoredStyle& s, std::ostream* os)
         << " | " << s.basedOn.toStdString() << " | " << s.number << "}";
 }
 
-class StyleSetTest : public ::testing::Test {
+class StyleRowsFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {

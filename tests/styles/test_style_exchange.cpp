@@ -60,7 +60,7 @@ std::vector<QStringList> parseCsv(const QString& text)
     return records;
 }
 
-class StyleExchangeTest : public StyleSetTest {
+class StyleExchangeTest : public StyleRowsFixture {
 protected:
     // Styles whose names and values hold what plain text would break on.
     void awkwardStyles()

@@ -5,7 +5,7 @@
 
 namespace {
 
-class StyleStoreTest : public StyleSetTest {
+class StyleStoreTest : public StyleRowsFixture {
 protected:
     // A based on B based on C, and D standing alone.
     void chain()
@@ -335,4 +335,18 @@ TEST_F(StyleStoreTest, BasicStylesFillTheLibraryDatabase)
     libraryIni = keep;
     EXPECT_TRUE(sm->basicstyles.empty());
     EXPECT_EQ(rows(&lib).size(), 18u);
+}
+
+TEST_F(StyleStoreTest, SecondFillsResolveOnceAndLoopsEnd)
+{
+    row("A", "polygon", "fill.colour=red\r\nfill.second fill=B");
+    row("B", "polygon", "fill.colour=blue\r\nfill.second fill=A");
+    row("C", "polygon", "fill.second fill=C");
+    Tstyledef sd;
+    ASSERT_TRUE(sm->getStyle(ssr.get(), QStringLiteral("A"), 6, &sd));
+    ASSERT_TRUE(sd.Fill && sd.Fill->secondSD);
+    EXPECT_EQ(sd.Fill->secondSD->name, QStringLiteral("B"));
+    EXPECT_EQ(sd.Fill->secondSD->thisdef.first(), QStringLiteral("fill.colour=blue"));
+    ASSERT_TRUE(sm->getStyle(ssr.get(), QStringLiteral("C"), 6, &sd));
+    EXPECT_EQ(sd.thisdef, QStringList{"fill.second fill=C"});
 }
