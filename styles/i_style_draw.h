@@ -124,7 +124,7 @@ public:
     // has a back line. (x1, y1) is the end point, (x2, y2) its neighbour on the line.
     void PreDraw(QPainter* canvas, int x1, int y1, int x2, int y2);
     // After the line: the end shape in the base stroke's colour, outlined by the side strokes.
-    // Junctions and roundabouts (codes 7 to 9) draw nothing.
+    // Junctions and roundabouts (codes 7 to 9) and ends of no size draw nothing.
     void Draw(QPainter* canvas, int x1, int y1, int x2, int y2);
 
     int endType = 0;
@@ -136,7 +136,7 @@ public:
     std::unique_ptr<Ttrans> trans;
 
 private:
-    bool drawsSomething() const { return endType != 0 && endType != 7 && endType != 9; }
+    bool drawsSomething() const { return endType != 0 && endType != 7 && endType != 9 && size > 0; }
     void prepare(int x1, int y1);
     void turn(QPainter* p, int x1, int y1, int x2, int y2);
     int halfBase() const;

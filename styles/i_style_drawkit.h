@@ -7,7 +7,13 @@
 
 namespace drawkit {
 
-inline QColor qcolour(TColor c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
+// No colour (-1, as "none" reads) paints nothing.
+inline QColor qcolour(TColor c)
+{
+    if (c < 0 || c == clNone)
+        return QColor(Qt::transparent);
+    return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
+}
 
 // A record colour at its tint: faded from white (no colour stays no colour).
 TColor tinted(TColor colour, int tint);

@@ -274,6 +274,10 @@ TEST_F(LineDrawTest, ClosedLinesHaveNoEnds)
     for (const auto& c : record(ring, false))
         images += c.kind == RecordedCall::Image;
     EXPECT_EQ(images, 4) << "casing and end at each end of the open line";
+    ld.start->size = 0;
+    ld.finish->size = 0;
+    for (const auto& c : record(ring, false))
+        EXPECT_NE(c.kind, RecordedCall::Image) << "ends of no size";
 }
 
 // ---- compound lines ----

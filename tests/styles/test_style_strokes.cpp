@@ -168,6 +168,19 @@ TEST_F(StrokeDrawTest, NoRecordAndTooFewPointsDrawNothing)
     EXPECT_TRUE(record(s, {{5, 5}}).empty());
     EXPECT_TRUE(record(s, {}).empty());
     EXPECT_EQ(only(record(s, {{0, 0}, {50, 0}}), RecordedCall::Polyline).size(), 1u);
+
+    // A stroke of no colour ("none") leaves the picture as it was, its dash ends too.
+    ld.linetype = 21;
+    ld.colour = -1;
+    s.load(&ld);
+    QImage img(60, 10, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::white);
+    const QImage before = img;
+    {
+        QPainter p(&img);
+        s.Draw(&p, {{0, 5}, {50, 5}});
+    }
+    EXPECT_EQ(img, before);
 }
 
 // ---- walks ----
