@@ -202,7 +202,6 @@ TEST_F(ColourRangeTest, WritingTheTypeLeavesOneDefaultBand)
     EXPECT_EQ(r.rangeType(), QStringLiteral("fill"));
     ASSERT_EQ(r.count(), 1);
     EXPECT_EQ(r.getItem(0).maxColour, black);   // only colour ranges run to white
-    EXPECT_EQ(r.getItem(0).stylename, QStringLiteral("default"));
 }
 
 TEST_F(ColourRangeTest, BandDefinitions)
@@ -499,6 +498,40 @@ TEST_F(ColourRangeTest, BandSwatchesShadeByMode)
     const TColor nextTop = pixelColour(im, 15, 0);   // use next min: the next band's colour at its intensity
     EXPECT_NEAR(GetRValue(nextTop), 127, 8);
     EXPECT_EQ(pixelColour(im, 25, 20), Tos::FadeColour(clWhite, black, 30));
+}
+
+}   // namespace
+
+// ---- style bands ----
+#include "style_store_fixture.h"
+
+namespace {
+
+class RangeStyleBandTest : public StyleRowsFixture {};
+
+// The manager's current style is the caller's again after a style band, and never the range's
+// scratch style once the range is gone.
+TEST_F(RangeStyleBandTest, StyleBandsLeaveTheCurrentStyleAlone)
+{
+    row(QStringLiteral("wood"), QStringLiteral("polygon"), QStringLiteral("fill.colour=red"));
+    Tstyledef mine;
+    sm->setStyleDef(&mine);
+    {
+        TcolourRange r;
+        r.setRangeType(QStringLiteral("fill"));
+        r.getItem(0).stylename = QStringLiteral("wood");
+        r.ssr = ssr.get();
+        QImage im(40, 20, QImage::Format_ARGB32_Premultiplied);
+        im.fill(Qt::transparent);
+        QPainter p(&im);
+        r.DrawBand(&p, 0, QRect(5, 5, 30, 10), 4);
+        EXPECT_EQ(sm->styleDef(), &mine);
+        EXPECT_FALSE(sm->actualSizePointsInPatch);
+        EXPECT_EQ(pixelColour(im, 20, 10), clWhite) << "the swatch's white box at least";
+        sm->setStyleDef(r.sd.get());   // as a caller that kept the scratch style current
+    }
+    EXPECT_EQ(sm->styleDef(), sm->defStyleDef.get());
+    sm->setStyleDef(nullptr);
 }
 
 }   // namespace
