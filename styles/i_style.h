@@ -35,6 +35,7 @@ class Tmacro;
 class TcolourRange;
 class Tview;
 class QPainter;
+class QImage;
 
 // A name with its code, as the type lists hold them.
 struct TnamedCode {
@@ -387,14 +388,91 @@ public:
     // ---- end of symbol hook ----
 
     // ---- front end ----
+    // Every drawing operation takes the view's pixels per millimetre as the manager's ppmm first;
+    // coordinates are the view canvas's pixels. Nothing is drawn without a view or canvas.
     // Makes sd the current style (null: the default style) and resets the renderers to it.
     void setStyleDef(Tstyledef* sd);
-    // A preview of the current style in box; true when something was painted.
+    // A style that is going away stops being the current one (the default style takes its place).
+    void styleFreed(const Tstyledef* sd);
+    // Puts the current style (and whether point previews keep their real size) back when it goes,
+    // also when drawing fails: operations that switch the style never leave it behind.
+    class StyleKeeper {
+    public:
+        explicit StyleKeeper(TstyleMan* m) : man(m), kept(m->styleDef()), actualSize(m->actualSizePointsInPatch) {}
+        ~StyleKeeper()
+        {
+            man->setStyleDef(kept);
+            man->actualSizePointsInPatch = actualSize;
+        }
+        StyleKeeper(const StyleKeeper&) = delete;
+        StyleKeeper& operator=(const StyleKeeper&) = delete;
+
+    private:
+        TstyleMan* man;
+        Tstyledef* kept;
+        bool actualSize;
+    };
+
+    // The current style's symbol at (x, y); with sd, in that style (the current style is kept).
+    void Point(Tview* view, int x, int y);
+    void Point(Tview* view, int x, int y, Tstyledef* sd);
+    // A line in the current line style: nothing below 2 points; quick and ghost modes draw with the
+    // canvas pen. Vertex markers and end marks follow when switched on.
+    void Polyline(Tview* view, const Tpoints& a, bool closed);
+    void Polyline(Tview* view, const Tpoints& a);
+    // Each part (polys holds the part lengths) as an open line.
+    void Polyline(Tview* view, const Tpoints& a, const TiList& polys);
+    // Rings (polys holds their lengths; empty: one ring) filled in the current fill style, then
+    // outlined in the line style unless supressBoundaries. Nothing for 3 points or fewer.
+    void Polygon(Tview* view, const Tpoints& a, const TiList& polys);
+    void Polygon(Tview* view, const TpolyPoints& a);
+    // A text object: pixel points, height in pixels, rotation in radians (world sense: counter-
+    // clockwise), the world line it came from.
+    void TextObject(Tview* view, const Tpoints& a, int TextHeight, int hJustify, int Vjustify, double rotation,
+                    const QString& value, double maxgap, const Txyvalues& original);
+    void TextObject(Tview* view, int x, int y, int TextHeight, const QString& value);
+    // World points in their own style, the text height in ground metres; nothing for a style
+    // without a text record (the current style is kept).
+    void TextObject(Tview* view, const Txyvalues& xy, Tstyledef* sd);
+    // A caption of the current style; "§" marks are dropped and an empty text draws nothing.
+    // LastCaptionBox and LastCaptionAngle tell where it went. The default symbol draws nothing
+    // while the caption is drawn and is put back afterwards.
+    void DrawCaption(Tview* vw, int x, int y, int tipx, int tipy, double rotation, const QString& value);
+    void DrawCaption(Tview* vw, int x, int y, const QString& value);
+    void DrawCaption(Tview* vw, int x, int y, int tipx, int tipy, const QString& value);
+    // Where that caption would go, drawing nothing; empty for an empty text.
+    QRect MeasureCaption(Tview* vw, int x, int y, int tipx, int tipy, double rotation, const QString& value);
+    // The caption of a line at (x, y) running in direction (dx, dy) (pixels, y down), placed by the
+    // caption's location: 1 horizontal, 2 on the line, 3 above, 4 below, 5 and 6 beside; kept upright.
+    void DrawLineCaption(Tview* vw, int x, int y, double dx, double dy, const QString& value);
+
+    // A preview of the current style in box; true when something was painted. The canvas is reset
+    // (DefaultCanvas) at the end, also when nothing was painted.
     bool Patch(QPainter* canvas, const QRect& box, double ppmm, bool withborder, bool enabled);
     bool Patch(QPainter* canvas, const QRect& box, double ppmm);
-    // A colour range as a strip of band cells; style bands are looked up in ssr.
+    // A colour range as a strip of band cells; style bands are looked up in ssr. The current style
+    // is the one before the call again afterwards.
     void RangePatch(QPainter* canvas, const QRect& box, Tstylesetrec* ssr, TcolourRange* cr, double ppmm,
                     bool enabled = true);
+    // One style band's cell of a range patch: the named style ("default" for none) resolved into
+    // scratch with the band's colour (-1: the style's own) and symbol size (0: the style's own).
+    // Nothing when the style cannot be resolved. Leaves scratch as the current style.
+    void drawRangeStylePatch(QPainter* canvas, Tstylesetrec* ssr, TcolourRange* cr, Tstyledef* scratch,
+                             const QString& stylename, const QRect& cell, TColor colour, double size, bool enabled);
+    // The vertex markers (blue gray, blue), 10 x 10 with a transparent background; made on first use.
+    std::unique_ptr<QImage> vertexBM, vertexBM2;
+
+private:
+    void drawVertexMarkers(QPainter* c, const Tpoints& a, bool closed);
+    void selectionOutline(QPainter* c, const std::vector<Tpoints>& rings);
+    void quickPolygon(Tview* view, const std::vector<Tpoints>& rings, const class QPainterPath& path);
+    void fullPolygon(Tview* view, const Tpoints& a, const TiList& polys, const std::vector<Tpoints>& rings,
+                     const class QPainterPath& path);
+    void drawText(Tview* view, const Tpoints& a, int TextHeight, int hJustify, int Vjustify, double rotation,
+                  const QString& value, double maxgap, const Txyvalues& original);
+    bool patchArea(QPainter* canvas, const QRect& box, bool withborder, bool enabled);
+
+public:
     // ---- end of front end ----
 
     const std::vector<TnamedCode>& filltypes() const { return ffilltypes; }
