@@ -276,6 +276,30 @@ TEST_F(PrintTest, WithoutAPrinterTheServiceReportsA4At300Dpi)
     EXPECT_FALSE(p.setUpCurrentPrinter());
 }
 
+TEST_F(PrintTest, TheProgramsSetUpDialogEditsThePrinter)
+{
+    REQUIRE_NO_PRINTERS();
+    struct HookReset {
+        ~HookReset() { TPrint::printerDialog = nullptr; }
+    } reset;
+    TPrint p;
+    bool confirm = false;
+    std::vector<bool> asked;
+    TPrint::printerDialog = [&](QPrinter& printer, bool documentProperties) {
+        asked.push_back(documentProperties);
+        printer.setPageOrientation(QPageLayout::Landscape);
+        return confirm;
+    };
+    EXPECT_FALSE(p.setUp());   // cancelled
+    confirm = true;
+    ASSERT_TRUE(p.setUp());
+    EXPECT_TRUE(p.landscape());   // read back from the printer
+    EXPECT_EQ(p.paperWidth(), 297);
+    // The printer's own options page needs a printer: the dialog is not shown.
+    EXPECT_FALSE(p.setUpCurrentPrinter());
+    EXPECT_EQ(asked, (std::vector<bool>{false, false}));
+}
+
 TEST(PrintMetrics, APageLayoutGivesPortraitPaperAndTheEdgeOfThePageAsItLies)
 {
     const QMarginsF edge(4, 3, 6, 5);   // left, top, right, bottom (mm)
