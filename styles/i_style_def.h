@@ -37,6 +37,13 @@ public:
     const QStringList& resolvedList();
     void refresh();
 
+    // Fills second with the polygon style of that name from the set; true when it was found.
+    // The style manager's getStyle unless a test puts its own here.
+    using TsecondFillResolver = std::function<bool(Tstyledef* second, Tstylesetrec* ssr, const QString& name)>;
+    static TsecondFillResolver secondFillResolver;
+    // How deep second fills may nest before the chain is cut.
+    static constexpr int maxSecondFillDepth = 8;
+
     std::function<void(Tstyledef* sender)> onChanged;
     QString modifiedKey;
     bool debug = false;
@@ -63,6 +70,15 @@ public:
     int listheight = 0;
 
 private:
+    void freeRecords();
+    // Records a changed key in one of the change lists, only when it differs from the default.
+    void storeChange(QStringList& list, const QString& key, const QString& value);
+    void resolveSecondFill();
+    TcaptionData& capRec();
+    TFillData& fillRec();
+    TFancyLineData& lineRec();
+    TSymbolData& symbolRec();
+    TFontData& textRec();
     QStringList resList;
 };
 
@@ -81,7 +97,10 @@ public:
     void reload();
     void loaddefaults();
     int StyleLevel(const QString& stylename, int obType);
+    // Runs a macro command on the set through macroRunner (the style manager's macro commands);
+    // false when none is installed.
     bool macro(Tmacro* mc);
+    static std::function<bool(Tmacro* mc, Tstylesetrec* ssr)> macroRunner;
 
     TliteDB* db() const { return fdb; }
     TliteRead* styles() const { return lr.get(); }
@@ -118,6 +137,8 @@ private:
 class ThierarchyLines {
 public:
     ThierarchyLines() = default;
+    // The built-in line of a level: key and value pairs for levels 0 to 4, a gray line beyond.
+    static QStringList builtInLine(int level);
     void loadDefs(const QStringList& list) { flist = list; }
     void clear() { flist.clear(); }
     void DrawHierarchicalLine(Tview* vw, int level, const Txyvalues& xy);

@@ -3,6 +3,7 @@
 #include "i_style_records.h"
 #include "i_base.h"
 #include "i_style.h"
+#include "i_style_def.h"
 #include <charconv>
 #include <cmath>
 
@@ -13,8 +14,11 @@ QString subParent(const QString& parent, const char* sub)
     return parent.isEmpty() ? lit(sub) : parent + QLatin1Char('.') + QLatin1String(sub);
 }
 
-std::function<TsymbolStore*(const Tstyledef*)> styleSetOf = [](const Tstyledef*) -> TsymbolStore* { return nullptr; };
-std::function<int(const Tstyledef*)> objectTypeOf = [](const Tstyledef*) { return 0; };
+// The style set and object type of the record's style definition.
+std::function<TsymbolStore*(const Tstyledef*)> styleSetOf = [](const Tstyledef* sd) -> TsymbolStore* {
+    return sd ? sd->ssr : nullptr;
+};
+std::function<int(const Tstyledef*)> objectTypeOf = [](const Tstyledef* sd) { return sd ? sd->obType : 0; };
 
 double readNumber(const QString& s)
 {
