@@ -276,8 +276,10 @@ public:
     bool addStyle(Tstylesetrec* ssr, const QString& name, const QString& basedon, int obType, double styleNum,
                   const QStringList& list);
     bool addStyle(Tstylesetrec* ssr, const QString& name, const QString& basedon, const QStringList& list);
-    // Adds a style written on one line, name=item,item,... (a value in double quotes may hold
-    // commas, line breaks and doubled quotes), unless its type already holds the name.
+    // Adds a style written on one line, name=item,item,... or, as the text export writes it,
+    // name,item,...; a part in double quotes may hold commas, "=", line breaks and doubled quotes.
+    // Items "type=", "based on=" and "style number=" set those; nothing is added when the type
+    // already holds the name.
     bool AddStyle(Tstylesetrec* ssr, const QString& definition);
     // Merges the lines into the style (added when missing), dropping lines whose value is the
     // key's default text exactly.
@@ -327,8 +329,50 @@ public:
     // ---- end of store ----
 
     // ---- range and symbol rows ----
-    // A user symbol of the set, else a basic symbol; false and null when there is none.
+    // Rows of the style table beside the styles: named colour ranges and charts (the type word
+    // "range" or "chart", typestr below), user symbols ("symbol") and their bitmaps ("bitmap").
+    // Files named here are opened without being created, except as targets of a copy.
+
+    // The names of the ranges of that type, sorted; for "chart" each code is the row's chart code
+    // (ChartCode of its "type" line). Empty without a style set or a style table in the file.
+    void getRangeList(const QString& typestr, Tstylesetrec* ssr, std::vector<TnamedCode>& list);
+    void getRangeList(const QString& typestr, Tstylesetrec* ssr, QStringList& list);
+    void getRangeList(const QString& typestr, const QString& filename, std::vector<TnamedCode>& list);
+    void getRangeList(const QString& typestr, const QString& filename, QStringList& list);
+    bool RangeExists(const QString& typestr, Tstylesetrec* ssr, const QString& name);
+    // The definition of the range (its last row); false, definition unchanged, when there is none.
+    bool getRange(const QString& typestr, Tstylesetrec* ssr, const QString& name, QString& definition);
+    // Stores a new range and gives the name it was stored under: the translated "default" for an
+    // empty name, and a free "name n" when a range of that name exists, so that none is hidden.
+    QString addRange(const QString& typestr, Tstylesetrec* ssr, const QString& name, const QString& definition);
+    void UpdateRange(const QString& typestr, Tstylesetrec* ssr, const QString& name, const QString& definition);
+    // False, with nothing changed, when a range named newname exists.
+    bool RenameRange(const QString& typestr, Tstylesetrec* ssr, const QString& oldname, const QString& newname);
+    // original when it is free, else "original n" for the first free n from 1.
+    QString NewRangeName(const QString& typestr, Tstylesetrec* ssr, const QString& original);
+    QString NewRangeName(const QString& typestr, Tstylesetrec* ssr);
+    void deleteRange(const QString& typestr, Tstylesetrec* ssr, const QString& name);
+    // Copies the named ranges: with overwrite the target's ranges of those names are replaced,
+    // without it a name the target holds is stored as "name n".
+    void ImportRanges(const QString& typestr, Tstylesetrec* source, Tstylesetrec* target, const QStringList& names,
+                      bool overwrite);
+    // Every range of the type from a style-set file; false when it holds none.
+    bool ImportRanges(const QString& typestr, Tstylesetrec* ssr, const QString& filename, bool overwrite = true);
+    // Every range of the type from one file into another, whose style table is made when missing.
+    bool ImportRanges(const QString& typestr, const QString& source, const QString& target, bool overwrite = true);
+    // Copies the named ranges (all of them without names) into a style-set file, replacing those of
+    // the same names; false when nothing could be written.
+    bool ExportRanges(const QString& typestr, Tstylesetrec* ssr, const QString& filename, const QStringList& names);
+    bool ExportRanges(const QString& typestr, Tstylesetrec* ssr, const QString& filename);
+
+    // Stores a user symbol and the bitmaps its elements show; nothing without a style set.
+    void addSymbol(Tsymbol* symbol, Tstylesetrec* ssr);
+    // A user symbol of the set, else a basic symbol (the "solid circle" for an unknown name);
+    // false and null when there is none. The symbol is the manager's and overwritten by the
+    // next call; its bitmaps are the set's, loaded once.
     bool getSymbol(Tstylesetrec* ssr, const QString& name, Tsymbol*& sym);
+    // The names of all symbol rows read through the cursor, in table order.
+    static void getSymbolList(TliteRead* lr, QStringList& list);
     // ---- end of range and symbol rows ----
 
     // ---- leader paths ----

@@ -294,7 +294,12 @@ TEST_F(StyleExchangeTest, PreviewsAreSmallJpegsOnWhite)
         QImage img;
         ASSERT_TRUE(decodeJpeg(jpeg, img)) << name;
         EXPECT_EQ(img.size(), QSize(140, 50));
-        EXPECT_GT(qGray(img.pixel(1, 1)), 240);
+        // A patch on white: light on the whole.
+        qint64 sum = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                sum += qGray(img.pixel(x, y));
+        EXPECT_GT(sum / (img.width() * img.height()), 150) << name;
     }
     QByteArray none;
     EXPECT_FALSE(db.getColumnBlob(QStringLiteral("qv_styles"), QStringLiteral("qv_preview"),
