@@ -4,6 +4,7 @@
 #include "bitmap.h"
 #include "i_base.h"
 #include "i_style.h"
+#include "style_test_util.h"
 #include <QImage>
 #include <QTransform>
 #include <gtest/gtest.h>
@@ -13,10 +14,7 @@ class StyleCanvasTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!os)
-            os = new Tos();
-        freeStyleMan();
-        sm = ensureStyleMan();
+        sm = freshStyleMan();
     }
     void TearDown() override { freeStyleMan(); }
 

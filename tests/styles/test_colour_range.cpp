@@ -3,6 +3,7 @@
 #include "i_base.h"
 #include "i_colour_range.h"
 #include "i_style.h"
+#include "style_test_util.h"
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -13,9 +14,7 @@ class ColourRangeTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!os) os = new Tos();
-        freeStyleMan();
-        ensureStyleMan();
+        freshStyleMan();
     }
     void TearDown() override { freeStyleMan(); }
 

@@ -2,6 +2,7 @@
 #include "bitmap.h"
 #include "i_base.h"
 #include "i_style.h"
+#include "style_test_util.h"
 #include "i_style_draw.h"
 #include "i_style_filldraw.h"
 #include "i_view.h"
@@ -19,9 +20,7 @@ class FillTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!os) os = new Tos();
-        freeStyleMan();
-        ensureStyleMan();
+        freshStyleMan();
     }
     void TearDown() override { freeStyleMan(); }
 
