@@ -18,13 +18,6 @@ protected:
     }
     void TearDown() override { freeStyleMan(); }
 
-    // A white 32-bit canvas with a transparent-free background.
-    static QImage whiteCanvas(int w = 400, int h = 300)
-    {
-        QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
-        img.fill(Qt::white);
-        return img;
-    }
     static TColor at(const QImage& img, int x, int y) { return pixelColour(img, x, y); }
     // The number of pixels in the box that differ from white.
     static int inked(const QImage& img, const QRect& box)

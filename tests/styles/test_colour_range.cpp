@@ -12,10 +12,7 @@ namespace {
 
 class ColourRangeTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        freshStyleMan();
-    }
+    void SetUp() override { freshStyleMan(); }
     void TearDown() override { freeStyleMan(); }
 
     // Bands of (min, colour, max colour, mode); intensities 100.

@@ -173,8 +173,7 @@ TEST_F(StrokeDrawTest, NoRecordAndTooFewPointsDrawNothing)
     ld.linetype = 21;
     ld.colour = -1;
     s.load(&ld);
-    QImage img(60, 10, QImage::Format_ARGB32_Premultiplied);
-    img.fill(Qt::white);
+    QImage img = whiteCanvas(60, 10);
     const QImage before = img;
     {
         QPainter p(&img);
