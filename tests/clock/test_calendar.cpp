@@ -184,8 +184,13 @@ TEST_F(CalendarTest, MonthViewHeadingBandsAndNoteLines)
         if (c.kind == RecordedCall::Lines && c.pen.color() == QColor(0x80, 0x80, 0x80)) {
             ++noteLines;
             if (std::fabs(c.points[0].x() - first.left()) < 0.01 && c.points[0].y() < first.bottom() &&
-                c.points[0].y() > first.top())
-                EXPECT_NEAR(std::fmod(c.points[0].y() - first.top() - 50, (ch - 50) / 6), 0, 0.01);
+                c.points[0].y() > first.top()) {
+                const double k = (c.points[0].y() - first.top() - 50) / ((ch - 50) / 6);
+                EXPECT_NEAR(k, std::round(k), 1e-6);
+                EXPECT_GE(k, 0.5);
+                EXPECT_LE(k, 5.5);
+                EXPECT_NEAR(c.points[1].x(), first.right(), 0.01);
+            }
             EXPECT_EQ(c.pen.style(), Qt::CustomDashLine);
         }
     }
