@@ -2,7 +2,7 @@
 // headings, grey week starts, week numbers and month names, the boxes and their handler,
 // printing, and the page on screen and on paper (saved to /tmp for a look).
 #include "test_page_support.h"
-#include "../common/recording_painter.h"
+#include "recording_painter.h"
 #include "i_Edit_lists.h"
 #include "i_Sun.h"
 #include "i_print.h"
@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QRegularExpression>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -480,4 +481,32 @@ TEST_F(CalendarTest, PageShowsThePaperCentredBelowTheBoxes)
             EXPECT_EQ(page.pixel(int(x * 0.4), int(y * 0.4)), qRgb(0, 0, 0));
         }
     }
+}
+
+// Printing to a file: one landscape page in a PDF, the job closed, no message.
+TEST_F(CalendarTest, PrintsToAPdfFile)
+{
+    TPrint* pr = ensurePrint();
+    const QString file = tmp.path() + QStringLiteral("/calendar.pdf");
+    pr->outputFileName = file;
+    pr->setLandscape(false);
+    cal->year = 2024;
+    cal->month = 2;
+    const qsizetype before = messages.size();
+    cal->printBut->onClick(cal->printBut);
+    pr->outputFileName.clear();
+    if (messages.size() > before && !QFile::exists(file)) GTEST_SKIP() << "this printing service starts no page";
+
+    EXPECT_EQ(messages.size(), before);
+    EXPECT_FALSE(pr->isPrinting());
+    EXPECT_TRUE(pr->landscape());
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray pdf = f.readAll();
+    EXPECT_TRUE(pdf.startsWith("%PDF"));
+    EXPECT_GT(pdf.size(), 2000);
+    const QRegularExpression box(QStringLiteral("/MediaBox\\s*\\[\\s*0\\s+0\\s+([0-9.]+)\\s+([0-9.]+)"));
+    const QRegularExpressionMatch m = box.match(QString::fromLatin1(pdf));
+    ASSERT_TRUE(m.hasMatch());
+    EXPECT_GT(m.captured(1).toDouble(), m.captured(2).toDouble()) << "landscape";
 }
