@@ -40,6 +40,7 @@ public:
     void insert(int index);
     void deleteBand(int index);
     void swap(int a, int b);
+    // The band at index; the index must be valid (0 .. count - 1).
     Tbandrec& getItem(int index) { return *bands[size_t(index)]; }
     int count() const { return int(bands.size()); }
     double min() const;
@@ -88,5 +89,9 @@ public:
     int LegUnits = 0;
 
 private:
+    void setLegendKey(const QString& key, const QString& value);
+    // Band swatch and legend pieces (i_colour_legend.cpp).
+    void drawStylePatch(QPainter* canvas, const QString& stylename, QRect box, TColor colour, double size,
+                        double ppmm);
     QString fType = QStringLiteral("colour");
 };

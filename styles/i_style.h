@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class Tblend;
@@ -40,6 +41,14 @@ struct TnamedCode {
     QString name;
     int code = 0;
     bool operator==(const TnamedCode&) const = default;
+};
+
+// Which style rows an operation takes: every condition given must hold. Values are compared as
+// values (quoted into the SQL), never taken as SQL.
+struct TstyleFilter {
+    std::optional<QStringList> types;   // only these type words (an empty list: no row)
+    std::optional<QStringList> names;   // only these names (an empty list: no row)
+    std::optional<QString> basedOn;     // only the styles based on this name
 };
 
 class TstyleMan {
@@ -229,14 +238,94 @@ public:
     Tstyledef* styleDef() const { return fstyleDef; }
 
     // ---- store (style rows) ----
+    // Style rows live in the table "qv_styles" of a style set, one named style of one object type a
+    // row (the last of equal rows is read), as key=value lines. Every write runs in a transaction.
     static void initStylesTable(TliteDB* db);
     static void initStylesTable(TliteDB* db, const QString& tablename);
-    // Resolves a style through its based-on chain into sd; false only without a style set.
+    bool styleExists(Tstylesetrec* ssr, int obtype, const QString& name);
+    // Keeps an existing name; otherwise the first style of the type in table order, else "none".
+    void checkDefaultStyle(Tstylesetrec* ssr, int obType, QString& name);
+    // The sorted names of the point, line, polygon and text styles that meet the filter.
+    void getStyleList(Tstylesetrec* ssr, QStringList& list, const TstyleFilter& filter);
+    void getStyleList(Tstylesetrec* ssr, QStringList& list);
+    // Resolves a style through its based-on chain into sd: modifiers over own lines over inherited
+    // lines; a name that reads wholly as a number above 0 selects by style number. A missing style
+    // leaves the defaults (and with allownew makes its row). False only without a style set.
     bool getStyle(Tstylesetrec* ssr, const QString& name, Tstyledef* sd, const QStringList* modifiers, int obtype,
                   bool allownew);
+    bool getStyle(Tstylesetrec* ssr, const QString& name, int obtype, Tstyledef* sd, const QStringList* modifiers,
+                  bool allownew);
+    bool getStyle(Tstylesetrec* ssr, const QString& name, int obtype, Tstyledef* sd, const QStringList* modifiers);
+    // A name beginning "qv_based on=" is a whole style text: its based-on line names the style and
+    // its other lines are the modifiers.
     bool getStyle(Tstylesetrec* ssr, const QString& name, int obtype, Tstyledef* sd);
+    // Appends the resolved lines of style name whose keys the list does not hold yet (the nearest
+    // ancestor wins). A chain that comes back to a style already in it ends there.
+    void getBasedon(Tstylesetrec* ssr, const QString& name, int obtype, QStringList& list);
+    // The styles of the type that name may be based on (neither itself nor its descendants), and
+    // the condition "qv_name IN (...)" on them (names quoted); empty when there are none.
+    QString getAllowableBasedOn(Tstylesetrec* ssr, const QString& name, int obtype, QStringList& list);
+    QString getAllowableBasedOn(Tstylesetrec* ssr, const QString& name, int obtype);
+    // False when basing name on basedon would close a loop.
+    bool CanBeBasedOn(Tstylesetrec* ssr, int obtype, const QString& name, const QString& basedon);
+    // A key of a resolved style: modifiers, own lines, inherited lines, else the polygon default.
+    QString getProperty(Tstyledef* sd, const QString& key);
+    int GetPriority(Tstylesetrec* ssr, const QString& name, int obtype);
+    // Inserts a style; a "type" line of the list sets its type word. False (nothing written) for a
+    // based-on name that would close a loop (with a beep) and for a name the type already holds.
+    bool addStyle(Tstylesetrec* ssr, const QString& name, const QString& basedon, int obType, double styleNum,
+                  const QStringList& list);
+    bool addStyle(Tstylesetrec* ssr, const QString& name, const QString& basedon, const QStringList& list);
+    // Adds a style written on one line, name=item,item,... or, as the text export writes it,
+    // name,item,...; a part in double quotes may hold commas, "=", line breaks and doubled quotes.
+    // Items "type=", "based on=" and "style number=" set those; nothing is added when the type
+    // already holds the name.
+    bool AddStyle(Tstylesetrec* ssr, const QString& definition);
+    // Merges the lines into the style (added when missing), dropping lines whose value is the
+    // key's default text exactly.
+    bool amendStyle(Tstylesetrec* ssr, int obtype, double styleNum, const QString& name, const QStringList& list);
+    // Saves sd under a new name (based on sd's style, or standing alone with its own lines) and
+    // resolves sd from it; false, with nothing written, when the type already holds newname.
+    bool saveModifiedStyle(Tstylesetrec* ssr, Tstyledef* sd, const QString& newname, bool asBasedOn);
+    // Writes one key of a stored style; "style number" and "type" go to their columns. A type
+    // that already holds the name is refused (false).
+    bool setProperty(Tstylesetrec* ssr, int obtype, const QString& name, const QString& key, const QString& value);
+    // Renames the style and the based-on names that point at it. False (nothing changed) when
+    // the type already holds newname.
+    bool RenameStyle(Tstylesetrec* ssr, int obtype, const QString& oldname, const QString& newname);
+    // Styles based on it keep the name.
+    void deleteStyle(Tstylesetrec* ssr, int obtype, const QString& name);
+    // Commands 90 "define style" and 91 "delete style" on the style set its "filename" names
+    // (an existing file only) or on ssr.
+    bool macro(Tmacro* mc);
+    bool macro(Tmacro* mc, Tstylesetrec* ssr);
     // The basic styles, from the library settings database when one is open.
     void loadBasicStyles();
+    // The style lines of a definition text (empty lines left out) and the text of lines.
+    static QStringList definitionLines(const QString& text);
+    static QString definitionText(const QStringList& lines);
+
+    // ---- exchange ----
+    // Copies the named styles (null: every row; each name with its type code) from one set to
+    // another; an existing style is updated with overwrite, else the copy takes a free name
+    // ("name (1)" ...). Bitmaps named by "symbol.filename=" lines go along.
+    void Importstyles(Tstylesetrec* source, Tstylesetrec* target, const std::vector<TnamedCode>* names,
+                      bool overwrite);
+    // Imports a sectioned file ([section], "style type", "name", key=value lines). With replace the
+    // table is emptied first, all in one transaction: a failure keeps the old table. False when
+    // the file cannot be read or a write failed.
+    bool Importstyles(Tstylesetrec* ssr, const QString& filename, bool replace, bool overwrite);
+    // Writes the rows that meet the filter: ".txt" one line a style (read back by AddStyle),
+    // ".csv" RFC 4180, ".QVstyle" a style-set file. Text files are written beside and renamed.
+    bool ExportStyles(Tstylesetrec* ssr, const TstyleFilter& filter, const QString& filename);
+    // Script lines, type style."name".key=value; names (null: all) holds "type word,name" items.
+    bool ExportStyles(Tstylesetrec* ssr, const QStringList* names, const QString& filename);
+    // The records of a ".txt" export: one a line, except that a quoted value may hold line breaks.
+    static QStringList styleLineRecords(const QString& text);
+    // Redraws the 140 x 50 JPEG preview of every point, line, polygon and text style.
+    void UpdatePreviews(Tstylesetrec* ssr);
+    // The same on a style-set file (an existing one only), then compacts it.
+    bool UpdatePreviews(const QString& filename);
     // ---- end of store ----
 
     // ---- range and symbol rows ----
@@ -248,6 +337,12 @@ public:
     static void ArrowPath(QPainter* canvas, int tipsize, int x, int y, int tipx, int tipy, int pathType,
                           double labelRotation, const QRect& extent, Tpoints& a, double& arrowangle);
     // ---- end of leader paths ----
+
+    // ---- symbol hook ----
+    // Draws a point symbol from the renderer's fields (type, set, symbol object, bitmap, colour,
+    // size, rotation, position, canvas); unset, the renderer draws the symbol itself.
+    std::function<void(TsymbolDraw* sender)> onSymbolDraw;
+    // ---- end of symbol hook ----
 
     // ---- front end ----
     // Makes sd the current style (null: the default style) and resets the renderers to it.

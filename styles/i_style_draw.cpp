@@ -1,33 +1,32 @@
-// Placeholder bodies; the point, stroke, line-end and compound-line renderers are written next.
+// What the line and point renderers share.
 #include "i_style_draw.h"
-#include "i_GeomBuffer.h"
-#include "i_trans.h"
-#include <QPainterPath>
+#include "i_style_drawkit.h"
+#include "i_Geom.h"
+#include "i_base.h"
 
-TsymbolDraw::TsymbolDraw() : trans(std::make_unique<Ttrans>()) {}
-TsymbolDraw::~TsymbolDraw() = default;
-void TsymbolDraw::clear() {}
-void TsymbolDraw::load(TSymbolData*) {}
-void TsymbolDraw::Draw(QPainter*, int, int) {}
-void TsymbolDraw::Draw(QPainter*, int, int, double, double) {}
+namespace drawkit {
 
-TSimplelineDraw::TSimplelineDraw() = default;
-TSimplelineDraw::~TSimplelineDraw() = default;
-void TSimplelineDraw::clear() {}
-void TSimplelineDraw::load(TLineData*) {}
-void TSimplelineDraw::Draw(QPainter*, const Tpoints&) {}
-void TSimplelineDraw::DrawPath(QPainter*, const QPainterPath&) {}
+TColor tinted(TColor colour, int tint)
+{
+    if (tint >= 100)
+        return colour;
+    return Tos::FadeColour(clWhite, colour, tint);
+}
 
-TlineEnd::TlineEnd(TlineDraw* l) : line(l), trans(std::make_unique<Ttrans>()) {}
-TlineEnd::~TlineEnd() = default;
-void TlineEnd::load(TlineEndData*) {}
-void TlineEnd::PreDraw(QPainter*, int, int, int, int) {}
-void TlineEnd::Draw(QPainter*, int, int, int, int) {}
+QPen pixelPen(TColor colour, int width, bool flatEnds)
+{
+    if (width <= 1) {
+        QPen pen(qcolour(colour), 1, Qt::SolidLine, Qt::SquareCap, Qt::RoundJoin);
+        pen.setCosmetic(true);
+        return pen;
+    }
+    return QPen(qcolour(colour), width, Qt::SolidLine, flatEnds ? Qt::FlatCap : Qt::RoundCap, Qt::RoundJoin);
+}
 
-TlineDraw::TlineDraw() = default;
-TlineDraw::~TlineDraw() = default;
-void TlineDraw::clear() {}
-void TlineDraw::load(Tstyledef*) {}
-void TlineDraw::Draw(QPainter*, const Tpoints&, bool) {}
-void TlineDraw::drawLineSymbol(TSimplelineDraw*) {}
-void TlineDraw::drawEffect(QPainter*, const Tpoints&, bool, bool, TColor, int, TeffectData*) {}
+void ensureLineMan()
+{
+    if (!lineMan)
+        lineMan = new TlineMan();
+}
+
+}   // namespace drawkit
