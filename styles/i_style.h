@@ -35,6 +35,7 @@ class Tmacro;
 class TcolourRange;
 class Tview;
 class QPainter;
+class QImage;
 
 // A name with its code, as the type lists hold them.
 struct TnamedCode {
@@ -329,8 +330,50 @@ public:
     // ---- end of store ----
 
     // ---- range and symbol rows ----
-    // A user symbol of the set, else a basic symbol; false and null when there is none.
+    // Rows of the style table beside the styles: named colour ranges and charts (the type word
+    // "range" or "chart", typestr below), user symbols ("symbol") and their bitmaps ("bitmap").
+    // Files named here are opened without being created, except as targets of a copy.
+
+    // The names of the ranges of that type, sorted; for "chart" each code is the row's chart code
+    // (ChartCode of its "type" line). Empty without a style set or a style table in the file.
+    void getRangeList(const QString& typestr, Tstylesetrec* ssr, std::vector<TnamedCode>& list);
+    void getRangeList(const QString& typestr, Tstylesetrec* ssr, QStringList& list);
+    void getRangeList(const QString& typestr, const QString& filename, std::vector<TnamedCode>& list);
+    void getRangeList(const QString& typestr, const QString& filename, QStringList& list);
+    bool RangeExists(const QString& typestr, Tstylesetrec* ssr, const QString& name);
+    // The definition of the range (its last row); false, definition unchanged, when there is none.
+    bool getRange(const QString& typestr, Tstylesetrec* ssr, const QString& name, QString& definition);
+    // Stores a new range and gives the name it was stored under: the translated "default" for an
+    // empty name, and a free "name n" when a range of that name exists, so that none is hidden.
+    QString addRange(const QString& typestr, Tstylesetrec* ssr, const QString& name, const QString& definition);
+    void UpdateRange(const QString& typestr, Tstylesetrec* ssr, const QString& name, const QString& definition);
+    // False, with nothing changed, when a range named newname exists.
+    bool RenameRange(const QString& typestr, Tstylesetrec* ssr, const QString& oldname, const QString& newname);
+    // original when it is free, else "original n" for the first free n from 1.
+    QString NewRangeName(const QString& typestr, Tstylesetrec* ssr, const QString& original);
+    QString NewRangeName(const QString& typestr, Tstylesetrec* ssr);
+    void deleteRange(const QString& typestr, Tstylesetrec* ssr, const QString& name);
+    // Copies the named ranges: with overwrite the target's ranges of those names are replaced,
+    // without it a name the target holds is stored as "name n".
+    void ImportRanges(const QString& typestr, Tstylesetrec* source, Tstylesetrec* target, const QStringList& names,
+                      bool overwrite);
+    // Every range of the type from a style-set file; false when it holds none.
+    bool ImportRanges(const QString& typestr, Tstylesetrec* ssr, const QString& filename, bool overwrite = true);
+    // Every range of the type from one file into another, whose style table is made when missing.
+    bool ImportRanges(const QString& typestr, const QString& source, const QString& target, bool overwrite = true);
+    // Copies the named ranges (all of them without names) into a style-set file, replacing those of
+    // the same names; false when nothing could be written.
+    bool ExportRanges(const QString& typestr, Tstylesetrec* ssr, const QString& filename, const QStringList& names);
+    bool ExportRanges(const QString& typestr, Tstylesetrec* ssr, const QString& filename);
+
+    // Stores a user symbol and the bitmaps its elements show; nothing without a style set.
+    void addSymbol(Tsymbol* symbol, Tstylesetrec* ssr);
+    // A user symbol of the set, else a basic symbol (the "solid circle" for an unknown name);
+    // false and null when there is none. The symbol is the manager's and overwritten by the
+    // next call; its bitmaps are the set's, loaded once.
     bool getSymbol(Tstylesetrec* ssr, const QString& name, Tsymbol*& sym);
+    // The names of all symbol rows read through the cursor, in table order.
+    static void getSymbolList(TliteRead* lr, QStringList& list);
     // ---- end of range and symbol rows ----
 
     // ---- leader paths ----
@@ -345,14 +388,91 @@ public:
     // ---- end of symbol hook ----
 
     // ---- front end ----
+    // Every drawing operation takes the view's pixels per millimetre as the manager's ppmm first;
+    // coordinates are the view canvas's pixels. Nothing is drawn without a view or canvas.
     // Makes sd the current style (null: the default style) and resets the renderers to it.
     void setStyleDef(Tstyledef* sd);
-    // A preview of the current style in box; true when something was painted.
+    // A style that is going away stops being the current one (the default style takes its place).
+    void styleFreed(const Tstyledef* sd);
+    // Puts the current style (and whether point previews keep their real size) back when it goes,
+    // also when drawing fails: operations that switch the style never leave it behind.
+    class StyleKeeper {
+    public:
+        explicit StyleKeeper(TstyleMan* m) : man(m), kept(m->styleDef()), actualSize(m->actualSizePointsInPatch) {}
+        ~StyleKeeper()
+        {
+            man->setStyleDef(kept);
+            man->actualSizePointsInPatch = actualSize;
+        }
+        StyleKeeper(const StyleKeeper&) = delete;
+        StyleKeeper& operator=(const StyleKeeper&) = delete;
+
+    private:
+        TstyleMan* man;
+        Tstyledef* kept;
+        bool actualSize;
+    };
+
+    // The current style's symbol at (x, y); with sd, in that style (the current style is kept).
+    void Point(Tview* view, int x, int y);
+    void Point(Tview* view, int x, int y, Tstyledef* sd);
+    // A line in the current line style: nothing below 2 points; quick and ghost modes draw with the
+    // canvas pen. Vertex markers and end marks follow when switched on.
+    void Polyline(Tview* view, const Tpoints& a, bool closed);
+    void Polyline(Tview* view, const Tpoints& a);
+    // Each part (polys holds the part lengths) as an open line.
+    void Polyline(Tview* view, const Tpoints& a, const TiList& polys);
+    // Rings (polys holds their lengths; empty: one ring) filled in the current fill style, then
+    // outlined in the line style unless supressBoundaries. Nothing for 3 points or fewer.
+    void Polygon(Tview* view, const Tpoints& a, const TiList& polys);
+    void Polygon(Tview* view, const TpolyPoints& a);
+    // A text object: pixel points, height in pixels, rotation in radians (world sense: counter-
+    // clockwise), the world line it came from.
+    void TextObject(Tview* view, const Tpoints& a, int TextHeight, int hJustify, int Vjustify, double rotation,
+                    const QString& value, double maxgap, const Txyvalues& original);
+    void TextObject(Tview* view, int x, int y, int TextHeight, const QString& value);
+    // World points in their own style, the text height in ground metres; nothing for a style
+    // without a text record (the current style is kept).
+    void TextObject(Tview* view, const Txyvalues& xy, Tstyledef* sd);
+    // A caption of the current style; "§" marks are dropped and an empty text draws nothing.
+    // LastCaptionBox and LastCaptionAngle tell where it went. The default symbol draws nothing
+    // while the caption is drawn and is put back afterwards.
+    void DrawCaption(Tview* vw, int x, int y, int tipx, int tipy, double rotation, const QString& value);
+    void DrawCaption(Tview* vw, int x, int y, const QString& value);
+    void DrawCaption(Tview* vw, int x, int y, int tipx, int tipy, const QString& value);
+    // Where that caption would go, drawing nothing; empty for an empty text.
+    QRect MeasureCaption(Tview* vw, int x, int y, int tipx, int tipy, double rotation, const QString& value);
+    // The caption of a line at (x, y) running in direction (dx, dy) (pixels, y down), placed by the
+    // caption's location: 1 horizontal, 2 on the line, 3 above, 4 below, 5 and 6 beside; kept upright.
+    void DrawLineCaption(Tview* vw, int x, int y, double dx, double dy, const QString& value);
+
+    // A preview of the current style in box; true when something was painted. The canvas is reset
+    // (DefaultCanvas) at the end, also when nothing was painted.
     bool Patch(QPainter* canvas, const QRect& box, double ppmm, bool withborder, bool enabled);
     bool Patch(QPainter* canvas, const QRect& box, double ppmm);
-    // A colour range as a strip of band cells; style bands are looked up in ssr.
+    // A colour range as a strip of band cells; style bands are looked up in ssr. The current style
+    // is the one before the call again afterwards.
     void RangePatch(QPainter* canvas, const QRect& box, Tstylesetrec* ssr, TcolourRange* cr, double ppmm,
                     bool enabled = true);
+    // One style band's cell of a range patch: the named style ("default" for none) resolved into
+    // scratch with the band's colour (-1: the style's own) and symbol size (0: the style's own).
+    // Nothing when the style cannot be resolved. Leaves scratch as the current style.
+    void drawRangeStylePatch(QPainter* canvas, Tstylesetrec* ssr, TcolourRange* cr, Tstyledef* scratch,
+                             const QString& stylename, const QRect& cell, TColor colour, double size, bool enabled);
+    // The vertex markers (blue gray, blue), 10 x 10 with a transparent background; made on first use.
+    std::unique_ptr<QImage> vertexBM, vertexBM2;
+
+private:
+    void drawVertexMarkers(QPainter* c, const Tpoints& a, bool closed);
+    void selectionOutline(QPainter* c, const std::vector<Tpoints>& rings);
+    void quickPolygon(Tview* view, const std::vector<Tpoints>& rings, const class QPainterPath& path);
+    void fullPolygon(Tview* view, const Tpoints& a, const TiList& polys, const std::vector<Tpoints>& rings,
+                     const class QPainterPath& path);
+    void drawText(Tview* view, const Tpoints& a, int TextHeight, int hJustify, int Vjustify, double rotation,
+                  const QString& value, double maxgap, const Txyvalues& original);
+    bool patchArea(QPainter* canvas, const QRect& box, bool withborder, bool enabled);
+
+public:
     // ---- end of front end ----
 
     const std::vector<TnamedCode>& filltypes() const { return ffilltypes; }

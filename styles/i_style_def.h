@@ -97,10 +97,8 @@ public:
     void reload();
     void loaddefaults();
     int StyleLevel(const QString& stylename, int obType);
-    // Runs a macro command on the set through macroRunner (the style manager's macro commands);
-    // false when none is installed.
+    // Runs the style manager's macro commands ("define style", "delete style") on the set.
     bool macro(Tmacro* mc);
-    static std::function<bool(Tmacro* mc, Tstylesetrec* ssr)> macroRunner;
 
     TliteDB* db() const { return fdb; }
     TliteRead* styles() const { return lr.get(); }

@@ -66,6 +66,9 @@ TColor slideColour(TColor old, double value, double percent);
 inline QString lit(const char* s) { return QString::fromLatin1(s); }
 // A sub-group's parent: "parent.sub", or "sub" at the top.
 QString subParent(const QString& parent, const char* sub);
+// The file of a bitmap name inside folder; empty unless the name is a relative path that stays
+// in the folder (links followed), so a style set from elsewhere cannot make us read any file.
+QString bitmapFile(const QString& folder, const QString& name);
 }   // namespace styleRecords
 
 // Common base of the records.

@@ -135,17 +135,9 @@ int Tstylesetrec::StyleLevel(const QString& stylename, int obType)
     return styleRecords::readWhole(Tos::ReadS(list, lit("priority"), lit("0")));
 }
 
-std::function<bool(Tmacro* mc, Tstylesetrec* ssr)> Tstylesetrec::macroRunner;
-
 bool Tstylesetrec::macro(Tmacro* mc)
 {
-    if (!mc)
-        return false;
-    if (!macroRunner) {
-        qCInfo(lcStyles) << "no macro commands can run on a style set here";
-        return false;
-    }
-    return macroRunner(mc, this);
+    return mc && ensureStyleMan()->macro(mc, this);
 }
 
 bool Tstylesetrec::getSymbol(const QString& name, QString& definition)

@@ -10,12 +10,7 @@
 
 using namespace styleRecords;
 
-namespace {
-
-
-// The file of a bitmap name inside folder; empty unless the name is a relative path that stays in
-// the folder (links followed), so a style set from elsewhere cannot make us read any file.
-QString bitmapFile(const QString& folder, const QString& name)
+QString styleRecords::bitmapFile(const QString& folder, const QString& name)
 {
     if (folder.isEmpty() || name.isEmpty() || !QDir::isRelativePath(name))
         return QString();
@@ -25,8 +20,6 @@ QString bitmapFile(const QString& folder, const QString& name)
         return QString();
     return file;
 }
-
-}  // namespace
 
 // ---- point symbol ----
 

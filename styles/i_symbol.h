@@ -28,8 +28,11 @@ public:
     void getboundingbox(double& x1, double& y1, double& x2, double& y2);
     void setboundingbox(double x1, double y1, double x2, double y2, double fixedx, double fixedy);
     void setboundingbox(double x1, double y1, double x2, double y2) { setboundingbox(x1, y1, x2, y2, x1, y1); }
+    // Reads one definition key; the kind ("type") must come before the keys of that kind.
     void setProperty(const QString& key, const QString& value);
+    // "element.<index>.key=value" lines, defaults left out; numbers always with a point.
     QString definition() const;
+    // Takes the lines of this element's index from a symbol's definition text.
     void setDefinition(const QString& text);
 
     int index = 0;   // position in the owning symbol
@@ -51,7 +54,10 @@ public:
     TColor linec = -1, fillc = -1, fontc = -1, symbolc = -1, tranc = -1;
     int linet = 100, fillt = 100, fontt = 100, symbolt = 100, trant = 100;
     int repeats = 1;
-    Txyvalues xy;
+    Txyvalues xy;   // vertices (line, polygon) or the two corners of the box (text, rectangle, ellipse, image)
+
+private:
+    void setCorners();
 };
 
 class Tsymbol {
@@ -73,7 +79,9 @@ public:
     QString symbolRefs() const;
     void assign(const Tsymbol& source);
     void setProperty(const QString& key, const QString& value);
+    // The symbol's lines, then each element's lines (their parent and index set first).
     QString definition();
+    // Clears, then reads the symbol's own keys before the element lines.
     void setDefinition(const QString& text);
     const QString& name() const { return fname; }
     void setName(const QString& n) { fname = n; }
@@ -102,6 +110,8 @@ public:
     TsymbolMan();
     // The same on the given database (null: none).
     explicit TsymbolMan(TliteDB* libraryDb);
+    // The same with "split circle" among the basic symbols or not, whatever the locale.
+    TsymbolMan(TliteDB* libraryDb, bool withSplitCircle);
     virtual ~TsymbolMan();
     TsymbolMan(const TsymbolMan&) = delete;
     TsymbolMan& operator=(const TsymbolMan&) = delete;
@@ -111,10 +121,17 @@ public:
     bool symbolExists(Tstylesetrec* ssr, const QString& name);
     QString NewSymbol(Tstylesetrec* ssr);
     QString DuplicateSymbol(Tstylesetrec* ssr, const QString& name);
-    void RenameSymbol(Tstylesetrec* ssr, const QString& oldname, const QString& newname);
+    // False, with nothing changed, when a symbol named newname exists already.
+    bool RenameSymbol(Tstylesetrec* ssr, const QString& oldname, const QString& newname);
     void DeleteSymbol(Tstylesetrec* ssr, const QString& name);
     QString SymbolRefs(Tstylesetrec* ssr, const QString& name);
+    // The bitmap of an image file: from the set's cache, else its "bitmap" rows, else a file of
+    // that name inside the set's symbol folder (then stored as a row); null when none gives one.
+    // The cache owns it.
     QImage* getBitmap(Tstylesetrec* ssr, const QString& name);
+    // The same from the cache and the rows only.
+    QImage* storedBitmap(Tstylesetrec* ssr, const QString& name);
+    // Stores bm (taking it) under name, or, for a null bm, drops the name's bitmap and rows.
     void UpdateBitmap(Tstylesetrec* ssr, const QString& name, std::unique_ptr<QImage>& bm);
     bool BitmapList(Tstylesetrec* ssr, QStringList& list);
     void PurgeBitmaps(Tstylesetrec* ssr);
@@ -130,7 +147,7 @@ public:
 private:
     QString getdesc(Tstylesetrec* ssr, const QString& name);
     void setdesc(Tstylesetrec* ssr, const QString& name, const QString& value);
-    void build(TliteDB* db);
+    void build(TliteDB* db, bool withSplitCircle);
     std::unique_ptr<Tsymbol> symb;
     TliteDB* fdb = nullptr;
 };

@@ -527,7 +527,10 @@ TEST_F(RangeStyleBandTest, StyleBandsLeaveTheCurrentStyleAlone)
         r.DrawBand(&p, 0, QRect(5, 5, 30, 10), 4);
         EXPECT_EQ(sm->styleDef(), &mine);
         EXPECT_FALSE(sm->actualSizePointsInPatch);
-        EXPECT_EQ(pixelColour(im, 20, 10), clWhite) << "the swatch's white box at least";
+        const TColor c = pixelColour(im, 20, 10);   // the style's red fill over the swatch's white box
+        EXPECT_GT(GetRValue(c), 200);
+        EXPECT_LT(GetGValue(c), 160);
+        EXPECT_EQ(GetGValue(c), GetBValue(c));
         sm->setStyleDef(r.sd.get());   // as a caller that kept the scratch style current
     }
     EXPECT_EQ(sm->styleDef(), sm->defStyleDef.get());

@@ -5,6 +5,7 @@
 #include "i_sqlite.h"
 #include "i_style.h"
 #include "i_style_def.h"
+#include "i_macro.h"
 #include "i_style_draw.h"
 #include "i_view.h"
 #include <QDir>
@@ -180,19 +181,19 @@ TEST_F(StyleSetTest, BitmapRowsAndTheCache)
     EXPECT_TRUE(set.bitmaps().empty());
 }
 
-TEST_F(StyleSetTest, MacroNeedsARunner)
+TEST_F(StyleSetTest, MacroRunsTheManagersStyleCommands)
 {
     Tstylesetrec set(&db);
     EXPECT_FALSE(set.macro(nullptr));
-    auto keep = Tstylesetrec::macroRunner;
-    Tstylesetrec* seen = nullptr;
-    Tstylesetrec::macroRunner = [&](Tmacro*, Tstylesetrec* ssr) {
-        seen = ssr;
-        return true;
-    };
-    EXPECT_TRUE(set.macro(reinterpret_cast<Tmacro*>(&set)));
-    Tstylesetrec::macroRunner = keep;
-    EXPECT_EQ(seen, &set);
+    ensureStyleMan()->addStyle(&set, QStringLiteral("wood"), QString(), 6, 0, QStringList{QStringLiteral("fill.colour=green")});
+    ASSERT_TRUE(styleMan->styleExists(&set, 6, QStringLiteral("wood")));
+    Tmacro mc;
+    mc.command = 91;   // "delete style"
+    mc.name = QStringLiteral("wood");
+    EXPECT_TRUE(set.macro(&mc));
+    EXPECT_FALSE(styleMan->styleExists(&set, 6, QStringLiteral("wood")));
+    mc.command = 0;   // "goto" is no style command
+    EXPECT_FALSE(set.macro(&mc));
 }
 
 // What the line drawer is handed: the manager's own style definition after the call.
