@@ -495,7 +495,6 @@ TEST_F(CalendarTest, PrintsToAPdfFile)
     const qsizetype before = messages.size();
     cal->printBut->onClick(cal->printBut);
     pr->outputFileName.clear();
-    if (messages.size() > before && !QFile::exists(file)) GTEST_SKIP() << "this printing service starts no page";
 
     EXPECT_EQ(messages.size(), before);
     EXPECT_FALSE(pr->isPrinting());
