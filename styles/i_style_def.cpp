@@ -62,7 +62,12 @@ Tstyledef::TsecondFillResolver Tstyledef::secondFillResolver = [](Tstyledef* sec
 Tstyledef::Tstyledef() { clear(); }
 
 // The records only; the manager is not made again while the program shuts down.
-Tstyledef::~Tstyledef() { freeRecords(); }
+Tstyledef::~Tstyledef()
+{
+    // The manager never keeps a style that is gone as its current one.
+    if (styleMan) styleMan->styleFreed(this);
+    freeRecords();
+}
 
 void Tstyledef::freeRecords()
 {

@@ -64,6 +64,12 @@ TEST_F(StyleFrontTest, NullSelectsTheDefaultStyleAndAFreedStyleStopsBeingCurrent
     EXPECT_EQ(sm->styleDef(), &sd);
     sm->styleFreed(&sd);
     EXPECT_EQ(sm->styleDef(), sm->defStyleDef.get());
+
+    {
+        Tstyledef scratch;   // a style going away while current hands the default back
+        sm->setStyleDef(&scratch);
+    }
+    EXPECT_EQ(sm->styleDef(), sm->defStyleDef.get());
 }
 
 TEST_F(StyleFrontTest, EveryOperationTakesThePixelsPerMillimetreOfItsView)
