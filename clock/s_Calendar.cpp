@@ -322,8 +322,9 @@ void TCalendar::drawYear(QPainter* canvas, double pw, double ph)
         canvas->setPen(Qt::black);
         textHeight(canvas, 35, ph);
         const int tw = canvasTextWidth(canvas, name);
+        // One name a month: before the 1st where it fits, else after the last day.
         if (tw + 10 < offsets[i] * cw) centredText(canvas, m, top + rh / 2, name);
-        if (tw + 10 < (columns - offsets[i] - lengths[i]) * cw)
+        else if (tw + 10 < (columns - offsets[i] - lengths[i]) * cw)
             centredText(canvas, pw * 10 - m - tw, top + rh / 2, name);
 
         for (int d = 1; d <= lengths[i]; ++d) {

@@ -324,7 +324,8 @@ TEST_F(CalendarTest, YearViewMonthNamesWhereTheyFit)
     struct Case {
         const char* name;
         bool left, right;
-    } cases[] = {{"JUNE", true, false}, {"SEPTEMBER", false, true}, {"MARCH", true, false}, {"DECEMBER", false, true}};
+    } cases[] = {{"JUNE", true, false}, {"SEPTEMBER", false, true}, {"MARCH", true, false}, {"DECEMBER", false, true},
+                 {"MAY", true, false}};   // room on both sides: named once, before the 1st
     for (const Case& c : cases) {
         int left = 0, right = 0;
         for (const RecordedCall& t : dev.callsOf(RecordedCall::Text)) {
