@@ -8,6 +8,7 @@
 #include "recording_painter.h"
 #include <QPainter>
 #include <QPainterPath>
+#include <QPicture>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -330,6 +331,31 @@ TEST_F(FillTest, EdgeBandShowsInsideAtItsOpacity)
     EXPECT_NEAR(GetGValue(band), 128, 2);
     EXPECT_EQ(pixelColour(im, 30, 8), clWhite) << "outside the ring";
     EXPECT_EQ(pixelColour(im, 30, 30), clWhite) << "beyond the band";
+}
+
+// The band keeps its opacity on a canvas whose pixels cannot be read back: a picture played later,
+// as a printer or PDF receives it.
+TEST_F(FillTest, EdgeBandKeepsItsOpacityWithoutCanvasPixels)
+{
+    TfillDraw fd;
+    fd.edgewidth = 8;
+    fd.edgeopacity = 50;
+    fd.edgecolour = 0x0000FF;
+    const Tpoints square{{10, 10}, {50, 10}, {50, 50}, {10, 50}};
+    QPicture pic;
+    {
+        QPainter p(&pic);
+        fd.DrawPerimeter(&p, square, QRect(0, 0, 60, 60));
+    }
+    QImage played = white(60, 60);
+    {
+        QPainter p(&played);
+        pic.play(&p);
+    }
+    const TColor band = pixelColour(played, 30, 11);
+    EXPECT_EQ(GetRValue(band), 255);
+    EXPECT_NEAR(GetGValue(band), 128, 2) << "the band at half strength, not full";
+    EXPECT_EQ(pixelColour(played, 30, 30), clWhite);
 }
 
 }   // namespace
