@@ -296,9 +296,13 @@ void TstyleMan::drawRangeStylePatch(QPainter* canvas, Tstylesetrec* ssr, Tcolour
         if (colour != TColor(-1)) scratch->setProperty(QStringLiteral("symbol.colour"), QString::number(colour));
     }
     scratch->rectangularPreview = true;
+    // The preview's scale stands only for this swatch: the map's scale comes back after it.
+    const double keptPpmm = ppmm, keptMp = currentMp;
     const double screen = screenPpmm();
     ppmm = screen;
     currentMp = screen > 0 ? scratch->previewscale / (screen * 1000) : 1;
     setStyleDef(scratch);
     Patch(canvas, r, ppmm, true, enabled);
+    ppmm = keptPpmm;
+    currentMp = keptMp;
 }
