@@ -85,15 +85,18 @@ void TfillDraw::load(Tstyledef* sd)
         dotcolour = fd->dotcolour;
         dottint = fd->dottint;
     }
-    // A renderer loaded for a style without a second fill draws none, whatever it drew before.
+    // A renderer loaded for a style without a second fill draws none, whatever it drew before; the
+    // second renderer itself stays for the next polygon that has one.
     secondSD = fd->secondSD.get();
-    secondFd.reset();
-    if (secondSD && loadDepth < kMaxSecondFills) {
-        ++loadDepth;
-        secondFd = std::make_unique<TfillDraw>();
-        secondFd->load(secondSD);
-        --loadDepth;
+    if (!secondSD) return;
+    if (loadDepth >= kMaxSecondFills) {
+        secondFd.reset();
+        return;
     }
+    ++loadDepth;
+    if (!secondFd) secondFd = std::make_unique<TfillDraw>();
+    secondFd->load(secondSD);
+    --loadDepth;
 }
 
 // ---- layout ----
@@ -265,7 +268,7 @@ void TfillDraw::Draw(QPainter* canvas, const QRect& box)
     } else if (isLattice(filltype)) {
         drawLattice(canvas, p);
     }
-    if (secondFd) {
+    if (secondFd && secondSD) {
         secondFd->view = view;
         secondFd->Draw(canvas, box);
     }

@@ -2,6 +2,7 @@
 #include "bitmap.h"
 #include "i_base.h"
 #include "i_style.h"
+#include "i_style_def.h"
 #include "i_style_draw.h"
 #include "i_style_filldraw.h"
 #include "i_view.h"
@@ -356,6 +357,38 @@ TEST_F(FillTest, EdgeBandKeepsItsOpacityWithoutCanvasPixels)
     EXPECT_EQ(GetRValue(band), 255);
     EXPECT_NEAR(GetGValue(band), 128, 2) << "the band at half strength, not full";
     EXPECT_EQ(pixelColour(played, 30, 30), clWhite);
+}
+
+// A second fill's renderer is made once and reused for every polygon after; a style without a
+// second fill between them draws none.
+TEST_F(FillTest, SecondFillRendererIsReusedAndDrawnOnlyWhenAsked)
+{
+    Tstyledef withSecond, plain;
+    for (Tstyledef* sd : {&withSecond, &plain}) sd->setProperty(QStringLiteral("fill.opacity"), QStringLiteral("0"));
+    auto second = std::make_shared<Tstyledef>();
+    second->setProperty(QStringLiteral("fill.colour"), QStringLiteral("red"));
+    second->setProperty(QStringLiteral("fill.opacity"), QStringLiteral("100"));
+    ASSERT_TRUE(withSecond.Fill);
+    withSecond.Fill->secondSD = second;
+    auto drawn = [](TfillDraw& fd) {
+        QImage im = white(20, 20);
+        {
+            QPainter p(&im);
+            fd.Draw(&p, QRect(0, 0, 20, 20));
+        }
+        return pixelColour(im, 10, 10);
+    };
+    TfillDraw fd;
+    fd.load(&withSecond);
+    const TfillDraw* made = fd.secondFd.get();
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(drawn(fd), clRed);
+    fd.load(&plain);
+    EXPECT_EQ(drawn(fd), clWhite) << "no second fill for a style without one";
+    EXPECT_EQ(fd.secondFd.get(), made) << "kept for the next polygon that has one";
+    fd.load(&withSecond);
+    EXPECT_EQ(fd.secondFd.get(), made);
+    EXPECT_EQ(drawn(fd), clRed);
 }
 
 }   // namespace
