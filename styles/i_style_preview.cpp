@@ -42,13 +42,6 @@ bool hasCaptionSymbol(const Tstyledef* sd, bool withBasedOn)
     return withBasedOn && sd->basedondef.join(QLatin1Char('\n')).contains(key);
 }
 
-TlineMan& lines()
-{
-    // The line service is made by its first user.
-    if (!lineMan) lineMan = new TlineMan();
-    return *lineMan;
-}
-
 double screenPpmm() { return os ? os->screenPPMM() : 96 / 25.4; }
 
 }  // namespace
@@ -88,7 +81,7 @@ bool TstyleMan::Patch(QPainter* canvas, const QRect& box, double aPpmm, bool wit
             caption->load(sd->cap.get());
             caption->setCaption(QStringLiteral("just_symbol"));
             int x = cx, y = cy;
-            if (sd->cap && sd->cap->lineJustify != 50) lines().LinePercentPoint(x, y, pts, sd->cap->lineJustify);
+            if (sd->cap && sd->cap->lineJustify != 50) ensureLineMan().LinePercentPoint(x, y, pts, sd->cap->lineJustify);
             if (!enabled) caption->symbol->colour = grayOf(caption->symbol->colour);
             caption->draw(canvas, x, y);
         }
