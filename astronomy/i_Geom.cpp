@@ -49,6 +49,13 @@ TlineMan::~TlineMan()
     delete fhit;
 }
 
+TlineMan& ensureLineMan()
+{
+    if (!lineMan)
+        lineMan = new TlineMan();
+    return *lineMan;
+}
+
 void finalizeGeometry()
 {
     // The clipper reaches lineMan while it works, so it goes first.

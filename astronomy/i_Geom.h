@@ -338,3 +338,5 @@ private:
 extern TlineMan* lineMan;
 extern Tclipper* clipper;
 void finalizeGeometry();
+// The shared service, made here by its first user that finds none.
+TlineMan& ensureLineMan();

@@ -26,28 +26,6 @@ int px(double mm, double ppmm)
     return v == 0 && mm > 0 ? 1 : v;
 }
 
-// Keeps the manager's current style and switches for the length of a band swatch.
-class StyleGuard {
-public:
-    explicit StyleGuard(TstyleMan* sm) : fsm(sm), fstyle(sm->styleDef()), factual(sm->actualSizePointsInPatch) {}
-    ~StyleGuard()
-    {
-        fsm->setStyleDef(fstyle);
-        fsm->actualSizePointsInPatch = factual;
-    }
-    StyleGuard(const StyleGuard&) = delete;
-    StyleGuard& operator=(const StyleGuard&) = delete;
-
-private:
-    TstyleMan* fsm;
-    Tstyledef* fstyle;
-    bool factual;
-};
-
-// The arrow between the two ends of a point band (a right arrow in a face that has it).
-constexpr char16_t kArrow = u'\u2192';
-const QString kArrowFont = QStringLiteral("DejaVu Sans");
-
 }   // namespace
 
 // ---- one band ----
@@ -76,7 +54,7 @@ void TcolourRange::DrawBand(QPainter* canvas, int index, const QRect& box, doubl
         return;
     }
     TstyleMan* sm = ensureStyleMan();
-    StyleGuard guard(sm);
+    TstyleMan::StyleKeeper keep(sm);
     sm->actualSizePointsInPatch = true;
     const QRect r = box.adjusted(-1, 0, 1, 1);
     if (!b) {
@@ -89,21 +67,11 @@ void TcolourRange::DrawBand(QPainter* canvas, int index, const QRect& box, doubl
         drawStylePatch(canvas, b->stylename, r, faded(b->minColour, b->minIntensity), b->minsize, ppmm);
         return;
     }
-    const int mid = r.left() + r.width() / 2;
-    drawStylePatch(canvas, b->stylename, QRect(QPoint(r.left(), r.top()), QPoint(mid - 1, r.bottom())),
-                   faded(b->minColour, b->minIntensity), b->minsize, ppmm);
-    drawStylePatch(canvas, b->stylename, QRect(QPoint(mid, r.top()), QPoint(r.right(), r.bottom())),
-                   faded(b->maxColour, b->maxIntensity), b->maxsize, ppmm);
-    const QFont keep = canvas->font();
-    const QPen keepPen = canvas->pen();
-    canvas->setFont(makeFont(kArrowFont));
-    setFontSize(canvas, roundEven(3 * ppmm));
-    canvas->setPen(Qt::black);
-    canvas->drawText(QRect(mid - r.height(), r.top(), 2 * r.height(), r.height()), Qt::AlignCenter,
-                     QString(QChar(kArrow)));
-    canvas->setPen(keepPen);
-    canvas->setFont(keep);
-    if (os) setFontName(canvas, os->fontname());
+    TstyleMan::splitRangeSwatch(canvas, r, roundEven(3 * ppmm), [&](const QRect& half, bool upper) {
+        drawStylePatch(canvas, b->stylename, half,
+                       upper ? faded(b->maxColour, b->maxIntensity) : faded(b->minColour, b->minIntensity),
+                       upper ? b->maxsize : b->minsize, ppmm);
+    });
 }
 
 // The range's twin of the manager's range-style patch: the named style of the range's kind,
@@ -112,28 +80,13 @@ void TcolourRange::drawStylePatch(QPainter* canvas, const QString& stylename, QR
                                   double ppmm)
 {
     if (!ssr) return;
-    TstyleMan* sm = ensureStyleMan();
-    const QString name = stylename.isEmpty() ? QStringLiteral("default") : stylename;
     if (!sd) sd = std::make_unique<Tstyledef>();
-    if (!sm->getStyle(ssr, name, TstyleMan::ObjectCode(fType), sd.get())) return;
-    canvas->setPen(qc(clSilver));
-    canvas->setBrush(Qt::white);
-    canvas->drawRect(box.adjusted(0, 0, -1, -1));
+    // A line starts px(2) in; other kinds fill the box, a polygon framed in black.
+    const QMargins inset = fType == u"line" ? QMargins(px(2, ppmm), 0, 0, 0) : QMargins();
+    if (!ensureStyleMan()->rangeStyleSwatch(canvas, ssr, fType, sd.get(), stylename, box, colour, size, ppmm, inset,
+                                            false, true))
+        return;
     if (fType == u"fill") {
-        sd->obType = 6;
-        canvas->fillRect(box, Qt::white);
-    } else if (fType == u"line") {
-        sd->obType = 2;
-    } else if (fType == u"point") {
-        sd->obType = 1;
-        if (size != 0) sd->setProperty(QStringLiteral("symbol.size"), styleRecords::numberText(size));
-        if (colour != -1) sd->setProperty(QStringLiteral("symbol.colour"), QString::number(colour));
-    }
-    sd->rectangularPreview = true;
-    sm->setStyleDef(sd.get());
-    if (sd->obType == 2) box.setLeft(box.left() + px(2, ppmm));
-    sm->Patch(canvas, box, ppmm, false, true);
-    if (sd->obType == 6) {
         canvas->setPen(QPen(Qt::black, px(0.2, ppmm)));
         canvas->setBrush(Qt::NoBrush);
         canvas->drawRect(box.adjusted(0, 0, -1, -1));

@@ -108,13 +108,6 @@ bool readNumber(const QString& s, double& d)
     return ok;
 }
 
-TlineMan& lines()
-{
-    // The line service is made by its first user.
-    if (!lineMan) lineMan = new TlineMan();
-    return *lineMan;
-}
-
 bool samePoint(const xyrec& a, const xyrec& b) { return a.x == b.x && a.y == b.y; }
 
 // The macro unit's end when the program did not end it itself.
@@ -396,16 +389,16 @@ void Tmacro::MakeRightEvent(Tview* view, int tool)
                    QStringLiteral("y=") + num(snapy), QStringLiteral("tool=") + Tos::toolname(quint32(tool))});
     } else if (tool == 6 && xy.size() > 3) {
         if (!samePoint(xy.front(), xy.back())) xy.push_back(xy.front());
-        lines().seedPoint(snapx, snapy, xy);
+        ensureLineMan().seedPoint(snapx, snapy, xy);
         sendEvent({QStringLiteral("event=new polygon"), QStringLiteral("seed x=") + num(snapx),
                    QStringLiteral("seed y=") + num(snapy)});
     } else if (tool == 7 && xy.size() > 1) {
-        lines().LineMidPoint(snapx, snapy, xy);
+        ensureLineMan().LineMidPoint(snapx, snapy, xy);
         sendEvent({QStringLiteral("event=new line"), QStringLiteral("mid x=") + num(snapx),
                    QStringLiteral("mid y=") + num(snapy)});
     } else if (tool == 15 && xy.size() > 1) {
-        QStringList text{QStringLiteral("event=measurement"), QStringLiteral("length=") + num(lines().linelength(xy))};
-        if (samePoint(xy.front(), xy.back())) text << QStringLiteral("area=") + num(lines().area(xy));
+        QStringList text{QStringLiteral("event=measurement"), QStringLiteral("length=") + num(ensureLineMan().linelength(xy))};
+        if (samePoint(xy.front(), xy.back())) text << QStringLiteral("area=") + num(ensureLineMan().area(xy));
         sendEvent(text);
     }
 }

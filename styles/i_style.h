@@ -5,6 +5,7 @@
 // It also owns the default style and records, the renderers of the drawing front end, the symbol
 // manager and the line hierarchy, and carries the style store's operations on style sets.
 #include "types.h"
+#include <QMargins>
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -459,6 +460,20 @@ public:
     // Nothing when the style cannot be resolved. Leaves scratch as the current style.
     void drawRangeStylePatch(QPainter* canvas, Tstylesetrec* ssr, TcolourRange* cr, Tstyledef* scratch,
                              const QString& stylename, const QRect& cell, TColor colour, double size, bool enabled);
+    // A colour range's style swatch, for range patches and legends alike: the named style ("default"
+    // for none) of the range kind type resolved into scratch, the cell framed silver on white (silver
+    // when disabled), the style's kind forced, a point band's colour (-1: the style's own) and symbol
+    // size (0: the style's own) set, and the preview painted into the cell less inset at aPpmm, ground
+    // sizes at the style's preview scale. The manager's scale comes back afterwards; scratch stays the
+    // current style. False when the style cannot be resolved.
+    bool rangeStyleSwatch(QPainter* canvas, Tstylesetrec* ssr, const QString& type, Tstyledef* scratch,
+                          const QString& stylename, const QRect& cell, TColor colour, double size, double aPpmm,
+                          const QMargins& inset, bool withborder, bool enabled);
+    // A point band that changes between its ends: half(box, upper) paints the left half of the cell and
+    // then the right one (upper: the band's maximum), and an arrow at arrowPoints goes between them;
+    // the canvas font is the interface font afterwards.
+    static void splitRangeSwatch(QPainter* canvas, const QRect& cell, double arrowPoints,
+                                 const std::function<void(const QRect& half, bool upper)>& half);
     // The vertex markers (blue gray, blue), 10 x 10 with a transparent background; made on first use.
     std::unique_ptr<QImage> vertexBM, vertexBM2;
 

@@ -23,10 +23,4 @@ QPen pixelPen(TColor colour, int width, bool flatEnds)
     return QPen(qcolour(colour), width, Qt::SolidLine, flatEnds ? Qt::FlatCap : Qt::RoundCap, Qt::RoundJoin);
 }
 
-void ensureLineMan()
-{
-    if (!lineMan)
-        lineMan = new TlineMan();
-}
-
 }   // namespace drawkit

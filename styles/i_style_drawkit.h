@@ -1,5 +1,6 @@
 #pragma once
 // Small pieces the line and point renderers share: colours, pens and the line service.
+#include "i_Geom.h"
 #include "types.h"
 #include <QColor>
 #include <QPen>
@@ -33,7 +34,7 @@ inline double segmentLength(const QPoint& p, const QPoint& q)
     return std::hypot(double(q.x() - p.x()), double(q.y() - p.y()));
 }
 
-// The shared line service, made on first use as its other users do.
-void ensureLineMan();
+// The shared line service, made on first use.
+using ::ensureLineMan;
 
 }   // namespace drawkit

@@ -4,7 +4,9 @@
 #include "bitmap.h"
 #include "i_base.h"
 #include "i_blend.h"
+#include "i_message.h"
 #include "i_style.h"
+#include "i_style_area.h"
 #include "i_style_def.h"
 #include "i_style_draw.h"
 #include "i_view.h"
@@ -83,15 +85,18 @@ void TfillDraw::load(Tstyledef* sd)
         dotcolour = fd->dotcolour;
         dottint = fd->dottint;
     }
-    // A renderer loaded for a style without a second fill draws none, whatever it drew before.
+    // A renderer loaded for a style without a second fill draws none, whatever it drew before; the
+    // second renderer itself stays for the next polygon that has one.
     secondSD = fd->secondSD.get();
-    secondFd.reset();
-    if (secondSD && loadDepth < kMaxSecondFills) {
-        ++loadDepth;
-        secondFd = std::make_unique<TfillDraw>();
-        secondFd->load(secondSD);
-        --loadDepth;
+    if (!secondSD) return;
+    if (loadDepth >= kMaxSecondFills) {
+        secondFd.reset();
+        return;
     }
+    ++loadDepth;
+    if (!secondFd) secondFd = std::make_unique<TfillDraw>();
+    secondFd->load(secondSD);
+    --loadDepth;
 }
 
 // ---- layout ----
@@ -263,7 +268,7 @@ void TfillDraw::Draw(QPainter* canvas, const QRect& box)
     } else if (isLattice(filltype)) {
         drawLattice(canvas, p);
     }
-    if (secondFd) {
+    if (secondFd && secondSD) {
         secondFd->view = view;
         secondFd->Draw(canvas, box);
     }
@@ -337,35 +342,26 @@ void TfillDraw::DrawPerimeter(QPainter* canvas, const Tpoints& a, const TiList& 
     path.setFillRule(Qt::OddEvenFill);
     for (const QPolygon& r : rings) path.addPolygon(r), path.closeSubpath();
 
-    // The background under the box, to lay back over each pass.
-    QImage* img = painterImage(*canvas);
-    if (img && bitmapBits(*img) != 24 && bitmapBits(*img) != 32) img = nullptr;
-    QRect dev;
-    if (img) {
-        const size_t bpp = size_t(img->depth() / 8);
-        dev = canvas->deviceTransform().mapRect(xybox).intersected(img->rect());
-        if (!dev.isEmpty()) {
-            if (tempbm.width() < dev.width() || tempbm.height() < dev.height() || tempbm.format() != img->format())
-                tempbm = QImage(std::max(tempbm.width(), dev.width()), std::max(tempbm.height(), dev.height()),
-                                img->format());
-            for (int y = 0; y < dev.height(); ++y)
-                std::copy_n(img->constScanLine(dev.top() + y) + size_t(dev.left()) * bpp, size_t(dev.width()) * bpp,
-                            tempbm.scanLine(y));
-        }
+    // The background under the box, laid back over each pass; a canvas without pixels of its own
+    // (a picture, a printer) draws the passes at the band's opacity instead.
+    TsavedArea saved;
+    const bool semi = edgeopacity < 100;
+    if (semi && !saveArea(canvas, xybox, tempbm, saved)) {
+        showValues(QStringLiteral("i_style.TfillDraw DrawPerimeter: no room for the background"), xybox.width(),
+                   xybox.height());
+        return;
     }
-    TstyleMan* sm = ensureStyleMan();
     canvas->save();
     canvas->setClipPath(path, Qt::IntersectClip);   // only the inner half of each stroke shows
     canvas->setBrush(Qt::NoBrush);
+    if (semi && !saved.image) canvas->setOpacity(canvas->opacity() * std::max(0, edgeopacity) / 100.0);
     const int n = edgegraded ? 4 : 1;
     for (int i = 0; i < n; ++i) {
         const int width = roundEven(double(n - i) * edgewidth / n);
         if (width <= 0) continue;
         canvas->setPen(QPen(qc(edgecolour), width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         for (const QPolygon& r : rings) canvas->drawPolygon(r);
-        if (img && !dev.isEmpty())
-            sm->blend->PercentBlend(*img, dev.left(), dev.top(), dev.width(), dev.height(), tempbm, 0, 0, dev.width(),
-                                    dev.height(), 100 - edgeopacity);
+        if (semi) restoreArea(saved, tempbm, 100 - edgeopacity);
     }
     canvas->restore();
 }

@@ -24,6 +24,14 @@ constexpr TColor kRed = 0x0000FF;
 constexpr TColor kYellow = 0x00FFFF;
 const QChar kSectionSign(0x00A7);
 
+// The view's scale for the styles drawn into it: pixels per millimetre for paper sizes and metres per
+// pixel for ground sizes (a view not yet scaled keeps the last ground scale).
+void useViewScale(TstyleMan& sm, const Tview& view)
+{
+    sm.ppmm = view.ppmm();
+    if (view.mp() > 0) sm.currentMp = view.mp();
+}
+
 // The rings of a polygon: polys holds their lengths; an empty list (or lengths that run past the
 // points) leaves the rest as one ring.
 std::vector<Tpoints> ringsOf(const Tpoints& a, const TiList& polys)
@@ -104,7 +112,7 @@ void TstyleMan::styleFreed(const Tstyledef* sd)
 void TstyleMan::Point(Tview* view, int x, int y)
 {
     if (!view || !view->canvas) return;
-    ppmm = view->ppmm();
+    useViewScale(*this, *view);
     symbol->load(fstyleDef->Symbol.get());
     symbol->Draw(view->canvas, x, y);
 }
@@ -126,7 +134,7 @@ void TstyleMan::Polyline(Tview* view, const Tpoints& a, bool closed)
         if (closed && pts.front() != pts.back()) pts.push_back(pts.front());
         c->drawPolyline(pts.data(), int(pts.size()));
     } else {
-        ppmm = view->ppmm();
+        useViewScale(*this, *view);
         line->load(fstyleDef);
         line->Draw(c, a, closed);
         if (showvertices) drawVertexMarkers(c, a, closed);
@@ -201,7 +209,7 @@ void TstyleMan::Polygon(Tview* view, const TpolyPoints& a)
 void TstyleMan::Polygon(Tview* view, const Tpoints& a, const TiList& polys)
 {
     if (!view || !view->canvas) return;
-    ppmm = view->ppmm();
+    useViewScale(*this, *view);
     if (invisible || a.size() <= 3) return;
     const std::vector<Tpoints> rings = ringsOf(a, polys);
     const QPainterPath path = pathOf(rings);
@@ -298,7 +306,7 @@ void TstyleMan::TextObject(Tview* view, const Tpoints& a, int TextHeight, int hJ
                            const QString& value, double maxgap, const Txyvalues& original)
 {
     if (!view || !view->canvas) return;
-    ppmm = view->ppmm();
+    useViewScale(*this, *view);
     text->load(fstyleDef->Text.get());
     drawText(view, a, TextHeight, hJustify, Vjustify, rotation, value, maxgap, original);
 }
@@ -306,7 +314,7 @@ void TstyleMan::TextObject(Tview* view, const Tpoints& a, int TextHeight, int hJ
 void TstyleMan::TextObject(Tview* view, int x, int y, int TextHeight, const QString& value)
 {
     if (!view || !view->canvas) return;
-    ppmm = view->ppmm();
+    useViewScale(*this, *view);
     if (fstyleDef->Text) text->load(fstyleDef->Text.get());
     drawText(view, Tpoints{QPoint(x, y)}, TextHeight, 0, 0, 0, value, 0, Txyvalues());
 }
@@ -341,7 +349,7 @@ void TstyleMan::DrawCaption(Tview* vw, int x, int y, int tipx, int tipy, double 
     QString v = value;
     v.remove(kSectionSign);
     if (v.isEmpty() || !vw || !vw->canvas) return;
-    ppmm = vw->ppmm();
+    useViewScale(*this, *vw);
     // A caption record without a symbol of its own draws none; the default symbol is put back as
     // it was, also when drawing fails.
     struct KeepSymbolType {
@@ -369,7 +377,7 @@ QRect TstyleMan::MeasureCaption(Tview* vw, int x, int y, int tipx, int tipy, dou
     QString v = value;
     v.remove(kSectionSign);
     if (v.isEmpty() || !vw) return QRect();
-    ppmm = vw->ppmm();
+    useViewScale(*this, *vw);
     caption->load(fstyleDef->cap.get());
     caption->setCaption(v);
     return caption->measure(vw->canvas, x, y, tipx, tipy, rotation, 0, 0);
@@ -380,7 +388,7 @@ void TstyleMan::DrawLineCaption(Tview* vw, int x, int y, double dx, double dy, c
     QString v = value;
     v.remove(kSectionSign);
     if (v.isEmpty() || !vw || !vw->canvas) return;
-    ppmm = vw->ppmm();
+    useViewScale(*this, *vw);
     double a = std::atan2(dy, dx);
 
     // Half the line's width, in millimetres, keeps the label clear of it.

@@ -150,6 +150,7 @@ void TrectPanel::clear()
     arrowType = 0;
     arrowPath = 5;
     backType = 1;
+    shadow = 0;   // a caption with no panel record throws no shadow left by the last one
     vmargin = sm->PixelWidth(1);
     hmargin = sm->PixelWidth(2);
     tipsize = sm->PixelWidth(3);

@@ -42,13 +42,6 @@ bool hasCaptionSymbol(const Tstyledef* sd, bool withBasedOn)
     return withBasedOn && sd->basedondef.join(QLatin1Char('\n')).contains(key);
 }
 
-TlineMan& lines()
-{
-    // The line service is made by its first user.
-    if (!lineMan) lineMan = new TlineMan();
-    return *lineMan;
-}
-
 double screenPpmm() { return os ? os->screenPPMM() : 96 / 25.4; }
 
 }  // namespace
@@ -88,7 +81,7 @@ bool TstyleMan::Patch(QPainter* canvas, const QRect& box, double aPpmm, bool wit
             caption->load(sd->cap.get());
             caption->setCaption(QStringLiteral("just_symbol"));
             int x = cx, y = cy;
-            if (sd->cap && sd->cap->lineJustify != 50) lines().LinePercentPoint(x, y, pts, sd->cap->lineJustify);
+            if (sd->cap && sd->cap->lineJustify != 50) ensureLineMan().LinePercentPoint(x, y, pts, sd->cap->lineJustify);
             if (!enabled) caption->symbol->colour = grayOf(caption->symbol->colour);
             caption->draw(canvas, x, y);
         }
@@ -242,19 +235,10 @@ void TstyleMan::RangePatch(QPainter* canvas, const QRect& box, Tstylesetrec* ssr
             const bool split = type == u"point" && (band.minsize != band.maxsize || band.minColour != band.maxColour
                                                     || band.minIntensity != band.maxIntensity);
             if (split) {
-                const int mid = (x1 + x2) / 2;
-                drawRangeStylePatch(canvas, ssr, cr, scratch.get(), band.stylename,
-                                    QRect(QPoint(x1, top), QPoint(mid - 1, bottom - 1)), cmin, band.minsize, enabled);
-                drawRangeStylePatch(canvas, ssr, cr, scratch.get(), band.stylename,
-                                    QRect(QPoint(mid, top), QPoint(x2 - 1, bottom - 1)), cmax, band.maxsize, enabled);
-                // The arrow between the halves: U+2192 stands for the symbol-font arrow.
-                QFont f = makeFont(QStringLiteral("DejaVu Sans"), os ? os->fontsize() : 9);
-                canvas->setFont(f);
-                canvas->setPen(Qt::black);
-                const QString arrow(QChar(0x2192));
-                const int w = QFontMetrics(f).horizontalAdvance(arrow);
-                canvas->drawText(QRect(mid - w / 2, top, w + 1, bottom - top), Qt::AlignCenter, arrow);
-                canvas->setFont(makeFont(os ? os->fontname() : QStringLiteral("Arial"), os ? os->fontsize() : 9));
+                splitRangeSwatch(canvas, cell, os ? os->fontsize() : 9, [&](const QRect& half, bool upper) {
+                    drawRangeStylePatch(canvas, ssr, cr, scratch.get(), band.stylename, half, upper ? cmax : cmin,
+                                        upper ? band.maxsize : band.minsize, enabled);
+                });
             } else {
                 drawRangeStylePatch(canvas, ssr, cr, scratch.get(), band.stylename, cell, cmin, band.minsize, enabled);
             }
@@ -272,17 +256,22 @@ void TstyleMan::drawRangeStylePatch(QPainter* canvas, Tstylesetrec* ssr, Tcolour
 {
     if (!canvas || !cr || !scratch) return;
     const QString type = cr->rangeType();
+    const int h = os ? os->gp(2) : 2, v = os ? os->gp(6) : 6;
+    const QMargins inset = type == u"fill" ? QMargins() : QMargins(h, v, h, v);
+    rangeStyleSwatch(canvas, ssr, type, scratch, stylename, cell, colour, size, screenPpmm(), inset, true, enabled);
+}
+
+bool TstyleMan::rangeStyleSwatch(QPainter* canvas, Tstylesetrec* ssr, const QString& type, Tstyledef* scratch,
+                                 const QString& stylename, const QRect& cell, TColor colour, double size,
+                                 double aPpmm, const QMargins& inset, bool withborder, bool enabled)
+{
+    if (!canvas || !scratch) return false;
     const QString name = stylename.isEmpty() ? QStringLiteral("default") : stylename;
-    if (!getStyle(ssr, name, ObjectCode(type), scratch)) return;
+    if (!getStyle(ssr, name, ObjectCode(type), scratch)) return false;
 
     canvas->setPen(qcolour(kSilver));
     canvas->setBrush(qcolour(enabled ? clWhite : kSilver));
     canvas->drawRect(cell.adjusted(0, 0, -1, -1));
-    QRect r = cell;
-    if (type != u"fill") {
-        const int h = os ? os->gp(2) : 2, v = os ? os->gp(6) : 6;
-        r.adjust(h, v, -h, -v);
-    }
     canvas->setPen(Qt::black);
 
     if (type == u"fill")
@@ -296,9 +285,30 @@ void TstyleMan::drawRangeStylePatch(QPainter* canvas, Tstylesetrec* ssr, Tcolour
         if (colour != TColor(-1)) scratch->setProperty(QStringLiteral("symbol.colour"), QString::number(colour));
     }
     scratch->rectangularPreview = true;
-    const double screen = screenPpmm();
-    ppmm = screen;
-    currentMp = screen > 0 ? scratch->previewscale / (screen * 1000) : 1;
+    // The preview's scale stands only for this swatch: the map's scale comes back after it.
+    const double keptPpmm = ppmm, keptMp = currentMp;
+    ppmm = aPpmm;
+    currentMp = aPpmm > 0 ? scratch->previewscale / (aPpmm * 1000) : 1;
     setStyleDef(scratch);
-    Patch(canvas, r, ppmm, true, enabled);
+    Patch(canvas, cell.marginsRemoved(inset), ppmm, withborder, enabled);
+    ppmm = keptPpmm;
+    currentMp = keptMp;
+    return true;
+}
+
+void TstyleMan::splitRangeSwatch(QPainter* canvas, const QRect& cell, double arrowPoints,
+                                 const std::function<void(const QRect& half, bool upper)>& half)
+{
+    if (!canvas) return;
+    const int mid = cell.left() + cell.width() / 2;
+    half(QRect(QPoint(cell.left(), cell.top()), QPoint(mid - 1, cell.bottom())), false);
+    half(QRect(QPoint(mid, cell.top()), cell.bottomRight()), true);
+    // U+2192 in a face that has it stands for the symbol font's arrow.
+    const QPen keepPen = canvas->pen();
+    canvas->setFont(makeFont(QStringLiteral("DejaVu Sans"), arrowPoints));
+    canvas->setPen(Qt::black);
+    const int h = cell.height();
+    canvas->drawText(QRect(mid - h, cell.top(), 2 * h, h), Qt::AlignCenter, QString(QChar(0x2192)));
+    canvas->setPen(keepPen);
+    canvas->setFont(makeFont(os ? os->fontname() : QStringLiteral("Arial"), os ? os->fontsize() : 9));
 }

@@ -224,10 +224,9 @@ void ThierarchyLines::DrawHierarchicalLine(Tview* vw, int level, const Txyvalues
         if (eq > 0)
             styledef->setProperty(item.left(eq).trimmed(), item.mid(eq + 1).trimmed());
     }
-    if (!lineMan)
-        lineMan = new TlineMan();
+    TlineMan& lm = ensureLineMan();
     if (line) {
         line->load(styledef);
-        line->Draw(vw->canvas, a, lineMan->closed(xy));
+        line->Draw(vw->canvas, a, lm.closed(xy));
     }
 }

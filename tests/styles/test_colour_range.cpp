@@ -534,3 +534,56 @@ TEST_F(RangeStyleBandTest, StyleBandsLeaveTheCurrentStyleAlone)
 }
 
 }   // namespace
+
+namespace {
+
+// Legend swatches and range patches paint style bands through the same swatch: both hand the
+// manager's scale and current style back, and a point band that changes between its ends shows
+// its two halves with one arrow on the middle.
+TEST_F(RangeStyleBandTest, LegendAndPatchSwatchesAgree)
+{
+    row(QStringLiteral("wood"), QStringLiteral("polygon"), QStringLiteral("fill.colour=red"));
+    row(QStringLiteral("road"), QStringLiteral("line"), QStringLiteral("line.colour=blue"));
+    row(QStringLiteral("well"), QStringLiteral("point"), QStringLiteral("symbol.colour=green"));
+    struct {
+        const char* type;
+        const char* style;
+        size_t arrows;
+    } cases[] = {{"fill", "wood", 0}, {"line", "road", 0}, {"point", "well", 1}};
+    Tstyledef mine;
+    for (const auto& c : cases) {
+        TcolourRange r;
+        r.setRangeType(QString::fromLatin1(c.type));
+        Tbandrec& b = r.getItem(0);
+        b.stylename = QString::fromLatin1(c.style);
+        b.minsize = 2;
+        b.maxsize = 5;
+        r.ssr = ssr.get();
+        sm->setStyleDef(&mine);
+        sm->ppmm = 7;
+        sm->currentMp = 3;
+        for (const bool legend : {true, false}) {
+            RecordingDevice dev(200, 100);
+            {
+                QPainter p(&dev);
+                if (legend)
+                    r.DrawBand(&p, 0, QRect(10, 10, 100, 30), 4);
+                else
+                    sm->RangePatch(&p, QRect(10, 10, 100, 30), ssr.get(), &r, 4);
+            }
+            const std::string what = std::string(c.type) + (legend ? " legend" : " patch");
+            EXPECT_DOUBLE_EQ(sm->ppmm, 7) << what;
+            EXPECT_DOUBLE_EQ(sm->currentMp, 3) << what;
+            EXPECT_EQ(sm->styleDef(), &mine) << what;
+            EXPECT_GT(dev.calls().size(), 1u) << what << ": the frame and the style";
+            std::vector<RecordedCall> arrows;
+            for (const auto& t : dev.callsOf(RecordedCall::Text))
+                if (t.text == QString(QChar(0x2192))) arrows.push_back(t);
+            ASSERT_EQ(arrows.size(), c.arrows) << what;
+            if (c.arrows) EXPECT_NEAR(arrows[0].points.front().x(), 60, 8) << what;
+        }
+    }
+    sm->setStyleDef(nullptr);
+}
+
+}   // namespace

@@ -264,4 +264,28 @@ TEST_F(CaptionTest, UnplaceableRotationIsReported)
     EXPECT_EQ(r, measured(200, 150)) << "left where it would stand without the offset";
 }
 
+// A caption loaded with no record after one with a shadowed panel draws its panel without the shadow.
+TEST_F(CaptionTest, CaptionWithoutRecordDropsTheLastShadow)
+{
+    auto blackFills = [this] {   // the panel body filled black: its shadow
+        RecordingDevice dev;
+        drawRecorded(dev, 100, 100);
+        size_t n = 0;
+        for (const auto& c : dev.calls())
+            if (c.kind == RecordedCall::Polygon && c.brush.style() != Qt::NoBrush && c.brush.color() == Qt::black) ++n;
+        return n;
+    };
+    TcaptionData rec;
+    rec.panel->shadow = 2;
+    rec.panel->backType = 1;
+    rec.font->height = 5;
+    cap->load(&rec);
+    ASSERT_EQ(cap->panel->shadow, 8);
+    EXPECT_GT(blackFills(), 0u) << "the shadow";
+    cap->load(nullptr);
+    cap->text->height = 5;
+    EXPECT_EQ(cap->panel->shadow, 0);
+    EXPECT_EQ(blackFills(), 0u);
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 #include "bitmap.h"
 #include "i_base.h"
 #include "i_style.h"
+#include "i_style_def.h"
 #include "style_test_util.h"
 #include "i_style_draw.h"
 #include "i_style_filldraw.h"
@@ -9,6 +10,7 @@
 #include "recording_painter.h"
 #include <QPainter>
 #include <QPainterPath>
+#include <QPicture>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -319,6 +321,63 @@ TEST_F(FillTest, EdgeBandShowsInsideAtItsOpacity)
     EXPECT_NEAR(GetGValue(band), 128, 2);
     EXPECT_EQ(pixelColour(im, 30, 8), clWhite) << "outside the ring";
     EXPECT_EQ(pixelColour(im, 30, 30), clWhite) << "beyond the band";
+}
+
+// The band keeps its opacity on a canvas whose pixels cannot be read back: a picture played later,
+// as a printer or PDF receives it.
+TEST_F(FillTest, EdgeBandKeepsItsOpacityWithoutCanvasPixels)
+{
+    TfillDraw fd;
+    fd.edgewidth = 8;
+    fd.edgeopacity = 50;
+    fd.edgecolour = 0x0000FF;
+    const Tpoints square{{10, 10}, {50, 10}, {50, 50}, {10, 50}};
+    QPicture pic;
+    {
+        QPainter p(&pic);
+        fd.DrawPerimeter(&p, square, QRect(0, 0, 60, 60));
+    }
+    QImage played = whiteCanvas(60, 60);
+    {
+        QPainter p(&played);
+        pic.play(&p);
+    }
+    const TColor band = pixelColour(played, 30, 11);
+    EXPECT_EQ(GetRValue(band), 255);
+    EXPECT_NEAR(GetGValue(band), 128, 2) << "the band at half strength, not full";
+    EXPECT_EQ(pixelColour(played, 30, 30), clWhite);
+}
+
+// A second fill's renderer is made once and reused for every polygon after; a style without a
+// second fill between them draws none.
+TEST_F(FillTest, SecondFillRendererIsReusedAndDrawnOnlyWhenAsked)
+{
+    Tstyledef withSecond, plain;
+    for (Tstyledef* sd : {&withSecond, &plain}) sd->setProperty(QStringLiteral("fill.opacity"), QStringLiteral("0"));
+    auto second = std::make_shared<Tstyledef>();
+    second->setProperty(QStringLiteral("fill.colour"), QStringLiteral("red"));
+    second->setProperty(QStringLiteral("fill.opacity"), QStringLiteral("100"));
+    ASSERT_TRUE(withSecond.Fill);
+    withSecond.Fill->secondSD = second;
+    auto drawn = [](TfillDraw& fd) {
+        QImage im = whiteCanvas(20, 20);
+        {
+            QPainter p(&im);
+            fd.Draw(&p, QRect(0, 0, 20, 20));
+        }
+        return pixelColour(im, 10, 10);
+    };
+    TfillDraw fd;
+    fd.load(&withSecond);
+    const TfillDraw* made = fd.secondFd.get();
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(drawn(fd), clRed);
+    fd.load(&plain);
+    EXPECT_EQ(drawn(fd), clWhite) << "no second fill for a style without one";
+    EXPECT_EQ(fd.secondFd.get(), made) << "kept for the next polygon that has one";
+    fd.load(&withSecond);
+    EXPECT_EQ(fd.secondFd.get(), made);
+    EXPECT_EQ(drawn(fd), clRed);
 }
 
 }   // namespace

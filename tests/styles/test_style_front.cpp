@@ -292,4 +292,30 @@ TEST_F(StyleFrontTest, LineCaptionsAboveTheLineStayUprightWhicheverWayItRuns)
     EXPECT_GT(sm->LastCaptionBox.center().y(), 150);
 }
 
+// Ground-sized styles follow the view's metres per pixel, whatever a preview left behind.
+TEST_F(StyleFrontTest, EveryOperationTakesTheMetresPerPixelOfItsView)
+{
+    Tstyledef sd;
+    sd.setProperty(QStringLiteral("text.height"), QStringLiteral("20"));
+    const std::function<void()> ops[] = {
+        [&] { sm->Point(&view, 5, 5); },
+        [&] { sm->Polyline(&view, square, false); },
+        [&] { sm->Polygon(&view, square, TiList{}); },
+        [&] { sm->TextObject(&view, 50, 50, 12, QStringLiteral("Abc")); },
+        [&] { sm->TextObject(&view, Txyvalues{{0, 0}}, &sd); },
+        [&] { sm->DrawCaption(&view, 50, 50, QStringLiteral("Abc")); },
+        [&] { sm->MeasureCaption(&view, 50, 50, -1000, -1000, 0, QStringLiteral("Abc")); },
+        [&] { sm->DrawLineCaption(&view, 50, 50, 1, 0, QStringLiteral("Abc")); },
+    };
+    double mp = 10;
+    for (const auto& op : ops) {
+        mp += 2.5;
+        view.setMp(mp);
+        sm->currentMp = 0.001;   // a preview's scale
+        op();
+        ASSERT_GT(view.mp(), 1);
+        EXPECT_DOUBLE_EQ(sm->currentMp, view.mp());
+    }
+}
+
 }  // namespace

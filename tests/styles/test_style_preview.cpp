@@ -253,3 +253,35 @@ TEST_F(StylePreviewTest, PointsFillTheBoxHeightUnlessShownAtTheirRealSize)
 }
 
 }  // namespace
+
+// ---- the range preview's scale ----
+#include "style_store_fixture.h"
+
+namespace {
+
+class RangePatchScaleTest : public StyleRowsFixture {};
+
+// A range preview draws its style swatches at the screen's preview scale, then hands the map's
+// pixels per millimetre and metres per pixel back.
+TEST_F(RangePatchScaleTest, StyleSwatchesLeaveTheMapScaleAsItWas)
+{
+    row(QStringLiteral("wood"), QStringLiteral("polygon"), QStringLiteral("fill.colour=red"));
+    TcolourRange r;
+    r.setRangeType(QStringLiteral("fill"));
+    r.getItem(0).stylename = QStringLiteral("wood");
+    sm->ppmm = 7;
+    sm->currentMp = 3;
+    QImage im(60, 20, QImage::Format_ARGB32_Premultiplied);
+    im.fill(Qt::white);
+    {
+        QPainter p(&im);
+        sm->RangePatch(&p, QRect(0, 0, 60, 20), ssr.get(), &r, 4);
+    }
+    const QColor c = im.pixelColor(30, 10);
+    EXPECT_GT(c.red(), 200) << "the swatch was drawn";
+    EXPECT_LT(c.green(), 160);
+    EXPECT_DOUBLE_EQ(sm->ppmm, 7);
+    EXPECT_DOUBLE_EQ(sm->currentMp, 3);
+}
+
+}  // namespace
