@@ -56,7 +56,9 @@ void ensureStyleUnitEnd() { static StyleUnitEnd unitEnd; }
 
 Tstyledef::TsecondFillResolver Tstyledef::secondFillResolver = [](Tstyledef* second, Tstylesetrec* ssr,
                                                                   const QString& name) {
-    return ensureStyleMan()->getStyle(ssr, name, second, nullptr, 6, false);
+    // Only a style the set holds is a second fill; the manager would hand back a default one.
+    TstyleMan* sm = ensureStyleMan();
+    return sm->styleExists(ssr, 6, name) && sm->getStyle(ssr, name, second, nullptr, 6, false);
 };
 
 Tstyledef::Tstyledef() { clear(); }

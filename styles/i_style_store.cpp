@@ -209,13 +209,6 @@ QString insertSql(const QStringList& columns, const QStringList& values)
 
 using namespace styleStore;
 
-namespace {
-
-// Polygon styles whose second fill is being resolved; one met again closes a loop.
-QStringList resolvingSecondFills;
-
-}   // namespace
-
 // ---- lines ----
 
 QStringList TstyleMan::definitionLines(const QString& text)
@@ -323,33 +316,8 @@ bool TstyleMan::getStyle(Tstylesetrec* ssr, const QString& name, Tstyledef* sd, 
             t.exec(insertSql({QStringLiteral("qv_name"), QStringLiteral("qv_type")},
                              {TsqlBase::q(name), TsqlBase::q(typeWord(obtype))}));
         }
-        const QString key = QString::number(reinterpret_cast<quintptr>(ssr)) + QLatin1Char('/') + name;
-        const bool again = obtype == 6 && resolvingSecondFills.contains(key);
-        if (again) {
-            // A second fill that leads back to a style being resolved: its lines are there,
-            // its records and its own second fill are left out to end the loop.
-            qCWarning(lcStyles) << "second fill loop at polygon style" << name;
-            return true;
-        }
-        if (obtype == 6)
-            resolvingSecondFills << key;
-        struct Pop {
-            bool on;
-            ~Pop()
-            {
-                if (on)
-                    resolvingSecondFills.removeLast();
-            }
-        } pop{obtype == 6};
         step = QStringLiteral("e");
         sd->refresh();
-        step = QStringLiteral("f");
-        // The refresh may have resolved the second fill already; it is not done twice.
-        if (obtype == 6 && sd->Fill && !sd->Fill->secondfill.isEmpty()
-            && !(sd->Fill->secondSD && sd->Fill->secondSD->name == sd->Fill->secondfill.trimmed())) {
-            sd->Fill->secondSD = std::shared_ptr<Tstyledef>(new Tstyledef());
-            getStyle(ssr, sd->Fill->secondfill, sd->Fill->secondSD.get(), nullptr, 6, false);
-        }
     } catch (const std::exception& e) {
         // Records and lists allocate; a failure leaves the style as far as it got.
         qCWarning(lcStyles) << "getStyle failed at" << step << e.what();
