@@ -153,15 +153,18 @@ QImage* Tstylesetrec::cachedBitmap(const QString& name)
 {
     for (auto& entry : fBitmaps)
         if (entry.first.compare(name, Qt::CaseInsensitive) == 0)
-            return entry.second.get();
+            return entry.second->isNull() ? nullptr : entry.second.get();   // an emptied entry is to be read again
     return nullptr;
 }
 
 QImage* Tstylesetrec::cacheBitmap(const QString& name, std::unique_ptr<QImage> bm)
 {
+    if (!bm)
+        return nullptr;
     for (auto& entry : fBitmaps)
         if (entry.first.compare(name, Qt::CaseInsensitive) == 0) {
-            entry.second = std::move(bm);
+            // The same object: records and renderers that point at it see the new picture.
+            *entry.second = std::move(*bm);
             return entry.second.get();
         }
     fBitmaps.emplace_back(name, std::move(bm));

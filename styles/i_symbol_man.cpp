@@ -104,19 +104,6 @@ Tcache::iterator cached(Tstylesetrec* ssr, const QString& name)
                         [&](const auto& item) { return item.first.compare(name, Qt::CaseInsensitive) == 0; });
 }
 
-// Elements of the symbols handed out keep bitmaps of the cache, not owned: a bitmap about to be
-// freed must not be left behind in them.
-void forgetBitmap(Tsymbol* sym, const QImage* image)
-{
-    if (!sym)
-        return;
-    if (sym->bm == image)
-        sym->bm = nullptr;
-    for (auto& e : sym->elements)
-        if (e->bm == image)
-            e->bm = nullptr;
-}
-
 }   // namespace
 
 TsymbolMan::TsymbolMan() : TsymbolMan(libraryIni ? libraryIni->db : nullptr) {}
@@ -232,8 +219,8 @@ QImage* TsymbolMan::storedBitmap(Tstylesetrec* ssr, const QString& name)
 {
     if (!dbOf(ssr) || name.isEmpty())
         return nullptr;
-    if (auto it = cached(ssr, name); it != ssr->bitmaps().end())
-        return it->second.get();
+    if (QImage* found = ssr->cachedBitmap(name))
+        return found;
     QByteArray data;
     if (!bitmapData(ssr->db(), name, data))
         return nullptr;
@@ -242,9 +229,7 @@ QImage* TsymbolMan::storedBitmap(Tstylesetrec* ssr, const QString& name)
         qCWarning(lcStyles) << "the bitmap row" << name << "holds no readable image";
         return nullptr;
     }
-    QImage* result = image.get();
-    ssr->bitmaps().emplace_back(name, std::move(image));
-    return result;
+    return ssr->cacheBitmap(name, std::move(image));   // an emptied entry is filled in place
 }
 
 QImage* TsymbolMan::getBitmap(Tstylesetrec* ssr, const QString& name)
@@ -265,9 +250,7 @@ QImage* TsymbolMan::getBitmap(Tstylesetrec* ssr, const QString& name)
     }
     if (!writeBitmapRow(ssr->db(), name, imageData(*image)))
         qCWarning(lcStyles) << "the bitmap" << name << "could not be stored in the style set";
-    QImage* result = image.get();
-    ssr->bitmaps().emplace_back(name, std::move(image));
-    return result;
+    return ssr->cacheBitmap(name, std::move(image));   // an emptied entry is filled in place
 }
 
 void TsymbolMan::UpdateBitmap(Tstylesetrec* ssr, const QString& name, std::unique_ptr<QImage>& bm)
@@ -284,11 +267,9 @@ void TsymbolMan::UpdateBitmap(Tstylesetrec* ssr, const QString& name, std::uniqu
             *it->second = std::move(*bm);   // the same object: symbols that show it see the new picture
         bm.reset();
     } else if (it != ssr->bitmaps().end()) {
-        const QImage* old = it->second.get();
-        forgetBitmap(symb.get(), old);
-        if (styleMan)
-            forgetBitmap(styleMan->fsym.get(), old);
-        ssr->bitmaps().erase(it);
+        // Records and renderers of any style may still point at the cached object: it stays,
+        // empty, and is filled again when the bitmap comes back.
+        *it->second = QImage();
         db->Delete(table(), where(kBitmap, name));
     }
 }

@@ -175,8 +175,9 @@ TEST_F(StyleSetTest, BitmapRowsAndTheCache)
     EXPECT_EQ(set.cachedBitmap(QStringLiteral("FLAG")), first);
     QImage* second = set.cacheBitmap(QStringLiteral("Flag"), std::make_unique<QImage>(3, 3, QImage::Format_RGB32));
     EXPECT_EQ(set.bitmaps().size(), 1u);
+    EXPECT_EQ(second, first);   // the same object: records pointing at it see the new picture
     EXPECT_EQ(set.cachedBitmap(QStringLiteral("flag")), second);
-    EXPECT_EQ(second->width(), 3);
+    EXPECT_EQ(first->width(), 3);
     set.reload();
     EXPECT_TRUE(set.bitmaps().empty());
 }

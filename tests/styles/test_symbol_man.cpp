@@ -140,12 +140,20 @@ TEST_F(SymbolManTest, UpdateBitmapReplacesInPlaceOrDrops)
                                  QStringLiteral("qv_type = 'bitmap'"), data));
     EXPECT_EQ(QImage::fromData(data).pixel(0, 0), qRgb(0, 255, 0));
 
-    // Dropping it forgets it everywhere it was shown.
+    // Dropping it empties the cached object, which records and renderers may still point at;
+    // the bitmap coming back fills that same object again.
     std::unique_ptr<QImage> none;
     man.UpdateBitmap(ssr.get(), QStringLiteral("a.png"), none);
-    EXPECT_TRUE(ssr->bitmaps().empty());
     EXPECT_EQ(rows(QStringLiteral("qv_type = 'bitmap'")), 0);
-    EXPECT_EQ(shown->bm, nullptr);
+    EXPECT_EQ(shown->bm, cached);
+    EXPECT_TRUE(cached->isNull());
+    EXPECT_EQ(man.getBitmap(ssr.get(), QStringLiteral("a.png")), nullptr);
+    auto blue = std::make_unique<QImage>(3, 3, QImage::Format_RGB32);
+    blue->fill(qRgb(0, 0, 255));
+    man.UpdateBitmap(ssr.get(), QStringLiteral("a.png"), blue);
+    EXPECT_EQ(man.getBitmap(ssr.get(), QStringLiteral("a.png")), cached);
+    EXPECT_EQ(cached->pixel(0, 0), qRgb(0, 0, 255));
+    EXPECT_EQ(ssr->bitmaps().size(), 1u);
     ensureStyleMan()->fsym->clear();
 }
 
