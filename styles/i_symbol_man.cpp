@@ -289,13 +289,21 @@ void TsymbolMan::PurgeBitmaps(Tstylesetrec* ssr)
         return;
     QStringList bitmaps;
     if (BitmapList(ssr, bitmaps)) {
+        // Symbols name their bitmaps in "bitmap file=" lines, styles in "symbol.filename=" lines
+        // (also under "caption.", "fill." and the other records).
         std::set<QString> used;
         QStringList definitions;
-        db->getColumnValues(table(), QStringLiteral("qv_definition"), whereType(kSymbol), definitions);
+        db->getColumnValues(table(), QStringLiteral("qv_definition"),
+                            QStringLiteral("IFNULL(qv_type, '') <> ") + TsqlBase::q(kBitmap), definitions);
         for (const QString& definition : definitions)
-            for (const QString& line : lines(definition))
-                if (line.contains(QLatin1String("bitmap file=")))
-                    used.insert(line.mid(line.indexOf(QLatin1Char('=')) + 1));
+            for (const QString& line : lines(definition)) {
+                const qsizetype eq = line.indexOf(QLatin1Char('='));
+                if (eq < 0)
+                    continue;
+                const QStringView key = QStringView(line).left(eq);
+                if (key.endsWith(QLatin1String("bitmap file")) || key.endsWith(QLatin1String("symbol.filename")))
+                    used.insert(line.mid(eq + 1));
+            }
         Ttransaction trans(db);
         for (const QString& name : bitmaps)
             if (!used.count(name))

@@ -74,11 +74,18 @@ TEST_F(SymbolManTest, PurgeBitmapsKeepsTheBitmapsSymbolsName)
     insertBitmap(QStringLiteral("used.png"), png(qRgb(255, 0, 0)));
     insertBitmap(QStringLiteral("unused.png"), png(qRgb(0, 255, 0)));
     insertBitmap(QStringLiteral("s"), png(qRgb(0, 0, 255)));   // named like a symbol, used by none
+    // Styles name bitmaps of their own records too.
+    insert(QStringLiteral("p"), QStringLiteral("point"), QStringLiteral("symbol.filename=point.png"));
+    insert(QStringLiteral("c"), QStringLiteral("text"), QStringLiteral("caption.symbol.filename=caption.png"));
+    insert(QStringLiteral("f"), QStringLiteral("polygon"), QStringLiteral("fill.colour=red\r\nfill.symbol.filename=fill.png"));
+    for (const char* name : {"point.png", "caption.png", "fill.png"})
+        insertBitmap(QString::fromLatin1(name), png(qRgb(9, 9, 9)));
     ssr->bitmapschanged = true;
     man.PurgeBitmaps(ssr.get());
     QStringList left;
     EXPECT_TRUE(man.BitmapList(ssr.get(), left));
-    EXPECT_EQ(left, QStringList{QStringLiteral("used.png")});
+    left.sort();
+    EXPECT_EQ(left, (QStringList{"caption.png", "fill.png", "point.png", "used.png"}));
     EXPECT_FALSE(ssr->bitmapschanged);
     EXPECT_EQ(rows(QStringLiteral("qv_type = 'symbol'")), 2);
 }
