@@ -553,8 +553,7 @@ bool TstyleMan::amendStyle(Tstylesetrec* ssr, int obtype, double styleNum, const
     if (hasNumberColumn(db))
         sql += QStringLiteral(", qv_number = ") + numberLiteral(styleNum);
     TwriteTrans t(db);
-    t.exec(sql + QStringLiteral(" WHERE ") + where);
-    return true;
+    return t.exec(sql + QStringLiteral(" WHERE ") + where);
 }
 
 bool TstyleMan::saveModifiedStyle(Tstylesetrec* ssr, Tstyledef* sd, const QString& newname, bool asBasedOn)

@@ -191,6 +191,13 @@ TEST_F(StyleStoreTest, AmendDropsDefaultTextsButNotEqualNumbers)
     // A style that does not exist is added with the type and number given.
     EXPECT_TRUE(sm->amendStyle(ssr.get(), 1, 9, QStringLiteral("new"), {"symbol.size=6"}));
     EXPECT_EQ(rows().back(), (StoredStyle{"new", "point", "symbol.size=6", "", 9}));
+
+    // An update the database refuses is no success.
+    ASSERT_TRUE(db.ExecSQL(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON qv_styles "
+                                          "BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+    EXPECT_FALSE(sm->amendStyle(ssr.get(), 2, 4, QStringLiteral("r"), {"line.gap=7"}));
+    EXPECT_EQ(column("qv_definition", "line", "r"), QStringLiteral("line.colour=red\r\nline.gap=3\r\nline.width=0.2"));
+    EXPECT_FALSE(db.inTransaction());
 }
 
 TEST_F(StyleStoreTest, RenameFollowsBasedOnNamesAndRefusesATakenName)
