@@ -351,6 +351,12 @@ void Tstyledef::refresh()
         step = lit("c");
         description.clear();
         previewscale = 10000;
+        // As clear() leaves them: a key the lines no longer hold must not keep its old value.
+        sizeOnTheGround = false;
+        showInLegend = true;
+        priority = 0;
+        rectangularPreview = true;
+        straightPreview = false;
         step = lit("d");
         storeValues = false;
         step = lit("e");
