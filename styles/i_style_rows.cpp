@@ -15,8 +15,6 @@ using namespace symbolRows;
 
 namespace {
 
-TliteDB* dbOf(Tstylesetrec* ssr) { return ssr ? ssr->db() : nullptr; }
-
 QString word(const QString& group, const QString& term) { return os ? os->wd(group, term) : term; }
 
 QStringList rangeNames(TliteDB* db, const QString& typestr)

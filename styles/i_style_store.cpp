@@ -175,10 +175,10 @@ QString styleTypesCondition()
     return QStringLiteral("qv_type IN ('polygon','line','point','text')");
 }
 
-TwriteTrans::TwriteTrans(TliteDB* db) : fdb(db), own(!db->inTransaction())
+TwriteTrans::TwriteTrans(TliteDB* db) : fdb(db), own(db && !db->inTransaction())
 {
-    if (own)
-        fdb->beginUpdate();
+    if (own && !fdb->beginUpdate())
+        own = false;
 }
 
 TwriteTrans::~TwriteTrans()
@@ -194,7 +194,7 @@ bool TwriteTrans::exec(const QString& sql, const memArray& blobs)
 {
     if (failed)
         return false;
-    if (!fdb->ExecSQL(sql, blobs, true))
+    if (!fdb || !fdb->ExecSQL(sql, blobs, true))
         failed = true;
     return !failed;
 }

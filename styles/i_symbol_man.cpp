@@ -85,8 +85,6 @@ namespace {
 const QString kSymbol = QStringLiteral("symbol");
 const QString kBitmap = QStringLiteral("bitmap");
 
-TliteDB* dbOf(Tstylesetrec* ssr) { return ssr ? ssr->db() : nullptr; }
-
 QStringList symbolNames(TliteDB* db)
 {
     QStringList names;
