@@ -343,6 +343,8 @@ void Tstyledef::refresh()
         return;
     }
     QString step = lit("a");
+    QString key, value;
+    qsizetype lineNo = 0;
     const bool keepStore = storeValues, keepModified = storeModifiedValues;
     try {
         freeRecords();
@@ -363,15 +365,15 @@ void Tstyledef::refresh()
         storeModifiedValues = false;
         step = lit("f");
         const QStringList lines = resolvedList();
-        step = lit("g");
-        QString key, value;
-        for (qsizetype n = 0; n < lines.size(); ++n) {
-            splitLine(lines.at(n), key, value);
-            step = lit("i %1 %2 %3").arg(n).arg(key, value);
+        step = lit("i");   // the line is named only when one fails
+        for (lineNo = 0; lineNo < lines.size(); ++lineNo) {
+            splitLine(lines.at(lineNo), key, value);
             setProperty(key, value);
         }
         step = lit("h");
     } catch (...) {
+        if (step == QLatin1String("i"))
+            step = lit("i %1 %2 %3").arg(lineNo).arg(key, value);
         beep();
         showStatus(lit("styledef refresh: ") + step);
         qCWarning(lcStyles).noquote() << QStringLiteral("style \"%1\": refresh stopped at %2").arg(name, step);
