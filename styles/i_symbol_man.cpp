@@ -313,11 +313,11 @@ void TsymbolMan::PurgeBitmaps(Tstylesetrec* ssr)
 
 Tsymbol* TsymbolMan::getbasic(const QString& name)
 {
+    // From the definitions kept at build: no query of the table for each lookup.
     const qsizetype i = basicSymbols.indexOf(name);
-    if (i < 0 || !fdb)
+    if (i < 0 || i >= basicDefinitions.size())
         return nullptr;
-    symb->setDefinition(fdb->getColumnValue(QStringLiteral("basic symbols"), QStringLiteral("qv_definition"),
-                                            QStringLiteral("qv_name = ") + TsqlBase::q(name)));
+    symb->setDefinition(basicDefinitions.at(i));
     symb->setName(name);
     symb->isPredefined = true;
     symb->uid = basicIds[size_t(i)];

@@ -198,6 +198,12 @@ TEST_F(BasicSymbolsTest, CountWithAndWithoutTheUkSplitCircle)
     EXPECT_EQ(rowCount(), 41);
     EXPECT_EQ(uk.basicSymbols.at(1), QStringLiteral("solid circle"));
     EXPECT_EQ(uk.basicSymbols.last(), QStringLiteral("font symbol"));
+
+    // Lookups use the definitions kept at build, not the table.
+    ASSERT_TRUE(lib.ExecSQL(QStringLiteral("UPDATE \"basic symbols\" SET qv_definition = 'count=0'")));
+    Tsymbol* circle = uk.getbasic(QStringLiteral("solid circle"));
+    ASSERT_NE(circle, nullptr);
+    EXPECT_EQ(circle->count(), 1);
 }
 
 TEST_F(BasicSymbolsTest, EachBasicSymbolHasItsIdElementsAndFrame)
