@@ -310,8 +310,9 @@ public:
     // ---- exchange ----
     // Copies the named styles (null: every row; each name with its type code) from one set to
     // another; an existing style is updated with overwrite, else the copy takes a free name
-    // ("name (1)" ...). Bitmaps named by "symbol.filename=" lines go along.
-    void Importstyles(Tstylesetrec* source, Tstylesetrec* target, const std::vector<TnamedCode>* names,
+    // ("name (1)" ...). Bitmaps named by "symbol.filename=" lines go along. All in one transaction:
+    // false, and the target as it was, when a write failed.
+    bool Importstyles(Tstylesetrec* source, Tstylesetrec* target, const std::vector<TnamedCode>* names,
                       bool overwrite);
     // Imports a sectioned file ([section], "style type", "name", key=value lines). With replace the
     // table is emptied first, all in one transaction: a failure keeps the old table. False when

@@ -56,7 +56,9 @@ void ensureStyleUnitEnd() { static StyleUnitEnd unitEnd; }
 
 Tstyledef::TsecondFillResolver Tstyledef::secondFillResolver = [](Tstyledef* second, Tstylesetrec* ssr,
                                                                   const QString& name) {
-    return ensureStyleMan()->getStyle(ssr, name, second, nullptr, 6, false);
+    // Only a style the set holds is a second fill; the manager would hand back a default one.
+    TstyleMan* sm = ensureStyleMan();
+    return sm->styleExists(ssr, 6, name) && sm->getStyle(ssr, name, second, nullptr, 6, false);
 };
 
 Tstyledef::Tstyledef() { clear(); }
@@ -341,6 +343,8 @@ void Tstyledef::refresh()
         return;
     }
     QString step = lit("a");
+    QString key, value;
+    qsizetype lineNo = 0;
     const bool keepStore = storeValues, keepModified = storeModifiedValues;
     try {
         freeRecords();
@@ -349,21 +353,27 @@ void Tstyledef::refresh()
         step = lit("c");
         description.clear();
         previewscale = 10000;
+        // As clear() leaves them: a key the lines no longer hold must not keep its old value.
+        sizeOnTheGround = false;
+        showInLegend = true;
+        priority = 0;
+        rectangularPreview = true;
+        straightPreview = false;
         step = lit("d");
         storeValues = false;
         step = lit("e");
         storeModifiedValues = false;
         step = lit("f");
         const QStringList lines = resolvedList();
-        step = lit("g");
-        QString key, value;
-        for (qsizetype n = 0; n < lines.size(); ++n) {
-            splitLine(lines.at(n), key, value);
-            step = lit("i %1 %2 %3").arg(n).arg(key, value);
+        step = lit("i");   // the line is named only when one fails
+        for (lineNo = 0; lineNo < lines.size(); ++lineNo) {
+            splitLine(lines.at(lineNo), key, value);
             setProperty(key, value);
         }
         step = lit("h");
     } catch (...) {
+        if (step == QLatin1String("i"))
+            step = lit("i %1 %2 %3").arg(lineNo).arg(key, value);
         beep();
         showStatus(lit("styledef refresh: ") + step);
         qCWarning(lcStyles).noquote() << QStringLiteral("style \"%1\": refresh stopped at %2").arg(name, step);

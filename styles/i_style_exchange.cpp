@@ -7,6 +7,7 @@
 #include "i_style.h"
 #include "i_style_def.h"
 #include "i_style_store_internal.h"
+#include "i_symbol_rows.h"
 #include "i_base.h"
 #include "jpegcodec.h"
 #include "styleslog.h"
@@ -276,15 +277,70 @@ bool sameFile(const QString& a, const QString& b)
 
 // ---- between style sets ----
 
-void TstyleMan::Importstyles(Tstylesetrec* source, Tstylesetrec* target, const std::vector<TnamedCode>* names,
+namespace {
+
+// Copies rows (type word, name) between two style tables in one transaction; false, and the
+// target as it was, when a write failed. "bitmap" rows go with their image data.
+bool copyStyleRows(TliteDB* sdb, TliteDB* tdb, const std::vector<std::pair<QString, QString>>& wanted, bool overwrite)
+{
+    if (!hasNumberColumn(tdb))
+        tdb->addField(table(), QStringLiteral("qv_number"), 6, QStringLiteral("0"));
+    TwriteTrans t(tdb);
+    const QString bitmapType = QStringLiteral("bitmap");
+    auto copyBitmap = [&](const QString& name) {
+        QByteArray data;
+        if (tdb->exists(table(), symbolRows::where(bitmapType, name)) || !symbolRows::bitmapData(sdb, name, data))
+            return;
+        t.exec(insertSql({QStringLiteral("qv_name"), QStringLiteral("qv_type"), QStringLiteral("qv_preview")},
+                         {TsqlBase::q(name), TsqlBase::q(bitmapType), QStringLiteral("?1")}),
+               {&data});
+    };
+    for (const auto& [type, name] : wanted) {
+        if (t.failed)
+            break;
+        if (type == bitmapType) {
+            copyBitmap(name);
+            continue;
+        }
+        TstyleRow row;
+        if (!readRow(sdb, nameCondition(type, name), row)) {
+            qCInfo(lcStyles) << "Importstyles: no" << type << "style" << name << "in the source; skipped";
+            continue;
+        }
+        const bool present = tdb->exists(table(), nameCondition(type, name));
+        if (present && overwrite)
+            t.exec(QStringLiteral("UPDATE ") + table() + QStringLiteral(" SET qv_definition = ")
+                   + TsqlBase::q(row.definition) + QStringLiteral(", ") + basedOnCol() + QStringLiteral(" = ")
+                   + TsqlBase::q(row.basedOn) + QStringLiteral(", qv_number = ") + numberLiteral(row.number)
+                   + QStringLiteral(" WHERE ") + nameCondition(type, name));
+        else
+            t.exec(insertSql({QStringLiteral("qv_type"), QStringLiteral("qv_name"), QStringLiteral("qv_definition"),
+                              basedOnCol(), QStringLiteral("qv_number")},
+                             {TsqlBase::q(type), TsqlBase::q(present ? Tos::UniqueName(namesOfType(tdb, type), name) : name),
+                              TsqlBase::q(row.definition), TsqlBase::q(row.basedOn), numberLiteral(row.number)}));
+        const int code = TstyleMan::ObjectCode(type);
+        if (code != 1 && code != 2 && code != 6)
+            continue;
+        for (const QString& line : TstyleMan::definitionLines(row.definition))
+            if (line.contains(QLatin1String("symbol.filename=")))
+                copyBitmap(valueOf(line));
+    }
+    if (t.failed)
+        qCWarning(lcStyles) << "copying styles into" << tdb->database() << "failed; the target is left as it was";
+    return !t.failed;
+}
+
+}   // namespace
+
+bool TstyleMan::Importstyles(Tstylesetrec* source, Tstylesetrec* target, const std::vector<TnamedCode>* names,
                              bool overwrite)
 {
     TliteDB* sdb = dbOf(source);
     TliteDB* tdb = dbOf(target);
-    if (!sdb || !tdb || (names && names->empty()))
-        return;
-    if (!hasNumberColumn(tdb))
-        tdb->addField(table(), QStringLiteral("qv_number"), 6, QStringLiteral("0"));
+    if (!sdb || !tdb)
+        return false;
+    if (names && names->empty())
+        return true;
     // Type words as the rows hold them, so that rows of other kinds keep theirs.
     std::vector<std::pair<QString, QString>> wanted;   // type word, name
     if (names) {
@@ -296,46 +352,7 @@ void TstyleMan::Importstyles(Tstylesetrec* source, Tstylesetrec* target, const s
             if (seen.insert({r.type, r.name}).second)
                 wanted.emplace_back(r.type, r.name);
     }
-    for (const auto& [type, name] : wanted) {
-        TstyleRow row;
-        if (!readRow(sdb, nameCondition(type, name), row)) {
-            qCInfo(lcStyles) << "Importstyles: no" << type << "style" << name << "in the source; skipped";
-            continue;
-        }
-        const bool present = tdb->exists(table(), nameCondition(type, name));
-        QString newname = name;
-        if (present && !overwrite)
-            newname = Tos::UniqueName(namesOfType(tdb, type), name);
-        {
-            TwriteTrans t(tdb);
-            if (present && overwrite)
-                t.exec(QStringLiteral("UPDATE ") + table() + QStringLiteral(" SET qv_definition = ")
-                       + TsqlBase::q(row.definition) + QStringLiteral(", ") + basedOnCol() + QStringLiteral(" = ")
-                       + TsqlBase::q(row.basedOn) + QStringLiteral(", qv_number = ") + numberLiteral(row.number)
-                       + QStringLiteral(" WHERE ") + nameCondition(type, name));
-            else
-                t.exec(insertSql({QStringLiteral("qv_type"), QStringLiteral("qv_name"), QStringLiteral("qv_definition"),
-                                  basedOnCol(), QStringLiteral("qv_number")},
-                                 {TsqlBase::q(type), TsqlBase::q(newname), TsqlBase::q(row.definition),
-                                  TsqlBase::q(row.basedOn), numberLiteral(row.number)}));
-        }
-        const int code = ObjectCode(type);
-        if (code != 1 && code != 2 && code != 6)
-            continue;
-        for (const QString& line : definitionLines(row.definition)) {
-            if (!line.contains(QLatin1String("symbol.filename=")))
-                continue;
-            const QString bitmap = valueOf(line);
-            const QString where = QStringLiteral("IFNULL(qv_name, '') = ") + TsqlBase::q(bitmap);
-            QByteArray data;
-            if (tdb->exists(table(), where) || !sdb->getColumnBlob(table(), QStringLiteral("qv_preview"), where, data))
-                continue;
-            TwriteTrans t(tdb);
-            t.exec(insertSql({QStringLiteral("qv_name"), QStringLiteral("qv_type"), QStringLiteral("qv_preview")},
-                             {TsqlBase::q(bitmap), QStringLiteral("'bitmap'"), QStringLiteral("?1")}),
-                   {&data});
-        }
-    }
+    return copyStyleRows(sdb, tdb, wanted, overwrite);
 }
 
 // ---- sectioned files ----
@@ -393,9 +410,12 @@ bool TstyleMan::ExportStyles(Tstylesetrec* ssr, const TstyleFilter& filter, cons
     // A style-set file, built beside and put in place when complete.
     if (sameFile(filename, db->database()))
         return false;   // its own table would be dropped before it is read
-    std::vector<TnamedCode> names;
+    // The rows' own type words: a "bitmap" row stays one.
+    std::vector<std::pair<QString, QString>> wanted;
+    std::set<std::pair<QString, QString>> seen;
     for (const TstyleRow& r : rows)
-        names.push_back({r.name, ObjectCode(r.type)});
+        if (seen.insert({r.type, r.name}).second)
+            wanted.emplace_back(r.type, r.name);
     const QString temp = tempBeside(filename);
     QFile::remove(temp);
     if (QFileInfo(filename).isFile() && !QFile::copy(filename, temp))
@@ -408,8 +428,11 @@ bool TstyleMan::ExportStyles(Tstylesetrec* ssr, const TstyleFilter& filter, cons
         }
         ndb.deleteTable(table());
         initStylesTable(&ndb);
-        std::unique_ptr<Tstylesetrec> nset = Tstylesetrec::createEmpty(&ndb);
-        Importstyles(ssr, nset.get(), &names, false);
+        if (!copyStyleRows(db, &ndb, wanted, false)) {
+            ndb.close();
+            QFile::remove(temp);
+            return false;
+        }
     }
     const bool ok = sqlBase && sqlBase->copyfile(temp, filename);
     QFile::remove(temp);

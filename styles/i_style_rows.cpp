@@ -4,6 +4,7 @@
 #include "i_sqlite.h"
 #include "i_style.h"
 #include "i_style_def.h"
+#include "i_style_store_internal.h"
 #include "i_symbol.h"
 #include "i_symbol_rows.h"
 #include "styleslog.h"
@@ -13,8 +14,6 @@
 using namespace symbolRows;
 
 namespace {
-
-TliteDB* dbOf(Tstylesetrec* ssr) { return ssr ? ssr->db() : nullptr; }
 
 QString word(const QString& group, const QString& term) { return os ? os->wd(group, term) : term; }
 
@@ -77,10 +76,10 @@ bool openTargetFile(TliteDB& db, const QString& filename)
     return true;
 }
 
-// Copies ranges between two databases. The source rows are read before anything is written, so
-// source and target may be one file; with overwrite a target range is replaced only by one the
-// source holds.
-void copyRanges(const QString& typestr, TliteDB* source, TliteDB* target, const QStringList& names, bool overwrite)
+// Copies ranges between two databases in one transaction; false, and the target as it was, when
+// a write failed. The source rows are read before anything is written, so source and target may
+// be one file; with overwrite a target range is replaced only by one the source holds.
+bool copyRanges(const QString& typestr, TliteDB* source, TliteDB* target, const QStringList& names, bool overwrite)
 {
     std::vector<std::pair<QString, QString>> found;
     for (const QString& name : names) {
@@ -88,15 +87,21 @@ void copyRanges(const QString& typestr, TliteDB* source, TliteDB* target, const 
         if (lastDefinition(source, typestr, name, definition))
             found.emplace_back(name, definition);
     }
+    styleStore::TwriteTrans t(target);
     for (const auto& [name, definition] : found) {
-        Ttransaction trans(target);
         QString newname = name;
         if (overwrite)
-            target->ExecSQL(QStringLiteral("DELETE FROM qv_styles WHERE ") + where(typestr, name), memArray(), false);
+            t.exec(QStringLiteral("DELETE FROM qv_styles WHERE ") + where(typestr, name));
         else
             newname = freeName(target, typestr, name);
-        insertRow(target, newname, typestr, definition);
+        if (t.failed || !insertRow(target, newname, typestr, definition)) {
+            t.failed = true;
+            qCWarning(lcStyles) << "copying" << typestr << "rows into" << target->database()
+                                << "failed; the target is left as it was";
+            return false;
+        }
     }
+    return true;
 }
 
 }   // namespace
@@ -214,8 +219,7 @@ bool TstyleMan::ImportRanges(const QString& typestr, Tstylesetrec* ssr, const QS
     const QStringList names = rangeNames(&source, typestr);
     if (names.isEmpty())
         return false;
-    copyRanges(typestr, &source, db, names, overwrite);
-    return true;
+    return copyRanges(typestr, &source, db, names, overwrite);
 }
 
 bool TstyleMan::ImportRanges(const QString& typestr, const QString& source, const QString& target, bool overwrite)
@@ -227,8 +231,7 @@ bool TstyleMan::ImportRanges(const QString& typestr, const QString& source, cons
     TliteDB to;
     if (names.isEmpty() || !openTargetFile(to, target))
         return false;
-    copyRanges(typestr, &from, &to, names, overwrite);
-    return true;
+    return copyRanges(typestr, &from, &to, names, overwrite);
 }
 
 bool TstyleMan::ExportRanges(const QString& typestr, Tstylesetrec* ssr, const QString& filename, const QStringList& names)
@@ -237,8 +240,7 @@ bool TstyleMan::ExportRanges(const QString& typestr, Tstylesetrec* ssr, const QS
     TliteDB to;
     if (!db || names.isEmpty() || !openTargetFile(to, filename))
         return false;
-    copyRanges(typestr, db, &to, names, true);
-    return true;
+    return copyRanges(typestr, db, &to, names, true);
 }
 
 bool TstyleMan::ExportRanges(const QString& typestr, Tstylesetrec* ssr, const QString& filename)

@@ -8,6 +8,7 @@
 #include "i_style_def.h"
 #include "i_style_draw.h"
 #include "i_symbol.h"
+#include "i_symbol_rows.h"
 #include "i_view.h"
 #include "styleslog.h"
 #include <QFileInfo>
@@ -153,27 +154,31 @@ QImage* Tstylesetrec::cachedBitmap(const QString& name)
 {
     for (auto& entry : fBitmaps)
         if (entry.first.compare(name, Qt::CaseInsensitive) == 0)
-            return entry.second.get();
+            return entry.second->isNull() ? nullptr : entry.second.get();   // an emptied entry is to be read again
     return nullptr;
 }
 
 QImage* Tstylesetrec::cacheBitmap(const QString& name, std::unique_ptr<QImage> bm)
 {
+    if (!bm)
+        return nullptr;
     for (auto& entry : fBitmaps)
         if (entry.first.compare(name, Qt::CaseInsensitive) == 0) {
-            entry.second = std::move(bm);
+            // The same object: records and renderers that point at it see the new picture.
+            *entry.second = std::move(*bm);
             return entry.second.get();
         }
     fBitmaps.emplace_back(name, std::move(bm));
     return fBitmaps.back().second.get();
 }
 
+// The rows as the symbol manager reads and writes them: the last "bitmap" row of the name is
+// read, and storing updates the rows of that name or inserts one.
 bool Tstylesetrec::bitmapRow(const QString& name, QByteArray& data)
 {
     if (!fdb || !fdb->valid() || !fdb->tableExists(kStyles))
         return false;
-    return fdb->getColumnBlob(kStyles, lit("qv_preview"), lit("qv_type = 'bitmap' AND qv_name = ") + TsqlBase::q(name),
-                              data);
+    return symbolRows::bitmapData(fdb, name, data);
 }
 
 bool Tstylesetrec::addBitmapRow(const QString& name, const QByteArray& data)
@@ -181,16 +186,7 @@ bool Tstylesetrec::addBitmapRow(const QString& name, const QByteArray& data)
     if (!fdb || !fdb->valid())
         return false;
     TstyleMan::initStylesTable(fdb);
-    // A caller already inside a transaction keeps it; otherwise the row gets one of its own.
-    const bool own = !fdb->inTransaction();
-    if (own && !fdb->beginUpdate())
-        return false;
-    const bool ok = fdb->ExecSQL(lit("INSERT INTO `qv_styles` (`qv_name`, `qv_type`, `qv_preview`) VALUES (") +
-                                     TsqlBase::q(name) + lit(", 'bitmap', ?1)"),
-                                 memArray{&data});
-    if (own)
-        fdb->endUpdate();
-    return ok;
+    return symbolRows::writeBitmapRow(fdb, name, data);   // joins a caller's transaction
 }
 
 // ---- hierarchy lines ----

@@ -175,10 +175,10 @@ QString styleTypesCondition()
     return QStringLiteral("qv_type IN ('polygon','line','point','text')");
 }
 
-TwriteTrans::TwriteTrans(TliteDB* db) : fdb(db), own(!db->inTransaction())
+TwriteTrans::TwriteTrans(TliteDB* db) : fdb(db), own(db && !db->inTransaction())
 {
-    if (own)
-        fdb->beginUpdate();
+    if (own && !fdb->beginUpdate())
+        own = false;
 }
 
 TwriteTrans::~TwriteTrans()
@@ -194,7 +194,7 @@ bool TwriteTrans::exec(const QString& sql, const memArray& blobs)
 {
     if (failed)
         return false;
-    if (!fdb->ExecSQL(sql, blobs, true))
+    if (!fdb || !fdb->ExecSQL(sql, blobs, true))
         failed = true;
     return !failed;
 }
@@ -208,13 +208,6 @@ QString insertSql(const QStringList& columns, const QStringList& values)
 }   // namespace styleStore
 
 using namespace styleStore;
-
-namespace {
-
-// Polygon styles whose second fill is being resolved; one met again closes a loop.
-QStringList resolvingSecondFills;
-
-}   // namespace
 
 // ---- lines ----
 
@@ -323,33 +316,8 @@ bool TstyleMan::getStyle(Tstylesetrec* ssr, const QString& name, Tstyledef* sd, 
             t.exec(insertSql({QStringLiteral("qv_name"), QStringLiteral("qv_type")},
                              {TsqlBase::q(name), TsqlBase::q(typeWord(obtype))}));
         }
-        const QString key = QString::number(reinterpret_cast<quintptr>(ssr)) + QLatin1Char('/') + name;
-        const bool again = obtype == 6 && resolvingSecondFills.contains(key);
-        if (again) {
-            // A second fill that leads back to a style being resolved: its lines are there,
-            // its records and its own second fill are left out to end the loop.
-            qCWarning(lcStyles) << "second fill loop at polygon style" << name;
-            return true;
-        }
-        if (obtype == 6)
-            resolvingSecondFills << key;
-        struct Pop {
-            bool on;
-            ~Pop()
-            {
-                if (on)
-                    resolvingSecondFills.removeLast();
-            }
-        } pop{obtype == 6};
         step = QStringLiteral("e");
         sd->refresh();
-        step = QStringLiteral("f");
-        // The refresh may have resolved the second fill already; it is not done twice.
-        if (obtype == 6 && sd->Fill && !sd->Fill->secondfill.isEmpty()
-            && !(sd->Fill->secondSD && sd->Fill->secondSD->name == sd->Fill->secondfill.trimmed())) {
-            sd->Fill->secondSD = std::shared_ptr<Tstyledef>(new Tstyledef());
-            getStyle(ssr, sd->Fill->secondfill, sd->Fill->secondSD.get(), nullptr, 6, false);
-        }
     } catch (const std::exception& e) {
         // Records and lists allocate; a failure leaves the style as far as it got.
         qCWarning(lcStyles) << "getStyle failed at" << step << e.what();
@@ -585,8 +553,7 @@ bool TstyleMan::amendStyle(Tstylesetrec* ssr, int obtype, double styleNum, const
     if (hasNumberColumn(db))
         sql += QStringLiteral(", qv_number = ") + numberLiteral(styleNum);
     TwriteTrans t(db);
-    t.exec(sql + QStringLiteral(" WHERE ") + where);
-    return true;
+    return t.exec(sql + QStringLiteral(" WHERE ") + where);
 }
 
 bool TstyleMan::saveModifiedStyle(Tstylesetrec* ssr, Tstyledef* sd, const QString& newname, bool asBasedOn)

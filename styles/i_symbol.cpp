@@ -109,14 +109,6 @@ bool notNo(const QString& value) { return value != QLatin1String("no"); }
 
 }   // namespace
 
-namespace symbolRows {
-QStringList lines(const QString& text)
-{
-    static const QRegularExpression breaks(QStringLiteral("\r\n|\r|\n"));
-    return text.split(breaks, Qt::SkipEmptyParts);
-}
-}   // namespace symbolRows
-
 // ---- element ----
 
 void Telement::clear()

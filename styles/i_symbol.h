@@ -154,4 +154,5 @@ private:
     void build(TliteDB* db, bool withSplitCircle);
     std::unique_ptr<Tsymbol> symb;
     TliteDB* fdb = nullptr;
+    QStringList basicDefinitions;   // as written to the table, in the order of basicSymbols
 };

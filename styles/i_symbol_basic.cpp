@@ -240,6 +240,7 @@ void TsymbolMan::build(TliteDB* db, bool withSplitCircle)
 {
     basicSymbols.clear();
     basicIds.clear();
+    basicDefinitions.clear();
     if (!db)
         return;
     const QString table = QStringLiteral("basic symbols");
@@ -271,8 +272,9 @@ void TsymbolMan::build(TliteDB* db, bool withSplitCircle)
             addElement(sym, QString::fromUtf8(e));
         basicSymbols << sym.name();
         basicIds.push_back(b.id);
+        basicDefinitions << sym.definition();
         db->ExecSQL(QStringLiteral("INSERT INTO ") + TsqlBase::quoteName(table) + QStringLiteral(" (qv_name, qv_definition) VALUES (")
-                        + TsqlBase::q(sym.name()) + QLatin1Char(',') + TsqlBase::q(sym.definition()) + QLatin1Char(')'),
+                        + TsqlBase::q(sym.name()) + QLatin1Char(',') + TsqlBase::q(basicDefinitions.last()) + QLatin1Char(')'),
                     memArray(), false);
     }
 }

@@ -85,8 +85,6 @@ namespace {
 const QString kSymbol = QStringLiteral("symbol");
 const QString kBitmap = QStringLiteral("bitmap");
 
-TliteDB* dbOf(Tstylesetrec* ssr) { return ssr ? ssr->db() : nullptr; }
-
 QStringList symbolNames(TliteDB* db)
 {
     QStringList names;
@@ -102,19 +100,6 @@ Tcache::iterator cached(Tstylesetrec* ssr, const QString& name)
     // Names as the style set's own cache compares them.
     return std::find_if(cache.begin(), cache.end(),
                         [&](const auto& item) { return item.first.compare(name, Qt::CaseInsensitive) == 0; });
-}
-
-// Elements of the symbols handed out keep bitmaps of the cache, not owned: a bitmap about to be
-// freed must not be left behind in them.
-void forgetBitmap(Tsymbol* sym, const QImage* image)
-{
-    if (!sym)
-        return;
-    if (sym->bm == image)
-        sym->bm = nullptr;
-    for (auto& e : sym->elements)
-        if (e->bm == image)
-            e->bm = nullptr;
 }
 
 }   // namespace
@@ -232,8 +217,8 @@ QImage* TsymbolMan::storedBitmap(Tstylesetrec* ssr, const QString& name)
 {
     if (!dbOf(ssr) || name.isEmpty())
         return nullptr;
-    if (auto it = cached(ssr, name); it != ssr->bitmaps().end())
-        return it->second.get();
+    if (QImage* found = ssr->cachedBitmap(name))
+        return found;
     QByteArray data;
     if (!bitmapData(ssr->db(), name, data))
         return nullptr;
@@ -242,9 +227,7 @@ QImage* TsymbolMan::storedBitmap(Tstylesetrec* ssr, const QString& name)
         qCWarning(lcStyles) << "the bitmap row" << name << "holds no readable image";
         return nullptr;
     }
-    QImage* result = image.get();
-    ssr->bitmaps().emplace_back(name, std::move(image));
-    return result;
+    return ssr->cacheBitmap(name, std::move(image));   // an emptied entry is filled in place
 }
 
 QImage* TsymbolMan::getBitmap(Tstylesetrec* ssr, const QString& name)
@@ -265,9 +248,7 @@ QImage* TsymbolMan::getBitmap(Tstylesetrec* ssr, const QString& name)
     }
     if (!writeBitmapRow(ssr->db(), name, imageData(*image)))
         qCWarning(lcStyles) << "the bitmap" << name << "could not be stored in the style set";
-    QImage* result = image.get();
-    ssr->bitmaps().emplace_back(name, std::move(image));
-    return result;
+    return ssr->cacheBitmap(name, std::move(image));   // an emptied entry is filled in place
 }
 
 void TsymbolMan::UpdateBitmap(Tstylesetrec* ssr, const QString& name, std::unique_ptr<QImage>& bm)
@@ -284,11 +265,9 @@ void TsymbolMan::UpdateBitmap(Tstylesetrec* ssr, const QString& name, std::uniqu
             *it->second = std::move(*bm);   // the same object: symbols that show it see the new picture
         bm.reset();
     } else if (it != ssr->bitmaps().end()) {
-        const QImage* old = it->second.get();
-        forgetBitmap(symb.get(), old);
-        if (styleMan)
-            forgetBitmap(styleMan->fsym.get(), old);
-        ssr->bitmaps().erase(it);
+        // Records and renderers of any style may still point at the cached object: it stays,
+        // empty, and is filled again when the bitmap comes back.
+        *it->second = QImage();
         db->Delete(table(), where(kBitmap, name));
     }
 }
@@ -308,13 +287,21 @@ void TsymbolMan::PurgeBitmaps(Tstylesetrec* ssr)
         return;
     QStringList bitmaps;
     if (BitmapList(ssr, bitmaps)) {
+        // Symbols name their bitmaps in "bitmap file=" lines, styles in "symbol.filename=" lines
+        // (also under "caption.", "fill." and the other records).
         std::set<QString> used;
         QStringList definitions;
-        db->getColumnValues(table(), QStringLiteral("qv_definition"), whereType(kSymbol), definitions);
+        db->getColumnValues(table(), QStringLiteral("qv_definition"),
+                            QStringLiteral("IFNULL(qv_type, '') <> ") + TsqlBase::q(kBitmap), definitions);
         for (const QString& definition : definitions)
-            for (const QString& line : lines(definition))
-                if (line.contains(QLatin1String("bitmap file=")))
-                    used.insert(line.mid(line.indexOf(QLatin1Char('=')) + 1));
+            for (const QString& line : lines(definition)) {
+                const qsizetype eq = line.indexOf(QLatin1Char('='));
+                if (eq < 0)
+                    continue;
+                const QStringView key = QStringView(line).left(eq);
+                if (key.endsWith(QLatin1String("bitmap file")) || key.endsWith(QLatin1String("symbol.filename")))
+                    used.insert(line.mid(eq + 1));
+            }
         Ttransaction trans(db);
         for (const QString& name : bitmaps)
             if (!used.count(name))
@@ -326,11 +313,11 @@ void TsymbolMan::PurgeBitmaps(Tstylesetrec* ssr)
 
 Tsymbol* TsymbolMan::getbasic(const QString& name)
 {
+    // From the definitions kept at build: no query of the table for each lookup.
     const qsizetype i = basicSymbols.indexOf(name);
-    if (i < 0 || !fdb)
+    if (i < 0 || i >= basicDefinitions.size())
         return nullptr;
-    symb->setDefinition(fdb->getColumnValue(QStringLiteral("basic symbols"), QStringLiteral("qv_definition"),
-                                            QStringLiteral("qv_name = ") + TsqlBase::q(name)));
+    symb->setDefinition(basicDefinitions.at(i));
     symb->setName(name);
     symb->isPredefined = true;
     symb->uid = basicIds[size_t(i)];

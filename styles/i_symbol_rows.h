@@ -2,6 +2,8 @@
 // Private to the styles library: the rows of the style table ("qv_styles") that hold ranges,
 // symbols and bitmaps, and the definition-text helpers the symbol sources share.
 #include "i_sqlite.h"
+#include "i_style.h"
+#include "i_style_store_internal.h"
 #include <QString>
 #include <QStringList>
 
@@ -9,35 +11,17 @@ class QImage;
 
 namespace symbolRows {
 
-inline const QString& table()
-{
-    static const QString t = QStringLiteral("qv_styles");
-    return t;
-}
+// The style store's own rules: one table name, one way of naming a row, one transaction.
+using styleStore::dbOf;
+using styleStore::table;
+using Ttransaction = styleStore::TwriteTrans;   // joins one the caller already holds
 
-// "qv_type = 'type'", with " AND qv_name = 'name'" when a name is given; values quoted.
-inline QString where(const QString& type, const QString& name)
-{
-    return QStringLiteral("qv_type = ") + TsqlBase::q(type) + QStringLiteral(" AND qv_name = ") + TsqlBase::q(name);
-}
-inline QString whereType(const QString& type) { return QStringLiteral("qv_type = ") + TsqlBase::q(type); }
+// Type and name compared as values (NULL reads as the empty text); values quoted.
+inline QString where(const QString& type, const QString& name) { return styleStore::nameCondition(type, name); }
+inline QString whereType(const QString& type) { return QStringLiteral("IFNULL(qv_type, '') = ") + TsqlBase::q(type); }
 
-// One write transaction for the scope; joins one the caller already holds.
-class Ttransaction {
-public:
-    explicit Ttransaction(TliteDB* db) : fdb(db), own(db && !db->inTransaction()) { own = own && fdb->beginUpdate(); }
-    ~Ttransaction()
-    {
-        if (own)
-            fdb->endUpdate();
-    }
-    Ttransaction(const Ttransaction&) = delete;
-    Ttransaction& operator=(const Ttransaction&) = delete;
-
-private:
-    TliteDB* fdb;
-    bool own;
-};
+// Lines of a text split at CR LF, LF or CR, empty ones left out.
+inline QStringList lines(const QString& text) { return TstyleMan::definitionLines(text); }
 
 // The definition of the last row of that type and name (reads take the last matching row);
 // false when there is none.
@@ -52,8 +36,5 @@ bool bitmapData(TliteDB* db, const QString& name, QByteArray& data);
 bool writeBitmapRow(TliteDB* db, const QString& name, const QByteArray& data);
 // The image as stored in "bitmap" rows: PNG, which keeps every depth and transparency.
 QByteArray imageData(const QImage& image);
-
-// Lines of a text split at CR LF, LF or CR.
-QStringList lines(const QString& text);
 
 }   // namespace symbolRows

@@ -245,6 +245,21 @@ TEST_F(StyleDefTest, RefreshRebuildsTheRecordsFromTheResolvedLines)
     EXPECT_TRUE(sd.storeValues && sd.storeModifiedValues);
     sd.setProperty(QStringLiteral("priority"), QStringLiteral("2"));
     EXPECT_EQ(calls, 1);
+
+    // Top-level values the lines no longer hold go back to their defaults.
+    sd.thisdef = QStringList{"size on ground=t", "show in legend=no", "priority=7", "rectangular preview=no"};
+    sd.modifiers.clear();
+    sd.refresh();
+    EXPECT_TRUE(sd.sizeOnTheGround && !sd.showInLegend && !sd.rectangularPreview);
+    EXPECT_EQ(sd.priority, 7);
+    sd.straightPreview = true;
+    sd.thisdef.clear();
+    sd.refresh();
+    EXPECT_FALSE(sd.sizeOnTheGround);
+    EXPECT_TRUE(sd.showInLegend);
+    EXPECT_EQ(sd.priority, 0);
+    EXPECT_TRUE(sd.rectangularPreview);
+    EXPECT_FALSE(sd.straightPreview);
 }
 
 TEST_F(StyleDefTest, SetPropertiesSplitsAtTheFirstEquals)

@@ -311,3 +311,48 @@ TEST_F(StyleExchangeTest, PreviewsAreSmallJpegsOnWhite)
     EXPECT_FALSE(sm->UpdatePreviews(missing));
     EXPECT_FALSE(QFile::exists(missing));
 }
+
+// Between sets: one transaction for the whole copy, so a refused row leaves the target as it
+// was; a bitmap goes along unless the target holds a bitmap (not merely a style) of its name;
+// an export of every row keeps "bitmap" rows bitmaps, image and all.
+TEST_F(StyleExchangeTest, CopiesBetweenSetsAreWholeAndKeepRowKinds)
+{
+    row("good", "polygon", "fill.colour=blue");
+    row("bad", "polygon", "fill.colour=red");
+    row("sign", "point", "symbol.type=bitmap\r\nsymbol.filename=sign.bmp");
+    const QByteArray image("BMdata");
+    ASSERT_TRUE(db.ExecSQL(QStringLiteral("INSERT INTO qv_styles (qv_name, qv_type, qv_preview) VALUES ('sign.bmp', 'bitmap', ?1)"),
+                           {&image}));
+    TliteDB tdb;
+    std::unique_ptr<Tstylesetrec> target = openSet(tdb, QStringLiteral("target.QVstyle"));
+    row("sign.bmp", "polygon", "fill.colour=green", QString(), 0, &tdb);
+    ASSERT_TRUE(tdb.ExecSQL(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON qv_styles WHEN NEW.qv_name = 'bad' "
+                                           "BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+    const std::vector<StoredStyle> before = rows(&tdb);
+    const std::vector<TnamedCode> both{{QStringLiteral("good"), 6}, {QStringLiteral("bad"), 6}};
+    EXPECT_FALSE(sm->Importstyles(ssr.get(), target.get(), &both, false));
+    EXPECT_EQ(rows(&tdb), before);
+    EXPECT_FALSE(tdb.inTransaction());
+
+    auto bitmapOf = [](TliteDB& d) {
+        QByteArray data;
+        d.getColumnBlob(QStringLiteral("qv_styles"), QStringLiteral("qv_preview"),
+                        QStringLiteral("qv_type = 'bitmap' AND qv_name = 'sign.bmp'"), data);
+        return data;
+    };
+    const std::vector<TnamedCode> sign{{QStringLiteral("sign"), 1}};
+    EXPECT_TRUE(sm->Importstyles(ssr.get(), target.get(), &sign, false));
+    EXPECT_EQ(bitmapOf(tdb), image);
+    EXPECT_EQ(rows(&tdb).size(), 3u);
+
+    const QString file = dir.filePath(QStringLiteral("all.QVstyle"));
+    ASSERT_TRUE(sm->ExportStyles(ssr.get(), TstyleFilter(), file));
+    TliteDB back;
+    ASSERT_TRUE(back.open(file, TliteOpen::normal));
+    EXPECT_EQ(bitmapOf(back), image);
+    std::vector<StoredStyle> got = rows(&back);
+    ASSERT_EQ(got.size(), 4u);
+    EXPECT_EQ(got[3].type, QStringLiteral("bitmap"));
+    EXPECT_EQ(back.GetRowCount(QStringLiteral("qv_styles"), QStringLiteral("qv_type = 'polygon' AND qv_name = 'sign.bmp'")), 0);
+    messages.clear();
+}

@@ -328,3 +328,23 @@ TEST_F(SymbolRowsTest, SymbolListReadsThroughTheCursorInTableOrder)
 }
 
 }   // namespace
+
+namespace {
+
+// A copy the target refuses part of leaves the target as it was and says so.
+TEST_F(StyleRowsTest, ARefusedCopyReportsFailureAndKeepsTheTarget)
+{
+    makeSetFile(path("source.QVstyle"), {{QStringLiteral("default"), QStringLiteral("from file")},
+                                         {QStringLiteral("bad"), QStringLiteral("refused")}});
+    insert(QStringLiteral("default"), kRange, QStringLiteral("mine"));
+    ASSERT_TRUE(db.ExecSQL(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON qv_styles WHEN NEW.qv_name = 'bad' "
+                                          "BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+    for (const bool overwrite : {true, false}) {
+        EXPECT_FALSE(sm.ImportRanges(kRange, ssr.get(), path("source.QVstyle"), overwrite)) << overwrite;
+        EXPECT_EQ(definitionOf(db, QStringLiteral("default")), QStringLiteral("mine")) << overwrite;
+        EXPECT_EQ(db.GetRowCount(QStringLiteral("qv_styles"), QString()), 1) << overwrite;
+        EXPECT_FALSE(db.inTransaction());
+    }
+}
+
+}   // namespace

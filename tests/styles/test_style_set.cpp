@@ -160,6 +160,16 @@ TEST_F(StyleSetTest, BitmapRowsAndTheCache)
     ASSERT_TRUE(set.bitmapRow(QStringLiteral("flag"), read));
     EXPECT_EQ(read, bytes);
     EXPECT_EQ(rows(QStringLiteral("qv_type = 'bitmap'")), 1);
+    // Storing a name again rewrites its row; the newest row of a name is the one read, as the
+    // symbol manager reads it.
+    const QByteArray other("other");
+    ASSERT_TRUE(set.addBitmapRow(QStringLiteral("flag"), other));
+    EXPECT_EQ(rows(QStringLiteral("qv_type = 'bitmap'")), 1);
+    ASSERT_TRUE(db.ExecSQL(QStringLiteral("INSERT INTO qv_styles (qv_name, qv_type, qv_preview) VALUES ('flag', 'bitmap', ?1)"),
+                           {&bytes}));
+    ASSERT_TRUE(set.bitmapRow(QStringLiteral("flag"), read));
+    EXPECT_EQ(read, bytes);
+    ASSERT_TRUE(db.ExecSQL(QStringLiteral("DELETE FROM qv_styles WHERE qv_preview = ?1"), {&other}));
 
     // Inside a caller's transaction the row joins it.
     ASSERT_TRUE(db.beginUpdate());
@@ -173,8 +183,9 @@ TEST_F(StyleSetTest, BitmapRowsAndTheCache)
     EXPECT_EQ(set.cachedBitmap(QStringLiteral("FLAG")), first);
     QImage* second = set.cacheBitmap(QStringLiteral("Flag"), std::make_unique<QImage>(3, 3, QImage::Format_RGB32));
     EXPECT_EQ(set.bitmaps().size(), 1u);
+    EXPECT_EQ(second, first);   // the same object: records pointing at it see the new picture
     EXPECT_EQ(set.cachedBitmap(QStringLiteral("flag")), second);
-    EXPECT_EQ(second->width(), 3);
+    EXPECT_EQ(first->width(), 3);
     set.reload();
     EXPECT_TRUE(set.bitmaps().empty());
 }

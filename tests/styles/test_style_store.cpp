@@ -191,6 +191,13 @@ TEST_F(StyleStoreTest, AmendDropsDefaultTextsButNotEqualNumbers)
     // A style that does not exist is added with the type and number given.
     EXPECT_TRUE(sm->amendStyle(ssr.get(), 1, 9, QStringLiteral("new"), {"symbol.size=6"}));
     EXPECT_EQ(rows().back(), (StoredStyle{"new", "point", "symbol.size=6", "", 9}));
+
+    // An update the database refuses is no success.
+    ASSERT_TRUE(db.ExecSQL(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON qv_styles "
+                                          "BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+    EXPECT_FALSE(sm->amendStyle(ssr.get(), 2, 4, QStringLiteral("r"), {"line.gap=7"}));
+    EXPECT_EQ(column("qv_definition", "line", "r"), QStringLiteral("line.colour=red\r\nline.gap=3\r\nline.width=0.2"));
+    EXPECT_FALSE(db.inTransaction());
 }
 
 TEST_F(StyleStoreTest, RenameFollowsBasedOnNamesAndRefusesATakenName)
@@ -349,4 +356,28 @@ TEST_F(StyleStoreTest, SecondFillsResolveOnceAndLoopsEnd)
     EXPECT_EQ(sd.Fill->secondSD->thisdef.first(), QStringLiteral("fill.colour=blue"));
     ASSERT_TRUE(sm->getStyle(ssr.get(), QStringLiteral("C"), 6, &sd));
     EXPECT_EQ(sd.thisdef, QStringList{"fill.second fill=C"});
+}
+
+// The manager's own resolver: a second fill naming no style of the set is no fill at all (the
+// default fill would be drawn over the real one), and a loop is cut where it comes back.
+TEST_F(StyleStoreTest, SecondFillsOfMissingStylesAreDroppedAndLoopsCutOnce)
+{
+    row("A", "polygon", "fill.colour=red\r\nfill.second fill=B");
+    row("B", "polygon", "fill.colour=blue\r\nfill.second fill=A");
+    row("D", "polygon", "fill.colour=green\r\nfill.second fill=Missing");
+    row("L", "line", "line.width=2");
+    row("E", "polygon", "fill.second fill=L");
+    Tstyledef sd;
+    for (const char* name : {"D", "E"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(sm->getStyle(ssr.get(), QString::fromLatin1(name), 6, &sd));
+        ASSERT_TRUE(sd.Fill);
+        EXPECT_FALSE(sd.Fill->secondSD);
+    }
+    EXPECT_EQ(sd.Fill->secondfill, QStringLiteral("L"));
+    ASSERT_TRUE(sm->getStyle(ssr.get(), QStringLiteral("A"), 6, &sd));
+    ASSERT_TRUE(sd.Fill && sd.Fill->secondSD && sd.Fill->secondSD->Fill);
+    EXPECT_EQ(sd.Fill->secondSD->name, QStringLiteral("B"));
+    EXPECT_FALSE(sd.Fill->secondSD->Fill->secondSD);
+    EXPECT_EQ(rows().size(), 5u);   // no row made for the missing name
 }

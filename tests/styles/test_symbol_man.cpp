@@ -74,11 +74,18 @@ TEST_F(SymbolManTest, PurgeBitmapsKeepsTheBitmapsSymbolsName)
     insertBitmap(QStringLiteral("used.png"), png(qRgb(255, 0, 0)));
     insertBitmap(QStringLiteral("unused.png"), png(qRgb(0, 255, 0)));
     insertBitmap(QStringLiteral("s"), png(qRgb(0, 0, 255)));   // named like a symbol, used by none
+    // Styles name bitmaps of their own records too.
+    insert(QStringLiteral("p"), QStringLiteral("point"), QStringLiteral("symbol.filename=point.png"));
+    insert(QStringLiteral("c"), QStringLiteral("text"), QStringLiteral("caption.symbol.filename=caption.png"));
+    insert(QStringLiteral("f"), QStringLiteral("polygon"), QStringLiteral("fill.colour=red\r\nfill.symbol.filename=fill.png"));
+    for (const char* name : {"point.png", "caption.png", "fill.png"})
+        insertBitmap(QString::fromLatin1(name), png(qRgb(9, 9, 9)));
     ssr->bitmapschanged = true;
     man.PurgeBitmaps(ssr.get());
     QStringList left;
     EXPECT_TRUE(man.BitmapList(ssr.get(), left));
-    EXPECT_EQ(left, QStringList{QStringLiteral("used.png")});
+    left.sort();
+    EXPECT_EQ(left, (QStringList{"caption.png", "fill.png", "point.png", "used.png"}));
     EXPECT_FALSE(ssr->bitmapschanged);
     EXPECT_EQ(rows(QStringLiteral("qv_type = 'symbol'")), 2);
 }
@@ -140,12 +147,20 @@ TEST_F(SymbolManTest, UpdateBitmapReplacesInPlaceOrDrops)
                                  QStringLiteral("qv_type = 'bitmap'"), data));
     EXPECT_EQ(QImage::fromData(data).pixel(0, 0), qRgb(0, 255, 0));
 
-    // Dropping it forgets it everywhere it was shown.
+    // Dropping it empties the cached object, which records and renderers may still point at;
+    // the bitmap coming back fills that same object again.
     std::unique_ptr<QImage> none;
     man.UpdateBitmap(ssr.get(), QStringLiteral("a.png"), none);
-    EXPECT_TRUE(ssr->bitmaps().empty());
     EXPECT_EQ(rows(QStringLiteral("qv_type = 'bitmap'")), 0);
-    EXPECT_EQ(shown->bm, nullptr);
+    EXPECT_EQ(shown->bm, cached);
+    EXPECT_TRUE(cached->isNull());
+    EXPECT_EQ(man.getBitmap(ssr.get(), QStringLiteral("a.png")), nullptr);
+    auto blue = std::make_unique<QImage>(3, 3, QImage::Format_RGB32);
+    blue->fill(qRgb(0, 0, 255));
+    man.UpdateBitmap(ssr.get(), QStringLiteral("a.png"), blue);
+    EXPECT_EQ(man.getBitmap(ssr.get(), QStringLiteral("a.png")), cached);
+    EXPECT_EQ(cached->pixel(0, 0), qRgb(0, 0, 255));
+    EXPECT_EQ(ssr->bitmaps().size(), 1u);
     ensureStyleMan()->fsym->clear();
 }
 
@@ -183,6 +198,12 @@ TEST_F(BasicSymbolsTest, CountWithAndWithoutTheUkSplitCircle)
     EXPECT_EQ(rowCount(), 41);
     EXPECT_EQ(uk.basicSymbols.at(1), QStringLiteral("solid circle"));
     EXPECT_EQ(uk.basicSymbols.last(), QStringLiteral("font symbol"));
+
+    // Lookups use the definitions kept at build, not the table.
+    ASSERT_TRUE(lib.ExecSQL(QStringLiteral("UPDATE \"basic symbols\" SET qv_definition = 'count=0'")));
+    Tsymbol* circle = uk.getbasic(QStringLiteral("solid circle"));
+    ASSERT_NE(circle, nullptr);
+    EXPECT_EQ(circle->count(), 1);
 }
 
 TEST_F(BasicSymbolsTest, EachBasicSymbolHasItsIdElementsAndFrame)
