@@ -490,6 +490,8 @@ QPainter* TPrint::beginJob()
     } else if (present) {
         printer->setOutputFileName(QString());
         printer->setOutputFormat(QPrinter::NativeFormat);
+        // Back from a file, Qt's native output takes the system's default printer: name ours again.
+        printer->setPrinterName(fname);
     } else {
         qCWarning(lcStyles) << "nothing printed: there is no printer and no output file";
         return nullptr;
