@@ -126,7 +126,7 @@ void Tpapers::createTable(TliteDB* db)
         db->addField(QString::fromLatin1(c), 6);
     db->finishTable();
     lr = std::make_unique<TliteRead>(db, table);
-    db->beginUpdate();
+    liteDetail::TownTrans write(db);   // joins a caller's transaction rather than committing it
     for (const TdefaultRow& row : defaultRows()) {
         lr->clearvalues();
         lr->getnamed(QStringLiteral("name"))->setS(row.name);
@@ -136,7 +136,6 @@ void Tpapers::createTable(TliteDB* db)
             lr->getnamed(QString::fromLatin1(c))->setD(15);
         lr->insertNew();
     }
-    db->endUpdate();
 }
 
 void Tpapers::readRows()
