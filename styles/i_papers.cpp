@@ -180,7 +180,9 @@ void Tpapers::writeBack()
         db->beginUpdate();
     for (int i = 0; i < names.count(); ++i) {
         const Tpaper* p = getPaper(i);
-        const double values[] = {p->width, p->Height, p->marginLeft, p->marginTop, p->marginRight, p->marginBottom};
+        // The first entry follows whatever paper the printer has: its size is never kept.
+        const double width = i == 0 ? 0 : p->width, height = i == 0 ? 0 : p->Height;
+        const double values[] = {width, height, p->marginLeft, p->marginTop, p->marginRight, p->marginBottom};
         QStringList set;
         for (size_t c = 0; c < std::size(sizeColumns); ++c)
             set << TsqlBase::quoteName(QString::fromLatin1(sizeColumns[c])) + QStringLiteral(" = ") + n(values[c]);
