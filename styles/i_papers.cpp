@@ -36,11 +36,6 @@ void printerPaper(double& widthmm, double& heightmm)
     heightmm = p->paperHeight();
 }
 
-bool connectionAlive(TliteDB* db)
-{
-    return db && sqlBase && std::find(sqlBase->a.begin(), sqlBase->a.end(), db) != sqlBase->a.end() && db->valid();
-}
-
 }  // namespace
 
 // ---- names with papers ----

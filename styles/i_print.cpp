@@ -435,10 +435,7 @@ bool TPrint::applyPrinterOptions(QPrinter& p, const QString& text)
 
 bool TPrint::liAlive() const
 {
-    if (!li || !li->db || !sqlBase)
-        return false;
-    const auto& open = sqlBase->a;
-    return std::find(open.begin(), open.end(), li->db) != open.end() && li->db->valid();
+    return li && connectionAlive(li->db);
 }
 
 void TPrint::storePrinter()
