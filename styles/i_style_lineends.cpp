@@ -78,15 +78,19 @@ QPainterPath rimArc(const QRectF& box, const QPointF& a, const QPointF& b)
 // The circle of a blob or ring of radius d, as the end point's pixel centred in it.
 QRectF circleBox(int d) { return QRectF(-d, -d, 2 * d + 1, 2 * d + 1); }
 
-// Arrow proportions by end code, from a half size; div rounds towards zero.
-void arrowSize(int code, int e, int& a, int& b)
+// The arrow head of an end code from a half size e: tip at the end point, base at least as wide
+// as the line (half base c); div rounds towards zero.
+QPolygon arrowHead(int code, int e, int c)
 {
+    int a = e, b = e;
     switch (code) {
-    case 3: a = e; b = e; break;
-    case 4: a = e; b = e / 2; break;
-    case 5: a = e / 2; b = e; break;
-    default: a = e / 4; b = e; break;   // 6, fine arrow
+    case 3: break;
+    case 4: b = e / 2; break;
+    case 5: a = e / 2; break;
+    default: a = e / 4; break;   // 6, fine arrow
     }
+    a = std::max(a, c);
+    return QPolygon({QPoint(0, 0), QPoint(-a, b), QPoint(a, b)});
 }
 
 }   // namespace
@@ -157,11 +161,8 @@ void TlineEnd::PreDraw(QPainter* canvas, int x1, int y1, int x2, int y2)
     case 4:
     case 5:
     case 6: {
-        int a = 0, bb = 0;
-        arrowSize(endType, e, a, bb);
-        a = std::max(a, c);
         p.setBrush(b ? casing : canvas->brush().color());
-        p.drawPolygon(QPolygon({QPoint(0, 0), QPoint(-a, bb), QPoint(a, bb)}));
+        p.drawPolygon(arrowHead(endType, e, c));
         break;
     }
     case 10: {
@@ -235,14 +236,14 @@ void TlineEnd::Draw(QPainter* canvas, int x1, int y1, int x2, int y2)
         case 4:
         case 5:
         case 6: {
-            int a = 0, bb = 0;
-            arrowSize(endType, d, a, bb);
-            a = std::max(a, c);
-            p.drawPolygon(QPolygon({QPoint(0, 0), QPoint(-a, bb), QPoint(a, bb)}));
+            const QPolygon head = arrowHead(endType, d, c);
+            p.drawPolygon(head);
+            // The side strokes run from the tip along each side to where the line meets the base.
+            const int bb = head[1].y();
             if (s1)
-                s1->DrawPath(&p, polyPath({{0, 0}, QPointF(-a, bb), QPointF(-c, bb)}));
+                s1->DrawPath(&p, polyPath({head[0], head[1], QPointF(-c, bb)}));
             if (s2)
-                s2->DrawPath(&p, polyPath({{0, 0}, QPointF(a, bb), QPointF(c, bb)}));
+                s2->DrawPath(&p, polyPath({head[0], head[2], QPointF(c, bb)}));
             break;
         }
         case 10: {

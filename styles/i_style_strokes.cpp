@@ -8,114 +8,33 @@
 #include "i_trans.h"
 #include <QFont>
 #include <QHash>
+#include <QSet>
 #include <QPainter>
 #include <QPainterPath>
 #include <cmath>
-#include <initializer_list>
 
 using namespace drawkit;
 
 namespace {
 
 // ---- the basic shapes ----
-// Drawn in the symbol frame, -100 to 100 with y up; the vertices are those of the symbol
-// manager's basic symbols, so a symbol looks the same whether or not they are loaded.
-
-using Vertices = std::initializer_list<xyrec>;
-
-Telement& addElement(Tsymbol& s, int obType)
-{
-    s.elements.push_back(std::make_unique<Telement>());
-    Telement& e = *s.elements.back();
-    e.index = s.count() - 1;
-    e.parent = &s;
-    e.obType = obType;
-    e.size = 10;   // line width
-    e.cx = 0;
-    e.cy = 0;
-    e.transparent = false;
-    return e;
-}
-
-void addVertices(Tsymbol& s, int obType, Vertices v, double xscale = 1, double width = 10)
-{
-    Telement& e = addElement(s, obType);
-    e.size = width;
-    for (const xyrec& p : v)
-        e.xy.push_back({p.x * xscale, p.y});
-}
-
-void addCircle(Tsymbol& s, double radius, bool transparent)
-{
-    Telement& e = addElement(s, 4);
-    e.width = 2 * radius;
-    e.height = 2 * radius;
-    e.transparent = transparent;
-}
-
-constexpr Vertices kSquare{{-100, -100}, {100, -100}, {100, 100}, {-100, 100}, {-100, -100}};
-constexpr Vertices kTriangle{{0, 100}, {86.6, -50}, {-86.6, -50}, {0, 100}};
-constexpr Vertices kStar{{0, 100},    {29.4, 40.5},   {95.1, 30.9},   {47.6, -15.5}, {58.8, -80.9}, {0, -50},
-                         {-58.8, -80.9}, {-47.6, -15.5}, {-95.1, 30.9}, {-29.4, 40.5}, {0, 100}};
-constexpr Vertices kArrow{{0, 100}, {100, 0}, {50, 0}, {50, -100}, {-50, -100}, {-50, 0}, {-100, 0}, {0, 100}};
+// The geometric basic symbols and a few plain pictorial ones draw with the symbol manager's own
+// elements, so a symbol looks the same whether or not they are loaded; the other pictorial ones
+// draw as a solid circle.
 
 // The basic shape of a name; null for names without one.
 std::unique_ptr<Tsymbol> makeBasic(const QString& name)
 {
+    static const QSet<QString> drawn{
+        QStringLiteral("solid circle"),     QStringLiteral("empty circle"),     QStringLiteral("solid square"),
+        QStringLiteral("empty square"),     QStringLiteral("solid triangle"),   QStringLiteral("empty triangle"),
+        QStringLiteral("solid star"),       QStringLiteral("empty star"),       QStringLiteral("arrow"),
+        QStringLiteral("narrow arrow 75%"), QStringLiteral("narrow arrow 50%"), QStringLiteral("narrow arrow 25%"),
+        QStringLiteral("arrow head"),       QStringLiteral("question mark"),    QStringLiteral("target"),
+        QStringLiteral("diagonal cross"),   QStringLiteral("cross"),            QStringLiteral("benchmark"),
+        QStringLiteral("flow direction")};
     auto s = std::make_unique<Tsymbol>();
-    Tsymbol& b = *s;
-    if (name == u"solid circle")
-        addCircle(b, 95, false);
-    else if (name == u"empty circle")
-        addCircle(b, 95, true);
-    else if (name == u"solid square")
-        addVertices(b, 1, kSquare);
-    else if (name == u"empty square")
-        addVertices(b, 0, kSquare);
-    else if (name == u"solid triangle")
-        addVertices(b, 1, kTriangle);
-    else if (name == u"empty triangle")
-        addVertices(b, 0, kTriangle);
-    else if (name == u"solid star")
-        addVertices(b, 1, kStar);
-    else if (name == u"empty star")
-        addVertices(b, 0, kStar);
-    else if (name == u"arrow")
-        addVertices(b, 1, kArrow);
-    else if (name == u"narrow arrow 75%")
-        addVertices(b, 1, kArrow, 0.75);
-    else if (name == u"narrow arrow 50%")
-        addVertices(b, 1, kArrow, 0.5);
-    else if (name == u"narrow arrow 25%")
-        addVertices(b, 1, kArrow, 0.25);
-    else if (name == u"arrow head")
-        addVertices(b, 1, {{0, 100}, {60, -40}, {0, 0}, {-60, -40}, {0, 100}});
-    else if (name == u"question mark") {
-        Telement& e = addElement(b, 3);
-        e.text = QStringLiteral("?");
-        e.fontname = QStringLiteral("Arial");
-        e.fontsize = 190;
-        e.bold = true;
-        e.width = 184.53;
-        e.height = 190;
-        e.cy = -95;
-    } else if (name == u"target") {
-        addCircle(b, 95, true);
-        addCircle(b, 25, false);
-    } else if (name == u"diagonal cross") {
-        addVertices(b, 0, {{-90, 90}, {90, -90}}, 1, 35);
-        addVertices(b, 0, {{90, 90}, {-90, -90}}, 1, 35);
-    } else if (name == u"cross") {
-        addVertices(b, 0, {{-0.4, 100}, {-0.4, -100}});
-        addVertices(b, 0, {{-99, 0}, {99, 0}});
-    } else if (name == u"benchmark") {
-        addVertices(b, 0, {{0, 0}, {0, -100}});
-        addVertices(b, 0, {{-50, -50}, {0, 0}, {50, -50}});
-        addVertices(b, 0, {{-50, 0}, {50, 0}});
-    } else if (name == u"flow direction") {
-        addVertices(b, 0, {{-78.6, 0.8}, {20.8, 99.2}, {-57.2, 0.8}, {21.4, -100}, {-78.6, 0}});
-        addVertices(b, 0, {{-20.8, 0.8}, {77.8, 100}, {0, 0.8}, {78.6, -99.2}, {-20.8, 0.8}});
-    } else
+    if (!drawn.contains(name) || !basicSymbolShape(name, *s))
         return nullptr;
     return s;
 }

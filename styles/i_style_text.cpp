@@ -67,6 +67,7 @@ struct TtextDraw::Pass {
     QRect curveBounds;      // original's pixels, grown by 50
     int yo = 0;             // baseline offset
     int spacing = 0;        // extra character spacing of the text
+    int natural = 0;        // the widest line's own width, before any stretch
     QPen halo;
 };
 
@@ -191,6 +192,7 @@ bool TtextDraw::Draw(QPainter* canvas, const Tpoints& a, int TextHeight, int hju
             strWidth = 0;
             for (const QString& s : p.lines)
                 strWidth = std::max(strWidth, canvasTextWidth(canvas, s));
+            p.natural = strWidth;
             if (vjustify == 0)
                 p.yo = TextHeight / 2;
             else if (vjustify >= 100 && vjustify <= 499)
@@ -256,7 +258,8 @@ void TtextDraw::drawPass(Pass& p, int mode)
                 else if (s.size() >= 2) {
                     // the characters spread so the line runs from a[0] to a[1]
                     const int d = roundEven(std::hypot(double(a[1].x() - a[0].x()), double(a[1].y() - a[0].y())));
-                    setSpacing(canvas, roundEven(double(d - strWidth) / (s.size() - 1)));
+                    // from the natural width, so a second pass or line stretches as the first did
+                    setSpacing(canvas, roundEven(double(d - p.natural) / (s.size() - 1)));
                     strWidth = d;
                 }
             }

@@ -104,6 +104,10 @@ public:
     bool hidden = false, readonly = false, transparent = true, bold = false, italic = false;
 };
 
+// Fills sym with the elements of the basic symbol of that name, as the manager builds its "basic
+// symbols" table; false, with sym empty, for names that have no shape.
+bool basicSymbolShape(const QString& name, Tsymbol& sym);
+
 class TsymbolMan {
 public:
     // Builds the "basic symbols" table in the library database when one is open.

@@ -223,6 +223,19 @@ void addElement(Tsymbol& sym, const QString& text)
 
 }   // namespace
 
+bool basicSymbolShape(const QString& name, Tsymbol& sym)
+{
+    sym.clear();
+    const QByteArray key = name.toUtf8();
+    for (const TbasicSymbol& b : basicTable())
+        if (key == b.name) {
+            for (const char* e : b.elements)
+                addElement(sym, QString::fromUtf8(e));
+            return sym.count() > 0;
+        }
+    return false;
+}
+
 void TsymbolMan::build(TliteDB* db, bool withSplitCircle)
 {
     basicSymbols.clear();

@@ -4,6 +4,7 @@
 #include "bitmap.h"
 #include "i_base.h"
 #include "i_style.h"
+#include "style_test_util.h"
 #include <QImage>
 #include <QTransform>
 #include <gtest/gtest.h>
@@ -13,20 +14,10 @@ class StyleCanvasTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!os)
-            os = new Tos();
-        freeStyleMan();
-        sm = ensureStyleMan();
+        sm = freshStyleMan();
     }
     void TearDown() override { freeStyleMan(); }
 
-    // A white 32-bit canvas with a transparent-free background.
-    static QImage whiteCanvas(int w = 400, int h = 300)
-    {
-        QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
-        img.fill(Qt::white);
-        return img;
-    }
     static TColor at(const QImage& img, int x, int y) { return pixelColour(img, x, y); }
     // The number of pixels in the box that differ from white.
     static int inked(const QImage& img, const QRect& box)

@@ -5,6 +5,7 @@
 #include "i_message.h"
 #include "i_sqlite.h"
 #include "i_style.h"
+#include "style_test_util.h"
 #include "i_style_def.h"
 #include <QStringList>
 #include <QTemporaryDir>
@@ -27,10 +28,7 @@ class StyleRowsFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!os)
-            os = new Tos();
-        freeStyleMan();
-        sm = ensureStyleMan();
+        sm = freshStyleMan();
         old = setMessageHook([this](TmessageKind, const QString& text) {
             messages << text;
             return false;

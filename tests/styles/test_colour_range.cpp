@@ -3,6 +3,7 @@
 #include "i_base.h"
 #include "i_colour_range.h"
 #include "i_style.h"
+#include "style_test_util.h"
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -11,12 +12,7 @@ namespace {
 
 class ColourRangeTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        if (!os) os = new Tos();
-        freeStyleMan();
-        ensureStyleMan();
-    }
+    void SetUp() override { freshStyleMan(); }
     void TearDown() override { freeStyleMan(); }
 
     // Bands of (min, colour, max colour, mode); intensities 100.

@@ -5,6 +5,7 @@
 #include "i_message.h"
 #include "i_sqlite.h"
 #include "i_style.h"
+#include "style_test_util.h"
 #include "i_style_def.h"
 #include "i_style_records.h"
 #include <QMap>
@@ -19,10 +20,7 @@ class StyleDefTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!os)
-            os = new Tos();
-        freeStyleMan();
-        ensureStyleMan();
+        freshStyleMan();
         keepResolver = Tstyledef::secondFillResolver;
         keepHook = setMessageHook([this](TmessageKind kind, const QString& text) {
             messages << QStringLiteral("%1:%2").arg(int(kind)).arg(text);

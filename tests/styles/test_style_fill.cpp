@@ -2,6 +2,7 @@
 #include "bitmap.h"
 #include "i_base.h"
 #include "i_style.h"
+#include "style_test_util.h"
 #include "i_style_draw.h"
 #include "i_style_filldraw.h"
 #include "i_view.h"
@@ -17,20 +18,8 @@ namespace {
 
 class FillTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        if (!os) os = new Tos();
-        freeStyleMan();
-        ensureStyleMan();
-    }
+    void SetUp() override { freshStyleMan(); }
     void TearDown() override { freeStyleMan(); }
-
-    static QImage white(int w, int h)
-    {
-        QImage im(w, h, QImage::Format_ARGB32_Premultiplied);
-        im.fill(Qt::white);
-        return im;
-    }
 };
 
 std::vector<int> ys(const std::vector<ThatchLine>& lines)
@@ -261,7 +250,7 @@ TEST_F(FillTest, BackgroundOnlyTypesAndTheClip)
         fd.filltype = type;
         fd.colour = 0x0000FF;
         fd.opacity = 50;
-        QImage im = white(20, 20);
+        QImage im = whiteCanvas(20, 20);
         {
             QPainter p(&im);
             p.setClipRect(QRect(0, 0, 10, 20));
@@ -320,7 +309,7 @@ TEST_F(FillTest, EdgeBandShowsInsideAtItsOpacity)
     fd.edgeopacity = 50;
     fd.edgecolour = 0x0000FF;
     const Tpoints square{{10, 10}, {50, 10}, {50, 50}, {10, 50}};
-    QImage im = white(60, 60);
+    QImage im = whiteCanvas(60, 60);
     {
         QPainter p(&im);
         fd.DrawPerimeter(&p, square, QRect(0, 0, 60, 60));

@@ -1,5 +1,6 @@
 // The style manager's drawing front end, seen through a recording paint device.
 #include "i_style.h"
+#include "style_test_util.h"
 #include "i_base.h"
 #include "i_style_def.h"
 #include "i_style_records.h"
@@ -12,15 +13,11 @@
 
 namespace {
 
-QColor qc(TColor c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
-
 class StyleFrontTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!os) os = new Tos();
-        freeStyleMan();
-        sm = ensureStyleMan();
+        sm = freshStyleMan();
         painter = std::make_unique<QPainter>(&device);
         view.canvas = painter.get();
         view.box = QRect(0, 0, 400, 300);

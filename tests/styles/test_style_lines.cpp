@@ -1,6 +1,7 @@
 // Line ends and compound lines: end bitmaps and shapes, casings by road status, which sides the
 // side strokes fall on, line symbols by orientation, and the effects' marks.
 #include "i_style.h"
+#include "style_test_util.h"
 #include "i_style_def.h"
 #include "i_style_draw.h"
 #include "i_style_records.h"
@@ -20,8 +21,7 @@ class LineDrawTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        freeStyleMan();
-        sm = ensureStyleMan();
+        sm = freshStyleMan();
         sm->ppmm = 4;
         sd = std::make_unique<Tstyledef>();
         sd->Line = std::make_unique<TFancyLineData>(sd.get());

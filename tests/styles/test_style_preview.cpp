@@ -1,5 +1,6 @@
 // Style previews: patches of single styles and strips of colour ranges.
 #include "i_style.h"
+#include "style_test_util.h"
 #include "i_base.h"
 #include "i_colour_range.h"
 #include "i_style_def.h"
@@ -11,15 +12,11 @@
 
 namespace {
 
-QColor qc(TColor c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
-
 class StylePreviewTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!os) os = new Tos();
-        freeStyleMan();
-        sm = ensureStyleMan();
+        sm = freshStyleMan();
         painter = std::make_unique<QPainter>(&device);
     }
     void TearDown() override

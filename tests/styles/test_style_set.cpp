@@ -4,6 +4,7 @@
 #include "i_base.h"
 #include "i_sqlite.h"
 #include "i_style.h"
+#include "style_test_util.h"
 #include "i_style_def.h"
 #include "i_macro.h"
 #include "i_style_draw.h"
@@ -20,10 +21,7 @@ class StyleSetTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!os)
-            os = new Tos();
-        freeStyleMan();
-        ensureStyleMan();
+        freshStyleMan();
         keepBase = os->basedir();
         os->setBasedir(dir.filePath(QStringLiteral("install")) + QLatin1Char('/'));
         QDir().mkpath(os->basedir());
@@ -201,10 +199,7 @@ class HierarchyLinesTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!os)
-            os = new Tos();
-        freeStyleMan();
-        sm = ensureStyleMan();
+        sm = freshStyleMan();
         image.fill(Qt::transparent);
         painter.begin(&image);
         view.canvas = &painter;

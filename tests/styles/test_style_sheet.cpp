@@ -4,6 +4,7 @@
 #include "i_base.h"
 #include "i_sqlite.h"
 #include "i_style.h"
+#include "style_test_util.h"
 #include "i_style_def.h"
 #include "i_symbol.h"
 #include "i_view.h"
@@ -60,8 +61,7 @@ TEST(StyleSheet, DrawnWhenAsked)
     TstyleMan* sm = ensureStyleMan();   // builds the basic symbols and styles in the library database
     Tstylesetrec set(libraryIni->db);
 
-    QImage im(1400, 2400, QImage::Format_ARGB32_Premultiplied);
-    im.fill(Qt::white);
+    QImage im = whiteCanvas(1400, 2400);
     QPainter p(&im);
     p.setRenderHint(QPainter::Antialiasing, false);
     Tview view;

@@ -2,6 +2,7 @@
 // and symbol walks, back lines by road status, two-pass dotted strokes, and symbols drawn without
 // a drawing hook.
 #include "i_style.h"
+#include "style_test_util.h"
 #include "i_style_draw.h"
 #include "i_style_records.h"
 #include "i_symbol.h"
@@ -18,8 +19,7 @@ class StrokeDrawTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        freeStyleMan();
-        sm = ensureStyleMan();
+        sm = freshStyleMan();
         sm->ppmm = 4;
     }
     void TearDown() override { freeStyleMan(); }
@@ -173,8 +173,7 @@ TEST_F(StrokeDrawTest, NoRecordAndTooFewPointsDrawNothing)
     ld.linetype = 21;
     ld.colour = -1;
     s.load(&ld);
-    QImage img(60, 10, QImage::Format_ARGB32_Premultiplied);
-    img.fill(Qt::white);
+    QImage img = whiteCanvas(60, 10);
     const QImage before = img;
     {
         QPainter p(&img);

@@ -503,6 +503,18 @@ TEST_F(TextTest, StretchedBetweenTwoPoints)
     EXPECT_EQ(inkBox(img2).left(), plainInk.left());
     EXPECT_EQ(text->extent().width(), d);
 
+    // a semi-opaque text object is measured, then drawn: the drawing pass stretches as well
+    text->isTextObject = true;
+    text->opacity = 50;
+    QImage img4 = whiteCanvas(600, 200);
+    QPainter p4(&img4);
+    const QRect box = img4.rect();
+    text->Draw(&p4, Tpoints{{100, 100}, {100 + d, 100}}, H, 1000, 100, 0, value, nullptr, &box, 0, {}, false);
+    p4.end();
+    EXPECT_NEAR(inkBox(img4).width(), inkBox(img2).width(), 2);
+    text->isTextObject = false;
+    text->opacity = 100;
+
     // a stretched text needs two points
     RecordingDevice dev;
     QPainter p3(&dev);
