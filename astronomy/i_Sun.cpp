@@ -16,7 +16,6 @@ constexpr double sunMeanDistanceKm = 149598500;
 constexpr double moonEcc = 0.0549;
 constexpr double moonMeanDistanceKm = 384401;
 constexpr double fixedObliquity = 0.40913805867057845;   // 23.441884 degrees, for the planets
-constexpr double riseThreshold = -0.8266666666666667;    // -49.6 arc minutes
 constexpr double minuteScanThreshold = -0.71;
 constexpr double daySeconds = 86400;
 

@@ -82,6 +82,9 @@ private:
 
 } // namespace i_Sun
 
+// The sun's elevation (degrees, -49.6 arc minutes) below which the rise and set search counts it set.
+inline constexpr double riseThreshold = -0.8266666666666667;
+
 class Tsun {
 public:
     explicit Tsun(Tobserver* ob);

@@ -32,7 +32,6 @@ namespace {
 constexpr int kSteps = 288;           // 5-minute steps in a day
 constexpr double kMargin = 100;       // page margin, 0.1 mm
 constexpr double kGraphTop = 280;     // top of the graph's frame, 0.1 mm
-constexpr double kRiseThreshold = -0.8266666666666667;   // the rise and set search's: 49.6' below
 const QString kFace = QStringLiteral("Arial");
 
 QString wd(const QString& group, const QString& term) { return os ? os->wd(group, term) : term; }
@@ -129,7 +128,6 @@ void pageText(QPainter* c, double x, double y, const QString& s, double height, 
 struct Graph {
     QRectF frame;
     double cw = 1;          // column width: 15 degrees of bearing or of elevation
-    double s = 1;           // dots per millimetre / 10
     double pxPerUnit = 1;   // device pixels per page unit
     double textScale = 1;   // paper height / 210
 
@@ -153,7 +151,7 @@ QPointF stepAt(const Tmoments& list, int i, const Graph& g)
     return d;
 }
 
-// A tick of 40 x s units perpendicular to the step d at p (to the left of the way for a home
+// A tick of 4 mm perpendicular to the step d at p (to the left of the way for a home
 // north of the equator, to the right otherwise), with a dot on the path; the tick's end.
 QPointF tick(QPainter* c, const QPointF& p, const QPointF& d, const Graph& g)
 {
@@ -161,12 +159,12 @@ QPointF tick(QPainter* c, const QPointF& p, const QPointF& d, const Graph& g)
     if (len <= 0) return p;
     const bool north = sunBase && sunBase->homeLat() > 0;
     const QPointF n = north ? QPointF(d.y(), -d.x()) : QPointF(-d.y(), d.x());
-    const QPointF end = p + n * (40 * g.s / len);
+    const QPointF end = p + n * (40 / len);
     c->setPen(unitPen(Qt::black, 2, g.pxPerUnit));
     c->drawLine(p, end);
     c->setPen(Qt::NoPen);
     c->setBrush(Qt::black);
-    const double r = 10 * g.s;
+    const double r = 10;
     c->drawEllipse(p, r, r);
     c->setBrush(Qt::NoBrush);
     return end;
@@ -232,7 +230,48 @@ void TSunPath::reenter()
     memo->hide();
     memo->setPlainText(tableLines().join(QLatin1Char('\n')));
     memo->show();
+    computePaths();
     update();
+}
+
+TSunPath::TpathKey TSunPath::pathKey() const
+{
+    TpathKey k{date.year, date.month, date.day};
+    if (sunBase) {
+        k.lat = sunBase->homeLat();
+        k.lon = sunBase->homeLong();
+        k.zone = sunBase->homeTZname;
+    }
+    return k;
+}
+
+// A repaint draws what is stored: the annual graph alone takes some 1,800 samples, each with a
+// zone look-up.
+void TSunPath::computePaths()
+{
+    if (!ready()) {   // nothing to compute: the lists stay empty until there is a home place
+        moments.clear();
+        for (Tmoments& m : hours) m.clear();
+        for (Tmoments& m : months) m.clear();
+        dayKey.reset();
+        yearKey.reset();
+        return;
+    }
+    const TpathKey key = pathKey();
+    if (dayKey != key) {
+        int offset = 0;
+        bool dst = false;
+        dayPath(date.year, date.month, date.day, moments, offset, dst);
+        daylightSaving = dst;
+        dayKey = key;
+    }
+    if (option != 1) return;
+    TpathKey annual = key;
+    annual.month = annual.day = 0;   // the year is what counts
+    if (yearKey == annual) return;
+    hourFigures(date.year);
+    for (int m = 1; m <= 12; ++m) dayPath(date.year, m, 1, months[size_t(m - 1)]);
+    yearKey = annual;
 }
 
 // ---- computations
@@ -286,7 +325,7 @@ void TSunPath::dayPath(int year, int month, int day, Tmoments& list, int& offset
         // polar day (the whole day, midnight to midnight); otherwise no sunrise, and no path.
         sunBase->ob->setLocalTime(12);
         sunBase->sun->sun();
-        if (sunBase->sun->sunElevation() < kRiseThreshold) return;
+        if (sunBase->sun->sunElevation() < riseThreshold) return;
     }
     sunAt(from, list);
     for (int i = 0; i <= kSteps; ++i) {
@@ -342,12 +381,7 @@ QString TSunPath::homeName()
     return bar < 0 ? name : name.left(bar);
 }
 
-QString TSunPath::offsetText(int minutes)
-{
-    const int m = std::abs(minutes);
-    return QStringLiteral("GMT") + (minutes < 0 ? QLatin1Char('-') : QLatin1Char('+')) + QString::number(m / 60) +
-           QLatin1Char(':') + QStringLiteral("%1").arg(m % 60, 2, 10, QLatin1Char('0'));
-}
+QString TSunPath::offsetText(int minutes) { return gmtOffsetText(minutes); }
 
 QStringList TSunPath::tableLines()
 {
@@ -356,6 +390,7 @@ QStringList TSunPath::tableLines()
     bool dst = false;
     dayPath(date.year, date.month, date.day, moments, offset, dst);
     daylightSaving = dst;
+    if (ready()) dayKey = pathKey();
     const QString b = QStringLiteral("brivane"), u = QStringLiteral("units");
     const QString sep = QStringLiteral("  \t");
     QStringList lines;
@@ -410,14 +445,13 @@ void TSunPath::drawPage(QPainter* canvas, double offsetX, double offsetY, double
     if (!canvas || !(dpmm > 0)) return;
     ensureDateService();
     TPrint* pr = ensurePrint();
-    if (!pr->isPrinting()) pr->setLandscape(true);   // a running job keeps the paper it started with
     const double pw = pr->paperWidth(), ph = pr->paperHeight();
     if (!(pw > 0) || !(ph > 0)) return;
     const double W = pw * 10, H = ph * 10;
     if (!trans) trans = new Ttrans();
 
+    computePaths();
     Graph g;
-    g.s = dpmm / 10;
     g.pxPerUnit = dpmm / 10;
     g.textScale = ph / 210;
     const double fw = W - 2 * kMargin;
@@ -437,10 +471,6 @@ void TSunPath::drawPage(QPainter* canvas, double offsetX, double offsetY, double
 
     // The heading. The daylight-saving note is that of the date shown (its times are in that zone time).
     const double f = g.textScale;
-    int offset = 0;
-    bool dst = false;
-    dayPath(date.year, date.month, date.day, moments, offset, dst);
-    daylightSaving = dst;
     const QString u = QStringLiteral("units");
     pageText(canvas, 100, 100,
              homeName() + QStringLiteral(",   ") + wd(u, QStringLiteral("Longitude")) + QStringLiteral(": ") +
@@ -506,8 +536,6 @@ void drawFrame(QPainter* c, const Graph& g)
 // The annual graph: the hour figures, the first day of each month with its leader to its name.
 void drawAnnual(TSunPath& page, QPainter* c, const Graph& g, double paperHeight)
 {
-    const int year = page.date.year;
-    page.hourFigures(year);
     trans->clip(c, int(std::floor(g.frame.left())), int(std::floor(g.frame.top())),
                 int(std::ceil(g.frame.right())) + 1, int(std::ceil(g.frame.bottom())) + 1);
     for (int h = 0; h < 48; ++h) drawPathIn(c, page.hours[size_t(h)], g, h < 24 ? Qt::red : Qt::black);
@@ -524,18 +552,18 @@ void drawAnnual(TSunPath& page, QPainter* c, const Graph& g, double paperHeight)
     // The month names stand below the graph, one row each; their spacing shrinks where the
     // paper has no room for twelve rows below the graph.
     const double room = paperHeight - kMargin - g.frame.bottom();
-    const double k = room > 0 ? std::min(g.s, room / 1500) : g.s;
+    const double k = room > 0 ? std::min(1.0, room / 1500) : 1.0;
     const double cx = g.frame.center().x();
     auto nameY = [&](int m) { return g.frame.bottom() + 100 * (m + 2) * k; };
     for (int m = 1; m <= 12; ++m) {
-        page.dayPath(year, m, 1, page.mon);
-        if (page.mon.count() == 0) continue;
+        const Tmoments& mon = page.months[size_t(m - 1)];
+        if (mon.count() == 0) continue;
         const QColor colour = m <= 6 ? Qt::red : Qt::black;
         trans->clip(c, int(std::floor(g.frame.left())), int(std::floor(g.frame.top())),
                     int(std::ceil(g.frame.right())) + 1, int(std::ceil(g.frame.bottom())) + 1);
-        drawPathIn(c, page.mon, g, colour);
+        drawPathIn(c, mon, g, colour);
         trans->unclip();
-        const QPointF p = g.at(m <= 6 ? page.mon[0] : page.mon[page.mon.count() - 1]);
+        const QPointF p = g.at(m <= 6 ? mon[0] : mon[mon.count() - 1]);
         const QPointF turn(p.x(), nameY(m));
         c->setPen(unitPen(colour, 1, g.pxPerUnit));
         c->drawLine(p, turn);
@@ -654,6 +682,7 @@ void TSunPath::click(QObject* sender)
         printPage();
     } else if (sender == optbox) {
         option = optbox->selId();
+        computePaths();
         update();
     }
 }

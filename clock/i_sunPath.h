@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <optional>
 #include <vector>
 
 class QPainter;
@@ -47,6 +48,10 @@ public:
 
     // Hides the table, builds it anew for the home place and the date, shows it again.
     void reenter();
+    // Computes the paths the page draws (the day path; for the annual graph the hour figures and
+    // the first day of each month) unless they are already there for the date, the option and
+    // the home place.
+    void computePaths();
 
     // ---- computations (on the clock's observer, which is put back afterwards) ----
 
@@ -80,8 +85,9 @@ public:
 
     // ---- the page ----
 
-    // Draws the page for the printing service's landscape paper on canvas at (offsetX, offsetY)
-    // pixels, dpmm pixels per millimetre; drawing units are 0.1 mm.
+    // Draws the page for the printing service's paper (the callers turn it to landscape) on canvas
+    // at (offsetX, offsetY) pixels, dpmm pixels per millimetre; drawing units are 0.1 mm. The
+    // paths come from computePaths.
     void drawPage(QPainter* canvas, double offsetX, double offsetY, double dpmm);
     // The page to the printing service at 10 dots per millimetre; false (with a message) when no
     // job could start.
@@ -102,7 +108,7 @@ public:
     widgets::TcomboBox* optbox = nullptr;
     int option = 0;                             // 0 sky graph, 1 annual sky graph, 2..5 heading only
     Tmoments moments;                           // the chosen day
-    Tmoments mon;                               // one month's first day while drawing
+    std::array<Tmoments, 12> months;            // the first day of each month (annual graph)
     std::array<Tmoments, 48> hours;             // winter halves 0..23, summer halves 24..47
 
     // The graph options in the option box's order (ids 0..5).
@@ -118,4 +124,14 @@ private:
     void layout();
     void fillBoxes();
     bool ffilled = false;
+
+    // What the stored paths were computed for.
+    struct TpathKey {
+        int year = 0, month = 0, day = 0;
+        double lat = 0, lon = 0;
+        QString zone;
+        bool operator==(const TpathKey&) const = default;
+    };
+    TpathKey pathKey() const;
+    std::optional<TpathKey> dayKey, yearKey;
 };

@@ -70,9 +70,7 @@ QString zoneOffsetCaption(const QString& zoneId, const QString& zoneName, int of
 {
     if (zoneId == QLatin1String("UTC"))
         return zoneName;
-    const int a = std::abs(offsetMinutes);
-    QString s = QStringLiteral("GMT") + (offsetMinutes < 0 ? QLatin1Char('-') : QLatin1Char('+')) +
-                QString::number(a / 60) + QLatin1Char(':') + QStringLiteral("%1").arg(a % 60, 2, 10, QLatin1Char('0'));
+    QString s = gmtOffsetText(offsetMinutes);
     if (!daylightNote.isEmpty())
         s += QStringLiteral(" (") + daylightNote + QLatin1Char(')');
     return s;

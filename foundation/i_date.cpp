@@ -1172,3 +1172,10 @@ double TlongTime::timeInHours() const
 {
     return hour + minute / 60.0 + second / 3600.0;
 }
+
+QString gmtOffsetText(int minutes)
+{
+    const int m = std::abs(minutes);
+    return QStringLiteral("GMT") + (minutes < 0 ? QLatin1Char('-') : QLatin1Char('+')) + QString::number(m / 60) +
+           QLatin1Char(':') + QStringLiteral("%1").arg(m % 60, 2, 10, QLatin1Char('0'));
+}

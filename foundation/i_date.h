@@ -162,6 +162,10 @@ private:
 
 extern TdateMan* dateMan;
 
+// An offset from GMT in minutes as "GMT+5:30" or "GMT-3:00": the sign "-" only below zero, the
+// minutes always in two digits.
+QString gmtOffsetText(int minutes);
+
 // A date-time value that may also be "always" (before every date), "forever" (after every date)
 // or undefined; its calendar parts reach beyond the platform's date range.
 class TlongTime {

@@ -15,6 +15,7 @@
 #include <QStandardPaths>
 #include <QThread>
 #include <QtEndian>
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <mutex>
@@ -548,6 +549,11 @@ QString samePathKey(const QString& name)
 {
     return name.isEmpty() ? QString() : QFileInfo(name).absoluteFilePath();
 }
+}
+
+bool connectionAlive(const TliteDB* db)
+{
+    return db && sqlBase && std::find(sqlBase->a.begin(), sqlBase->a.end(), db) != sqlBase->a.end() && db->valid();
 }
 
 bool TsqlBase::inUse(const QString& filename) const

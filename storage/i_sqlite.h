@@ -160,6 +160,9 @@ extern TliteIni* libraryIni;
 // The soname the binding loads; "libsqlite3.so.0". Tests point it elsewhere to simulate a
 // missing library (then free sqlBase so that the next connection binds again).
 extern QString sqliteLibraryName;
+// The connection still exists (registered with the binding, not yet freed) and is open: a
+// pointer kept by a long-lived object may outlive the connection it names.
+bool connectionAlive(const TliteDB* db);
 
 // How a connection opens its file.
 enum class TliteOpen {

@@ -316,10 +316,10 @@ int TliteDB::finishTable()
         return -1;
     if (ftables.contains(fNewTable, Qt::CaseInsensitive))
         deleteTable(fNewTable);
-    if (!beginUpdate())
-        return -1;
-    ExecSQL(text);
-    endUpdate();
+    {
+        liteDetail::TownTrans trans(this);   // a caller's open transaction is joined, not refused
+        ExecSQL(text);
+    }
     ftables << fNewTable;
     return static_cast<int>(ftables.size()) - 1;
 }

@@ -36,11 +36,6 @@ void printerPaper(double& widthmm, double& heightmm)
     heightmm = p->paperHeight();
 }
 
-bool connectionAlive(TliteDB* db)
-{
-    return db && sqlBase && std::find(sqlBase->a.begin(), sqlBase->a.end(), db) != sqlBase->a.end() && db->valid();
-}
-
 }  // namespace
 
 // ---- names with papers ----
@@ -126,7 +121,7 @@ void Tpapers::createTable(TliteDB* db)
         db->addField(QString::fromLatin1(c), 6);
     db->finishTable();
     lr = std::make_unique<TliteRead>(db, table);
-    db->beginUpdate();
+    liteDetail::TownTrans write(db);   // joins a caller's transaction rather than committing it
     for (const TdefaultRow& row : defaultRows()) {
         lr->clearvalues();
         lr->getnamed(QStringLiteral("name"))->setS(row.name);
@@ -136,7 +131,6 @@ void Tpapers::createTable(TliteDB* db)
             lr->getnamed(QString::fromLatin1(c))->setD(15);
         lr->insertNew();
     }
-    db->endUpdate();
 }
 
 void Tpapers::readRows()
@@ -181,7 +175,9 @@ void Tpapers::writeBack()
         db->beginUpdate();
     for (int i = 0; i < names.count(); ++i) {
         const Tpaper* p = getPaper(i);
-        const double values[] = {p->width, p->Height, p->marginLeft, p->marginTop, p->marginRight, p->marginBottom};
+        // The first entry follows whatever paper the printer has: its size is never kept.
+        const double width = i == 0 ? 0 : p->width, height = i == 0 ? 0 : p->Height;
+        const double values[] = {width, height, p->marginLeft, p->marginTop, p->marginRight, p->marginBottom};
         QStringList set;
         for (size_t c = 0; c < std::size(sizeColumns); ++c)
             set << TsqlBase::quoteName(QString::fromLatin1(sizeColumns[c])) + QStringLiteral(" = ") + n(values[c]);

@@ -435,10 +435,7 @@ bool TPrint::applyPrinterOptions(QPrinter& p, const QString& text)
 
 bool TPrint::liAlive() const
 {
-    if (!li || !li->db || !sqlBase)
-        return false;
-    const auto& open = sqlBase->a;
-    return std::find(open.begin(), open.end(), li->db) != open.end() && li->db->valid();
+    return li && connectionAlive(li->db);
 }
 
 void TPrint::storePrinter()
@@ -490,6 +487,8 @@ QPainter* TPrint::beginJob()
     } else if (present) {
         printer->setOutputFileName(QString());
         printer->setOutputFormat(QPrinter::NativeFormat);
+        // Back from a file, Qt's native output takes the system's default printer: name ours again.
+        printer->setPrinterName(fname);
     } else {
         qCWarning(lcStyles) << "nothing printed: there is no printer and no output file";
         return nullptr;

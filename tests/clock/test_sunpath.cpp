@@ -338,6 +338,75 @@ TEST_F(SunPathPage, AnnualMonthNamesStayOnThePrintedPaperInOrder)
     }
 }
 
+// The screen shows the printed page made smaller: dots, ticks and the month rows are page
+// measures, drawn at any scale as on paper (10 dots per millimetre).
+TEST_F(SunPathPage, TheScreenPageIsThePrintedPageScaled)
+{
+    print->setLandscape(true);
+    struct Drawn {
+        std::vector<QRectF> dots;
+        std::vector<double> monthY;
+    };
+    auto draw = [&](int option, double dpmm) {
+        page->option = option;
+        RecordingDevice dev(2970, 2100, 254);
+        {
+            QPainter p(&dev);
+            page->drawPage(&p, 0, 0, dpmm);
+        }
+        Drawn d;
+        for (const RecordedCall& c : dev.callsOf(RecordedCall::Ellipse)) d.dots.push_back(c.rect);
+        for (int m = 0; m < 12; ++m)
+            for (const RecordedCall& c : dev.callsOf(RecordedCall::Text))
+                if (c.text == dateMan->MonthName(m)) d.monthY.push_back(c.points[0].y());
+        return d;
+    };
+    const double small = 4;
+    const Drawn paper = draw(0, 10), screen = draw(0, small);
+    ASSERT_FALSE(paper.dots.empty());
+    ASSERT_EQ(screen.dots.size(), paper.dots.size());
+    for (size_t i = 0; i < paper.dots.size(); ++i) {
+        EXPECT_NEAR(paper.dots[i].width(), 2 * 10, 1e-6) << "2 mm across";
+        EXPECT_NEAR(screen.dots[i].width(), 2 * small, 1e-6);
+        EXPECT_NEAR(screen.dots[i].center().x(), paper.dots[i].center().x() * small / 10, 1e-6);
+    }
+    const Drawn yearPaper = draw(1, 10), yearScreen = draw(1, small);
+    ASSERT_EQ(yearPaper.monthY.size(), 12u);
+    ASSERT_EQ(yearScreen.monthY.size(), 12u);
+    for (size_t m = 0; m < 12; ++m) EXPECT_NEAR(yearScreen.monthY[m], yearPaper.monthY[m] * small / 10, 1.5) << m;
+}
+
+// A repaint draws the stored paths; they are computed again when the date, the option or the
+// home place changes.
+TEST_F(SunPathPage, PathsAreComputedWhenTheirDateOptionOrHomeChangesNotOnEveryPaint)
+{
+    auto hourLabelled = [&] { return pageTexts(0).contains(QStringLiteral("1")); };   // 13:00 on the path
+    ASSERT_TRUE(hourLabelled());
+    page->moments.clear();
+    EXPECT_FALSE(hourLabelled()) << "the repaint computed the path again";
+    on(2024, 6, 22);
+    EXPECT_TRUE(hourLabelled()) << "a new date, a new path";
+    page->moments.clear();
+    home(kTromso);
+    EXPECT_TRUE(hourLabelled()) << "a new home place, a new path";
+
+    EXPECT_EQ(page->hours[0].count(), 0) << "the sky graph needs no hour figures";
+    page->option = 1;
+    page->computePaths();
+    EXPECT_EQ(page->hours[0].count(), 37);
+    EXPECT_EQ(page->months[0].count(), 0) << "no sunrise at Tromso on 1 January";
+    EXPECT_GT(page->months[5].count(), 0);
+    page->hours[0].clear();
+    pageTexts(1);
+    EXPECT_EQ(page->hours[0].count(), 0) << "the repaint computed the year again";
+    on(2024, 7, 1);
+    pageTexts(1);
+    EXPECT_EQ(page->hours[0].count(), 0) << "the same year";
+    on(2025, 7, 1);
+    pageTexts(1);
+    EXPECT_EQ(page->hours[0].count(), 37);
+}
+
 TEST_F(SunPathPage, CopyPutsTheTableOnTheClipboard)
 {
     QGuiApplication::clipboard()->setText(QStringLiteral("before"));

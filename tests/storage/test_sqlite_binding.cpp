@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 
@@ -157,6 +158,21 @@ TEST(SqlBinding, LoadsTheSystemLibraryByName)
     EXPECT_TRUE(sqlBase->dllname.contains(QLatin1String("libsqlite3.so")));
     EXPECT_NE(sqlBase->SQLite3_Version, nullptr);
     EXPECT_EQ(sqlBase->a.back(), &db);
+}
+
+// A kept pointer names a live connection only while it is registered and open.
+TEST(SqlBinding, AConnectionIsAliveWhileRegisteredAndOpen)
+{
+    QTemporaryDir dir;
+    EXPECT_FALSE(connectionAlive(nullptr));
+    auto db = std::make_unique<TliteDB>();
+    EXPECT_FALSE(connectionAlive(db.get())) << "not open";
+    db->setDatabase(dir.filePath(QStringLiteral("alive.db")));
+    ASSERT_TRUE(db->valid());
+    EXPECT_TRUE(connectionAlive(db.get()));
+    const TliteDB* kept = db.get();
+    db.reset();
+    EXPECT_FALSE(connectionAlive(kept)) << "freed";
 }
 
 TEST(SqlBinding, MissingLibraryIsReportedOnceAndEveryCallFailsCleanly)

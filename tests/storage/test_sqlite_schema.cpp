@@ -89,6 +89,16 @@ TEST_F(SchemaTest, FinishTableCreatesAndReplaces)
     EXPECT_TRUE(db.deleteTable(QStringLiteral("`t`")));
     EXPECT_FALSE(db.tableExists(QStringLiteral("t")));
     EXPECT_FALSE(db.tables().contains(QStringLiteral("t")));
+
+    // Inside a caller's transaction the table is made in it, and the transaction stays open.
+    ASSERT_TRUE(db.beginUpdate());
+    db.startTable(QStringLiteral("u"));
+    db.addField(QStringLiteral("v"), 1);
+    EXPECT_GE(db.finishTable(), 0);
+    EXPECT_TRUE(db.inTransaction());
+    db.endUpdate();
+    EXPECT_TRUE(db.tableExists(QStringLiteral("u")));
+    EXPECT_TRUE(messages.isEmpty());
 }
 
 TEST_F(SchemaTest, SchemaQueries)

@@ -165,4 +165,44 @@ TEST_F(PapersTest, SizesAreWrittenBackToTheRowOfTheirName)
     EXPECT_DOUBLE_EQ(column("A4 portrait", "left"), 15);
 }
 
+// The first entry has no size of its own: after a lookup filled in the printer's paper, the
+// write-back keeps it at 0 x 0 (its margins are kept), so that the next run follows the printer.
+TEST_F(PapersTest, ThePrintersPaperIsNotWrittenBack)
+{
+    const QString first = QStringLiteral("Use current printer paper");
+    TPrint* pr = ensurePrint();
+    {
+        Tpapers p;
+        EXPECT_EQ(p.indexfromsize(pr->paperWidth(), pr->paperHeight()), 0);
+        ASSERT_GT(p.names.object(0)->width, 0);
+        p.names.object(0)->marginLeft = 7;
+    }
+    EXPECT_EQ(column(first, "width"), 0);
+    EXPECT_EQ(column(first, "height"), 0);
+    EXPECT_DOUBLE_EQ(column(first, "left"), 7);
+
+    // Turned, the printer's paper is the one reported the next time.
+    pr->setLandscape(!pr->landscape());
+    {
+        Tpapers p;
+        p.setIndex(0);
+        EXPECT_DOUBLE_EQ(p.paperWidth(), pr->paperWidth());
+        EXPECT_DOUBLE_EQ(p.paperHeight(), pr->paperHeight());
+    }
+    pr->setLandscape(!pr->landscape());
+}
+
+// Made inside a caller's transaction, the table and its rows join it and leave it open.
+TEST_F(PapersTest, MakingTheTableLeavesACallersTransactionOpen)
+{
+    ASSERT_TRUE(db()->beginUpdate());
+    {
+        Tpapers p;
+        EXPECT_EQ(p.count(), 24);
+    }
+    EXPECT_TRUE(db()->inTransaction());
+    db()->endUpdate();
+    EXPECT_DOUBLE_EQ(column(QStringLiteral("A4 portrait"), "width"), 0.21);
+}
+
 }  // namespace

@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QPicture>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -232,6 +233,32 @@ TEST_F(PrintTest, JobsNeedAPrinterOrAFileAndOneAtATime)
         EXPECT_FALSE(p.isPrinting());
         EXPECT_FALSE(QFile::exists(p.outputFileName)) << viaFlag;
     }
+}
+
+// A job to a file leaves the chosen printer chosen: the next job goes to it, not to the
+// system's default. Needs a printer other than the default one.
+TEST_F(PrintTest, AfterAFileJobTheNextJobGoesToTheChosenPrinter)
+{
+    const QString fallback = QPrinterInfo::defaultPrinterName();
+    QString chosen;
+    for (const QString& n : TPrint::printerNames())
+        if (n != fallback)
+            chosen = n;
+    if (chosen.isEmpty())
+        GTEST_SKIP() << "needs a printer besides the default one";
+    TPrint p;
+    p.setPrintername(chosen);
+    p.outputFileName = file("first.pdf");
+    ASSERT_NE(p.startEX(10), nullptr);
+    p.finish();
+    p.outputFileName.clear();
+    QPainter* canvas = p.startEX(10);
+    ASSERT_NE(canvas, nullptr);
+    const auto* job = dynamic_cast<const QPrinter*>(canvas->device());
+    ASSERT_NE(job, nullptr);
+    EXPECT_EQ(job->printerName(), chosen);
+    EXPECT_EQ(job->outputFormat(), QPrinter::NativeFormat);
+    p.abort();
 }
 
 // ---- defaults and metrics ----
