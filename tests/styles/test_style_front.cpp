@@ -69,7 +69,9 @@ TEST_F(StyleFrontTest, NullSelectsTheDefaultStyleAndAFreedStyleStopsBeingCurrent
     EXPECT_EQ(sm->styleDef(), sm->defStyleDef.get());
 }
 
-TEST_F(StyleFrontTest, EveryOperationTakesThePixelsPerMillimetreOfItsView)
+// Every operation takes its view's scale: pixels per millimetre, and metres per pixel for
+// ground-sized styles, whatever a preview left behind.
+TEST_F(StyleFrontTest, EveryOperationTakesTheScaleOfItsView)
 {
     Tstyledef sd;
     sd.setProperty(QStringLiteral("text.height"), QStringLiteral("20"));
@@ -83,13 +85,18 @@ TEST_F(StyleFrontTest, EveryOperationTakesThePixelsPerMillimetreOfItsView)
         [&] { sm->MeasureCaption(&view, 50, 50, -1000, -1000, 0, QStringLiteral("Abc")); },
         [&] { sm->DrawLineCaption(&view, 50, 50, 1, 0, QStringLiteral("Abc")); },
     };
-    double ppmm = 2;
+    double ppmm = 2, mp = 10;
     for (const auto& op : ops) {
         ppmm += 0.5;
+        mp += 2.5;
         view.setPpmm(ppmm);
+        view.setMp(mp);
         sm->ppmm = 1;
+        sm->currentMp = 0.001;   // a preview's scale
         op();
         EXPECT_DOUBLE_EQ(sm->ppmm, ppmm);
+        ASSERT_GT(view.mp(), 1);
+        EXPECT_DOUBLE_EQ(sm->currentMp, view.mp());
     }
 }
 
@@ -290,32 +297,6 @@ TEST_F(StyleFrontTest, LineCaptionsAboveTheLineStayUprightWhicheverWayItRuns)
     sd.setProperty(QStringLiteral("caption.location"), TstyleMan::lineJustifyName(4));
     sm->DrawLineCaption(&view, 200, 150, -1, 0, QStringLiteral("High Street"));
     EXPECT_GT(sm->LastCaptionBox.center().y(), 150);
-}
-
-// Ground-sized styles follow the view's metres per pixel, whatever a preview left behind.
-TEST_F(StyleFrontTest, EveryOperationTakesTheMetresPerPixelOfItsView)
-{
-    Tstyledef sd;
-    sd.setProperty(QStringLiteral("text.height"), QStringLiteral("20"));
-    const std::function<void()> ops[] = {
-        [&] { sm->Point(&view, 5, 5); },
-        [&] { sm->Polyline(&view, square, false); },
-        [&] { sm->Polygon(&view, square, TiList{}); },
-        [&] { sm->TextObject(&view, 50, 50, 12, QStringLiteral("Abc")); },
-        [&] { sm->TextObject(&view, Txyvalues{{0, 0}}, &sd); },
-        [&] { sm->DrawCaption(&view, 50, 50, QStringLiteral("Abc")); },
-        [&] { sm->MeasureCaption(&view, 50, 50, -1000, -1000, 0, QStringLiteral("Abc")); },
-        [&] { sm->DrawLineCaption(&view, 50, 50, 1, 0, QStringLiteral("Abc")); },
-    };
-    double mp = 10;
-    for (const auto& op : ops) {
-        mp += 2.5;
-        view.setMp(mp);
-        sm->currentMp = 0.001;   // a preview's scale
-        op();
-        ASSERT_GT(view.mp(), 1);
-        EXPECT_DOUBLE_EQ(sm->currentMp, view.mp());
-    }
 }
 
 }  // namespace
