@@ -229,11 +229,8 @@ void TCalendar::drawMonth(QPainter* canvas, double pw, double ph)
     textHeight(canvas, 65, ph);
     topText(canvas, m, m, dateMan->MonthName(month - 1) + QStringLiteral("  ") + QString::number(year));
 
-    // The moon at 0 h UT of each day from the clock's calculator, its moment put back afterwards.
-    Tsun* sun = sunBase ? sunBase->sun : nullptr;
-    Tobserver* ob = sun ? sun->ob : nullptr;
-    if (!ob) qCInfo(lcClock) << "The calendar has no clock state: it is drawn without the moon";
-    const observerRec saved = ob ? ob->Observer() : observerRec();
+    const bool withMoon = moonPhases();
+    Tsun* sun = withMoon ? sunBase->sun : nullptr;
 
     int row = 0;
     for (int d = 1; d <= days; ++d) {
@@ -252,15 +249,9 @@ void TCalendar::drawMonth(QPainter* canvas, double pw, double ph)
         textHeight(canvas, 27, ph);
         centredText(canvas, cx + 170, cy + kBand / 2, dayName(w));
 
-        if (ob) {
-            observerRec at = saved;
-            at.year = year;
-            at.month = month;
-            at.day = d;
-            at.gmt = 0;
-            ob->setObserver(at);
+        if (sun) {
             Tpoints lit;
-            sun->moonShade(lit, roundEven(cx + 35), roundEven(cy + 25), kMoonRadius, sun->Phase(), 0, true);
+            sun->moonShade(lit, roundEven(cx + 35), roundEven(cy + 25), kMoonRadius, phases[size_t(d - 1)], 0, true);
             canvas->setPen(Qt::NoPen);
             canvas->setBrush(Qt::white);
             canvas->drawPolygon(lit.data(), int(lit.size()));
@@ -273,13 +264,39 @@ void TCalendar::drawMonth(QPainter* canvas, double pw, double ph)
             canvas->drawLine(QLineF(cx, ly, cx + cw, ly));
         }
     }
-    if (ob) {
-        ob->setObserver(saved);
-        // The calculator's public positions belong to the clock's moment again.
-        sun->sun();
-        sun->Moon();
-    }
     canvas->setPen(blackPen());
+}
+
+bool TCalendar::moonPhases()
+{
+    Tsun* sun = sunBase ? sunBase->sun : nullptr;
+    Tobserver* ob = sun ? sun->ob : nullptr;
+    if (!ob) {
+        qCInfo(lcClock) << "The calendar has no clock state: it is drawn without the moon";
+        return false;
+    }
+    if (phasesYear == year && phasesMonth == month && !phases.empty())
+        return true;
+    // The moon at 0 h UT of each day from the clock's calculator, its moment put back afterwards.
+    const observerRec saved = ob->Observer();
+    const int days = dateMan->DaysInMonth(year, month);
+    phases.assign(size_t(std::max(days, 0)), 0.0);
+    for (int d = 1; d <= days; ++d) {
+        observerRec at = saved;
+        at.year = year;
+        at.month = month;
+        at.day = d;
+        at.gmt = 0;
+        ob->setObserver(at);
+        phases[size_t(d - 1)] = sun->Phase();
+    }
+    ob->setObserver(saved);
+    // The calculator's public positions belong to the clock's moment again.
+    sun->sun();
+    sun->Moon();
+    phasesYear = year;
+    phasesMonth = month;
+    return true;
 }
 
 void TCalendar::drawYear(QPainter* canvas, double pw, double ph)

@@ -3,6 +3,7 @@
 // black band, ruled lines for notes) or the whole year with a row per month, drawn to the
 // printer's landscape paper on screen and printed through the printing service.
 #include "i_Edit_base.h"
+#include <vector>
 
 class QPainter;
 
@@ -43,4 +44,10 @@ private:
     void drawYear(QPainter* canvas, double paperW, double paperH);
     // The font at a height in tenths of a millimetre on a paper 210 mm high.
     void textHeight(QPainter* canvas, double h, double paperH) const;
+    // The moon's phase at 0 h UT of each day of the month shown, worked out once a month rather
+    // than at every paint; false without the clock's calculator.
+    bool moonPhases();
+
+    std::vector<double> phases;   // by day, index 0 for the 1st
+    int phasesYear = 0, phasesMonth = 0;
 };
