@@ -170,6 +170,8 @@ TPopMenu::~TPopMenu()
                 dismissMan->clear(d->host());
             if (!d->modalMode())
                 freeDialogue(d, this);
+            else
+                d->deleteLater();   // its modal run is still unwinding
         }
         step = 'b';
         if (!externalroot)
