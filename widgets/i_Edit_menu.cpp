@@ -637,6 +637,21 @@ void TPopMenu::showSide(TPopMenuItem* it)
     ph->show(r, it->image.isNull() ? &subBm : &it->image);
 }
 
+bool TPopMenu::event(QEvent* e)
+{
+    // Tab does not stay in a menu (it would wander to the dialog around it): the level closes
+    // without a choice.
+    if (e->type() == QEvent::KeyPress) {
+        auto* k = static_cast<QKeyEvent*>(e);
+        if ((k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab) &&
+            !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            dismissDialogue();
+            return true;
+        }
+    }
+    return TCustomControl::event(e);
+}
+
 bool TPopMenu::eventFilter(QObject* watched, QEvent* e)
 {
     // Moving onto the side window opens the sub-menu it previews.

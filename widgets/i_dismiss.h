@@ -3,7 +3,8 @@
 // in a frameless host window (TDismiss) that stays above the window it came from. The one pop-up
 // manager (TdismissMan, global dismissMan) keeps the hosts as a stack, watches the application's
 // events so that a click outside the top pop-up closes it, animates the top host's frame and
-// hands the keyboard focus back when pop-ups close.
+// hands the keyboard focus back when pop-ups close. An Esc that no control uses, and a close by
+// the window manager, dismiss a pop-up as a click outside does (the innermost first).
 #include "i_Edit_base.h"
 #include "types.h"
 
