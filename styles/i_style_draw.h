@@ -137,7 +137,7 @@ public:
 
 private:
     bool drawsSomething() const { return endType != 0 && endType != 7 && endType != 9 && size > 0; }
-    void prepare(int x1, int y1);
+    bool prepare(QPainter* canvas, int x1, int y1);
     void turn(QPainter* p, int x1, int y1, int x2, int y2);
     int halfBase() const;
 };

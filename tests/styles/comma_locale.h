@@ -3,6 +3,7 @@
 #include "i_base.h"
 #include <QLocale>
 #include <clocale>
+#include <gtest/gtest.h>
 #include <string>
 
 // A comma-decimal locale for the lifetime of the object, restored however the test ends.
@@ -18,7 +19,12 @@ public:
         os->thousandseparator = QLatin1Char('.');
         const char* c = std::setlocale(LC_NUMERIC, nullptr);
         keepC = c ? c : "C";
-        std::setlocale(LC_NUMERIC, "de_DE.UTF-8");   // may be missing; Qt's default is set below
+        // The C library's numbers too: a test that only moved Qt's locale would miss what
+        // printf and strtod do. The set-up generates the locale; without it the test fails.
+        const char* set = std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
+        const std::lconv* conv = std::localeconv();
+        if (!set || !conv || std::string(conv->decimal_point) != ",")
+            ADD_FAILURE() << "cannot switch the C library to de_DE.UTF-8 (comma decimals): run setup.sh";
         QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     }
     ~CommaLocale()

@@ -6,6 +6,7 @@
 #include "i_print.h"
 #include "i_sqlite.h"
 #include "i_units.h"
+#include <QDir>
 #include <QFile>
 #include <QPageLayout>
 #include <QPageSize>
@@ -131,7 +132,7 @@ bool noPrinters() { return TPrint::printerNames().isEmpty(); }
     GTEST_SKIP() << "this machine has printers; the no-printer state cannot be had"
 #define REQUIRE_QPDF()                                                                                         \
     if (QStandardPaths::findExecutable(QStringLiteral("qpdf")).isEmpty())                                     \
-    GTEST_SKIP() << "qpdf is not installed (the set-up installs it)"
+    FAIL() << "qpdf is not installed: run setup.sh"
 
 void expectRect(const QRectF& r, double l, double t, double rgt, double b, const char* what, double within = 0.05)
 {
@@ -233,6 +234,41 @@ TEST_F(PrintTest, JobsNeedAPrinterOrAFileAndOneAtATime)
         EXPECT_FALSE(p.isPrinting());
         EXPECT_FALSE(QFile::exists(p.outputFileName)) << viaFlag;
     }
+}
+
+TEST_F(PrintTest, AnAbortedFileJobKeepsTheFileThatWasThere)
+{
+    REQUIRE_NO_PRINTERS();
+    const QByteArray before = "the previous file";
+    for (bool viaFlag : {false, true}) {
+        TPrint p;
+        p.outputFileName = file("kept.pdf");
+        {
+            QFile f(p.outputFileName);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(before);
+        }
+        ASSERT_NE(p.startEX(10), nullptr);
+        p.canvas()->drawLine(0, 0, 100, 100);
+        p.aborted = viaFlag;
+        if (viaFlag)
+            p.finish();
+        else
+            p.abort();
+        QFile f(p.outputFileName);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << viaFlag;
+        EXPECT_EQ(f.readAll(), before) << viaFlag;
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"kept.pdf"}) << "nothing left beside it";
+    }
+    // Ended well, the job replaces it.
+    TPrint p;
+    p.outputFileName = file("kept.pdf");
+    ASSERT_NE(p.startEX(10), nullptr);
+    p.finish();
+    QFile f(p.outputFileName);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll().startsWith("%PDF-"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"kept.pdf"});
 }
 
 // A job to a file leaves the chosen printer chosen: the next job goes to it, not to the
