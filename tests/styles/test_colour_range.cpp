@@ -450,8 +450,10 @@ TEST_F(ColourRangeTest, AtLeastLabelsAreDrawnInPieces)
     for (const auto& c : legendCalls(r))
         if (c.kind == RecordedCall::Text) pieces.push_back(c);
     ASSERT_EQ(pieces.size(), 3u);
-    EXPECT_EQ(pieces[0].text, QStringLiteral("< 2.5"));
-    EXPECT_EQ(pieces[1].text, QStringLiteral(" 2.5"));
+    // Legend values are shown in the user's own notation.
+    const QString value = QStringLiteral("2") + os->decimalseparator + QStringLiteral("5");
+    EXPECT_EQ(pieces[0].text, QStringLiteral("< ") + value);
+    EXPECT_EQ(pieces[1].text, QLatin1Char(' ') + value);
     EXPECT_EQ(pieces[2].text, QString(QChar(0x2265)));
     EXPECT_LT(pieces[2].points.at(0).x(), pieces[1].points.at(0).x()) << "the sign stands left of the value";
 }
