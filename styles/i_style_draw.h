@@ -130,7 +130,7 @@ public:
     int endType = 0;
     double size = 1;
     QImage bm;   // work bitmap, 32-bit with a transparent background
-    QRect bmbox, box;
+    QRect bmbox, box;   // the bitmap's own extent, and its place on the canvas (cut to what shows)
     TlineDraw* line = nullptr;   // owner
     bool isStart = false;
     std::unique_ptr<Ttrans> trans;
