@@ -221,54 +221,41 @@ TEST_F(PrintTest, JobsNeedAPrinterOrAFileAndOneAtATime)
     p.finish();
     EXPECT_TRUE(QFile::exists(p.outputFileName));
 
-    // Aborted, the file job leaves nothing behind.
-    for (bool viaFlag : {false, true}) {
-        p.outputFileName = file(viaFlag ? "flag.pdf" : "abort.pdf");
-        ASSERT_NE(p.startEX(10), nullptr);
-        p.canvas()->drawLine(0, 0, 100, 100);
-        p.aborted = viaFlag;
-        if (viaFlag)
-            p.finish();
-        else
-            p.abort();
-        EXPECT_FALSE(p.isPrinting());
-        EXPECT_FALSE(QFile::exists(p.outputFileName)) << viaFlag;
-    }
-}
-
-TEST_F(PrintTest, AnAbortedFileJobKeepsTheFileThatWasThere)
-{
-    REQUIRE_NO_PRINTERS();
+    // Aborted, the file job leaves nothing behind, and a file that was there stays as it was.
     const QByteArray before = "the previous file";
+    auto contents = [](const QString& name) {
+        QFile f(name);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
     for (bool viaFlag : {false, true}) {
-        TPrint p;
-        p.outputFileName = file("kept.pdf");
-        {
-            QFile f(p.outputFileName);
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            f.write(before);
+        for (bool existing : {false, true}) {
+            p.outputFileName = file(existing ? "kept.pdf" : viaFlag ? "flag.pdf" : "abort.pdf");
+            if (existing) {
+                QFile f(p.outputFileName);
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                f.write(before);
+            }
+            ASSERT_NE(p.startEX(10), nullptr);
+            p.canvas()->drawLine(0, 0, 100, 100);
+            p.aborted = viaFlag;
+            if (viaFlag)
+                p.finish();
+            else
+                p.abort();
+            EXPECT_FALSE(p.isPrinting());
+            EXPECT_EQ(QFile::exists(p.outputFileName), existing) << viaFlag;
+            if (existing)
+                EXPECT_EQ(contents(p.outputFileName), before) << viaFlag;
         }
-        ASSERT_NE(p.startEX(10), nullptr);
-        p.canvas()->drawLine(0, 0, 100, 100);
-        p.aborted = viaFlag;
-        if (viaFlag)
-            p.finish();
-        else
-            p.abort();
-        QFile f(p.outputFileName);
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << viaFlag;
-        EXPECT_EQ(f.readAll(), before) << viaFlag;
-        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"kept.pdf"}) << "nothing left beside it";
     }
-    // Ended well, the job replaces it.
-    TPrint p;
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), (QStringList{"kept.pdf", "one.pdf"})) << "nothing beside them";
+    // Ended well, the job replaces the file.
+    p.aborted = false;
     p.outputFileName = file("kept.pdf");
     ASSERT_NE(p.startEX(10), nullptr);
     p.finish();
-    QFile f(p.outputFileName);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(f.readAll().startsWith("%PDF-"));
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"kept.pdf"});
+    EXPECT_TRUE(contents(p.outputFileName).startsWith("%PDF-"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), (QStringList{"kept.pdf", "one.pdf"}));
 }
 
 // A job to a file leaves the chosen printer chosen: the next job goes to it, not to the
