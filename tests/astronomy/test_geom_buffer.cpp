@@ -203,6 +203,46 @@ TEST_F(BufferTest, SpikeIsWrappedRoundItsTip)
     EXPECT_FALSE(inside({7, 18.5}, b.results));
 }
 
+TEST_F(BufferTest, NearReversalGivesOneClosedOutline)
+{
+    // The line turns back within a few hundredths of a degree of a half turn, short of a reversal.
+    const Txyvalues line = {{11.99, -51.73}, {13.06, -56.32}, {12.57, -54.22}};
+    for (double v : {0.120165, -0.120165}) {
+        SCOPED_TRACE(v);
+        b.execute(thereAndBack(line), v, true);
+        ASSERT_EQ(b.results.size(), 1u);
+        EXPECT_TRUE(isClosed(b.results[0]));
+        expectAtDistance(b.results, {line}, std::fabs(v), "near reversal");
+    }
+}
+
+TEST_F(BufferTest, RandomPolylinesGiveClosedOutlinesAtTheDistance)
+{
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> at(0, 20), by(0.05, 3);
+    for (int run = 0; run < 300; ++run) {
+        Txyvalues line{{at(rng), at(rng)}};
+        for (int k = 1 + int(rng() % 6); k > 0; --k) line.push_back({at(rng), at(rng)});
+        // Now and then a point back along the last segment, short of its start, turned aside by up
+        // to a thousandth of a radian: reversals and near reversals.
+        if (rng() % 3 == 0) {
+            const xyrec a = line[line.size() - 2], e = line.back();
+            const double f = 0.2 + 0.6 * double(rng() % 100) / 100, aside = 1e-3 * double(rng() % 3) / 2;
+            line.push_back({e.x + f * (a.x - e.x) - aside * f * (a.y - e.y), e.y + f * (a.y - e.y) + aside * f * (a.x - e.x)});
+        }
+        const double d = by(rng);
+        std::string what = "run " + std::to_string(run) + " by " + std::to_string(d);
+        for (const xyrec& p : line) what += " (" + std::to_string(p.x) + "," + std::to_string(p.y) + ")";
+        SCOPED_TRACE(what);
+        for (double v : {d, -d}) {
+            b.execute(thereAndBack(line), v, true);
+            ASSERT_FALSE(b.results.empty());
+            for (const Txyvalues& r : b.results) EXPECT_TRUE(isClosed(r));
+            expectAtDistance(b.results, {line}, d, "polyline");
+        }
+    }
+}
+
 TEST_F(BufferTest, RingWithHoleOffsetsBothRings)
 {
     const TpolyXyValues poly = {{{0, 0}, {0, 20}, {20, 20}, {20, 0}, {0, 0}},   // outer, clockwise

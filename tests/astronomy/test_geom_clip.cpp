@@ -155,6 +155,43 @@ TEST_F(ClipTest, PolygonsAgainstABox)
     }
 }
 
+TEST_F(ClipTest, FiguresWithLevelEdgesCornerCutsAndPinchesKeepTheirArea)
+{
+    struct Case {
+        const char* what;
+        Txyvalues ring;
+        double x1, y1, x2, y2;
+        double area;
+    };
+    const Case cases[] = {
+        // A level edge at the middle height once put the face's seed point on its ring.
+        {"notched square", pts({{0, 0}, {0, 4}, {4, 4}, {4, 0}, {3, 0}, {3, 2}, {1, 2}, {1, 0}, {0, 0}}), 0.5, -1, 5, 5,
+         10},
+        {"wholly inside, level edge at the middle", pts({{16, 14}, {20, 11}, {16, 11}, {13, 8}, {16, 14}}), 13, 6, 26, 15,
+         10.5},
+        {"corner at the middle height", pts({{7, 28}, {14, 28}, {11, 24}, {16, 20}, {11, 12}, {7, 28}}), 11, 20, 15, 32,
+         15.6},
+        // An edge through the box's corner: the cut point falls a rounding error outside it.
+        {"edge through a corner", pts({{10, 10}, {18, 23}, {19, 19}, {20, 14}, {16, 16}, {10, 10}}), 15, 15, 25, 31,
+         22.7875},
+        // The result touches the box edge at a vertex.
+        {"pinched on the edge", pts({{10, 9}, {8, 8}, {6, 8}, {8, 11}, {7, 14}, {10, 9}}), 7, 6, 8, 14, 35.0 / 12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int code = cl.clipToBox(c.x1, c.y1, c.x2, c.y2, {c.ring}, obTypePolygon);
+        EXPECT_NEAR(code == 4 ? shapeArea({c.ring}) : totalArea(cl.results), c.area, 1e-9) << code;
+        if (code != 3) continue;
+        const TpolyPolyXYvalues once = cl.results;
+        double again = 0;
+        for (const TpolyXyValues& shape : once) {
+            const int code2 = cl.clipToBox(c.x1, c.y1, c.x2, c.y2, shape, obTypePolygon);
+            again += code2 == 4 ? shapeArea(shape) : totalArea(cl.results);
+        }
+        EXPECT_NEAR(again, c.area, 1e-9);
+    }
+}
+
 TEST_F(ClipTest, ObjectsApartAreOutsideWithoutCutting)
 {
     cl.results = {{kSquare}};
