@@ -38,6 +38,22 @@ Txyvalues ellipseRing(const Tbox& b, int steps)
     return ring;
 }
 
+// Where the point lies on the ring, within the tolerance `equality`. The segment test alone misses
+// a point just outside a convex corner: there its foot falls a rounding error beyond the end of
+// both segments, though the corner itself is within the tolerance.
+bool locate(double x, double y, const Txyvalues& ring, int& vertex, double& u)
+{
+    if (lineMan->PointOnLine(x, y, ring, vertex, u)) return true;
+    double snap = trig->equality;
+    int at = -1;
+    if (!lineMan->PointOnVertex(x, y, snap, ring, at)) return false;
+    // The closing vertex of a closed ring is its first.
+    if (at == int(ring.size()) - 1 && lineMan->closed(ring)) at = 0;
+    vertex = at;
+    u = 0;
+    return true;
+}
+
 // Turns a closed ring so that it starts (and ends) at its position vertex + u.
 void startRingAt(Txyvalues& ring, int vertex, double u)
 {
@@ -52,7 +68,7 @@ bool startRingAt(Txyvalues& ring, double x, double y)
 {
     int vertex = 0;
     double u = 0;
-    if (!lineMan->PointOnLine(x, y, ring, vertex, u)) return false;
+    if (!locate(x, y, ring, vertex, u)) return false;
     startRingAt(ring, vertex, u);
     return true;
 }
@@ -65,7 +81,7 @@ bool splitByChord(const Txyvalues& ring, const Txyvalues& xy, Txyvalues& left, T
     int vertex = 0;
     double u = 0;
     const xyrec& last = xy.back();
-    if (!lineMan->PointOnLine(last.x, last.y, head, vertex, u)) return false;
+    if (!locate(last.x, last.y, head, vertex, u)) return false;
     // A chord back to its own start cuts nothing off.
     if (vertex == 0 && u == 0) return false;
     if (u == 0)
@@ -175,8 +191,7 @@ bool TCutLoop::cut(const Txyvalues& loop, const Txyvalues& xy)
     y1 = xy.front().y;
     x2 = xy.back().x;
     y2 = xy.back().y;
-    if (!lineMan->PointOnLine(x1, y1, loop, v1, u1) || !lineMan->PointOnLine(x2, y2, loop, v2, u2))
-        return false;
+    if (!locate(x1, y1, loop, v1, u1) || !locate(x2, y2, loop, v2, u2)) return false;
     Txyvalues ring = loop;
     startRingAt(ring, v1, u1);
     Txyvalues left, right;
@@ -211,8 +226,8 @@ bool TCutPoly::cut(const TpolyXyValues& poly, const Txyvalues& xy)
     for (int i = 0; i < int(poly.size()) && (ringA < 0 || ringB < 0); ++i) {
         int vertex;
         double u;
-        if (ringA < 0 && lineMan->PointOnLine(first.x, first.y, poly[i], vertex, u)) ringA = i;
-        if (ringB < 0 && lineMan->PointOnLine(last.x, last.y, poly[i], vertex, u)) ringB = i;
+        if (ringA < 0 && locate(first.x, first.y, poly[i], vertex, u)) ringA = i;
+        if (ringB < 0 && locate(last.x, last.y, poly[i], vertex, u)) ringB = i;
     }
     if (ringA < 0 || ringB < 0) return false;
 

@@ -52,6 +52,33 @@ bool firstSegmentInside(const Txyvalues& piece, const std::function<bool(double,
     return inside((piece[0].x + piece[1].x) / 2, (piece[0].y + piece[1].y) / 2);
 }
 
+// Open chains split at every inner vertex that lies on the loop. A chain that touches the loop on
+// its way (where a clipped shape is pinched against the box) would otherwise cut a face into
+// pieces that touch themselves, and no seed point finds them; split, each piece runs from the
+// loop to the loop, as a cut must.
+void splitWhereTheyTouch(TpolyXyValues& chains, const Txyvalues& loop)
+{
+    TpolyXyValues out;
+    for (Txyvalues& chain : chains) {
+        if (chain.size() < 3 || lineMan->closed(chain)) {
+            out.push_back(std::move(chain));
+            continue;
+        }
+        Txyvalues piece{chain[0]};
+        for (size_t k = 1; k < chain.size(); ++k) {
+            piece.push_back(chain[k]);
+            int vertex = 0;
+            double u = 0;
+            if (k + 1 < chain.size() && lineMan->PointOnLine(chain[k].x, chain[k].y, loop, vertex, u)) {
+                out.push_back(std::move(piece));
+                piece = {chain[k]};
+            }
+        }
+        out.push_back(std::move(piece));
+    }
+    chains.swap(out);
+}
+
 // The pieces of a line cut at the positions u (a copy: the split rescales its list).
 TpolyXyValues piecesOf(const Txyvalues& line, const Tdlist& u)
 {
@@ -256,6 +283,7 @@ int Tclipper::clipLoop(const Txyvalues& loop, const TpolyXyValues& xy, int obTyp
                 if (firstSegmentInside(piece, inLoop)) chains.push_back(std::move(piece));
         }
         lineMan->StitchLines(chains);
+        splitWhereTheyTouch(chains, loop);
         TpolyPolyXYvalues faces;
         lineMan->MakeManifold(loop, chains, faces);
         for (TpolyXyValues& face : faces) {

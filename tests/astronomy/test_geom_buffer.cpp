@@ -223,11 +223,11 @@ TEST_F(BufferTest, RandomPolylinesGiveClosedOutlinesAtTheDistance)
     for (int run = 0; run < 300; ++run) {
         Txyvalues line{{at(rng), at(rng)}};
         for (int k = 1 + int(rng() % 6); k > 0; --k) line.push_back({at(rng), at(rng)});
-        // Now and then a point back along the last segment, short of its start, turned aside by up
-        // to a thousandth of a radian: reversals and near reversals.
+        // Now and then a point back along the last segment, short of its start, turned aside by a
+        // thousandth of a radian down to a millionth: near reversals.
         if (rng() % 3 == 0) {
             const xyrec a = line[line.size() - 2], e = line.back();
-            const double f = 0.2 + 0.6 * double(rng() % 100) / 100, aside = 1e-3 * double(rng() % 3) / 2;
+            const double f = 0.2 + 0.6 * double(rng() % 100) / 100, aside = (rng() % 2 ? 1 : -1) * std::pow(10.0, -3 - double(rng() % 4));
             line.push_back({e.x + f * (a.x - e.x) - aside * f * (a.y - e.y), e.y + f * (a.y - e.y) + aside * f * (a.x - e.x)});
         }
         const double d = by(rng);
@@ -240,6 +240,7 @@ TEST_F(BufferTest, RandomPolylinesGiveClosedOutlinesAtTheDistance)
             for (const Txyvalues& r : b.results) EXPECT_TRUE(isClosed(r));
             expectAtDistance(b.results, {line}, d, "polyline");
         }
+        if (HasFailure()) break;   // one failing line tells enough
     }
 }
 

@@ -241,12 +241,21 @@ TpolyXyValues randomPolygon(std::mt19937& rng, Kind kind)
             const double cx = uniform(rng, 5, 15), cy = uniform(rng, 5, 15), rmin = uniform(rng, 3, 6);
             Txyvalues hole = starRing(rng, cx + uniform(rng, -0.5, 0.5), cy + uniform(rng, -0.5, 0.5), 0.5,
                                       rmin - 1, pick(rng, 0, 1) == 1);
-            std::reverse(hole.begin(), hole.end());
+            // Holes run counter-clockwise (a rounded star may have turned round).
+            if (shoelace(hole) < 0) std::reverse(hole.begin(), hole.end());
             poly = {starRing(rng, cx, cy, rmin, rmin + 6, false), hole};
             break;
         }
         }
-        if (std::all_of(poly.begin(), poly.end(), simpleRing)) return poly;
+        if (!std::all_of(poly.begin(), poly.end(), simpleRing)) continue;
+        if (poly.size() == 1) return poly;
+        // The hole lies inside the outer ring, with no edges meeting.
+        const Txyvalues &outer = poly[0], &hole = poly[1];
+        bool apart = evenOddInside(hole[0].x, hole[0].y, {outer});
+        for (size_t i = 0; apart && i + 1 < outer.size(); ++i)
+            for (size_t j = 0; apart && j + 1 < hole.size(); ++j)
+                apart = !segmentsMeet(outer[i], outer[i + 1], hole[j], hole[j + 1]);
+        if (apart) return poly;
     }
 }
 
