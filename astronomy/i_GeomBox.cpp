@@ -73,6 +73,17 @@ bool startRingAt(Txyvalues& ring, double x, double y)
     return true;
 }
 
+// The cutting line with its ends moved onto the ring's points where they were found (they lie
+// within the tolerance): the pieces must meet the line exactly, or they are not closed and points
+// inside them are misjudged, and their corners must stay on the ring's edges.
+Txyvalues endsOn(const Txyvalues& xy, const xyrec& first, const xyrec& last)
+{
+    Txyvalues line = xy;
+    line.front() = first;
+    line.back() = last;
+    return line;
+}
+
 // Splits a ring that starts at the chord's first point at the chord's last point, and closes the
 // two halves with the chord.
 bool splitByChord(const Txyvalues& ring, const Txyvalues& xy, Txyvalues& left, Txyvalues& right)
@@ -88,9 +99,11 @@ bool splitByChord(const Txyvalues& ring, const Txyvalues& xy, Txyvalues& left, T
         lineMan->splitChain(head, tail, vertex);
     else if (!lineMan->splitChain(head, tail, vertex, u))
         return false;
+    if (head.empty() || tail.empty()) return false;
+    const Txyvalues chord = endsOn(xy, head.front(), tail.front());
     left = head;
-    util->append(left, xy, true);
-    right = xy;
+    util->append(left, chord, true);
+    right = chord;
     util->append(right, tail, false);
     return true;
 }
@@ -239,17 +252,18 @@ bool TCutPoly::cut(const TpolyXyValues& poly, const Txyvalues& xy)
         Txyvalues a = poly[ringA], b = poly[ringB];
         startRingAt(a, first.x, first.y);
         startRingAt(b, last.x, last.y);
+        const Txyvalues chord = endsOn(xy, a.front(), b.front());
         Txyvalues merged;
         if (std::fabs(lineMan->area(a)) > std::fabs(lineMan->area(b))) {
             merged = a;
-            util->append(merged, xy, false);
+            util->append(merged, chord, false);
             util->append(merged, b, false);
-            util->append(merged, xy, true);
+            util->append(merged, chord, true);
         } else {
             merged = b;
-            util->append(merged, xy, true);
+            util->append(merged, chord, true);
             util->append(merged, a, false);
-            util->append(merged, xy, false);
+            util->append(merged, chord, false);
         }
         list = {merged};
     }

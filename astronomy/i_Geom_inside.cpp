@@ -304,7 +304,9 @@ bool TlineMan::seedPoint(double& x, double& y, const TpolyXyValues& xy)
     // A level at a vertex's height can put the middle of a span on a level edge or on a corner.
     // So only levels no vertex shares are tried: the middle of the height range when it is
     // such a level, then the middles of the gaps between vertex heights, nearest the middle
-    // first; the first whose point lies strictly inside wins.
+    // first; the first whose point lies strictly inside wins. Heights within the tolerance
+    // `equality` count as one (cut points are a rounding error off the vertices they stand
+    // for), so that no level runs through a sliver between them.
     Tdlist heights;
     for (const Txyvalues& part : xy)
         for (const xyrec& p : part)
@@ -312,12 +314,17 @@ bool TlineMan::seedPoint(double& x, double& y, const TpolyXyValues& xy)
                 heights.push_back(p.y);
     std::sort(heights.begin(), heights.end());
     heights.erase(std::unique(heights.begin(), heights.end()), heights.end());
+    const double apart = heights.back() - heights.front() > trig->equality ? trig->equality : 0;
     Tdlist levels;
     for (size_t k = 0; k + 1 < heights.size(); ++k)
-        levels.push_back((heights[k] + heights[k + 1]) / 2);
+        if (heights[k + 1] - heights[k] > apart)
+            levels.push_back((heights[k] + heights[k + 1]) / 2);
     std::stable_sort(levels.begin(), levels.end(),
                      [&](double a, double b) { return std::fabs(a - middle) < std::fabs(b - middle); });
-    if (!std::binary_search(heights.begin(), heights.end(), middle))
+    const auto above = std::lower_bound(heights.begin(), heights.end(), middle);
+    const bool shared = (above != heights.end() && *above - middle <= apart)
+                        || (above != heights.begin() && middle - *(above - 1) <= apart);
+    if (!shared)
         levels.insert(levels.begin(), middle);
     y = middle;
     bool first = true;

@@ -176,6 +176,11 @@ TEST_F(ClipTest, FiguresWithLevelEdgesCornerCutsAndPinchesKeepTheirArea)
          22.7875},
         // The result touches the box edge at a vertex.
         {"pinched on the edge", pts({{10, 9}, {8, 8}, {6, 8}, {8, 11}, {7, 14}, {10, 9}}), 7, 6, 8, 14, 35.0 / 12},
+        // Cut points on the box edges a rounding error off the corners of the pieces cut there.
+        {"cut end off the loop", pts({{18, 4}, {17, 2}, {5, 9}, {10, 17}, {12, 13}, {16, 13}, {17, 11}, {16, 10}, {19, 12}, {18, 4}}),
+         2, 0, 17, 15, 1087.0 / 12},
+        {"cut end off a vertex", pts({{8, 5}, {14, 8}, {19, 8}, {20, 4}, {25, 4}, {25, 9}, {20, 6}, {19, 11}, {14, 14}, {8, 8}, {8, 5}}),
+         17, 3, 24, 12, 337.0 / 15},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -238,6 +243,11 @@ TEST_F(ClipTest, CutPolygonPiecesAddUpToTheWhole)
         {"L, both arms", {kEll}, pts({{-1, 1}, {5, 1}}), 2},
         {"U, both arms", {kU}, pts({{-1, 2}, {4, 2}}), 3},
         {"square with a hole", {kSquare, kHole}, pts({{2, -1}, {2, 5}}), 2},
+        // The cutter runs along the edge (26, 5)-(32, 3) and meets the ring at both its ends.
+        {"along an edge",
+         {pts({{8, 11}, {11, 13}, {19, 11}, {21, 9}, {25, 5}, {26, 5}, {32, 3}, {38, 3}, {38, 7}, {32, 8}, {26, 6}, {25, 6},
+               {21, 12}, {19, 14}, {11, 18}, {8, 16}, {8, 11}})},
+         pts({{116, -25}, {-55, 32}}), 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <functional>
 #include <random>
+#include <sstream>
 
 namespace {
 
@@ -273,15 +274,17 @@ Box randomBox(std::mt19937& rng, const TpolyXyValues& poly, bool grid)
     return b;
 }
 
+// The rings in full precision, so that a failing case can be copied into a test of its own.
 std::string describe(const TpolyXyValues& poly)
 {
-    std::string s;
+    std::ostringstream s;
+    s.precision(17);
     for (const Txyvalues& r : poly) {
-        s += "{";
-        for (const xyrec& p : r) s += "(" + std::to_string(p.x) + "," + std::to_string(p.y) + ")";
-        s += "}";
+        s << "{";
+        for (const xyrec& p : r) s << "{" << p.x << ", " << p.y << "}, ";
+        s << "}";
     }
-    return s;
+    return s.str();
 }
 
 // The area a clip result stands for: the object itself when it lies wholly inside.
@@ -312,8 +315,7 @@ TEST_F(ClipRandomTest, ClipsLieInTheBoxMatchAnIndependentClipperAndStayPut)
             const TpolyXyValues poly = randomPolygon(rng, kind);
             const Box b = randomBox(rng, poly, kind == Kind::grid);
             const std::string what = std::string(kindName(kind)) + " run " + std::to_string(run) + " box "
-                                     + std::to_string(b.x1) + "," + std::to_string(b.y1) + "," + std::to_string(b.x2)
-                                     + "," + std::to_string(b.y2) + " " + describe(poly);
+                                     + describe({{{b.x1, b.y1}, {b.x2, b.y2}}}) + " " + describe(poly);
             const double scale = 1e-9 * (1 + std::fabs(shapeArea(poly)));
             const int code = cl.clipToBox(b.x1, b.y1, b.x2, b.y2, poly, obTypePolygon);
             const double got = clippedArea(code, poly, cl.results);
@@ -355,9 +357,9 @@ TEST_F(ClipRandomTest, CutPiecesAddUpToTheWholeAndSeedsLieInside)
                                               {std::round(cutter[1].x), std::round(cutter[1].y)}};
             const int code = cl.cutPolygon(poly, cutter);
             if (code != 3) continue;
-            ASSERT_NEAR(totalArea(cl.results), shapeArea(poly), 1e-9 * (1 + shapeArea(poly)))
-                << what << " cutter " << describe({cutter});
-            for (const TpolyXyValues& piece : cl.results) expectSeedInside(piece, what + " piece");
+            const std::string cut = what + " cutter " + describe({cutter});
+            ASSERT_NEAR(totalArea(cl.results), shapeArea(poly), 1e-9 * (1 + shapeArea(poly))) << cut;
+            for (const TpolyXyValues& piece : cl.results) expectSeedInside(piece, cut + " piece");
         }
     }
 }
