@@ -344,10 +344,35 @@ public:
             keep(std::move(last), {{*(c2 - 1), e}, {s, *c1}});
         }
         dropTwins(out);
+        dropStubs(out);
         return out;
     }
 
 private:
+    // Two crossings that should be one (links that nearly coincide, crossing a third) leave a
+    // stub between them: a piece no longer than a hair, one end at a junction of two other
+    // pieces, the other end meeting nothing. It would make the junction one of three pieces,
+    // where stitching stops; it is no part of the outline.
+    void dropStubs(TpolyXyValues& pieces) const
+    {
+        const double tiny = kSpur * r;
+        auto ends = [&](const xyrec& p, size_t self) {
+            int n = 0;
+            for (size_t k = 0; k < pieces.size(); ++k)
+                if (k != self) n += trig->equal(p, pieces[k].front()) + trig->equal(p, pieces[k].back());
+            return n;
+        };
+        for (size_t k = pieces.size(); k-- > 0;) {
+            const Txyvalues& p = pieces[k];
+            const bool short_ = std::all_of(p.begin(), p.end(), [&](const xyrec& e) {
+                return std::fabs(e.x - p[0].x) < tiny && std::fabs(e.y - p[0].y) < tiny;
+            });
+            if (!short_) continue;
+            const int atFront = ends(p.front(), k), atBack = ends(p.back(), k);
+            if ((atFront == 0 && atBack >= 2) || (atBack == 0 && atFront >= 2)) pieces.erase(pieces.begin() + long(k));
+        }
+    }
+
     // Where a line nearly doubles back, the offsets of its two edges nearly coincide and both can
     // pass the closeness test for a short stretch: two pieces between the same two ends, a hair
     // apart, enclosing nothing. Left in, each end would join three pieces, where stitching stops.

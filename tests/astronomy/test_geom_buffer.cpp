@@ -205,15 +205,38 @@ TEST_F(BufferTest, SpikeIsWrappedRoundItsTip)
 
 TEST_F(BufferTest, NearReversalGivesOneClosedOutline)
 {
-    // The line turns back within a few hundredths of a degree of a half turn, short of a reversal.
-    const Txyvalues line = {{11.99, -51.73}, {13.06, -56.32}, {12.57, -54.22}};
-    for (double v : {0.120165, -0.120165}) {
-        SCOPED_TRACE(v);
-        b.execute(thereAndBack(line), v, true);
-        ASSERT_EQ(b.results.size(), 1u);
-        EXPECT_TRUE(isClosed(b.results[0]));
-        expectAtDistance(b.results, {line}, std::fabs(v), "near reversal");
-    }
+    struct Case {
+        const char* what;
+        Txyvalues line;
+        double d;
+    };
+    const Case cases[] = {
+        // The line turns back within a few hundredths of a degree of a half turn, short of a
+        // reversal: a connector across the line at the tip.
+        {"tip", {{11.99, -51.73}, {13.06, -56.32}, {12.57, -54.22}}, 0.120165},
+        // Turns within a millionth of a radian of a half turn, where the offsets of two edges
+        // nearly coincide: twin pieces, and stubs between crossings that should be one.
+        {"twins",
+         {{2.6212503053088398, 7.0475555905614184}, {12.196223980518489, 2.8097696358773994},
+          {11.499395402436344, 15.925524226650502}, {13.932694741302869, 4.7142564618720311},
+          {10.407952257110599, 7.5413141267326598}, {12.49668553209569, 2.459785052630286},
+          {11.164070460639653, 5.70179926929577}},
+         1.5450155966251928},
+        {"stub",
+         {{8.2586456428344022, 8.5625480701421992}, {15.171450480417942, 8.9952354129587775},
+          {18.216877951783918, 14.688185016501659}, {17.181672225236909, 10.778197393474327},
+          {0.65537602115145632, 17.768723852098766}, {17.414746691417314, 14.537698582856054},
+          {5.5155912215006149, 16.831714624865203}},
+         2.879443349898867},
+    };
+    for (const Case& c : cases)
+        for (double v : {c.d, -c.d}) {
+            SCOPED_TRACE(testing::Message() << c.what << " by " << v);
+            b.execute(thereAndBack(c.line), v, true);
+            ASSERT_EQ(b.results.size(), 1u);
+            EXPECT_TRUE(isClosed(b.results[0]));
+            expectAtDistance(b.results, {c.line}, c.d, c.what);
+        }
 }
 
 TEST_F(BufferTest, RandomPolylinesGiveClosedOutlinesAtTheDistance)
