@@ -79,6 +79,17 @@ void splitWhereTheyTouch(TpolyXyValues& chains, const Txyvalues& loop)
     chains.swap(out);
 }
 
+// Whether a face is a piece worth keeping: it has area (a cutter along an edge of the polygon
+// leaves a face of none but rounding errors, whose seed can only lie on its own ring) and its
+// seed lies inside. Real pieces may be small: only an area below the square of the tolerance
+// counts as none.
+bool solidFace(const TpolyXyValues& face, const std::function<bool(double, double)>& inside)
+{
+    double x, y;
+    return std::fabs(lineMan->area(face)) >= trig->equality * trig->equality && lineMan->seedPoint(x, y, face)
+           && inside(x, y);
+}
+
 // The pieces of a line cut at the positions u (a copy: the split rescales its list).
 TpolyXyValues piecesOf(const Txyvalues& line, const Tdlist& u)
 {
@@ -286,10 +297,9 @@ int Tclipper::clipLoop(const Txyvalues& loop, const TpolyXyValues& xy, int obTyp
         splitWhereTheyTouch(chains, loop);
         TpolyPolyXYvalues faces;
         lineMan->MakeManifold(loop, chains, faces);
-        for (TpolyXyValues& face : faces) {
-            double x, y;
-            if (lineMan->seedPoint(x, y, face) && lineMan->inPolygon(x, y, xy)) results.push_back(std::move(face));
-        }
+        for (TpolyXyValues& face : faces)
+            if (solidFace(face, [&](double x, double y) { return lineMan->inPolygon(x, y, xy); }))
+                results.push_back(std::move(face));
         chains.clear();
         return 3;
     }
@@ -410,11 +420,9 @@ int Tclipper::clipToPolygon(const TpolyXyValues& poly, const TpolyXyValues& xy, 
     TpolyPolyXYvalues faces;
     lineMan->MakeManifold(poly, chains, faces);
     chains.clear();
-    for (TpolyXyValues& face : faces) {
-        double x, y;
-        if (lineMan->seedPoint(x, y, face) && lineMan->inPolygon(x, y, xy) && inPoly(x, y))
+    for (TpolyXyValues& face : faces)
+        if (solidFace(face, [&](double x, double y) { return lineMan->inPolygon(x, y, xy) && inPoly(x, y); }))
             results.push_back(std::move(face));
-    }
     return 3;
 }
 
@@ -430,11 +438,9 @@ int Tclipper::cutPolygon(const TpolyXyValues& poly, const Txyvalues& cutter)
             if (!shape.empty()) cuts.push_back(shape[0]);
         TpolyPolyXYvalues faces;
         lineMan->MakeManifold(poly, cuts, faces);
-        for (size_t f = faces.size(); f-- > 0;) {
-            double x, y;
-            if (!lineMan->seedPoint(x, y, faces[f]) || !lineMan->inPolygon(x, y, poly))
+        for (size_t f = faces.size(); f-- > 0;)
+            if (!solidFace(faces[f], [&](double x, double y) { return lineMan->inPolygon(x, y, poly); }))
                 faces.erase(faces.begin() + long(f));
-        }
         results = std::move(faces);
         return 3;
     }

@@ -247,7 +247,7 @@ TEST_F(ClipTest, CutPolygonPiecesAddUpToTheWhole)
         {"along an edge",
          {pts({{8, 11}, {11, 13}, {19, 11}, {21, 9}, {25, 5}, {26, 5}, {32, 3}, {38, 3}, {38, 7}, {32, 8}, {26, 6}, {25, 6},
                {21, 12}, {19, 14}, {11, 18}, {8, 16}, {8, 11}})},
-         pts({{116, -25}, {-55, 32}}), 3},
+         pts({{116, -25}, {-55, 32}}), 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -258,6 +258,8 @@ TEST_F(ClipTest, CutPolygonPiecesAddUpToTheWhole)
             double x, y;
             ASSERT_TRUE(lineMan->seedPoint(x, y, piece));
             EXPECT_TRUE(lineMan->inPolygon(x, y, c.poly));
+            // clear of the rings, not a rounding error off one
+            EXPECT_GT(lineMan->DistanceTo(x, y, piece), trig->equality) << x << "," << y;
         }
     }
 }

@@ -300,7 +300,7 @@ void expectSeedInside(const TpolyXyValues& poly, const std::string& what)
     double x = 0, y = 0;
     ASSERT_TRUE(lineMan->seedPoint(x, y, poly)) << what;
     EXPECT_TRUE(evenOddInside(x, y, poly)) << what << " seed " << x << "," << y;
-    EXPECT_GT(distanceToRings(x, y, poly), 0) << what << " seed " << x << "," << y;
+    EXPECT_GT(distanceToRings(x, y, poly), trig->equality) << what << " seed " << x << "," << y;
 }
 
 constexpr int kRuns = 300;
