@@ -143,15 +143,8 @@ TEST_F(ClipTest, PolygonsAgainstABox)
         EXPECT_EQ(cl.results.size(), c.shapes);
         EXPECT_NEAR(totalArea(cl.results), c.area, 1e-9);
         if (c.code != 3) continue;
-        // Clipping a piece again to the same box changes nothing.
         const TpolyPolyXYvalues once = cl.results;
-        double again = 0;
-        for (const TpolyXyValues& shape : once) {
-            const int code = cl.clipToBox(c.x1, c.y1, c.x2, c.y2, shape, obTypePolygon);
-            EXPECT_TRUE(code == 3 || code == 4) << code;
-            again += code == 4 ? shapeArea(shape) : totalArea(cl.results);
-        }
-        EXPECT_NEAR(again, c.area, 1e-9);
+        EXPECT_NEAR(areaClippedAgain(cl, c.x1, c.y1, c.x2, c.y2, once), c.area, 1e-9);
     }
 }
 
@@ -188,12 +181,7 @@ TEST_F(ClipTest, FiguresWithLevelEdgesCornerCutsAndPinchesKeepTheirArea)
         EXPECT_NEAR(code == 4 ? shapeArea({c.ring}) : totalArea(cl.results), c.area, 1e-9) << code;
         if (code != 3) continue;
         const TpolyPolyXYvalues once = cl.results;
-        double again = 0;
-        for (const TpolyXyValues& shape : once) {
-            const int code2 = cl.clipToBox(c.x1, c.y1, c.x2, c.y2, shape, obTypePolygon);
-            again += code2 == 4 ? shapeArea(shape) : totalArea(cl.results);
-        }
-        EXPECT_NEAR(again, c.area, 1e-9);
+        EXPECT_NEAR(areaClippedAgain(cl, c.x1, c.y1, c.x2, c.y2, once), c.area, 1e-9);
     }
 }
 
