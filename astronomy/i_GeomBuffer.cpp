@@ -207,7 +207,7 @@ public:
     {
         const int count = int(q.size());
         for (int i = 1; i < count; ++i)
-            if (q[i].flags & 1) addCut(i);
+            if (q[i].flags & 1) u.push_back(i);
         std::vector<Tbox> boxes(count);
         for (int i = 0; i < count; ++i) boxes[i] = box(q[i]);
         const TboxGrid grid(boxes);
@@ -333,10 +333,12 @@ public:
                 keep(extract(s, e), {{s, e}});
                 continue;
             }
-            if (!parts[k].closed) keep(extract(s, *c1), {{s, *c1}});
+            const bool wrap = parts[k].closed
+                              && std::find(crossedStarts.begin(), crossedStarts.end(), s) == crossedStarts.end();
+            if (!wrap) keep(extract(s, *c1), {{s, *c1}});
             for (auto c = c1; c + 1 < c2; ++c) keep(extract(*c, *(c + 1)), {{*c, *(c + 1)}});
             Txyvalues last = extract(*(c2 - 1), e);
-            if (!parts[k].closed) {
+            if (!wrap) {
                 keep(std::move(last), {{*(c2 - 1), e}});
                 continue;
             }
@@ -466,9 +468,29 @@ private:
         return Tbox{std::min(l.x1, l.x2), std::min(l.y1, l.y2), std::max(l.x1, l.x2), std::max(l.y1, l.y2)};
     }
 
-    void addCut(double c)
+    // A cut at c where link `other` crosses. A crossing at the start of an input line (or, within
+    // the tolerance, before the first link or past the last, where a closed last line starts
+    // again) is no cut of its own; unless it is only the line's last link meeting its first, a
+    // closed line must then not run on round its start.
+    void addCut(double c, int other)
     {
-        if (c > 0 && c < double(q.size())) u.push_back(c);
+        const double count = double(q.size());
+        const bool atStart = c == std::floor(c) && c > 0 && c < count && (q[size_t(c)].flags & 1);
+        if (c > 0 && c < count && !atStart) {
+            u.push_back(c);
+            return;
+        }
+        if (parts.empty()) return;
+        size_t k = 0;
+        if (c >= count) k = parts.size() - 1;
+        else if (c > 0) k = size_t(std::upper_bound(parts.begin(), parts.end(), c, [](double x, const Tpart& p) { return x < p.first; }) - parts.begin()) - 1;
+        else if (c <= -1) return;
+        if (c >= count + 1) return;
+        const int last = k + 1 < parts.size() ? parts[k + 1].first - 1 : int(q.size()) - 1;
+        const int first = parts[k].first;
+        const int on = c >= count ? last : (c <= 0 ? first : int(c));
+        if ((on == first && other == last) || (on == last && other == first)) return;
+        crossedStarts.push_back(first);
     }
 
     // The fraction along an arc of the point (x, y) at its radius, when the point lies on it.
@@ -492,8 +514,8 @@ private:
         const double t = (dx1 * (a.y1 - b.y1) - dy1 * (a.x1 - b.x1)) / d;
         const double eq = trig->equality;
         if (s < -eq || s > 1 + eq || t < -eq || t > 1 + eq) return;
-        addCut(i + s);
-        addCut(j + t);
+        addCut(i + s, j);
+        addCut(j + t, i);
     }
 
     void lineCurve(int is, int ia)
@@ -515,8 +537,8 @@ private:
             double f;
             if (t < 0 || t > 1) continue;
             if (!onArc(c, s.x1 + t * (s.x2 - s.x1), s.y1 + t * (s.y2 - s.y1), f)) continue;
-            addCut(is + t);
-            addCut(ia + f);
+            addCut(is + t, ia);
+            addCut(ia + f, is);
         }
     }
 
@@ -532,8 +554,8 @@ private:
         for (const xyrec& p : pts) {
             double fa, fb;
             if (onArc(a, p.x, p.y, fa) && onArc(b, p.x, p.y, fb)) {
-                addCut(i + fa);
-                addCut(j + fb);
+                addCut(i + fa, j);
+                addCut(j + fb, i);
             }
         }
     }
@@ -578,6 +600,7 @@ private:
     const double v;
     const double r;
     std::vector<Tpart> parts;
+    Tdlist crossedStarts;   // starts of input lines where links cross
 };
 
 bool serviceReady()

@@ -191,6 +191,17 @@ TEST_F(BufferTest, ClosedSquareGrowsRoundAndShrinksSquare)
     }
 }
 
+TEST_F(BufferTest, RingCrossedAtItsStartStaysClosed)
+{
+    // Inwards, the offsets of two other edges cross just where the ring's own offset starts.
+    const Txyvalues ring = {{12, 10}, {16, 7}, {12, 7}, {10, 1}, {5, 1}, {6, 8}, {4, 10},
+                            {0, 15}, {7, 15}, {10, 20}, {12, 13}, {19, 15}, {12, 10}};
+    b.execute(ring, 1.875, true);
+    ASSERT_FALSE(b.results.empty());
+    for (const Txyvalues& r : b.results) EXPECT_TRUE(isClosed(r));
+    expectAtDistance(b.results, {ring}, 1.875, "ring");
+}
+
 TEST_F(BufferTest, SpikeIsWrappedRoundItsTip)
 {
     // A square with a thin spike on its top edge that doubles back on itself exactly.
