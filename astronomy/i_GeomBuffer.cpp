@@ -480,12 +480,15 @@ private:
             u.push_back(c);
             return;
         }
-        if (parts.empty()) return;
-        size_t k = 0;
-        if (c >= count) k = parts.size() - 1;
-        else if (c > 0) k = size_t(std::upper_bound(parts.begin(), parts.end(), c, [](double x, const Tpart& p) { return x < p.first; }) - parts.begin()) - 1;
-        else if (c <= -1) return;
-        if (c >= count + 1) return;
+        if (parts.empty() || c <= -1 || c >= count + 1) return;
+        size_t k = 0;   // the input line whose start it is
+        if (c >= count) {
+            k = parts.size() - 1;
+        } else if (c > 0) {
+            const auto after = std::upper_bound(parts.begin(), parts.end(), c,
+                                                [](double x, const Tpart& p) { return x < p.first; });
+            k = size_t(after - parts.begin()) - 1;
+        }
         const int last = k + 1 < parts.size() ? parts[k + 1].first - 1 : int(q.size()) - 1;
         const int first = parts[k].first;
         const int on = c >= count ? last : (c <= 0 ? first : int(c));
