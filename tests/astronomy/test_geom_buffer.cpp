@@ -261,7 +261,9 @@ TEST_F(BufferTest, RandomPolylinesGiveClosedOutlinesAtTheDistance)
         // thousandth of a radian down to a millionth: near reversals.
         if (rng() % 3 == 0) {
             const xyrec a = line[line.size() - 2], e = line.back();
-            const double f = 0.2 + 0.6 * double(rng() % 100) / 100, aside = (rng() % 2 ? 1 : -1) * std::pow(10.0, -3 - double(rng() % 4));
+            const double f = 0.2 + 0.6 * double(rng() % 100) / 100;
+            const double sign = rng() % 2 ? 1 : -1;
+            const double aside = sign * std::pow(10.0, -3 - double(rng() % 4));
             line.push_back({e.x + f * (a.x - e.x) - aside * f * (a.y - e.y), e.y + f * (a.y - e.y) + aside * f * (a.x - e.x)});
         }
         const double d = by(rng);
