@@ -344,7 +344,8 @@ bool TlineMan::seedPoint(double& x, double& y, const TpolyXyValues& xy)
             firstY = level;
         }
     }
-    // No inside at all (a ring without area): the best point there is, as before.
+    // No level gives a point strictly inside (a ring without area): the first point found, for
+    // want of a better one.
     if (first)
         return false;
     x = firstX;
