@@ -112,9 +112,12 @@ TEST_F(LayoutSizes, MapPageAndItsStrips)
         EXPECT_GE(panel->smallFont(), floor);
         EXPECT_GE(panel->largeFont(), floor);
         ASSERT_FALSE(panel->lines().isEmpty());
-        const QFontMetrics large(makeFont(os->fontname(), panel->largeFont()));
-        for (const QString& line : panel->lines())
-            EXPECT_LE(large.horizontalAdvance(line), panel->width()) << line.toStdString();
+        const QFontMetrics small(makeFont(os->fontname(), panel->smallFont())),
+            large(makeFont(os->fontname(), panel->largeFont()));
+        for (int i = 0; i < panel->lines().size(); ++i) {
+            const QString& line = panel->lines()[i];   // the second line, home's, is the larger
+            EXPECT_LE((i == 1 ? large : small).horizontalAdvance(line), panel->width()) << line.toStdString();
+        }
 
         // the time strip's line is whole: both ends of the strip stay background
         TtimeStrip* t = b->timeStrip();
