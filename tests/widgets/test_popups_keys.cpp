@@ -148,21 +148,29 @@ TEST(PopUpKeys, TabAndEscEndAPoppedUpList)
     }
 }
 
+// A dialogue ready to confirm, with a plain content of its caller's.
+struct ReadyDialogue {
+    TpopDialogue d{nullptr};
+    QWidget content;
+    ReadyDialogue()
+    {
+        content.resize(120, 60);
+        d.setWin(&content);
+        d.setChanged(true);
+    }
+    ~ReadyDialogue() { d.setWin(nullptr); }
+};
+
 TEST(PopUpKeys, AHostClosedByTheWindowManagerEndsItsRun)
 {
     Page page;
     {
-        TpopDialogue d(nullptr);
-        QWidget content;
-        content.resize(120, 60);
-        d.setWin(&content);
-        d.setChanged(true);
+        ReadyDialogue r;
         Watchdog dog;
         soon([&] { dismissMan->dismiss()->close(); });
-        EXPECT_FALSE(d.showmodal(QRect(100, 100, 40, 20)));
-        EXPECT_EQ(d.modalresult(), mrCancelled);
+        EXPECT_FALSE(r.d.showmodal(QRect(100, 100, 40, 20)));
+        EXPECT_EQ(r.d.modalresult(), mrCancelled);
         EXPECT_EQ(dismissMan->count(), 0);
-        d.setWin(nullptr);
     }
     TListBox list(nullptr);
     list.add(QStringLiteral("one"), 0);
@@ -175,11 +183,8 @@ TEST(PopUpKeys, AHostClosedByTheWindowManagerEndsItsRun)
 TEST(PopUpKeys, AConfirmingClickMustStartOnTheButton)
 {
     Page page;
-    TpopDialogue d(nullptr);
-    QWidget content;
-    content.resize(120, 60);
-    d.setWin(&content);
-    d.setChanged(true);
+    ReadyDialogue r;
+    TpopDialogue& d = r.d;
     Watchdog dog;
     bool openAfterRelease = false;
     soon([&] {
@@ -190,7 +195,6 @@ TEST(PopUpKeys, AConfirmingClickMustStartOnTheButton)
     });
     EXPECT_TRUE(d.showmodal(QRect(100, 100, 40, 20)));
     EXPECT_TRUE(openAfterRelease) << "a release alone confirms nothing";
-    d.setWin(nullptr);
 }
 
 TEST(PopUpKeys, EveryAnswerOfTheQuestionByKeys)
