@@ -680,6 +680,7 @@ void TsunForm::restartProgram()
     const QString program = programStartedAs(args.value(0));
     if (!args.isEmpty())
         args.removeFirst();
+    args = restartArguments(program, args);
     if (restarter)
         restarter(program, args);
     else if (os)

@@ -7,6 +7,7 @@
 #include "s_setup.h"
 #include "s_setup_options.h"
 #include "s_setup_loc.h"
+#include "s_setup_general.h"
 #include "i_Edit_check.h"
 #include "i_Edit_lists.h"
 #include "s_skyview.h"
@@ -505,10 +506,50 @@ TEST_F(MainWindowTest, RestartKeepsTheOriginalArguments)
     EXPECT_TRUE(stateGone);
     EXPECT_FALSE(form->Timer1->isActive());
 
+    // A page name is not given again: the settings the start wrote (and set-up may have
+    // changed since) say the mode.
+    struct Case {
+        QStringList started, again;
+    };
+    for (const Case& c : {Case{{"./quorvel", "/a", "sky"}, {"/a"}}, Case{{"./quorvel", "-A", "map"}, {"-A"}},
+                          Case{{"./quorvel", "/a"}, {"/a"}}, Case{{"./quorvel", "/s"}, {"/s"}},
+                          Case{{"./quorvel", "Tolvern Brivane 7", "/a"}, {"Tolvern Brivane 7", "/a"}}}) {
+        form->startArguments = c.started;
+        form->restartProgram();
+        EXPECT_EQ(program, QFileInfo("./quorvel").absoluteFilePath());
+        EXPECT_EQ(args, c.again) << c.started.join(' ').toStdString();
+    }
+}
+
+// A wall display started with a page, switched off in set-up: the restart starts a normal window.
+TEST_F(MainWindowTest, WallDisplaySwitchedOffRestartsAsANormalWindow)
+{
+    settings({{"wall display", "no"}});
+    saverPage = "sky";
+    start();
+    ASSERT_TRUE(sunBase->isWall());
+    QStringList args;
+    form->restarter = [&](const QString&, const QStringList& a) { args = a; };
     form->startArguments = {"./quorvel", "/a", "sky"};
-    form->restartProgram();
-    EXPECT_EQ(program, QFileInfo("./quorvel").absoluteFilePath());
-    EXPECT_EQ(args, (QStringList{"/a", "sky"}));
+    TsetUpGeneral* general = form->setUp->setup->genP;
+    ASSERT_TRUE(general->wallBox->checked());
+    general->wallBox->setChecked(false);   // as a click does, before it tells the page
+    general->wallBox->onClick(general->wallBox);
+    EXPECT_TRUE(form->setUp->setup->needsRestart);
+    form->setUp->returnBut->onClick(form->setUp->returnBut);
+    ASSERT_FALSE(args.isEmpty()) << "no restart";
+
+    // The restarted program: the arguments it is given, and the settings it finds.
+    form.reset();
+    delete MouseHint;
+    MouseHint = nullptr;
+    const TsaverStart again = parseSaverStart("/opt/q/quorvel", args, "Quorvel", "/opt/q/", {});
+    EXPECT_EQ(again.mode, saverModeNormal);
+    EXPECT_TRUE(again.page.isEmpty());
+    saverPage = again.page;
+    start(false);
+    EXPECT_FALSE(sunBase->isWall());
+    EXPECT_EQ(setting("wall display"), "no");
 }
 
 // The argv form of the restart: each argument reaches the new program as it is (no shell, no

@@ -63,13 +63,15 @@ protected:
         return ini.readIni(key, QString());
     }
 
-    QProcess* start(const QStringList& args, const std::vector<std::pair<QString, QString>>& env = {})
+    // Starts the program; its error output is kept for reading when keepErrors, else passed on.
+    QProcess* start(const QStringList& args, const std::vector<std::pair<QString, QString>>& env = {},
+                    bool keepErrors = false)
     {
         QProcessEnvironment e = environment(xvfb->display());
         e.remove("XSCREENSAVER_WINDOW");
         for (const auto& [k, v] : env)
             e.insert(k, v);
-        return launch(args, e, QProcess::ForwardedErrorChannel);
+        return launch(args, e, keepErrors ? QProcess::SeparateChannels : QProcess::ForwardedErrorChannel);
     }
     // Ends the program as the system would, and expects it to end cleanly.
     void terminate(QProcess* p)
@@ -312,5 +314,54 @@ TEST_F(QuorvelProgram, UnknownSwitchStartsNothing)
         ASSERT_TRUE(finishes(p));
         EXPECT_EQ(p->exitCode(), 0);
         EXPECT_EQ(shownTopLevels(), 0);
+    }
+}
+
+// Without its data the program names the folder and the missing map file on stderr and, in a
+// window of its own, in a message window, and ends with status 1 once that is closed; the
+// screen saver says it on stderr only.
+TEST_F(QuorvelProgram, MissingDataIsNamedAndEndsWithStatusOne)
+{
+    struct Case {
+        const char* what;
+        bool removeFolder;
+        QStringList args;
+        bool window;
+    };
+    for (const Case& c : {Case{"no map file", false, {}, true}, Case{"no map file, saver", false, {"/s"}, false},
+                          Case{"no data folder", true, {}, true}}) {
+        SCOPED_TRACE(c.what);
+        QDir data(work.filePath("install/data"));
+        if (c.removeFolder)
+            ASSERT_TRUE(data.removeRecursively());
+        else
+            data.remove("Brivane75-1920.db");
+        QProcess* p = start(c.args, {}, true);
+        if (c.window) {
+            unsigned long w = 0;
+            ASSERT_TRUE(waitUntil([&] {
+                Display* d = x->handle();
+                Window root = 0, parent = 0, *children = nullptr;
+                unsigned int n = 0;
+                if (XQueryTree(d, x->root(), &root, &parent, &children, &n))
+                    for (unsigned int i = 0; i < n && !w; ++i) {
+                        XWindowAttributes a;
+                        if (XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable && a.width > 20)
+                            w = children[i];
+                    }
+                if (children)
+                    XFree(children);
+                return w != 0 || p->state() == QProcess::NotRunning;
+            }));
+            ASSERT_NE(w, 0u) << "no message window";
+            EXPECT_EQ(shownWindow("Tolvern Brivane"), 0u) << "no clock window";
+            sendKey(w, XK_Escape);   // any key answers the message window
+        }
+        ASSERT_TRUE(finishes(p));
+        EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p->exitCode(), 1);
+        const QString err = QString::fromLocal8Bit(p->readAllStandardError());
+        EXPECT_TRUE(err.contains(work.filePath("install/data/"))) << err.toStdString();
+        EXPECT_TRUE(err.contains("Brivane75-1920.db")) << err.toStdString();
     }
 }
