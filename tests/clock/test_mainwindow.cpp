@@ -679,6 +679,36 @@ TEST_F(MainWindowTest, LeavingSetUpRestartsOnlyWhenAChangeNeedsIt)
     EXPECT_EQ(form->timerTag, 0);
 }
 
+// Leaving set-up, in a window and in a wall display: the clock stood while set-up showed, and
+// the pages come back at the present moment (the places' times on the map with them).
+TEST_F(MainWindowTest, LeavingSetUpShowsThePresentMoment)
+{
+    const double second = 1.0 / 86400;
+    for (const bool wall : {false, true}) {
+        SCOPED_TRACE(wall ? "wall display" : "window");
+        settings({{"wall display", wall ? "yes" : "no"}});
+        start();
+        if (wall) {
+            ASSERT_TRUE(form->map->click(false));
+        } else {
+            form->tabs->setSelected(form->setupTab);
+        }
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(form->setUp->isVisibleTo(form.get()));
+        sunBase->setGmt(systemTimeOf(QDateTime::currentDateTimeUtc().addSecs(-3600)));   // opened an hour ago
+        if (wall)
+            form->setUp->returnBut->onClick(form->setUp->returnBut);
+        else
+            form->tabs->setSelected(form->mapTab);
+        EXPECT_FALSE(form->map->isHidden());
+        EXPECT_NEAR(sunBase->GMTdt(), dateMan->GMT(), 60 * second);
+        form.reset();
+        delete MouseHint;
+        MouseHint = nullptr;
+        finalizeSunBase();
+    }
+}
+
 // "Quit" and "Return to display" belong to the screen-saver and wall modes, "Return" only where
 // there is a display to return to, neither inside the desktop program; "Return" hides the
 // set-up and, when the main window listens, shows the display (or restarts when asked to).
@@ -789,6 +819,32 @@ TEST_F(MainWindowTest, EnteringSetUpPutsAnUnknownSkyOrientationRight)
     su.reenter();
     EXPECT_EQ(su.setup->skyP->skyBox->selId(), 90);
     EXPECT_EQ(sunBase->ini->readIniI("sky orientation", 0), -1) << "a valid one is left as it is";
+}
+
+// The main window's start makes the set-up pages but does not enter set-up: the sky page faces
+// the stored orientation until set-up is entered, through its tab or on a wall display.
+TEST_F(MainWindowTest, StartKeepsTheStoredSkyOrientationUntilSetUpIsEntered)
+{
+    for (const bool wall : {false, true}) {
+        SCOPED_TRACE(wall ? "wall display" : "window");
+        settings({{"sky orientation", "30"}, {"wall display", wall ? "yes" : "no"}});
+        start();
+        EXPECT_EQ(sunBase->skyOption, 30);
+        EXPECT_EQ(setting("sky orientation"), "30");
+        if (wall) {
+            ASSERT_TRUE(form->map->click(false));
+        } else {
+            form->tabs->setSelected(form->setupTab);
+        }
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(form->setUp->isVisibleTo(form.get()));
+        EXPECT_EQ(sunBase->skyOption, -1);
+        EXPECT_EQ(setting("sky orientation"), "-1");
+        form.reset();
+        delete MouseHint;
+        MouseHint = nullptr;
+        finalizeSunBase();
+    }
 }
 
 // "Show date for each location" on the map options takes the single-line choice away from the

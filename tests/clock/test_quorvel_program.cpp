@@ -3,6 +3,7 @@
 // and the daemon-run saver drawing into a window the test made, the configuration window, and a
 // switch that starts nothing.
 #include "eventwait.h"
+#include "testwm.h"
 #include "i_sqlite.h"
 
 #include <QDeadlineTimer>
@@ -191,6 +192,33 @@ protected:
     QSize screenSize() const override { return QSize(1920, 1080); }
 };
 
+// The same with a window manager on the display: top-level windows are framed, and their sizes
+// and places are the manager's to carry out.
+class QuorvelManagedFullHd : public QuorvelFullHd {
+protected:
+    void SetUp() override
+    {
+        QuorvelFullHd::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        wm = std::make_unique<TestWindowManager>(xvfb->display());
+        ASSERT_TRUE(wm->running());
+    }
+    void TearDown() override
+    {
+        QuorvelFullHd::TearDown();
+        wm.reset();
+    }
+    // Asks for a new size of a window, as its program would; the manager carries it out.
+    void resizeWindow(unsigned long w, int width, int height)
+    {
+        XResizeWindow(x->handle(), w, unsigned(width), unsigned(height));
+        XSync(x->handle(), False);
+        ASSERT_TRUE(waitUntil([&] { return geometryOf(w).size() == QSize(width, height); }, 20000));
+    }
+    std::unique_ptr<TestWindowManager> wm;
+};
+
 } // namespace
 
 // Normal mode: a window over the whole screen (there is no panel) showing the map page under
@@ -363,5 +391,54 @@ TEST_F(QuorvelProgram, MissingDataIsNamedAndEndsWithStatusOne)
         const QString err = QString::fromLocal8Bit(p->readAllStandardError());
         EXPECT_TRUE(err.contains(work.filePath("install/data/"))) << err.toStdString();
         EXPECT_TRUE(err.contains("Brivane75-1920.db")) << err.toStdString();
+    }
+}
+
+// Run by a saver daemon in an ordinary window of a managed desktop, one that was mapped and
+// resized before it was handed over: the saver's window fills it at once, and follows every
+// later resize, with the map drawn over the whole of it.
+TEST_F(QuorvelManagedFullHd, DaemonSaverFillsItsHostAndFollowsItsSize)
+{
+    struct Case {
+        const char* what;
+        bool byEnvironment;
+    };
+    for (const Case c : {Case{"-window-id", false}, Case{"-root with XSCREENSAVER_WINDOW", true}}) {
+        SCOPED_TRACE(c.what);
+        const unsigned long win = makeWindow(640, 480);
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                XWindowAttributes a;
+                return XGetWindowAttributes(x->handle(), win, &a) && a.map_state == IsViewable;
+            },
+            20000))
+            << "the manager did not show the window";
+        resizeWindow(win, 1500, 900);
+        const QString id = QStringLiteral("0x%1").arg(win, 0, 16);
+        QProcess* p = c.byEnvironment ? start({"-root"}, {{"XSCREENSAVER_WINDOW", id}})
+                                      : start({"-window-id", id});
+        QSize size;
+        EXPECT_TRUE(waitUntil([&] {
+            return (shownChildren(win, &size) > 0 && size == QSize(1500, 900)) || p->state() == QProcess::NotRunning;
+        })) << size.width() << "x" << size.height();
+        // The map reaches the host's far corner region, not a corner of it only.
+        EXPECT_TRUE(waitUntil([&] { return colours(grab(win, QSize(1500, 900)), QRect(900, 40, 600, 300)) > 20; }))
+            << "no map drawn at the right";
+
+        resizeWindow(win, 1100, 700);
+        EXPECT_TRUE(waitUntil([&] {
+            return (shownChildren(win, &size) > 0 && size == QSize(1100, 700)) || p->state() == QProcess::NotRunning;
+        })) << size.width() << "x" << size.height();
+        resizeWindow(win, 1800, 1000);
+        EXPECT_TRUE(waitUntil([&] {
+            return (shownChildren(win, &size) > 0 && size == QSize(1800, 1000)) || p->state() == QProcess::NotRunning;
+        })) << size.width() << "x" << size.height();
+        EXPECT_TRUE(waitUntil([&] { return colours(grab(win, QSize(1800, 1000)), QRect(1200, 40, 600, 300)) > 20; }))
+            << "no map drawn at the right after the resize";
+        XDestroyWindow(x->handle(), win);
+        XSync(x->handle(), False);
+        ASSERT_TRUE(finishes(p));
+        EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p->exitCode(), 0);
     }
 }

@@ -46,6 +46,34 @@ TEST(VantrelLayout, CreditLineAddsTheAddressOnlyWhenThereIsOne)
     EXPECT_EQ(creditLine("Tolvern Brivane 7", "https://example.org"), "Tolvern Brivane 7 - https://example.org");
     EXPECT_EQ(creditLine("Tolvern Brivane 7", ""), "Tolvern Brivane 7");
     EXPECT_EQ(creditLine("Tolvern Brivane 7", "   "), "Tolvern Brivane 7");
+    // One product name wherever the line is drawn: the clock's own name is the product's.
+    EXPECT_EQ(creditLine("Quorvel", "https://example.org"), "Tolvern Brivane 7 - https://example.org");
+    EXPECT_EQ(creditLine("quorvel", ""), "Tolvern Brivane 7");   // started as "quorvel /a map"
+    EXPECT_EQ(creditLine("", ""), "Tolvern Brivane 7");
+    EXPECT_EQ(creditLine("Skyward", ""), "Skyward");
+    // A hand-edited address of any length: the line takes its first characters only.
+    const QString huge = "https://example.org/" + QString(65536, 'a');
+    EXPECT_EQ(creditLine("Skyward", huge), "Skyward - " + huge.left(maxCreditAddress));
+}
+
+// A line wider than the room there is ends in an ellipsis inside the free area.
+TEST(VantrelLayout, CreditLineIsCutToTheFreeArea)
+{
+    if (!os)
+        os = new Tos();
+    QImage bm0(300, 200, QImage::Format_RGB32);
+    const QRgb back = qRgb(40, 90, 140);
+    bm0.fill(back);
+    const QRect freeArea(0, 0, 260, 200);
+    drawCreditLine(bm0, freeArea, creditLine("Skyward", "https://example.org/" + QString(65536, 'a')));
+    QRect ink;
+    for (int y = 0; y < bm0.height(); ++y)
+        for (int x = 0; x < bm0.width(); ++x)
+            if (bm0.pixel(x, y) != back)
+                ink |= QRect(x, y, 1, 1);
+    ASSERT_FALSE(ink.isEmpty());
+    EXPECT_TRUE(freeArea.contains(ink)) << ink.x() << "," << ink.y() << " " << ink.width() << "x" << ink.height();
+    EXPECT_GT(ink.left(), 0) << "a margin at the left too";
 }
 
 TEST(VantrelLayout, MapFittedToTheScreenWidthAndCentredVertically)
