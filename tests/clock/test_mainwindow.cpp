@@ -283,6 +283,25 @@ protected:
         return form.get();
     }
 
+    // Enters set-up as a user does: its tab in a window, a right click on a wall display.
+    void enterSetUp(bool wall)
+    {
+        if (wall)
+            ASSERT_TRUE(form->map->click(false));
+        else
+            form->tabs->setSelected(form->setupTab);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(form->setUp->isVisibleTo(form.get()));
+    }
+    // Ends the window and its clock state, for another start.
+    void endRun()
+    {
+        form.reset();
+        delete MouseHint;
+        MouseHint = nullptr;
+        finalizeSunBase();
+    }
+
     void key(Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier)
     {
         QTest::keyClick(form->windowHandle(), k, mods);
@@ -688,13 +707,9 @@ TEST_F(MainWindowTest, LeavingSetUpShowsThePresentMoment)
         SCOPED_TRACE(wall ? "wall display" : "window");
         settings({{"wall display", wall ? "yes" : "no"}});
         start();
-        if (wall) {
-            ASSERT_TRUE(form->map->click(false));
-        } else {
-            form->tabs->setSelected(form->setupTab);
-        }
-        QCoreApplication::processEvents();
-        ASSERT_TRUE(form->setUp->isVisibleTo(form.get()));
+        enterSetUp(wall);
+        if (HasFatalFailure())
+            return;
         sunBase->setGmt(systemTimeOf(QDateTime::currentDateTimeUtc().addSecs(-3600)));   // opened an hour ago
         if (wall)
             form->setUp->returnBut->onClick(form->setUp->returnBut);
@@ -702,10 +717,7 @@ TEST_F(MainWindowTest, LeavingSetUpShowsThePresentMoment)
             form->tabs->setSelected(form->mapTab);
         EXPECT_FALSE(form->map->isHidden());
         EXPECT_NEAR(sunBase->GMTdt(), dateMan->GMT(), 60 * second);
-        form.reset();
-        delete MouseHint;
-        MouseHint = nullptr;
-        finalizeSunBase();
+        endRun();
     }
 }
 
@@ -831,19 +843,12 @@ TEST_F(MainWindowTest, StartKeepsTheStoredSkyOrientationUntilSetUpIsEntered)
         start();
         EXPECT_EQ(sunBase->skyOption, 30);
         EXPECT_EQ(setting("sky orientation"), "30");
-        if (wall) {
-            ASSERT_TRUE(form->map->click(false));
-        } else {
-            form->tabs->setSelected(form->setupTab);
-        }
-        QCoreApplication::processEvents();
-        ASSERT_TRUE(form->setUp->isVisibleTo(form.get()));
+        enterSetUp(wall);
+        if (HasFatalFailure())
+            return;
         EXPECT_EQ(sunBase->skyOption, -1);
         EXPECT_EQ(setting("sky orientation"), "-1");
-        form.reset();
-        delete MouseHint;
-        MouseHint = nullptr;
-        finalizeSunBase();
+        endRun();
     }
 }
 

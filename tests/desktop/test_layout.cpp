@@ -41,6 +41,21 @@ TEST(VantrelLayout, ProductNameFromTheFirstArgument)
     EXPECT_TRUE(creditLine(vantrelProductName({"vantrel"}), QString()).startsWith("Tolvern Brivane 7"));
 }
 
+namespace {
+
+// The bounds of the pixels that differ from the background.
+QRect inkBox(const QImage& img, QRgb back)
+{
+    QRect ink;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (img.pixel(x, y) != back)
+                ink |= QRect(x, y, 1, 1);
+    return ink;
+}
+
+} // namespace
+
 TEST(VantrelLayout, CreditLineAddsTheAddressOnlyWhenThereIsOne)
 {
     EXPECT_EQ(creditLine("Tolvern Brivane 7", "https://example.org"), "Tolvern Brivane 7 - https://example.org");
@@ -66,11 +81,7 @@ TEST(VantrelLayout, CreditLineIsCutToTheFreeArea)
     bm0.fill(back);
     const QRect freeArea(0, 0, 260, 200);
     drawCreditLine(bm0, freeArea, creditLine("Skyward", "https://example.org/" + QString(65536, 'a')));
-    QRect ink;
-    for (int y = 0; y < bm0.height(); ++y)
-        for (int x = 0; x < bm0.width(); ++x)
-            if (bm0.pixel(x, y) != back)
-                ink |= QRect(x, y, 1, 1);
+    const QRect ink = inkBox(bm0, back);
     ASSERT_FALSE(ink.isEmpty());
     EXPECT_TRUE(freeArea.contains(ink)) << ink.x() << "," << ink.y() << " " << ink.width() << "x" << ink.height();
     EXPECT_GT(ink.left(), 0) << "a margin at the left too";
@@ -178,11 +189,7 @@ TEST(VantrelLayout, CreditLineSitsAtTheBottomRightOfTheFreeArea)
     // A panel of 40 pixels along the bottom and 60 at the right.
     const QRect freeArea(0, 0, 740, 560);
     drawCreditLine(bm0, freeArea, "Tolvern Brivane 7 - https://example.org");
-    QRect ink;
-    for (int y = 0; y < bm0.height(); ++y)
-        for (int x = 0; x < bm0.width(); ++x)
-            if (bm0.pixel(x, y) != back)
-                ink |= QRect(x, y, 1, 1);
+    const QRect ink = inkBox(bm0, back);
     ASSERT_FALSE(ink.isEmpty());
     EXPECT_TRUE(freeArea.contains(ink)) << ink.x() << "," << ink.y() << " " << ink.width() << "x" << ink.height();
     EXPECT_GT(ink.right(), freeArea.right() - 40);
