@@ -174,7 +174,7 @@ TEST_F(Registry, KeptLinesNeverUpsetTheValuesAroundThem)
         {"a backslash before a quote", "odd \\\" mark"},
         {"an unclosed heading", "[Unclosed"},
         {"an empty heading", "[]"},
-        {"a carriage return inside", "before\rPath=/elsewhere"},
+        {"a carriage return inside", "before\r[Elsewhere]"},
     };
     const QString file = Tregistry::storeFile(TregRoot::currentUser);
     ASSERT_TRUE(QDir().mkpath(QFileInfo(file).absolutePath()));
