@@ -47,7 +47,11 @@ QMap<QString, QString> everything()
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static QTemporaryDir* dir = fuzzServiceSetUp();
-    (void)dir;
+    // A folder of its own for each input: the INI reader caches a file it read by its name,
+    // size and time, which two inputs written within a millisecond may share.
+    static int run = 0;
+    const QString home = dir->filePath(QStringLiteral("cfg%1").arg(run++));
+    setenv("XDG_CONFIG_HOME", QFile::encodeName(home).constData(), 1);
     // The file's text, then after a NUL byte the value to write.
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     const qsizetype nul = bytes.indexOf('\0');
@@ -80,6 +84,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     after.remove(QStringLiteral("Fuzz\\Store|second"));
     if (before != after)
         std::abort();
-    QFile::remove(file);
+    QDir(home).removeRecursively();
     return 0;
 }

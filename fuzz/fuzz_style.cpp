@@ -86,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     auto db = styleDb(dir->filePath(QStringLiteral("set.db")));
     auto ssr = Tstylesetrec::createEmpty(db.get());
-    sm->AddStyle(ssr.get(), QStringLiteral("kept=yes"));
+    sm->AddStyle(ssr.get(), QStringLiteral("kept,type=line,line.type=dashed"));
     const QStringList before = dump(*db);
     if (!sm->Importstyles(ssr.get(), in, false, true) && dump(*db) != before)
         std::abort();   // a failed import changed the table
