@@ -43,9 +43,7 @@ bool formulaStart(const QString& s)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static QTemporaryDir* dir = fuzzServiceSetUp();
-    (void)dir;
-    const QString value = QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    const QString value = fuzzText(data, size);
     for (const QChar sep : {QLatin1Char(','), QLatin1Char('\t')}) {
         for (const bool quoted : {false, true}) {
             const QString field = TsqlBase::csvField(value, quoted, sep);
