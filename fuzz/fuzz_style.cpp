@@ -92,7 +92,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::abort();   // a failed import changed the table
     for (const QString& line : TstyleMan::styleLineRecords(QString::fromUtf8(bytes)).mid(0, 50))
         sm->AddStyle(ssr.get(), line);
-    const int rows = dump(*db).size();
+    // A style without a name (a section that names none) has no line to come back by.
+    int rows = 0;
+    for (const QString& r : dump(*db))
+        rows += !r.startsWith(QLatin1Char('|'));
 
     const QString txt = dir->filePath(QStringLiteral("out.txt"));
     if (sm->ExportStyles(ssr.get(), TstyleFilter(), txt)) {
@@ -100,7 +103,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         auto ssr2 = Tstylesetrec::createEmpty(db2.get());
         for (const QString& line : TstyleMan::styleLineRecords(readText(txt)))
             sm->AddStyle(ssr2.get(), line);
-        if (dump(*db2).size() != rows)
+        int back = 0;
+        for (const QString& r : dump(*db2))
+            back += !r.startsWith(QLatin1Char('|'));
+        if (back != rows)
             std::abort();
     }
     const QString csv = dir->filePath(QStringLiteral("out.csv"));
