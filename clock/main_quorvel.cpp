@@ -7,6 +7,7 @@
 #include "i_Geom.h"
 #include "i_base.h"
 #include "i_dismiss.h"
+#include "i_rss.h"
 #include "i_screensave.h"
 #include "quorvelconfig.h"
 #include "quorvelmain.h"
@@ -135,8 +136,11 @@ int main(int argc, char** argv)
     default:
         return 0;
     }
+    // A feed read the closed window abandoned ends within about a second; until then it may
+    // still use the services that finalizeUnits frees.
+    const bool feedsEnded = TrssFetch::waitForAbandoned(3000);
     finalizeUnits();
-    if (cloudDownloadRunning()) {
+    if (cloudDownloadRunning() || !feedsEnded) {
         std::fflush(nullptr);
         std::_Exit(rc);
     }
