@@ -122,7 +122,7 @@ bool TfilePick::open()
         pd->secondBut->onClick = [this](QObject*) { newFolder(); };
     }
     if (fcurrent.isEmpty() || !QFileInfo(fcurrent).isDir())
-        fcurrent = QDir::currentPath() + QLatin1Char('/');
+        fcurrent = pickerStartFolder();
     if (fstart.isEmpty())
         fstart = fcurrent;
     pd->setWin(this);
