@@ -409,7 +409,6 @@ void TQVbutton::keyPressEvent(QKeyEvent* event)
 
 void TQVbutton::focusInEvent(QFocusEvent* event)
 {
-    noteFocusIn(this, event);
     update();
     QWidget::focusInEvent(event);
 }
@@ -482,7 +481,8 @@ void TQVbutton::paintEvent(QPaintEvent*)
             } reset{fcanvas};
             onDraw(this, 0, rect().translated(p, p), fstate == statePressed ? odSelected : odNone);
         }
-        if (showsFocusFrame(this))
+        // The button frames itself whenever it has the focus.
+        if (hasFocus())
             drawFocusFrame(wp, rect());
     } catch (...) {
         // Painting ran out of memory for the scratch bitmap or an owner's onDraw threw: the
