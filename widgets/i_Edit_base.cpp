@@ -409,6 +409,7 @@ void TQVbutton::keyPressEvent(QKeyEvent* event)
 
 void TQVbutton::focusInEvent(QFocusEvent* event)
 {
+    noteFocusIn(this, event);
     update();
     QWidget::focusInEvent(event);
 }
@@ -481,8 +482,7 @@ void TQVbutton::paintEvent(QPaintEvent*)
             } reset{fcanvas};
             onDraw(this, 0, rect().translated(p, p), fstate == statePressed ? odSelected : odNone);
         }
-        // The button frames itself whenever it has the focus.
-        if (hasFocus())
+        if (showsFocusFrame(this))
             drawFocusFrame(wp, rect());
     } catch (...) {
         // Painting ran out of memory for the scratch bitmap or an owner's onDraw threw: the
