@@ -38,6 +38,22 @@ Txyvalues ellipseRing(const Tbox& b, int steps)
     return ring;
 }
 
+// Where the point lies on the ring, within the tolerance `equality`. The segment test alone misses
+// a point just outside a convex corner: there its foot falls a rounding error beyond the end of
+// both segments, though the corner itself is within the tolerance.
+bool locate(double x, double y, const Txyvalues& ring, int& vertex, double& u)
+{
+    if (lineMan->PointOnLine(x, y, ring, vertex, u)) return true;
+    double snap = trig->equality;
+    int at = -1;
+    if (!lineMan->PointOnVertex(x, y, snap, ring, at)) return false;
+    // The closing vertex of a closed ring is its first.
+    if (at == int(ring.size()) - 1 && lineMan->closed(ring)) at = 0;
+    vertex = at;
+    u = 0;
+    return true;
+}
+
 // Turns a closed ring so that it starts (and ends) at its position vertex + u.
 void startRingAt(Txyvalues& ring, int vertex, double u)
 {
@@ -52,9 +68,20 @@ bool startRingAt(Txyvalues& ring, double x, double y)
 {
     int vertex = 0;
     double u = 0;
-    if (!lineMan->PointOnLine(x, y, ring, vertex, u)) return false;
+    if (!locate(x, y, ring, vertex, u)) return false;
     startRingAt(ring, vertex, u);
     return true;
+}
+
+// The cutting line with its ends moved onto the ring's points where they were found (they lie
+// within the tolerance): the pieces must meet the line exactly, or they are not closed and points
+// inside them are misjudged, and their corners must stay on the ring's edges.
+Txyvalues endsOn(const Txyvalues& xy, const xyrec& first, const xyrec& last)
+{
+    Txyvalues line = xy;
+    line.front() = first;
+    line.back() = last;
+    return line;
 }
 
 // Splits a ring that starts at the chord's first point at the chord's last point, and closes the
@@ -65,16 +92,18 @@ bool splitByChord(const Txyvalues& ring, const Txyvalues& xy, Txyvalues& left, T
     int vertex = 0;
     double u = 0;
     const xyrec& last = xy.back();
-    if (!lineMan->PointOnLine(last.x, last.y, head, vertex, u)) return false;
+    if (!locate(last.x, last.y, head, vertex, u)) return false;
     // A chord back to its own start cuts nothing off.
     if (vertex == 0 && u == 0) return false;
     if (u == 0)
         lineMan->splitChain(head, tail, vertex);
     else if (!lineMan->splitChain(head, tail, vertex, u))
         return false;
+    if (head.empty() || tail.empty()) return false;
+    const Txyvalues chord = endsOn(xy, head.front(), tail.front());
     left = head;
-    util->append(left, xy, true);
-    right = xy;
+    util->append(left, chord, true);
+    right = chord;
     util->append(right, tail, false);
     return true;
 }
@@ -175,8 +204,7 @@ bool TCutLoop::cut(const Txyvalues& loop, const Txyvalues& xy)
     y1 = xy.front().y;
     x2 = xy.back().x;
     y2 = xy.back().y;
-    if (!lineMan->PointOnLine(x1, y1, loop, v1, u1) || !lineMan->PointOnLine(x2, y2, loop, v2, u2))
-        return false;
+    if (!locate(x1, y1, loop, v1, u1) || !locate(x2, y2, loop, v2, u2)) return false;
     Txyvalues ring = loop;
     startRingAt(ring, v1, u1);
     Txyvalues left, right;
@@ -211,8 +239,8 @@ bool TCutPoly::cut(const TpolyXyValues& poly, const Txyvalues& xy)
     for (int i = 0; i < int(poly.size()) && (ringA < 0 || ringB < 0); ++i) {
         int vertex;
         double u;
-        if (ringA < 0 && lineMan->PointOnLine(first.x, first.y, poly[i], vertex, u)) ringA = i;
-        if (ringB < 0 && lineMan->PointOnLine(last.x, last.y, poly[i], vertex, u)) ringB = i;
+        if (ringA < 0 && locate(first.x, first.y, poly[i], vertex, u)) ringA = i;
+        if (ringB < 0 && locate(last.x, last.y, poly[i], vertex, u)) ringB = i;
     }
     if (ringA < 0 || ringB < 0) return false;
 
@@ -224,17 +252,18 @@ bool TCutPoly::cut(const TpolyXyValues& poly, const Txyvalues& xy)
         Txyvalues a = poly[ringA], b = poly[ringB];
         startRingAt(a, first.x, first.y);
         startRingAt(b, last.x, last.y);
+        const Txyvalues chord = endsOn(xy, a.front(), b.front());
         Txyvalues merged;
         if (std::fabs(lineMan->area(a)) > std::fabs(lineMan->area(b))) {
             merged = a;
-            util->append(merged, xy, false);
+            util->append(merged, chord, false);
             util->append(merged, b, false);
-            util->append(merged, xy, true);
+            util->append(merged, chord, true);
         } else {
             merged = b;
-            util->append(merged, xy, true);
+            util->append(merged, chord, true);
             util->append(merged, a, false);
-            util->append(merged, xy, false);
+            util->append(merged, chord, false);
         }
         list = {merged};
     }

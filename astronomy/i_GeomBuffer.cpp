@@ -207,7 +207,7 @@ public:
     {
         const int count = int(q.size());
         for (int i = 1; i < count; ++i)
-            if (q[i].flags & 1) addCut(i);
+            if (q[i].flags & 1) u.push_back(i);
         std::vector<Tbox> boxes(count);
         for (int i = 0; i < count; ++i) boxes[i] = box(q[i]);
         const TboxGrid grid(boxes);
@@ -297,15 +297,29 @@ public:
             }
         const double near = kKeepFactor * r;
         const TboxGrid grid(boxes, near / 4);
-        auto keep = [&](Txyvalues piece) {
-            if (piece.size() < 2) return;
-            const xyrec p = piece[1];
-            const bool tooNear = grid.any(Tbox{p.x - near, p.y - near, p.x + near, p.y + near}, [&](int i) {
+        auto tooNear = [&](const xyrec& p) {
+            return grid.any(Tbox{p.x - near, p.y - near, p.x + near, p.y + near}, [&](int i) {
                 // The service's point-to-segment distance is this same one.
                 return trig->DistanceTo(p.x, p.y, edges[i].first->x, edges[i].first->y, edges[i].second->x,
                                         edges[i].second->y) < near;
             });
-            if (!tooNear && !spur(piece)) out.push_back(std::move(piece));
+        };
+        // A piece is judged by points along its whole length: its inner vertices and the middle
+        // of its stretch of every link it runs through (so a straight connector across the line
+        // is seen where it crosses). Its ends are cuts, at the distance on both sides. Where the
+        // line nearly doubles back, a piece can start at the distance and run on inside.
+        using Stretch = std::pair<double, double>;
+        auto keep = [&](Txyvalues piece, std::initializer_list<Stretch> stretches) {
+            if (piece.size() < 2) return;
+            const size_t last = piece.size() == 2 ? 2 : piece.size() - 1;
+            for (size_t k = 1; k < last; ++k)
+                if (tooNear(piece[k])) return;
+            for (const Stretch& st : stretches)
+                for (int k = std::max(0, truncInt(st.first)); k < int(q.size()) && k < st.second; ++k) {
+                    const double a = std::max(st.first, double(k)), b = std::min(st.second, double(k + 1));
+                    if (b > a && tooNear(pointOf(q[k], (a + b) / 2 - k))) return;
+                }
+            if (!spur(piece)) out.push_back(std::move(piece));
         };
         // Pieces run from cut to cut within each input line. A closed line has no end: its last
         // piece runs on round its start into its first, so the bend at the start is judged whole,
@@ -316,20 +330,84 @@ public:
             const auto c1 = std::upper_bound(u.begin(), u.end(), s);
             const auto c2 = std::lower_bound(c1, u.end(), e);
             if (c1 == c2) {
-                keep(extract(s, e));
+                keep(extract(s, e), {{s, e}});
                 continue;
             }
-            if (!parts[k].closed) keep(extract(s, *c1));
-            for (auto c = c1; c + 1 < c2; ++c) keep(extract(*c, *(c + 1)));
+            const bool wrap = parts[k].closed
+                              && std::find(crossedStarts.begin(), crossedStarts.end(), s) == crossedStarts.end();
+            if (!wrap) keep(extract(s, *c1), {{s, *c1}});
+            for (auto c = c1; c + 1 < c2; ++c) keep(extract(*c, *(c + 1)), {{*c, *(c + 1)}});
             Txyvalues last = extract(*(c2 - 1), e);
-            if (parts[k].closed)
-                for (const xyrec& p : extract(s, *c1)) addPoint(last, p.x, p.y);
-            keep(std::move(last));
+            if (!wrap) {
+                keep(std::move(last), {{*(c2 - 1), e}});
+                continue;
+            }
+            for (const xyrec& p : extract(s, *c1)) addPoint(last, p.x, p.y);
+            keep(std::move(last), {{*(c2 - 1), e}, {s, *c1}});
         }
+        dropTwins(out);
+        dropStubs(out);
         return out;
     }
 
 private:
+    // Two crossings that should be one (links that nearly coincide, crossing a third) leave a
+    // stub between them: a piece no longer than a hair, one end at a junction of two other
+    // pieces, the other end meeting nothing. It would make the junction one of three pieces,
+    // where stitching stops; it is no part of the outline.
+    void dropStubs(TpolyXyValues& pieces) const
+    {
+        const double tiny = kSpur * r;
+        auto ends = [&](const xyrec& p, size_t self) {
+            int n = 0;
+            for (size_t k = 0; k < pieces.size(); ++k)
+                if (k != self) n += trig->equal(p, pieces[k].front()) + trig->equal(p, pieces[k].back());
+            return n;
+        };
+        for (size_t k = pieces.size(); k-- > 0;) {
+            const Txyvalues& p = pieces[k];
+            const bool short_ = std::all_of(p.begin(), p.end(), [&](const xyrec& e) {
+                return std::fabs(e.x - p[0].x) < tiny && std::fabs(e.y - p[0].y) < tiny;
+            });
+            if (!short_) continue;
+            const int atFront = ends(p.front(), k), atBack = ends(p.back(), k);
+            if ((atFront == 0 && atBack >= 2) || (atBack == 0 && atFront >= 2)) pieces.erase(pieces.begin() + long(k));
+        }
+    }
+
+    // Where a line nearly doubles back, the offsets of its two edges nearly coincide and both can
+    // pass the closeness test for a short stretch: two pieces between the same two ends, a hair
+    // apart, enclosing nothing. Left in, each end would join three pieces, where stitching stops.
+    // One of the two is the outline; the other goes.
+    void dropTwins(TpolyXyValues& pieces) const
+    {
+        const double hair = std::max(trig->equality, 1e-6 * r);
+        auto key = [](const Txyvalues& p) { return std::min(p.front().x, p.back().x); };
+        std::vector<size_t> order(pieces.size());
+        for (size_t k = 0; k < order.size(); ++k) order[k] = k;
+        std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return key(pieces[a]) < key(pieces[b]); });
+        std::vector<bool> gone(pieces.size(), false);
+        for (size_t i = 0; i < order.size(); ++i) {
+            const Txyvalues& a = pieces[order[i]];
+            if (gone[order[i]]) continue;
+            for (size_t j = i + 1; j < order.size() && key(pieces[order[j]]) - key(a) <= trig->equality; ++j) {
+                const Txyvalues& b = pieces[order[j]];
+                if (gone[order[j]]) continue;
+                const bool sameEnds = (trig->equal(a.front(), b.front()) && trig->equal(a.back(), b.back()))
+                                      || (trig->equal(a.front(), b.back()) && trig->equal(a.back(), b.front()));
+                if (!sameEnds) continue;
+                gone[order[j]] = std::all_of(b.begin(), b.end(), [&](const xyrec& p) {
+                    double t, x, y;
+                    return lineMan->DistanceTo(p.x, p.y, a, t, x, y) <= hair;
+                });
+            }
+        }
+        TpolyXyValues kept;
+        for (size_t k = 0; k < pieces.size(); ++k)
+            if (!gone[k]) kept.push_back(std::move(pieces[k]));
+        pieces.swap(kept);
+    }
+
     // At an inner bend of a small turn e the offsets overshoot each other by about |v| e and the
     // loop between them comes only |v| e^2 / 2 nearer the input, too little for the closeness
     // test. Such a loop runs from its crossing back to it; left in, it makes that crossing a
@@ -390,9 +468,32 @@ private:
         return Tbox{std::min(l.x1, l.x2), std::min(l.y1, l.y2), std::max(l.x1, l.x2), std::max(l.y1, l.y2)};
     }
 
-    void addCut(double c)
+    // A cut at c where link `other` crosses. A crossing at the start of an input line (or, within
+    // the tolerance, before the first link or past the last, where a closed last line starts
+    // again) is no cut of its own; unless it is only the line's last link meeting its first, a
+    // closed line must then not run on round its start.
+    void addCut(double c, int other)
     {
-        if (c > 0 && c < double(q.size())) u.push_back(c);
+        const double count = double(q.size());
+        const bool atStart = c == std::floor(c) && c > 0 && c < count && (q[size_t(c)].flags & 1);
+        if (c > 0 && c < count && !atStart) {
+            u.push_back(c);
+            return;
+        }
+        if (parts.empty() || c <= -1 || c >= count + 1) return;
+        size_t k = 0;   // the input line whose start it is
+        if (c >= count) {
+            k = parts.size() - 1;
+        } else if (c > 0) {
+            const auto after = std::upper_bound(parts.begin(), parts.end(), c,
+                                                [](double x, const Tpart& p) { return x < p.first; });
+            k = size_t(after - parts.begin()) - 1;
+        }
+        const int last = k + 1 < parts.size() ? parts[k + 1].first - 1 : int(q.size()) - 1;
+        const int first = parts[k].first;
+        const int on = c >= count ? last : (c <= 0 ? first : int(c));
+        if ((on == first && other == last) || (on == last && other == first)) return;
+        crossedStarts.push_back(first);
     }
 
     // The fraction along an arc of the point (x, y) at its radius, when the point lies on it.
@@ -416,8 +517,8 @@ private:
         const double t = (dx1 * (a.y1 - b.y1) - dy1 * (a.x1 - b.x1)) / d;
         const double eq = trig->equality;
         if (s < -eq || s > 1 + eq || t < -eq || t > 1 + eq) return;
-        addCut(i + s);
-        addCut(j + t);
+        addCut(i + s, j);
+        addCut(j + t, i);
     }
 
     void lineCurve(int is, int ia)
@@ -439,8 +540,8 @@ private:
             double f;
             if (t < 0 || t > 1) continue;
             if (!onArc(c, s.x1 + t * (s.x2 - s.x1), s.y1 + t * (s.y2 - s.y1), f)) continue;
-            addCut(is + t);
-            addCut(ia + f);
+            addCut(is + t, ia);
+            addCut(ia + f, is);
         }
     }
 
@@ -456,29 +557,34 @@ private:
         for (const xyrec& p : pts) {
             double fa, fb;
             if (onArc(a, p.x, p.y, fa) && onArc(b, p.x, p.y, fb)) {
-                addCut(i + fa);
-                addCut(j + fb);
+                addCut(i + fa, j);
+                addCut(j + fb, i);
             }
         }
     }
 
+    // The point at fraction f of a link.
+    xyrec pointOf(const Tlink& l, double f) const
+    {
+        if (isArc(l)) {
+            const double g = l.g1 + f * (l.g2 - l.g1);
+            return {l.x1 + r * std::sin(g), l.y1 + r * std::cos(g)};
+        }
+        if (f == 1) return {l.x2, l.y2};
+        return {l.x1 + f * (l.x2 - l.x1), l.y1 + f * (l.y2 - l.y1)};
+    }
+
     void pointAt(Txyvalues& out, int i, double f) const
     {
-        if (i >= int(q.size())) {   // the chain's end
-            const Tlink& l = q.back();
-            if (isArc(l)) arcPoint(out, l, 1);
-            else addPoint(out, l.x2, l.y2);
-            return;
-        }
-        const Tlink& l = q[i];
-        if (isArc(l)) arcPoint(out, l, f);
-        else addPoint(out, l.x1 + f * (l.x2 - l.x1), l.y1 + f * (l.y2 - l.y1));
+        // past the last link: the chain's end
+        const xyrec p = i >= int(q.size()) ? pointOf(q.back(), 1) : pointOf(q[i], f);
+        addPoint(out, p.x, p.y);
     }
 
     void arcPoint(Txyvalues& out, const Tlink& l, double f) const
     {
-        const double g = l.g1 + f * (l.g2 - l.g1);
-        addPoint(out, l.x1 + r * std::sin(g), l.y1 + r * std::cos(g));
+        const xyrec p = pointOf(l, f);
+        addPoint(out, p.x, p.y);
     }
 
     void arcPoints(Txyvalues& out, const Tlink& l, double f1, double f2) const
@@ -497,6 +603,7 @@ private:
     const double v;
     const double r;
     std::vector<Tpart> parts;
+    Tdlist crossedStarts;   // starts of input lines where links cross
 };
 
 bool serviceReady()

@@ -52,6 +52,44 @@ bool firstSegmentInside(const Txyvalues& piece, const std::function<bool(double,
     return inside((piece[0].x + piece[1].x) / 2, (piece[0].y + piece[1].y) / 2);
 }
 
+// Open chains split at every inner vertex that lies on the loop. A chain that touches the loop on
+// its way (where a clipped shape is pinched against the box) would otherwise cut a face into
+// pieces that touch themselves, and no seed point finds them; split, each piece runs from the
+// loop to the loop, as a cut must.
+void splitWhereTheyTouch(TpolyXyValues& chains, const Txyvalues& loop)
+{
+    TpolyXyValues out;
+    for (Txyvalues& chain : chains) {
+        if (chain.size() < 3 || lineMan->closed(chain)) {
+            out.push_back(std::move(chain));
+            continue;
+        }
+        Txyvalues piece{chain[0]};
+        for (size_t k = 1; k < chain.size(); ++k) {
+            piece.push_back(chain[k]);
+            int vertex = 0;
+            double u = 0;
+            if (k + 1 < chain.size() && lineMan->PointOnLine(chain[k].x, chain[k].y, loop, vertex, u)) {
+                out.push_back(std::move(piece));
+                piece = {chain[k]};
+            }
+        }
+        out.push_back(std::move(piece));
+    }
+    chains.swap(out);
+}
+
+// Whether a face is a piece worth keeping: it has area (a cutter along an edge of the polygon
+// leaves a face of none but rounding errors, whose seed can only lie on its own ring) and its
+// seed lies inside. Real pieces may be small: only an area below the square of the tolerance
+// counts as none.
+bool solidFace(const TpolyXyValues& face, const std::function<bool(double, double)>& inside)
+{
+    double x, y;
+    return std::fabs(lineMan->area(face)) >= trig->equality * trig->equality && lineMan->seedPoint(x, y, face)
+           && inside(x, y);
+}
+
 // The pieces of a line cut at the positions u (a copy: the split rescales its list).
 TpolyXyValues piecesOf(const Txyvalues& line, const Tdlist& u)
 {
@@ -256,12 +294,12 @@ int Tclipper::clipLoop(const Txyvalues& loop, const TpolyXyValues& xy, int obTyp
                 if (firstSegmentInside(piece, inLoop)) chains.push_back(std::move(piece));
         }
         lineMan->StitchLines(chains);
+        splitWhereTheyTouch(chains, loop);
         TpolyPolyXYvalues faces;
         lineMan->MakeManifold(loop, chains, faces);
-        for (TpolyXyValues& face : faces) {
-            double x, y;
-            if (lineMan->seedPoint(x, y, face) && lineMan->inPolygon(x, y, xy)) results.push_back(std::move(face));
-        }
+        for (TpolyXyValues& face : faces)
+            if (solidFace(face, [&](double x, double y) { return lineMan->inPolygon(x, y, xy); }))
+                results.push_back(std::move(face));
         chains.clear();
         return 3;
     }
@@ -382,11 +420,9 @@ int Tclipper::clipToPolygon(const TpolyXyValues& poly, const TpolyXyValues& xy, 
     TpolyPolyXYvalues faces;
     lineMan->MakeManifold(poly, chains, faces);
     chains.clear();
-    for (TpolyXyValues& face : faces) {
-        double x, y;
-        if (lineMan->seedPoint(x, y, face) && lineMan->inPolygon(x, y, xy) && inPoly(x, y))
+    for (TpolyXyValues& face : faces)
+        if (solidFace(face, [&](double x, double y) { return lineMan->inPolygon(x, y, xy) && inPoly(x, y); }))
             results.push_back(std::move(face));
-    }
     return 3;
 }
 
@@ -402,11 +438,9 @@ int Tclipper::cutPolygon(const TpolyXyValues& poly, const Txyvalues& cutter)
             if (!shape.empty()) cuts.push_back(shape[0]);
         TpolyPolyXYvalues faces;
         lineMan->MakeManifold(poly, cuts, faces);
-        for (size_t f = faces.size(); f-- > 0;) {
-            double x, y;
-            if (!lineMan->seedPoint(x, y, faces[f]) || !lineMan->inPolygon(x, y, poly))
+        for (size_t f = faces.size(); f-- > 0;)
+            if (!solidFace(faces[f], [&](double x, double y) { return lineMan->inPolygon(x, y, poly); }))
                 faces.erase(faces.begin() + long(f));
-        }
         results = std::move(faces);
         return 3;
     }

@@ -295,10 +295,61 @@ bool TlineMan::seedPoint(double& x, double& y, const TpolyXyValues& xy)
     }
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     bounds(x1, y1, x2, y2, xy[0]);
-    y = (y1 + y2) / 2;
-    if (y2 > y1)
-        return seedPointForY(x, y, x1, x2, xy);
-    x = (x1 + x2) / 2;
+    const double middle = (y1 + y2) / 2;
+    if (!(y2 > y1)) {
+        x = (x1 + x2) / 2;
+        y = middle;
+        return true;
+    }
+    // A level at a vertex's height can put the middle of a span on a level edge or on a corner.
+    // So only levels no vertex shares are tried: the middle of the height range when it is
+    // such a level, then the middles of the gaps between vertex heights, nearest the middle
+    // first; the first whose point lies strictly inside wins. Heights within the tolerance
+    // `equality` count as one (cut points are a rounding error off the vertices they stand
+    // for), so that no level runs through a sliver between them.
+    Tdlist heights;
+    for (const Txyvalues& part : xy)
+        for (const xyrec& p : part)
+            if (p.y >= y1 && p.y <= y2)
+                heights.push_back(p.y);
+    std::sort(heights.begin(), heights.end());
+    heights.erase(std::unique(heights.begin(), heights.end()), heights.end());
+    const double apart = heights.back() - heights.front() > trig->equality ? trig->equality : 0;
+    Tdlist levels;
+    for (size_t k = 0; k + 1 < heights.size(); ++k)
+        if (heights[k + 1] - heights[k] > apart)
+            levels.push_back((heights[k] + heights[k + 1]) / 2);
+    std::stable_sort(levels.begin(), levels.end(),
+                     [&](double a, double b) { return std::fabs(a - middle) < std::fabs(b - middle); });
+    const auto above = std::lower_bound(heights.begin(), heights.end(), middle);
+    const bool shared = (above != heights.end() && *above - middle <= apart)
+                        || (above != heights.begin() && middle - *(above - 1) <= apart);
+    if (!shared)
+        levels.insert(levels.begin(), middle);
+    y = middle;
+    bool first = true;
+    double firstX = 0, firstY = 0;
+    for (const double level : levels) {
+        double sx = 0;
+        if (!seedPointForY(sx, level, x1, x2, xy))
+            continue;
+        if (inPolygon(sx, level, xy)) {
+            x = sx;
+            y = level;
+            return true;
+        }
+        if (first) {
+            first = false;
+            firstX = sx;
+            firstY = level;
+        }
+    }
+    // No level gives a point strictly inside (a ring without area): the first point found, for
+    // want of a better one.
+    if (first)
+        return false;
+    x = firstX;
+    y = firstY;
     return true;
 }
 

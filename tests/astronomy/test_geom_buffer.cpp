@@ -191,6 +191,17 @@ TEST_F(BufferTest, ClosedSquareGrowsRoundAndShrinksSquare)
     }
 }
 
+TEST_F(BufferTest, RingCrossedAtItsStartStaysClosed)
+{
+    // Inwards, the offsets of two other edges cross just where the ring's own offset starts.
+    const Txyvalues ring = {{12, 10}, {16, 7}, {12, 7}, {10, 1}, {5, 1}, {6, 8}, {4, 10},
+                            {0, 15}, {7, 15}, {10, 20}, {12, 13}, {19, 15}, {12, 10}};
+    b.execute(ring, 1.875, true);
+    ASSERT_FALSE(b.results.empty());
+    for (const Txyvalues& r : b.results) EXPECT_TRUE(isClosed(r));
+    expectAtDistance(b.results, {ring}, 1.875, "ring");
+}
+
 TEST_F(BufferTest, SpikeIsWrappedRoundItsTip)
 {
     // A square with a thin spike on its top edge that doubles back on itself exactly.
@@ -201,6 +212,72 @@ TEST_F(BufferTest, SpikeIsWrappedRoundItsTip)
     expectAtDistance(b.results, {ring}, 1, "spike");
     for (const xyrec& p : samples({ring}, 0.5)) EXPECT_TRUE(inside(p, b.results)) << p.x << "," << p.y;
     EXPECT_FALSE(inside({7, 18.5}, b.results));
+}
+
+TEST_F(BufferTest, NearReversalGivesOneClosedOutline)
+{
+    struct Case {
+        const char* what;
+        Txyvalues line;
+        double d;
+    };
+    const Case cases[] = {
+        // The line turns back within a few hundredths of a degree of a half turn, short of a
+        // reversal: a connector across the line at the tip.
+        {"tip", {{11.99, -51.73}, {13.06, -56.32}, {12.57, -54.22}}, 0.120165},
+        // Turns within a millionth of a radian of a half turn, where the offsets of two edges
+        // nearly coincide: twin pieces, and stubs between crossings that should be one.
+        {"twins",
+         {{2.6212503053088398, 7.0475555905614184}, {12.196223980518489, 2.8097696358773994},
+          {11.499395402436344, 15.925524226650502}, {13.932694741302869, 4.7142564618720311},
+          {10.407952257110599, 7.5413141267326598}, {12.49668553209569, 2.459785052630286},
+          {11.164070460639653, 5.70179926929577}},
+         1.5450155966251928},
+        {"stub",
+         {{8.2586456428344022, 8.5625480701421992}, {15.171450480417942, 8.9952354129587775},
+          {18.216877951783918, 14.688185016501659}, {17.181672225236909, 10.778197393474327},
+          {0.65537602115145632, 17.768723852098766}, {17.414746691417314, 14.537698582856054},
+          {5.5155912215006149, 16.831714624865203}},
+         2.879443349898867},
+    };
+    for (const Case& c : cases)
+        for (double v : {c.d, -c.d}) {
+            SCOPED_TRACE(testing::Message() << c.what << " by " << v);
+            b.execute(thereAndBack(c.line), v, true);
+            ASSERT_EQ(b.results.size(), 1u);
+            EXPECT_TRUE(isClosed(b.results[0]));
+            expectAtDistance(b.results, {c.line}, c.d, c.what);
+        }
+}
+
+TEST_F(BufferTest, RandomPolylinesGiveClosedOutlinesAtTheDistance)
+{
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> at(0, 20), by(0.05, 3);
+    for (int run = 0; run < 300; ++run) {
+        Txyvalues line{{at(rng), at(rng)}};
+        for (int k = 1 + int(rng() % 6); k > 0; --k) line.push_back({at(rng), at(rng)});
+        // Now and then a point back along the last segment, short of its start, turned aside by a
+        // thousandth of a radian down to a millionth: near reversals.
+        if (rng() % 3 == 0) {
+            const xyrec a = line[line.size() - 2], e = line.back();
+            const double f = 0.2 + 0.6 * double(rng() % 100) / 100;
+            const double sign = rng() % 2 ? 1 : -1;
+            const double aside = sign * std::pow(10.0, -3 - double(rng() % 4));
+            line.push_back({e.x + f * (a.x - e.x) - aside * f * (a.y - e.y), e.y + f * (a.y - e.y) + aside * f * (a.x - e.x)});
+        }
+        const double d = by(rng);
+        std::string what = "run " + std::to_string(run) + " by " + std::to_string(d);
+        for (const xyrec& p : line) what += " (" + std::to_string(p.x) + "," + std::to_string(p.y) + ")";
+        SCOPED_TRACE(what);
+        for (double v : {d, -d}) {
+            b.execute(thereAndBack(line), v, true);
+            ASSERT_FALSE(b.results.empty());
+            for (const Txyvalues& r : b.results) EXPECT_TRUE(isClosed(r));
+            expectAtDistance(b.results, {line}, d, "polyline");
+        }
+        if (HasFailure()) break;   // one failing line tells enough
+    }
 }
 
 TEST_F(BufferTest, RingWithHoleOffsetsBothRings)

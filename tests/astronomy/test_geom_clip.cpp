@@ -136,6 +136,25 @@ TEST_F(ClipTest, PolygonsAgainstABox)
         // A box lying in a hole is outside the polygon.
         {"box in a hole", {kSquare, kHole}, 1.5, 1.5, 2.5, 2.5, 2, 0, 0},
         {"box across a hole", {kSquare, kHole}, 0, 0, 2, 2, 3, 1, 3},
+        // A level edge at the middle height once put the face's seed point on its ring.
+        {"notched square", {pts({{0, 0}, {0, 4}, {4, 4}, {4, 0}, {3, 0}, {3, 2}, {1, 2}, {1, 0}, {0, 0}})}, 0.5, -1, 5, 5,
+         3, 1, 10},
+        {"wholly inside, level edge at the middle", {pts({{16, 14}, {20, 11}, {16, 11}, {13, 8}, {16, 14}})}, 13, 6, 26,
+         15, 3, 1, 10.5},
+        {"corner at the middle height", {pts({{7, 28}, {14, 28}, {11, 24}, {16, 20}, {11, 12}, {7, 28}})}, 11, 20, 15, 32,
+         3, 2, 15.6},
+        // An edge through the box's corner: the cut point falls a rounding error outside it.
+        {"edge through a corner", {pts({{10, 10}, {18, 23}, {19, 19}, {20, 14}, {16, 16}, {10, 10}})}, 15, 15, 25, 31, 3,
+         1, 22.7875},
+        // The result touches the box edge at a vertex.
+        {"pinched on the edge", {pts({{10, 9}, {8, 8}, {6, 8}, {8, 11}, {7, 14}, {10, 9}})}, 7, 6, 8, 14, 3, 2, 35.0 / 12},
+        // Cut points on the box edges a rounding error off the corners of the pieces cut there.
+        {"cut end off the loop",
+         {pts({{18, 4}, {17, 2}, {5, 9}, {10, 17}, {12, 13}, {16, 13}, {17, 11}, {16, 10}, {19, 12}, {18, 4}})}, 2, 0, 17,
+         15, 3, 1, 1087.0 / 12},
+        {"cut end off a vertex",
+         {pts({{8, 5}, {14, 8}, {19, 8}, {20, 4}, {25, 4}, {25, 9}, {20, 6}, {19, 11}, {14, 14}, {8, 8}, {8, 5}})}, 17, 3,
+         24, 12, 3, 1, 337.0 / 15},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -143,15 +162,8 @@ TEST_F(ClipTest, PolygonsAgainstABox)
         EXPECT_EQ(cl.results.size(), c.shapes);
         EXPECT_NEAR(totalArea(cl.results), c.area, 1e-9);
         if (c.code != 3) continue;
-        // Clipping a piece again to the same box changes nothing.
         const TpolyPolyXYvalues once = cl.results;
-        double again = 0;
-        for (const TpolyXyValues& shape : once) {
-            const int code = cl.clipToBox(c.x1, c.y1, c.x2, c.y2, shape, obTypePolygon);
-            EXPECT_TRUE(code == 3 || code == 4) << code;
-            again += code == 4 ? shapeArea(shape) : totalArea(cl.results);
-        }
-        EXPECT_NEAR(again, c.area, 1e-9);
+        EXPECT_NEAR(areaClippedAgain(cl, c.x1, c.y1, c.x2, c.y2, once), c.area, 1e-9);
     }
 }
 
@@ -201,6 +213,11 @@ TEST_F(ClipTest, CutPolygonPiecesAddUpToTheWhole)
         {"L, both arms", {kEll}, pts({{-1, 1}, {5, 1}}), 2},
         {"U, both arms", {kU}, pts({{-1, 2}, {4, 2}}), 3},
         {"square with a hole", {kSquare, kHole}, pts({{2, -1}, {2, 5}}), 2},
+        // The cutter runs along the edge (26, 5)-(32, 3) and meets the ring at both its ends.
+        {"along an edge",
+         {pts({{8, 11}, {11, 13}, {19, 11}, {21, 9}, {25, 5}, {26, 5}, {32, 3}, {38, 3}, {38, 7}, {32, 8}, {26, 6}, {25, 6},
+               {21, 12}, {19, 14}, {11, 18}, {8, 16}, {8, 11}})},
+         pts({{116, -25}, {-55, 32}}), 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -211,6 +228,8 @@ TEST_F(ClipTest, CutPolygonPiecesAddUpToTheWhole)
             double x, y;
             ASSERT_TRUE(lineMan->seedPoint(x, y, piece));
             EXPECT_TRUE(lineMan->inPolygon(x, y, c.poly));
+            // clear of the rings, not a rounding error off one
+            EXPECT_GT(lineMan->DistanceTo(x, y, piece), trig->equality) << x << "," << y;
         }
     }
 }

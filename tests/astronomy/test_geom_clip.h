@@ -38,3 +38,16 @@ inline double totalArea(const TpolyPolyXYvalues& shapes)
     for (const TpolyXyValues& s : shapes) a += shapeArea(s);
     return a;
 }
+
+// The area of the shapes clipped again to the box, each of which must come back cut or whole:
+// clipping twice changes nothing.
+inline double areaClippedAgain(Tclipper& cl, double x1, double y1, double x2, double y2, const TpolyPolyXYvalues& shapes)
+{
+    double again = 0;
+    for (const TpolyXyValues& shape : shapes) {
+        const int code = cl.clipToBox(x1, y1, x2, y2, shape, obTypePolygon);
+        EXPECT_TRUE(code == 3 || code == 4) << code;
+        again += code == 4 ? shapeArea(shape) : totalArea(cl.results);
+    }
+    return again;
+}

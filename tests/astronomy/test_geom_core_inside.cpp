@@ -200,6 +200,9 @@ TEST_F(GeomInsideTest, SeedPoints)
         {"flat ring: middle of its x range", {{{0, 5}, {4, 5}, {8, 5}, {0, 5}}}, true, 4, 5, false},
         {"one point", {{{7, 8}}}, true, 7, 8, false},
         {"holed: beside the hole", {square(0, 0, 10, 10), square(2, 2, 6, 8, false)}, true, 8, 5, true},
+        // A level edge at the middle height: the next level that no vertex shares.
+        {"notched square", {{{0, 0}, {0, 4}, {4, 4}, {4, 0}, {3, 0}, {3, 2}, {1, 2}, {1, 0}, {0, 0}}}, true, 0.5, 1, true},
+        {"corner at the middle height", {{{7, 28}, {14, 28}, {11, 24}, {16, 20}, {11, 12}, {7, 28}}}, true, 11, 22, true},
         {"empty", {}, false, -1, -1, false},
         {"empty outer ring", {{}}, false, -1, -1, false},
     };
