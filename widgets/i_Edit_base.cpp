@@ -9,6 +9,7 @@
 #include "i_message.h"
 #include "i_trans.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QColor>
 #include <QDialog>
@@ -72,21 +73,55 @@ void drawFocusFrame(QPainter& canvas, const QRect& box)
     canvas.restore();
 }
 
-void noteFocusIn(QWidget* control, const QFocusEvent* event)
-{
-    switch (event->reason()) {
-    case Qt::TabFocusReason:
-    case Qt::BacktabFocusReason:
-    case Qt::ShortcutFocusReason:
-    case Qt::OtherFocusReason: control->setProperty("focusFrame", true); break;
-    case Qt::MouseFocusReason: control->setProperty("focusFrame", false); break;
-    default: break;   // the window active again, a pop-up gone: as it was
+namespace {
+
+class TfocusFrames : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() != QEvent::FocusIn && e->type() != QEvent::FocusOut)
+            return false;
+        auto* w = static_cast<QWidget*>(watched);
+        if (e->type() == QEvent::FocusIn) {
+            switch (static_cast<QFocusEvent*>(e)->reason()) {
+            case Qt::TabFocusReason:
+            case Qt::BacktabFocusReason:
+            case Qt::ShortcutFocusReason:
+            case Qt::OtherFocusReason: w->setProperty("focusFrame", true); break;
+            case Qt::MouseFocusReason: w->setProperty("focusFrame", false); break;
+            default: break;   // the window active again, a pop-up gone: as it was
+            }
+        }
+        w->update();
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(w))
+            area->viewport()->update();
+        return false;
     }
+};
+
+} // namespace
+
+void trackFocusFrame(QWidget* control)
+{
+    static QPointer<TfocusFrames> frames;
+    if (!frames)
+        frames = new TfocusFrames(qApp);
+    control->installEventFilter(frames);
 }
 
 bool showsFocusFrame(const QWidget* control)
 {
     return control->hasFocus() && control->property("focusFrame").toBool();
+}
+
+bool isPressKey(const QKeyEvent* event)
+{
+    const int k = event->key();
+    return (k == Qt::Key_Space || k == Qt::Key_Return || k == Qt::Key_Enter) && !event->isAutoRepeat()
+           && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
 }
 
 namespace {
@@ -260,6 +295,7 @@ TQVbutton::TQVbutton(QWidget* aowner) : QWidget(aowner)
     // Reached by Tab; a click leaves the focus where it was (an edit keeps it while its own
     // buttons are used).
     setFocusPolicy(Qt::TabFocus);
+    trackFocusFrame(this);
 }
 
 TQVbutton::TQVbutton(QWidget* aowner, widgets::TPanel* dummy)
@@ -398,26 +434,11 @@ void TQVbutton::press()
 
 void TQVbutton::keyPressEvent(QKeyEvent* event)
 {
-    const int k = event->key();
-    if ((k == Qt::Key_Space || k == Qt::Key_Return || k == Qt::Key_Enter) && !event->isAutoRepeat()
-        && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+    if (isPressKey(event)) {
         press();
         return;
     }
     QWidget::keyPressEvent(event);
-}
-
-void TQVbutton::focusInEvent(QFocusEvent* event)
-{
-    noteFocusIn(this, event);
-    update();
-    QWidget::focusInEvent(event);
-}
-
-void TQVbutton::focusOutEvent(QFocusEvent* event)
-{
-    update();
-    QWidget::focusOutEvent(event);
 }
 
 void TQVbutton::leaveEvent(QEvent* event)

@@ -14,7 +14,7 @@
 #include <functional>
 #include <memory>
 
-class QFocusEvent;
+class QKeyEvent;
 class QMimeData;
 class QObject;
 class QImage;
@@ -58,10 +58,13 @@ TColor tcolour(const QColor& c);
 
 // The blue frame, 2 pixels wide, that a control with the keyboard focus draws around the box.
 void drawFocusFrame(QPainter& canvas, const QRect& box);
-// A control notes how it took the focus: its frame shows when the keyboard (or the program)
-// brought the focus, not when a click or the window's activation did.
-void noteFocusIn(QWidget* control, const QFocusEvent* event);
+// A control that draws the focus frame: it repaints when the focus comes or goes and notes how
+// the focus came. The frame shows when the keyboard (or the program) brought the focus, not
+// when a click or the window's activation did.
+void trackFocusFrame(QWidget* control);
 bool showsFocusFrame(const QWidget* control);
+// Space or Enter without modifiers, not repeated: the keys that press a button.
+bool isPressKey(const QKeyEvent* event);
 
 // The controls under root that take the focus by Tab, in reading order: lines from top to bottom
 // and left to right within a line. A container's controls take the container's place in the
@@ -163,8 +166,6 @@ protected:
     bool event(QEvent* event) override;
     // Space and Enter press a focused button.
     void keyPressEvent(QKeyEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
     // Answers the rescale event: the interface font size, the caption measured anew, a redraw.
     virtual void rescale();
 

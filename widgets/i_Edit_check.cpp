@@ -29,6 +29,7 @@ TcheckBox::TcheckBox(QWidget* aowner) : TCustomControl(aowner)
     fenabled = true;
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::TabFocus);
+    trackFocusFrame(this);
     resize(uiPx(100), uiPx(16));
 }
 
@@ -228,26 +229,11 @@ void TcheckBox::mouseReleaseEvent(QMouseEvent*)
 
 void TcheckBox::keyPressEvent(QKeyEvent* event)
 {
-    const int k = event->key();
-    if ((k == Qt::Key_Space || k == Qt::Key_Return || k == Qt::Key_Enter) && !event->isAutoRepeat()
-        && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+    if (isPressKey(event)) {
         toggle();
         return;
     }
     TCustomControl::keyPressEvent(event);
-}
-
-void TcheckBox::focusInEvent(QFocusEvent* event)
-{
-    noteFocusIn(this, event);
-    update();
-    TCustomControl::focusInEvent(event);
-}
-
-void TcheckBox::focusOutEvent(QFocusEvent* event)
-{
-    update();
-    TCustomControl::focusOutEvent(event);
 }
 
 bool TcheckBox::event(QEvent* event)

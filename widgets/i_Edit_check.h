@@ -45,8 +45,6 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     // Space and Enter toggle a focused box, as a click does.
     void keyPressEvent(QKeyEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool event(QEvent* event) override;
 

@@ -767,6 +767,7 @@ ToptionBox::ToptionBox(QWidget* aowner) : TCustomControl(aowner)
     fh = uiPx(15);
     setMouseTracking(true);
     setFocusPolicy(Qt::TabFocus);
+    trackFocusFrame(this);
 }
 
 QFont ToptionBox::textFont() const { return uiFont(); }
@@ -861,19 +862,6 @@ void ToptionBox::keyPressEvent(QKeyEvent* e)
     update();
     if (onClick)
         onClick(this);
-}
-
-void ToptionBox::focusInEvent(QFocusEvent* e)
-{
-    noteFocusIn(this, e);
-    update();
-    TCustomControl::focusInEvent(e);
-}
-
-void ToptionBox::focusOutEvent(QFocusEvent* e)
-{
-    update();
-    TCustomControl::focusOutEvent(e);
 }
 
 void ToptionBox::leaveEvent(QEvent* e)

@@ -185,6 +185,7 @@ Tgrid::Tgrid(QWidget* aowner) : QAbstractScrollArea(aowner)
     viewport()->setMouseTracking(true);
     viewport()->setAutoFillBackground(false);
     setFocusPolicy(Qt::StrongFocus);
+    trackFocusFrame(this);
     verticalScrollBar()->setRange(0, 0);
     horizontalScrollBar()->setRange(0, 0);
     horizontalScrollBar()->setPageStep(5);

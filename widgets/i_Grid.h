@@ -276,8 +276,6 @@ protected:
     // Arrows, PgUp/PgDn and Home/End move the current cell; Enter or F2 edits it; Esc cancels
     // the edit.
     void keyPressEvent(QKeyEvent* e) override;
-    void focusInEvent(QFocusEvent* e) override;
-    void focusOutEvent(QFocusEvent* e) override;
     void wheelEvent(QWheelEvent* e) override;
     void dragEnterEvent(QDragEnterEvent* e) override;
     void dragMoveEvent(QDragMoveEvent* e) override;

@@ -628,18 +628,7 @@ void Tgrid::keyPressEvent(QKeyEvent* e)
     setCurrentCell(col, row);
 }
 
-void Tgrid::focusInEvent(QFocusEvent* e)
-{
-    noteFocusIn(this, e);
-    viewport()->update();
-    QAbstractScrollArea::focusInEvent(e);
-}
 
-void Tgrid::focusOutEvent(QFocusEvent* e)
-{
-    viewport()->update();
-    QAbstractScrollArea::focusOutEvent(e);
-}
 
 void Tgrid::wheelEvent(QWheelEvent* e)
 {

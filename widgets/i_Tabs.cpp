@@ -224,6 +224,7 @@ Ttabs::Ttabs(QWidget* aowner) : TCustomControl(aowner)
     installTabKeys();
     // Reached by Tab; a click on a tab leaves the focus where it was.
     setFocusPolicy(Qt::TabFocus);
+    trackFocusFrame(this);
     tabHeight = uiPx(20);
     backcolour2 = Tos::FadeColour(0xFFFFFF, clBlack, 2);
     g = std::make_unique<Tgradient>();
@@ -1135,19 +1136,6 @@ void Ttabs::keyPressEvent(QKeyEvent* e)
         return;
     }
     TCustomControl::keyPressEvent(e);
-}
-
-void Ttabs::focusInEvent(QFocusEvent* e)
-{
-    noteFocusIn(this, e);
-    update();
-    TCustomControl::focusInEvent(e);
-}
-
-void Ttabs::focusOutEvent(QFocusEvent* e)
-{
-    update();
-    TCustomControl::focusOutEvent(e);
 }
 
 bool Ttabs::focusNextPrevChild(bool next)

@@ -209,8 +209,6 @@ protected:
     bool event(QEvent* e) override;
     // With the focus on the row, the left and right arrows move between the tabs.
     void keyPressEvent(QKeyEvent* e) override;
-    void focusInEvent(QFocusEvent* e) override;
-    void focusOutEvent(QFocusEvent* e) override;
     // Tab and Shift+Tab walk the controls of the window in reading order (the outermost strip
     // of the window decides for the strips inside it).
     bool focusNextPrevChild(bool next) override;
