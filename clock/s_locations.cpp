@@ -463,7 +463,7 @@ void Tlocations::load(TliteDB* db)
     showdate = onlyYes(ini, QStringLiteral("show location date"));
     centreAligned = onlyYes(ini, QStringLiteral("centre align labels"));
     if (fhost)
-        fhost->setMapFontPercent(std::max(100, readI(ini, QStringLiteral("map font percent"), 100)));
+        fhost->setMapFontPercent(clampMapFontPercent(readI(ini, QStringLiteral("map font percent"), 100)));
     setHome(readS(ini, QStringLiteral("home"), QString()));
 }
 

@@ -1,6 +1,7 @@
 // The news ticker: where a feed is read from, the endless ribbon of titles, clicks that open
 // stories (web pages only), scrolling and reloading only while the page is shown, and the
 // reload interval, against a web server on 127.0.0.1.
+#include "shots.h"
 #include "test_base_support.h"
 #include "eventwait.h"
 #include "httpserver.h"
@@ -167,7 +168,7 @@ TEST_F(TickerTest, ScrollsTheTitlesOfAServedFeed)
 
     // The picture: strip colour, a grey top line, and the titles in the text colour.
     const QImage shot = strip->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    shot.save("/tmp/ticker_served.png");
+    saveShot(shot, "ticker-served.png");
     EXPECT_EQ(shot.pixelColor(5, 0), colourOf(strip->linecolour));
     EXPECT_EQ(shot.pixelColor(shot.width() - 2, shot.height() - 2), colourOf(strip->backcolour));
     // (the letters are smoothed: their pixels lie between the text and the strip colour)
@@ -242,7 +243,7 @@ TEST_F(TickerTest, TitlesNarrowerThanTheStripScrollAsAnEndlessRibbon)
     strip->tick();
     strip->tick();
     const QImage first = strip->grab().toImage();
-    first.save("/tmp/ticker_ribbon.png");
+    saveShot(first, "ticker-ribbon.png");
     std::vector<int> wraps(n, 0);
     std::vector<int> last(n);
     for (int i = 0; i < n; ++i) last[i] = story(i)->x;
