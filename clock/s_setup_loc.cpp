@@ -170,6 +170,7 @@ TsetUpLoc::TsetUpLoc(QWidget* aowner)
 
     memoBox = new Tmemo(this);
     memoBox->setLineWrapMode(QPlainTextEdit::NoWrap);
+    memoBox->setTabChangesFocus(true);
     connect(memoBox, &QPlainTextEdit::textChanged, this, [this] { changeRule(memoBox); });
 
     singleBox = new TcheckBox(this);

@@ -9,12 +9,15 @@
 #include "i_message.h"
 #include "i_trans.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QColor>
 #include <QDialog>
 #include <QImage>
 #include <QMetaObject>
 #include <QMimeData>
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QUrl>
@@ -59,6 +62,137 @@ QColor qcolour(TColor c)
 TColor tcolour(const QColor& c)
 {
     return RGB(c.red(), c.green(), c.blue());
+}
+
+void drawFocusFrame(QPainter& canvas, const QRect& box)
+{
+    canvas.save();
+    canvas.setBrush(Qt::NoBrush);
+    canvas.setPen(QPen(Qt::blue, 2, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+    canvas.drawRect(QRectF(box.left() + 1, box.top() + 1, box.width() - 2, box.height() - 2));
+    canvas.restore();
+}
+
+namespace {
+
+class TfocusFrames : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() != QEvent::FocusIn && e->type() != QEvent::FocusOut)
+            return false;
+        auto* w = static_cast<QWidget*>(watched);
+        if (e->type() == QEvent::FocusIn) {
+            switch (static_cast<QFocusEvent*>(e)->reason()) {
+            case Qt::TabFocusReason:
+            case Qt::BacktabFocusReason:
+            case Qt::ShortcutFocusReason:
+            case Qt::OtherFocusReason: w->setProperty("focusFrame", true); break;
+            case Qt::MouseFocusReason: w->setProperty("focusFrame", false); break;
+            default: break;   // the window active again, a pop-up gone: as it was
+            }
+        }
+        w->update();
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(w))
+            area->viewport()->update();
+        return false;
+    }
+};
+
+} // namespace
+
+void trackFocusFrame(QWidget* control)
+{
+    static QPointer<TfocusFrames> frames;
+    if (!frames)
+        frames = new TfocusFrames(qApp);
+    control->installEventFilter(frames);
+}
+
+bool showsFocusFrame(const QWidget* control)
+{
+    return control->hasFocus() && control->property("focusFrame").toBool();
+}
+
+bool isPressKey(const QKeyEvent* event)
+{
+    const int k = event->key();
+    return (k == Qt::Key_Space || k == Qt::Key_Return || k == Qt::Key_Enter) && !event->isAutoRepeat()
+           && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+
+namespace {
+
+bool sameLine(const QRect& a, const QRect& b)
+{
+    return std::abs(b.top() - a.top()) < std::max(1, std::min(a.height(), b.height()) / 2);
+}
+
+bool isStop(const QWidget* w)
+{
+    return (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && !w->focusProxy();
+}
+
+void collectStops(QWidget* w, QList<QWidget*>& out)
+{
+    struct Part {
+        QRect box;
+        QList<QWidget*> stops;
+    };
+    std::vector<Part> parts;
+    for (QObject* o : w->children()) {
+        auto* c = qobject_cast<QWidget*>(o);
+        if (!c || c->isWindow() || c->isHidden())
+            continue;
+        Part part{c->geometry(), {}};
+        // A control comes before what it holds (a strip's tab row before its page).
+        if (isStop(c))
+            part.stops << c;
+        collectStops(c, part.stops);
+        if (!part.stops.isEmpty())
+            parts.push_back(std::move(part));
+    }
+    // Lines: parts whose tops lie within half the height of the lower of the two belong to one
+    // line (a tall list beside a column of buttons shares its line with the first button only).
+    std::stable_sort(parts.begin(), parts.end(), [](const Part& a, const Part& b) { return a.box.top() < b.box.top(); });
+    for (size_t first = 0; first < parts.size();) {
+        const QRect& lead = parts[first].box;
+        size_t end = first + 1;
+        while (end < parts.size() && sameLine(lead, parts[end].box))
+            ++end;
+        std::stable_sort(parts.begin() + long(first), parts.begin() + long(end),
+                         [](const Part& a, const Part& b) { return a.box.left() < b.box.left(); });
+        first = end;
+    }
+    for (const Part& p : parts)
+        out << p.stops;
+}
+
+} // namespace
+
+QList<QWidget*> readingOrder(QWidget* root)
+{
+    QList<QWidget*> stops;
+    if (root)
+        collectStops(root, stops);
+    return stops;
+}
+
+bool focusInReadingOrder(QWidget* root, QWidget* from, bool next)
+{
+    const QList<QWidget*> stops = readingOrder(root);
+    if (stops.isEmpty())
+        return false;
+    qsizetype at = -1;
+    for (QWidget* w = from; w && at < 0; w = w == root ? nullptr : w->parentWidget())
+        at = stops.indexOf(w);
+    const qsizetype n = stops.size();
+    const qsizetype to = at < 0 ? (next ? 0 : n - 1) : (at + (next ? 1 : n - 1)) % n;
+    stops[to]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 TCustomControl::TCustomControl(QWidget* aowner) : QWidget(aowner)
@@ -158,6 +292,10 @@ TQVbutton::TQVbutton(QWidget* aowner) : QWidget(aowner)
     autoSize = true;
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // Reached by Tab; a click leaves the focus where it was (an edit keeps it while its own
+    // buttons are used).
+    setFocusPolicy(Qt::TabFocus);
+    trackFocusFrame(this);
 }
 
 TQVbutton::TQVbutton(QWidget* aowner, widgets::TPanel* dummy)
@@ -279,6 +417,30 @@ void TQVbutton::mouseReleaseEvent(QMouseEvent* event)
     }
 }
 
+void TQVbutton::press()
+{
+    if (!active())
+        return;
+    if (isStateBut)
+        setState(fstate == statePressed ? stateUp : statePressed);
+    if (onClick) {
+        update();
+        onClick(this);
+    } else if (modalResult != 0) {
+        if (auto* d = qobject_cast<QDialog*>(window()))
+            d->done(modalResult);
+    }
+}
+
+void TQVbutton::keyPressEvent(QKeyEvent* event)
+{
+    if (isPressKey(event)) {
+        press();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
 void TQVbutton::leaveEvent(QEvent* event)
 {
     setHover(false);
@@ -341,11 +503,8 @@ void TQVbutton::paintEvent(QPaintEvent*)
             } reset{fcanvas};
             onDraw(this, 0, rect().translated(p, p), fstate == statePressed ? odSelected : odNone);
         }
-        if (hasFocus()) {
-            wp.setBrush(Qt::NoBrush);
-            wp.setPen(QPen(Qt::blue, 2, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
-            wp.drawRect(QRectF(1, 1, w - 2, h - 2));
-        }
+        if (showsFocusFrame(this))
+            drawFocusFrame(wp, rect());
     } catch (...) {
         // Painting ran out of memory for the scratch bitmap or an owner's onDraw threw: the
         // button stays unpainted this time; the message waits until painting has ended.

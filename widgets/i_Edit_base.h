@@ -9,10 +9,12 @@
 #include <QRect>
 #include <QString>
 #include <QStringList>
+#include <QList>
 #include <QWidget>
 #include <functional>
 #include <memory>
 
+class QKeyEvent;
 class QMimeData;
 class QObject;
 class QImage;
@@ -53,6 +55,24 @@ QStringList droppedFiles(const QMimeData* mime);
 // A Windows colour value ($BBGGRR) as a Qt colour, and back.
 QColor qcolour(TColor c);
 TColor tcolour(const QColor& c);
+
+// The blue frame, 2 pixels wide, that a control with the keyboard focus draws around the box.
+void drawFocusFrame(QPainter& canvas, const QRect& box);
+// A control that draws the focus frame: it repaints when the focus comes or goes and notes how
+// the focus came. The frame shows when the keyboard (or the program) brought the focus, not
+// when a click or the window's activation did.
+void trackFocusFrame(QWidget* control);
+bool showsFocusFrame(const QWidget* control);
+// Space or Enter without modifiers, not repeated: the keys that press a button.
+bool isPressKey(const QKeyEvent* event);
+
+// The controls under root that take the focus by Tab, in reading order: lines from top to bottom
+// and left to right within a line. A container's controls take the container's place in the
+// order, and a control that holds others comes before them.
+QList<QWidget*> readingOrder(QWidget* root);
+// Moves the focus from `from` (or the stop that holds it) to the next or previous stop of root's
+// reading order, wrapping at the ends; false when root holds no stop.
+bool focusInReadingOrder(QWidget* root, QWidget* from, bool next);
 
 // The toolkit's base control: the owner becomes the parent; `wait` and `handpoint` pick the
 // cursor and exclude each other.
@@ -110,6 +130,9 @@ public:
     int captionWidth() const;
     // Repaints the whole button.
     void redraw();
+    // What a click does, without the mouse: a toggle changes its state, then onClick fires (or
+    // the dialogue ends with modalResult). Space and Enter on a focused button run it.
+    void press();
     // The button's canvas while onDraw runs (painting after the button's own picture); none
     // at other times.
     QPainter* canvas() const { return fcanvas; }
@@ -141,6 +164,8 @@ protected:
     void leaveEvent(QEvent* event) override;
     void changeEvent(QEvent* event) override;
     bool event(QEvent* event) override;
+    // Space and Enter press a focused button.
+    void keyPressEvent(QKeyEvent* event) override;
     // Answers the rescale event: the interface font size, the caption measured anew, a redraw.
     virtual void rescale();
 

@@ -7,6 +7,8 @@
 #include "i_base.h"
 
 #include <QEvent>
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -26,6 +28,8 @@ TcheckBox::TcheckBox(QWidget* aowner) : TCustomControl(aowner)
     fauto = true;
     fenabled = true;
     setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::TabFocus);
+    trackFocusFrame(this);
     resize(uiPx(100), uiPx(16));
 }
 
@@ -106,19 +110,26 @@ TColor TcheckBox::markColour() const
     return negative ? maroon : TColor(0x00C800);
 }
 
-void TcheckBox::resizeRule()
+void TcheckBox::fitWidth()
 {
-    if (fresizing)
+    if (fresizing || !fauto)
         return;
     fresizing = true;
-    if (fauto) {
-        const int w = NaturalWidth();
+    const int w = NaturalWidth();
+    if (w != width()) {
         if (rightaligned)
             setGeometry(x() + width() - w, y(), w, height());
         else
             resize(w, height());
     }
     fresizing = false;
+}
+
+void TcheckBox::resizeRule()
+{
+    if (fresizing)
+        return;
+    fitWidth();
     redraw();
 }
 
@@ -133,6 +144,9 @@ void TcheckBox::redraw()
     try {
         if (fcolour == 0 && parentWidget())
             setColour(tcolour(parentWidget()->palette().color(parentWidget()->backgroundRole())));
+        // The box takes the width of what it draws: after a font change the caption would be
+        // cut at the old width.
+        fitWidth();
         const int w = fauto ? NaturalWidth() : width();
         const int h = height();
         if (w <= 1 || h <= 0)
@@ -196,9 +210,11 @@ void TcheckBox::paintEvent(QPaintEvent*)
     p.fillRect(rect(), qcolour(fcolour));
     if (!bm.isNull())
         p.drawImage(0, 0, bm);
+    if (showsFocusFrame(this))
+        drawFocusFrame(p, rect());
 }
 
-void TcheckBox::mouseReleaseEvent(QMouseEvent*)
+void TcheckBox::toggle()
 {
     fchecked = !fchecked;
     redraw();
@@ -206,11 +222,27 @@ void TcheckBox::mouseReleaseEvent(QMouseEvent*)
         onClick(this);
 }
 
+void TcheckBox::mouseReleaseEvent(QMouseEvent*)
+{
+    toggle();
+}
+
+void TcheckBox::keyPressEvent(QKeyEvent* event)
+{
+    if (isPressKey(event)) {
+        toggle();
+        return;
+    }
+    TCustomControl::keyPressEvent(event);
+}
+
 bool TcheckBox::event(QEvent* event)
 {
-    // The box measures itself on every redraw: the rescale event needs no answer.
-    if (event->type() == QEvent::Type(rescaleEventType))
+    // The interface magnification changed: the box measures and draws itself anew.
+    if (event->type() == QEvent::Type(rescaleEventType)) {
+        redraw();
         return true;
+    }
     return TCustomControl::event(event);
 }
 

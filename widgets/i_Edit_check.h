@@ -43,11 +43,16 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    // Space and Enter toggle a focused box, as a click does.
+    void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool event(QEvent* event) override;
 
 private:
     void resizeRule();
+    // An autosized box takes its natural width (a right-aligned one keeps its right edge).
+    void fitWidth();
+    void toggle();
 
     QString fcaption;
     bool fchecked = false;

@@ -19,6 +19,7 @@
 #include <QStandardItemModel>
 #include <QStyle>
 #include <QStyledItemDelegate>
+#include <algorithm>
 #include <cmath>
 
 namespace widgets {
@@ -341,6 +342,7 @@ TcomboBox::TcomboBox(QWidget* aowner) : QComboBox(aowner)
     downBut->option = 6;
     downBut->widthLimit = 0.6;
     downBut->onClick = [this](QObject*) { clickRule(downBut); };
+    downBut->setFocusPolicy(Qt::NoFocus);   // part of the combo, which takes the focus itself
     downBut->show();
     deadPanel = new QLabel(this);
     deadPanel->setFont(uiFont());
@@ -353,7 +355,12 @@ TcomboBox::TcomboBox(QWidget* aowner) : QComboBox(aowner)
     deadPanel->installEventFilter(this);
     deadPanel->hide();
     connect(this, qOverload<int>(&QComboBox::activated), this, [this] { clickRule(this); });
+    // Tab and a click focus it; a turn of the wheel passing over it does not.
+    setFocusPolicy(Qt::StrongFocus);
     layout();
+    // A control made with an owner shows with it, also on an owner that is already shown.
+    if (aowner)
+        setVisible(true);
 }
 
 TcomboBox::~TcomboBox()
@@ -412,15 +419,15 @@ void TcomboBox::setText(const QString& s)
             editBox->setText(s);
         layout();
     } else {
-        const int i = findText(s, Qt::MatchExactly);
-        if (i >= 0) {
-            // The item written is the one chosen, so the text reads back as written.
-            setCurrentIndex(i);
-        } else if (count() > 0) {
-            ftext = itemText(0);
-            setCurrentIndex(0);
-        } else {
-            ftext.clear();
+        // A text equal to an item leaves the selection where it is (no item selected: the
+        // combo shows the text); any other text takes the first item.
+        if (findText(s, Qt::MatchExactly) < 0) {
+            if (count() > 0) {
+                ftext = itemText(0);
+                setCurrentIndex(0);
+            } else {
+                ftext.clear();
+            }
         }
     }
     update();
@@ -787,6 +794,8 @@ ToptionBox::ToptionBox(QWidget* aowner) : TCustomControl(aowner)
     colour = os ? os->levelcolour(2) : clWhite;
     fh = uiPx(15);
     setMouseTracking(true);
+    setFocusPolicy(Qt::TabFocus);
+    trackFocusFrame(this);
 }
 
 QFont ToptionBox::textFont() const { return uiFont(); }
@@ -862,6 +871,27 @@ void ToptionBox::mouseDoubleClickEvent(QMouseEvent* e)
     }
 }
 
+void ToptionBox::keyPressEvent(QKeyEvent* e)
+{
+    // The arrows move the choice to the option above or below, as a click on it would.
+    int step = 0;
+    if (e->key() == Qt::Key_Up || e->key() == Qt::Key_Left)
+        step = -1;
+    else if (e->key() == Qt::Key_Down || e->key() == Qt::Key_Right)
+        step = 1;
+    if (step == 0 || count() == 0) {
+        TCustomControl::keyPressEvent(e);
+        return;
+    }
+    const int to = findex < 0 ? (step > 0 ? 0 : count() - 1) : std::clamp(findex + step, 0, count() - 1);
+    if (to == findex)
+        return;
+    findex = to;
+    update();
+    if (onClick)
+        onClick(this);
+}
+
 void ToptionBox::leaveEvent(QEvent* e)
 {
     setHover(-1);
@@ -908,6 +938,8 @@ void ToptionBox::paintEvent(QPaintEvent*)
                        Qt::AlignLeft | Qt::AlignVCenter, s.mid(bracket));
         }
     }
+    if (showsFocusFrame(this))
+        drawFocusFrame(p, rect());
 }
 
 bool TListBox::event(QEvent* e)

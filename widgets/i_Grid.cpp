@@ -10,6 +10,7 @@
 #include "i_sqlite.h"
 #include "i_units.h"
 
+#include <QApplication>
 #include <QFontMetrics>
 #include <QRegularExpression>
 #include <QSaveFile>
@@ -184,6 +185,7 @@ Tgrid::Tgrid(QWidget* aowner) : QAbstractScrollArea(aowner)
     viewport()->setMouseTracking(true);
     viewport()->setAutoFillBackground(false);
     setFocusPolicy(Qt::StrongFocus);
+    trackFocusFrame(this);
     verticalScrollBar()->setRange(0, 0);
     horizontalScrollBar()->setRange(0, 0);
     horizontalScrollBar()->setPageStep(5);
@@ -193,8 +195,14 @@ Tgrid::Tgrid(QWidget* aowner) : QAbstractScrollArea(aowner)
     feditor->hide();
     connect(feditor, &QLineEdit::textEdited, this, [this](const QString& t) { editorChanged(t); });
     feditor->onReturn = [this](QObject*) {
-        if (feditor->isVisible())
-            finishEditing();
+        if (!feditor->isVisible())
+            return;
+        finishEditing();
+        // Enter leaves the focus nowhere: the keys come back to the grid. A click elsewhere keeps
+        // the focus where it went.
+        QWidget* f = QApplication::focusWidget();
+        if (!f || f == feditor)
+            setFocus(Qt::OtherFocusReason);
     };
     if (aowner) {
         fcombo = new TcomboBox(aowner);
@@ -245,12 +253,32 @@ QString Tgrid::typeText(int ftType)
 
 void Tgrid::measureCaption(TcolRec* cr)
 {
-    const QFontMetrics fm(uiFont());
+    // Everything a caption draws along its length: the name and type in the grid's font and
+    // the flags in their smaller one.
+    const QFontMetrics fm(font());
     int w = fm.horizontalAdvance(cr->rawname);
     if (w <= 0 && !cr->rawname.isEmpty())
         w = 20;
     w = std::max(w, fm.horizontalAdvance(typeText(cr->ftType)));
+    const QFontMetrics sm(flagFont());
+    if (cr->readonly)
+        w = std::max(w, sm.horizontalAdvance(flagText("read only")));
+    if (cr->isLinkCol)
+        w = std::max(w, sm.horizontalAdvance(flagText("link column")));
+    if (!cr->filter.isEmpty())
+        w = std::max(w, sm.horizontalAdvance(flagText("filtered")));
     cr->captionwidth = w;
+}
+
+void Tgrid::measureCaptions()
+{
+    int highest = 0;
+    for (TcolRec* cr : columns) {
+        measureCaption(cr);
+        highest = std::max(highest, cr->captionwidth);
+    }
+    if (fvertical)
+        fheaderHeight = columns.empty() ? grown(32) : std::max(grown(32), highest + gpx(12));
 }
 
 int Tgrid::addColumn(const QString& name, int fttype, int width, bool visible)
@@ -310,6 +338,8 @@ void Tgrid::refreshColumns()
         colWidths[size_t(gridCol(i))] = grown(columns[size_t(vis[size_t(i)])]->width);
     if (colWidths.empty())
         colWidths = {gpx(45), gpx(80)};
+    // The owner may have set flags (read only, link) that the captions draw since they were added.
+    measureCaptions();
     placeIcons();
     updateScrollBars();
     viewport()->update();
@@ -586,13 +616,7 @@ void Tgrid::scrollContentsBy(int, int)
 void Tgrid::resizeEvent(QResizeEvent* e)
 {
     QAbstractScrollArea::resizeEvent(e);
-    int highest = 0;
-    for (TcolRec* cr : columns) {
-        measureCaption(cr);
-        highest = std::max(highest, cr->captionwidth);
-    }
-    if (fvertical)
-        fheaderHeight = columns.empty() ? grown(32) : std::max(grown(32), highest + gpx(12));
+    measureCaptions();
     if (rowCount() > 2)
         setRows(frows);
     else

@@ -171,6 +171,11 @@ public:
     void setTopRow(int grow);
     int leftCol() const { return fleftCol; }
     void setLeftCol(int gcol);
+    // The current cell that the keys move: display position of its column and its data row
+    // (the new-record row after the data rows); scrolled into view when set.
+    int currentCol() const { return fcurCol; }
+    int currentRow() const { return fcurRow; }
+    void setCurrentCell(int visPos, int row);
     // Data rows that fit below the header.
     int visibleRowCount() const;
     // The vertical scroll bar's page and the top of its range (0 when all rows fit).
@@ -268,6 +273,8 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
     void scrollContentsBy(int dx, int dy) override;
     bool viewportEvent(QEvent* e) override;
+    // Arrows, PgUp/PgDn and Home/End move the current cell; Enter or F2 edits it; Esc cancels
+    // the edit.
     void keyPressEvent(QKeyEvent* e) override;
     void wheelEvent(QWheelEvent* e) override;
     void dragEnterEvent(QDragEnterEvent* e) override;
@@ -285,10 +292,15 @@ private:
     void drawTotal(QPainter& c, int col, const QRect& r);
     void drawMenuMarker(QPainter& c, const QRect& r, bool listFrame);
     QString formatNumber(int col, double v) const;
+    // The flags under a vertical caption ("READ ONLY", ...): their font and their text.
+    QFont flagFont() const;
+    static QString flagText(const char* term);
     QString totalText(int col);
     // Model (i_Grid.cpp).
     void computeTotal(int col);
     void measureCaption(TcolRec* cr);
+    // Measures every caption again; vertical captions set the header's height.
+    void measureCaptions();
     void updateScrollBars();
     void placeIcons();
     void freeIcons();
@@ -307,6 +319,8 @@ private:
     void listClosed(bool picked);
     void openListCombo(int col, int row);
     void headerReleased();
+    void editCurrent();
+    void cancelEdit();
 
     int frows = 0;
     int fdeadrows = 0;
@@ -319,6 +333,7 @@ private:
     int fheaderHeight = 32;
     int ftopRow = 1;
     int fleftCol = 0;
+    int fcurCol = 0, fcurRow = 0;
     int fvpage = 0, fvmax = 0;
     bool fsettingScroll = false;
     std::vector<int> colWidths;

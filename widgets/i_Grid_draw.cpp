@@ -136,6 +136,11 @@ void Tgrid::paintEvent(QPaintEvent*)
         Tos::NullFill(&c, QRect(right, 0, W - right, bottom));
     if (bottom < H)
         Tos::NullFill(&c, QRect(0, bottom, W, H - bottom));
+    if (showsFocusFrame(this) && !freadonly && !fisEmpty && visibleColumns() > 0) {
+        const QRect cur = cellRect(gridCol(fcurCol), fcurRow + 1);
+        if (!cur.isEmpty())
+            drawFocusFrame(c, cur.adjusted(-1, -1, 1, 1));
+    }
 }
 
 void Tgrid::drawCell(QPainter& c, int gcol, int grow, const QRect& r)
@@ -229,6 +234,18 @@ void Tgrid::drawTopLeft(QPainter& c, const QRect& r)
         drawMenuMarker(c, r, false);
 }
 
+QFont Tgrid::flagFont() const
+{
+    QFont small = font();
+    small.setPointSize(os ? os->fontsize(6) : 6);
+    return small;
+}
+
+QString Tgrid::flagText(const char* term)
+{
+    return wdGroup("data", QString::fromLatin1(term)).toUpper();
+}
+
 void Tgrid::drawCaption(QPainter& c, int col, const QRect& r)
 {
     const TcolRec* cr = getcolrec(col);
@@ -252,23 +269,22 @@ void Tgrid::drawCaption(QPainter& c, int col, const QRect& r)
                 b.drawText(0, grown(13) + fm.ascent(), type);
             }
             int y = gpx(26);
-            QFont small = c.font();
-            small.setPointSize(os ? os->fontsize(6) : 6);
+            const QFont small = flagFont();
             b.setFont(small);
             const QFontMetrics sm(small);
             if (cr->readonly) {
                 b.setPen(qcolour(readOnlyFontColour));
-                b.drawText(0, y + sm.ascent(), wdGroup("data", QStringLiteral("read only")).toUpper());
+                b.drawText(0, y + sm.ascent(), flagText("read only"));
                 y += gpx(13);
             }
             if (cr->isLinkCol) {
                 b.setPen(qcolour(clRed));
-                b.drawText(0, y + sm.ascent(), wdGroup("data", QStringLiteral("link column")).toUpper());
+                b.drawText(0, y + sm.ascent(), flagText("link column"));
                 y += gpx(13);
             }
             if (!cr->filter.isEmpty()) {
                 b.setPen(qcolour(clRed));
-                b.drawText(0, r.width() - gpx(4), wdGroup("data", QStringLiteral("filtered")).toUpper());
+                b.drawText(0, r.width() - gpx(4), flagText("filtered"));
             }
         }
         c.save();

@@ -18,6 +18,7 @@
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -246,6 +247,10 @@ void Tgrid::gridMouseDown(QMouseEvent* e)
     rawhitcol = gcol - fixedCols();
     hitcol = gcol < fixedCols() ? -1 : colAtVisPos(rawhitcol);
     hitrow = grow - 1;
+    if (grow > 0 && hitcol >= 0 && e->button() == Qt::LeftButton) {
+        fcurCol = rawhitcol;
+        fcurRow = hitrow;
+    }
     mouseButton = e->button();
     Shift = e->modifiers();
     menux = int(e->globalPosition().x());
@@ -535,24 +540,95 @@ void Tgrid::gridMouseMove(QMouseEvent* e)
 
 // ---- keys and wheel ----
 
+void Tgrid::cancelEdit()
+{
+    // Leaves the editor without handing the text on; the keys come back to the grid.
+    const bool hadFocus = feditor->hasFocus();
+    feditCol = feditRow = -1;
+    feditor->hide();
+    editorMode = false;
+    if (hadFocus)
+        setFocus(Qt::OtherFocusReason);
+}
+
+void Tgrid::editCurrent()
+{
+    const int col = colAtVisPos(fcurCol);
+    const TcolRec* cr = getcolrec(col);
+    if (!cr || freadonly || fcurRow < 0 || fcurRow > frows - (allowNewRow ? 0 : 1))
+        return;
+    hitcol = col;
+    rawhitcol = fcurCol;
+    hitrow = fcurRow;
+    if (cr->list && !cr->readonly)
+        openListCombo(col, fcurRow);
+    else
+        startEditor(col, fcurRow);
+}
+
+void Tgrid::setCurrentCell(int visPos, int row)
+{
+    const int lastRow = frows - 1 + (allowNewRow ? 1 : 0);
+    fcurCol = std::clamp(visPos, 0, std::max(0, visibleColumns() - 1));
+    fcurRow = std::clamp(row, 0, std::max(0, lastRow));
+    const int grow = fcurRow + 1, shown = visibleRowCount();
+    if (grow < ftopRow)
+        setTopRow(grow);
+    else if (grow >= ftopRow + shown)
+        setTopRow(grow - shown + 1);
+    const int gcol = gridCol(fcurCol);
+    if (gcol < fleftCol)
+        setLeftCol(gcol);
+    else
+        while (fleftCol < gcol && cellRect(gcol, 0).right() >= viewport()->width())
+            setLeftCol(fleftCol + 1);
+    viewport()->update();
+}
+
 void Tgrid::keyPressEvent(QKeyEvent* e)
 {
-    switch (e->key()) {
-    case Qt::Key_PageDown: setTopRow(ftopRow + visibleRowCount()); break;
-    case Qt::Key_PageUp: setTopRow(ftopRow - visibleRowCount()); break;
-    case Qt::Key_Down: setTopRow(ftopRow + 1); break;
-    case Qt::Key_Up: setTopRow(ftopRow - 1); break;
-    case Qt::Key_Home: setTopRow(1); break;
-    case Qt::Key_End: setTopRow(rowCount()); break;
-    case Qt::Key_Escape:
-        // Leaves the editor without handing the text on.
-        feditCol = feditRow = -1;
-        feditor->hide();
-        editorMode = false;
-        break;
-    default: QAbstractScrollArea::keyPressEvent(e);
+    if (e->key() == Qt::Key_Escape) {
+        cancelEdit();
+        return;
     }
+    if (feditor->isVisible() && feditor->hasFocus()) {
+        QAbstractScrollArea::keyPressEvent(e);
+        return;
+    }
+    const int page = visibleRowCount();
+    // Without cells to move through (read-only or empty) the keys only scroll.
+    const bool cells = !freadonly && visibleColumns() > 0 && (!fisEmpty || allowNewRow);
+    if (!cells) {
+        switch (e->key()) {
+        case Qt::Key_PageDown: setTopRow(ftopRow + page); break;
+        case Qt::Key_PageUp: setTopRow(ftopRow - page); break;
+        case Qt::Key_Down: setTopRow(ftopRow + 1); break;
+        case Qt::Key_Up: setTopRow(ftopRow - 1); break;
+        case Qt::Key_Home: setTopRow(1); break;
+        case Qt::Key_End: setTopRow(rowCount()); break;
+        default: QAbstractScrollArea::keyPressEvent(e);
+        }
+        return;
+    }
+    int col = fcurCol, row = fcurRow;
+    switch (e->key()) {
+    case Qt::Key_PageDown: row += page; break;
+    case Qt::Key_PageUp: row -= page; break;
+    case Qt::Key_Down: ++row; break;
+    case Qt::Key_Up: --row; break;
+    case Qt::Key_Home: row = 0; break;
+    case Qt::Key_End: row = rowCount(); break;
+    case Qt::Key_Left: --col; break;
+    case Qt::Key_Right: ++col; break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_F2: editCurrent(); return;
+    default: QAbstractScrollArea::keyPressEvent(e); return;
+    }
+    setCurrentCell(col, row);
 }
+
+
 
 void Tgrid::wheelEvent(QWheelEvent* e)
 {

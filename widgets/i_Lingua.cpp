@@ -199,7 +199,12 @@ void TlinguaPage::applyLanguage()
     const QStringList cols = flr->columns();
     for (int i = 1; i < cols.size(); ++i)
         linguaBox->add(cols[i], i);
-    linguaBox->setText(flingua);
+    // The language's item is chosen; a language the table lacks shows the first one.
+    const int chosen = linguaBox->findText(flingua, Qt::MatchExactly);
+    if (chosen >= 0)
+        linguaBox->setCurrentIndex(chosen);
+    else
+        linguaBox->setText(flingua);
     const bool english = flingua == englishCol;
     delBut->setEnabled(fwritable && !isKeyColumn(flingua));
     delBut->setCaption(english ? wd("Delete language") : wd("Delete") + QLatin1Char(' ') + quoted(flingua));

@@ -12,7 +12,10 @@
 #include "i_gradient.h"
 #include "i_message.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QCursor>
 #include <QFontMetrics>
 #include <QMouseEvent>
@@ -161,10 +164,67 @@ void Ttab::setWithSubTabs(bool value)
         setPage(fpage);
 }
 
+// ---------------------------------------------------------------- keys that switch tabs
+
+namespace {
+
+// Ctrl+Tab / Ctrl+Shift+Tab and Ctrl+PgDn / Ctrl+PgUp switch the tabs of the innermost strip
+// that holds the focus, wherever in its pages the focus is, as Qt's own tab widgets do. The keys
+// are taken before the focused control sees them: an edit or a list would take them itself.
+class TtabKeys : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() != QEvent::KeyPress || !watched->isWidgetType())
+            return false;
+        auto* k = static_cast<QKeyEvent*>(e);
+        if (!(k->modifiers() & Qt::ControlModifier) || (k->modifiers() & Qt::AltModifier))
+            return false;
+        int step = 0;
+        switch (k->key()) {
+        case Qt::Key_Tab: step = k->modifiers() & Qt::ShiftModifier ? -1 : 1; break;
+        case Qt::Key_Backtab: step = -1; break;
+        case Qt::Key_PageDown: step = 1; break;
+        case Qt::Key_PageUp: step = -1; break;
+        default: return false;
+        }
+        if ((k->key() == Qt::Key_PageDown || k->key() == Qt::Key_PageUp) && (k->modifiers() & Qt::ShiftModifier))
+            return false;
+        // Only the widget the key was sent to (a key handed on to a parent comes by again).
+        QWidget* focus = QApplication::focusWidget();
+        auto* w = static_cast<QWidget*>(watched);
+        if (focus && focus != w)
+            return false;
+        for (QWidget* p = w; p && !p->isWindow(); p = p->parentWidget())
+            if (auto* strip = qobject_cast<Ttabs*>(p))
+                if (strip->selectNeighbour(step, true))
+                    return true;
+        return false;
+    }
+};
+
+void installTabKeys()
+{
+    static QPointer<TtabKeys> keys;
+    if (!keys && qApp) {
+        keys = new TtabKeys(qApp);
+        qApp->installEventFilter(keys);
+    }
+}
+
+} // namespace
+
 // ---------------------------------------------------------------- Ttabs: tabs
 
 Ttabs::Ttabs(QWidget* aowner) : TCustomControl(aowner)
 {
+    installTabKeys();
+    // Reached by Tab; a click on a tab leaves the focus where it was.
+    setFocusPolicy(Qt::TabFocus);
+    trackFocusFrame(this);
     tabHeight = uiPx(20);
     backcolour2 = Tos::FadeColour(0xFFFFFF, clBlack, 2);
     g = std::make_unique<Tgradient>();
@@ -182,6 +242,9 @@ Ttabs::Ttabs(QWidget* aowner) : TCustomControl(aowner)
     rightBut->bold = true;
     rightBut->hide();
     rightBut->onClick = [this](QObject*) { scrollRight(); };
+    // The arrows move between the tabs: the scroll buttons are for the mouse.
+    leftBut->setFocusPolicy(Qt::NoFocus);
+    rightBut->setFocusPolicy(Qt::NoFocus);
 }
 
 Ttabs::~Ttabs()
@@ -1041,6 +1104,48 @@ void Ttabs::paintEvent(QPaintEvent*)
         onPostPaint(&c);
     if (fsel && fsel->onPostPaint)
         fsel->onPostPaint(&c);
+    if (showsFocusFrame(this) && fsel && fsel->enabled && !fsel->tabbox.isEmpty())
+        drawFocusFrame(c, fsel->tabbox);
+}
+
+// ---------------------------------------------------------------- keys
+
+bool Ttabs::selectNeighbour(int step, bool wrap)
+{
+    const int n = count();
+    if (n < 2 || !fsel)
+        return false;
+    const int from = indexOf(fsel);
+    for (int i = 1; i < n; ++i) {
+        const int at = from + step * i;
+        if (!wrap && (at < 0 || at >= n))
+            return false;
+        Ttab* t = ftabs[size_t((at % n + n) % n)];
+        if (t->enabled && !t->isMenu) {
+            setSelected(t);
+            return true;
+        }
+    }
+    return false;
+}
+
+void Ttabs::keyPressEvent(QKeyEvent* e)
+{
+    if (e->modifiers() == Qt::NoModifier && (e->key() == Qt::Key_Left || e->key() == Qt::Key_Right)) {
+        selectNeighbour(e->key() == Qt::Key_Right ? 1 : -1, false);
+        return;
+    }
+    TCustomControl::keyPressEvent(e);
+}
+
+bool Ttabs::focusNextPrevChild(bool next)
+{
+    for (QWidget* p = parentWidget(); p && !p->isWindow(); p = p->parentWidget())
+        if (qobject_cast<Ttabs*>(p))
+            return TCustomControl::focusNextPrevChild(next);
+    if (focusInReadingOrder(window(), QApplication::focusWidget(), next))
+        return true;
+    return TCustomControl::focusNextPrevChild(next);
 }
 
 // ---------------------------------------------------------------- mouse

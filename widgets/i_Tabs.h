@@ -157,6 +157,9 @@ public:
     // Scroll buttons' actions.
     void scrollLeft();
     void scrollRight();
+    // Selects the next (step 1) or previous (step -1) tab of the row that is shown and no menu
+    // tab, wrapping at the ends when asked; false when there is none to go to.
+    bool selectNeighbour(int step, bool wrap);
 
     // Plug-in libraries are not loaded by this strip: the prefix is kept and nothing is bound.
     QString DLLprefix() const { return fDLLprefix; }
@@ -204,6 +207,11 @@ protected:
     void mouseReleaseEvent(QMouseEvent* e) override;
     void leaveEvent(QEvent* e) override;
     bool event(QEvent* e) override;
+    // With the focus on the row, the left and right arrows move between the tabs.
+    void keyPressEvent(QKeyEvent* e) override;
+    // Tab and Shift+Tab walk the controls of the window in reading order (the outermost strip
+    // of the window decides for the strips inside it).
+    bool focusNextPrevChild(bool next) override;
 
 private:
     friend class Ttab;

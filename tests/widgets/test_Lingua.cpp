@@ -74,10 +74,13 @@ struct Lingua : wtest::PanelTest {
         d.endUpdate();
     }
 
-    // The page as the set-up tabs make it.
+    // The page as the set-up tabs make it: on its first use, on an owner already shown.
+    QWidget host;
     std::unique_ptr<TlinguaPage> page(const QString& language)
     {
-        auto p = std::make_unique<TlinguaPage>();
+        host.resize(600, 400);
+        host.show();
+        auto p = std::make_unique<TlinguaPage>(&host);
         p->resize(600, 400);
         p->setTable(words.get());
         p->setLanguage(language);
@@ -114,6 +117,8 @@ struct Lingua : wtest::PanelTest {
 TEST_F(Lingua, ALanguageFillsTheBoxAndTheGridAndEnglishShowsOnlyTheKeys)
 {
     auto p = page(QStringLiteral("Deutsch"));
+    EXPECT_TRUE(p->isVisible());
+    EXPECT_TRUE(p->linguaBox->isVisible()) << "the language selector shows beside its caption";
     EXPECT_EQ(boxItems(*p), (QStringList{"English", "Deutsch"}));
     EXPECT_EQ(p->linguaBox->text(), QStringLiteral("Deutsch"));
     EXPECT_TRUE(p->delBut->enabled());

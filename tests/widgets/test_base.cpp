@@ -151,7 +151,9 @@ TEST_F(ButtonTest, BoldAndFocusedButtonsAreFramed)
     b->bold = false;
     b->setFocusPolicy(Qt::StrongFocus);
     form->activateWindow();
-    b->setFocus();
+    // Reached by the keyboard (the window's activation alone may have given it the focus).
+    b->clearFocus();
+    b->setFocus(Qt::TabFocusReason);
     ASSERT_TRUE(b->hasFocus());
     img = shot(b);
     EXPECT_EQ(pixel(img, 0, b->height() / 2), clBlue);

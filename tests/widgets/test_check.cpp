@@ -161,6 +161,26 @@ TEST_F(CheckTest, NaturalSizesFollowTheCaptionAndMagnification)
     }
 }
 
+TEST_F(CheckTest, AnAutosizedBoxTakesTheWidthOfItsCaptionAfterAFontChange)
+{
+    // Told by a redraw or by the rescale event: the box grows with its caption, not only its bitmap.
+    for (const bool rescale : {false, true}) {
+        wtest::services(1.0);
+        TcheckBox b(panel.get());
+        b.setCaption(QStringLiteral("Show the seconds hand"));
+        const int before = b.width();
+        wtest::services(1.6);
+        if (rescale) {
+            QEvent e(static_cast<QEvent::Type>(rescaleEventType));
+            QCoreApplication::sendEvent(&b, &e);
+        } else {
+            b.redraw();
+        }
+        EXPECT_EQ(b.width(), b.NaturalWidth()) << rescale;
+        EXPECT_GT(b.width(), before) << rescale;
+    }
+}
+
 TEST_F(CheckTest, ARightAlignedBoxKeepsItsRightEdgeAndDrawsItsMarkThere)
 {
     box->rightaligned = true;

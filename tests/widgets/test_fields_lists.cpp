@@ -60,11 +60,15 @@ TEST(TcomboBox, TextAndIdsFromCode)
     ComboWindow cw;
     TcomboBox& c = cw.c;
     EXPECT_EQ(c.selId(), -1) << "nothing chosen yet";
+    c.setText(QStringLiteral("cherry"));
+    EXPECT_EQ(c.selId(), -1) << "a text equal to an item chooses nothing";
+    EXPECT_EQ(c.text(), QString());
     c.setText(QStringLiteral("durian"));
     EXPECT_EQ(c.text(), QStringLiteral("apple")) << "an unknown text takes the first item";
     EXPECT_EQ(c.selId(), 10);
     c.setText(QStringLiteral("cherry"));
-    EXPECT_EQ(c.text(), QStringLiteral("cherry")) << "a known text reads back as written";
+    EXPECT_EQ(c.text(), QStringLiteral("apple")) << "a text equal to an item leaves the selection";
+    EXPECT_EQ(c.selId(), 10);
     c.setSelId(20);
     EXPECT_EQ(c.text(), QStringLiteral("banana"));
     c.setSelId(99);
@@ -74,6 +78,7 @@ TEST(TcomboBox, TextAndIdsFromCode)
     TcomboBox empty(&cw.w);
     empty.setText(QStringLiteral("anything"));
     EXPECT_EQ(empty.text(), QString());
+    EXPECT_TRUE(empty.isVisible()) << "made on a shown owner, the combo shows";
 }
 
 TEST(TcomboBox, MousePicksFromTheDropDown)

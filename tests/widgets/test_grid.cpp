@@ -1,5 +1,6 @@
 // The data grid: column order, rows and scroll range, the filter condition, export, column
 // records and header icons, column resizing.
+#include "test_base_support.h"
 #include "test_grid_support.h"
 
 #include "i_base.h"
@@ -320,6 +321,25 @@ TEST(GridColumns, DraggingACaptionEdgeResizesAndReports)
     ASSERT_EQ(reported, w.grid->getcolrec(0));
     EXPECT_EQ(reported->width, os->shrinkPixels(cell.width() + 40));
     EXPECT_EQ(w.owner.commits, 0);
+}
+
+TEST(GridColumns, VerticalCaptionsMakeRoomForTheirFlags)
+{
+    // A short name and type under a longer "READ ONLY": the header holds the flag whole.
+    for (double m : {1.0, 1.6}) {
+        wtest::services(m);
+        {
+            GridWindow w({{"ab", 1}}, {{"x"}}, true);
+            w.grid->columns[0]->readonly = true;
+            w.grid->refreshColumns();
+            QFont small = w.grid->font();
+            small.setPointSize(os->fontsize(6));
+            const int flag = QFontMetrics(small).horizontalAdvance(QStringLiteral("READ ONLY"));
+            EXPECT_GE(w.grid->columns[0]->captionwidth, flag) << m;
+            EXPECT_GE(w.grid->headerHeight(), flag + os->gp(12)) << m;
+        }
+        wtest::services(1.0);
+    }
 }
 
 TEST(GridColumns, SwapExchangesColumnsAndWidths)
