@@ -397,9 +397,13 @@ TDateTime TsunBase::LocalTime(double lon, double lat)
     const int y = std::clamp(roundEven(h * (90 - lat) / 180.0), 0, h - 1);
     const TColor c = pixelColour(hit, x, y);
     if (c == 0) return fgmtDt;
-    if (!zones->getRow(QStringLiteral("ROWID = ") + QString::number(c - 1), false)) return fgmtDt;
-    fplace = zones->getnamed(QStringLiteral("place"))->s();
-    return LocalTime(zones->getnamed(QStringLiteral("name"))->s());
+    auto row = zoneRows.constFind(c);
+    if (row == zoneRows.constEnd()) {
+        if (!zones->getRow(QStringLiteral("ROWID = ") + QString::number(c - 1), false)) return fgmtDt;
+        row = zoneRows.insert(c, {zones->getnamed(QStringLiteral("place"))->s(), zones->getnamed(QStringLiteral("name"))->s()});
+    }
+    fplace = row->place;
+    return LocalTime(row->name);
 }
 
 // ---------------------------------------------------------------- the clock

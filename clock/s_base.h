@@ -7,6 +7,7 @@
 #include "types.h"
 #include "zones.h"
 #include <QByteArray>
+#include <QHash>
 #include <QImage>
 #include <QString>
 
@@ -181,6 +182,12 @@ private:
 
     QString fdata;
     QString fplace;
+    // Zone rows by hit colour: the zones table never changes while it is open, and many places
+    // without a zone of their own each ask once a minute.
+    struct ZoneRow {
+        QString place, name;
+    };
+    QHash<TColor, ZoneRow> zoneRows;
     QString ftzid = QStringLiteral("GBR");
     SYSTEMTIME fgmt;
     TDateTime fgmtDt = 0;
