@@ -13,7 +13,7 @@ PACKAGES=(
   libsqlite3-0
   fonts-open-sans fonts-liberation2 fonts-dejavu-core
   xvfb xauth x11-utils x11-apps
-  googletest libgtest-dev libbenchmark-dev qpdf
+  googletest libgtest-dev libbenchmark-dev qpdf locales
   nodejs xplanet-images kstars-data iso-codes tzdata
 )
 
@@ -36,7 +36,7 @@ install_missing() {
       missing+=("$p")
     fi
   done
-  [ ${#missing[@]} -eq 0 ] && return 0
+  [ ${#missing[@]} -eq 0 ] && { ensure_comma_locale; return 0; }
   echo "Installing packages: ${missing[*]}"
   local sudo=""
   [ "$(id -u)" -ne 0 ] && sudo="sudo"
@@ -50,6 +50,28 @@ install_missing() {
     exit 1
   fi
   rm -f "$log"
+  ensure_comma_locale
+}
+
+# ensure_comma_locale: generates de_DE.UTF-8, the comma-decimal locale the tests switch to, when
+# the locales package is there and the locale is not. Listed in /etc/locale.gen, it outlives
+# later runs of locale-gen.
+ensure_comma_locale() {
+  dpkg-query -W -f='${Status}' locales 2>/dev/null | grep -q "install ok installed" || return 0
+  locale -a 2>/dev/null | grep -ix 'de_DE\.utf-\?8' >/dev/null && return 0
+  echo "Generating the locale de_DE.UTF-8"
+  local sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  if [ -f /etc/locale.gen ] && command -v locale-gen >/dev/null 2>&1; then
+    grep -q '^de_DE\.UTF-8 UTF-8' /etc/locale.gen || echo 'de_DE.UTF-8 UTF-8' | $sudo tee -a /etc/locale.gen >/dev/null
+    $sudo locale-gen >/dev/null || true
+  else
+    $sudo localedef -i de_DE -f UTF-8 de_DE.UTF-8 || true
+  fi
+  if ! locale -a 2>/dev/null | grep -ix 'de_DE\.utf-\?8' >/dev/null; then
+    echo "Could not generate the locale de_DE.UTF-8." >&2
+    exit 1
+  fi
 }
 
 # Free data read by the data builder (tools/): npm packages unpacked into build/datasrc/<name>,

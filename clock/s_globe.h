@@ -41,8 +41,16 @@ public:
         QString text;
         double bearing = 0;
         double radius = 0;
+        double span = 0;                   // the arc it covers, degrees
     };
     const std::vector<TglobeText>& texts() const { return ftexts; }
+    // The dial's radius in picture pixels (0.9 x the width given, times fit).
+    double radius() const { return r; }
+    // The share of the width the dial is drawn to. The moon's labels stand outside the dial's
+    // ring; at the full width they ran past the picture's edge, so the control (redraw) draws a
+    // little smaller. The steps called directly (the year clock's centre) keep the full width.
+    double fit = 1.0;
+    static constexpr double controlFit = 0.9;
 
     // The moon's phase in words: "New moon", "Full moon", or "Waxing moon"/"Waning moon" with the
     // percent lit. phase is the lit part of the disc in percent.
@@ -79,7 +87,8 @@ private:
     void sunLabels(QPainter& p, bool& found, TDateTime& rise, TDateTime& set);
     void bodyPath(QPainter& p, bool moon, bool found, TDateTime rise, TDateTime set);
     void drawQiblah(QPainter& p);
-    // A label of the sun or the moon kind; hours 0 = no time. Sets fq.
+    // A label of the sun or the moon kind; hours 0 = no time. Sets fq. The text is shown as it
+    // is: callers translate the fixed words it is made of (a computed text is never a term).
     void label(QPainter& p, const QString& text, bool moon, double hours, double bearing);
     void arcText(QPainter& p, const QString& s, double radius, double bearing, double gap, TColor colour);
     void setFontPoints(QPainter& p, double factor);

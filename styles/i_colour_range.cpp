@@ -34,6 +34,75 @@ QString quoted(const QString& s)
     return QLatin1Char('"') + r + QLatin1Char('"');
 }
 
+// A text value as written by quoted(): the quotes dropped and doubled quotes made single. A value
+// that is not enclosed in quotes (an older definition wrote texts as they are) stays as it is.
+QString unquoted(const QString& s)
+{
+    if (s.size() < 2 || !s.startsWith(QLatin1Char('"')) || !s.endsWith(QLatin1Char('"')))
+        return s;
+    return s.mid(1, s.size() - 2).replace(QStringLiteral("\"\""), QStringLiteral("\""));
+}
+
+// The position just past the closing quote of a quoted value that opens at i, or -1 when there
+// is none: a lone quote followed, blanks aside, by the end of the text, a line break or a comma
+// (the end of a band item).
+qsizetype closingQuote(const QString& text, qsizetype i)
+{
+    const qsizetype n = text.size();
+    for (qsizetype k = i + 1; k < n; ++k) {
+        if (text[k] != QLatin1Char('"'))
+            continue;
+        if (k + 1 < n && text[k + 1] == QLatin1Char('"')) {
+            ++k;
+            continue;
+        }
+        qsizetype j = k + 1;
+        while (j < n && (text[j] == QLatin1Char(' ') || text[j] == QLatin1Char('\t')))
+            ++j;
+        if (j == n || text[j] == QLatin1Char('\r') || text[j] == QLatin1Char('\n') || text[j] == QLatin1Char(','))
+            return k + 1;
+        return -1;
+    }
+    return -1;
+}
+
+// The lines of a range definition. A value quoted after its "=" may hold line breaks: they belong
+// to the value, not to the text's layout. Unquoted texts end at the line break, as they always did.
+QStringList rangeLines(const QString& text)
+{
+    QStringList lines;
+    QString line;
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = text[i];
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
+            if (!line.isEmpty())
+                lines << line;
+            line.clear();
+            ++i;
+            continue;
+        }
+        line += c;
+        ++i;
+        if (c != QLatin1Char('='))
+            continue;
+        qsizetype q = i;
+        while (q < n && text[q] == QLatin1Char(' '))
+            ++q;
+        if (q < n && text[q] == QLatin1Char('"')) {
+            const qsizetype end = closingQuote(text, q);
+            if (end > 0) {
+                line += text.mid(i, end - i);
+                i = end;
+            }
+        }
+    }
+    if (!line.isEmpty())
+        lines << line;
+    return lines;
+}
+
 // Splits a band definition into key/value items at commas; a value that begins with a double
 // quote runs to its closing quote (a doubled quote stands for one) and loses its quotes.
 std::vector<std::pair<QString, QString>> bandItems(const QString& text)
@@ -312,12 +381,16 @@ void TcolourRange::DataSurface(double minz, double maxz)
         minz = -8000;
         maxz = 8000;
     }
+    // Black to $F42400 across the values: the first band shades to its own maximum ("use max"),
+    // and the second, from maxz up, holds that colour, so the range has no step at its top.
     Tbandrec& first = getItem(add());
     first.min = minz;
     first.minColour = 0;
     first.maxColour = 0xF42400;
+    first.mode = 1;
     Tbandrec& second = getItem(add());
     second.min = maxz;
+    second.minColour = second.maxColour = 0xF42400;
 }
 
 // ---- lookups ----
@@ -420,7 +493,7 @@ QString TcolourRange::definition() const
     if (!withcontours) add(QStringLiteral("with contours"), QStringLiteral("no"));
     if (withseacontour) add(QStringLiteral("with sea contour"), yes);
     if (contourspacing != 50) add(QStringLiteral("contour spacing"), fixed6(contourspacing));
-    if (contourColour != u"172,113,106") add(QStringLiteral("contour colour"), contourColour);
+    if (contourColour != u"172,113,106") add(QStringLiteral("contour colour"), quoted(contourColour));
     if (singlecontour != -9999) add(QStringLiteral("single contour"), fixed6(singlecontour));
     if (altPercent != 40) add(QStringLiteral("altitude intensity"), QString::number(altPercent));
     if (slopePercent != 20) add(QStringLiteral("slope intensity"), QString::number(slopePercent));
@@ -430,28 +503,28 @@ QString TcolourRange::definition() const
     if (withedges) add(QStringLiteral("with edges"), yes);
     if (units > 0) add(QStringLiteral("units"), longUnit(units));
     if (hidden) add(QStringLiteral("hidden"), yes);
-    if (!legTitle.isEmpty()) add(QStringLiteral("legend title"), legTitle);
-    if (legTitleFontColour != u"black") add(QStringLiteral("legend title font colour"), legTitleFontColour);
-    if (!legUserUnits.isEmpty()) add(QStringLiteral("legend user units"), legUserUnits);
+    if (!legTitle.isEmpty()) add(QStringLiteral("legend title"), quoted(legTitle));
+    if (legTitleFontColour != u"black") add(QStringLiteral("legend title font colour"), quoted(legTitleFontColour));
+    if (!legUserUnits.isEmpty()) add(QStringLiteral("legend user units"), quoted(legUserUnits));
     if (legWidth != 80) add(QStringLiteral("legend width"), fixed6(legWidth));
     if (legHeight != 80) add(QStringLiteral("legend height"), fixed6(legHeight));
     if (legMargin != 6) add(QStringLiteral("legend margin"), fixed6(legMargin));
     if (legColWidth != 30) add(QStringLiteral("legend column width"), fixed6(legColWidth));
     if (LegTerrain) add(QStringLiteral("legend style"), QStringLiteral("terrain"));
     if (LegUnits > 0) add(QStringLiteral("legend units"), longUnit(LegUnits));
-    if (!legFont.isEmpty()) add(QStringLiteral("legend font"), legFont);
-    if (legFontColour != u"black") add(QStringLiteral("legend font colour"), legFontColour);
+    if (!legFont.isEmpty()) add(QStringLiteral("legend font"), quoted(legFont));
+    if (legFontColour != u"black") add(QStringLiteral("legend font colour"), quoted(legFontColour));
     if (legBold) add(QStringLiteral("legend bold"), yes);
     if (legItalic) add(QStringLiteral("legend italic"), yes);
     if (legUnderline) add(QStringLiteral("legend underline"), yes);
     if (legFontSize != 3) add(QStringLiteral("legend font size"), fixed6(legFontSize));
-    if (!legTitleFont.isEmpty()) add(QStringLiteral("legend title font"), legTitleFont);
+    if (!legTitleFont.isEmpty()) add(QStringLiteral("legend title font"), quoted(legTitleFont));
     if (legTitleBold) add(QStringLiteral("legend title bold"), yes);
     if (legTitleItalic) add(QStringLiteral("legend title italic"), yes);
     if (legTitleUnderline) add(QStringLiteral("legend title underline"), yes);
     if (legTitleFontSize != 4) add(QStringLiteral("legend title font size"), fixed6(legTitleFontSize));
-    if (Legbackcolour != u"none") add(QStringLiteral("legend back colour"), Legbackcolour);
-    if (allOtherStr != u"Unspecified") add(QStringLiteral("all others"), allOtherStr);
+    if (Legbackcolour != u"none") add(QStringLiteral("legend back colour"), quoted(Legbackcolour));
+    if (allOtherStr != u"Unspecified") add(QStringLiteral("all others"), quoted(allOtherStr));
     return lines.join(kCrLf);
 }
 
@@ -459,13 +532,13 @@ void TcolourRange::setLegendKey(const QString& key, const QString& value)
 {
     using styleRecords::readBool;
     using styleRecords::readNumber;
-    if (key == u"title") legTitle = value;
-    else if (key == u"user units") legUserUnits = value;
-    else if (key == u"title font") legTitleFont = value;
-    else if (key == u"title font colour") legTitleFontColour = value;
-    else if (key == u"font") legFont = value;
-    else if (key == u"font colour") legFontColour = value;
-    else if (key == u"back colour") Legbackcolour = value;
+    if (key == u"title") legTitle = unquoted(value);
+    else if (key == u"user units") legUserUnits = unquoted(value);
+    else if (key == u"title font") legTitleFont = unquoted(value);
+    else if (key == u"title font colour") legTitleFontColour = unquoted(value);
+    else if (key == u"font") legFont = unquoted(value);
+    else if (key == u"font colour") legFontColour = unquoted(value);
+    else if (key == u"back colour") Legbackcolour = unquoted(value);
     else if (key == u"width") legWidth = readNumber(value);
     else if (key == u"height") legHeight = readNumber(value);
     else if (key == u"margin") legMargin = readNumber(value);
@@ -488,10 +561,7 @@ void TcolourRange::setDefinition(const QString& text)
     using styleRecords::readNumber;
     using styleRecords::readWhole;
     clear();
-    QString lines = text;
-    lines.replace(kCrLf, QStringLiteral("\n"));
-    lines.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    for (const QString& line : lines.split(QLatin1Char('\n'))) {
+    for (const QString& line : rangeLines(text)) {
         const qsizetype eq = line.indexOf(QLatin1Char('='));
         if (line.startsWith(QLatin1String("band"))) {
             if (eq >= 0) getItem(add()).setDefinition(line.mid(eq + 1));
@@ -503,17 +573,14 @@ void TcolourRange::setDefinition(const QString& text)
         if (key == u"type") fType = value;
         else if (key == u"top value") topvalue = readNumber(value);
         else if (key == u"as strings") asStrings = value == u"yes";
-        else if (key == u"default style")
-            defaultstyle = value.startsWith(QLatin1Char('"')) && value.size() >= 2
-                               ? value.mid(1, value.size() - 2).replace(QStringLiteral("\"\""), QStringLiteral("\""))
-                               : value;
+        else if (key == u"default style") defaultstyle = unquoted(value);
         else if (key == u"default colour") styleRecords::readColour(value, defaultcolour, defaultintensity);
         else if (key == u"with contours") withcontours = readBool(value);
         else if (key == u"with sea contour") withseacontour = readBool(value);
         else if (key == u"with edges") withedges = readBool(value);
         else if (key == u"hidden") hidden = readBool(value);
-        else if (key == u"contour colour") contourColour = value;
-        else if (key == u"all others") allOtherStr = value;
+        else if (key == u"contour colour") contourColour = unquoted(value);
+        else if (key == u"all others") allOtherStr = unquoted(value);
         else if (key == u"contour spacing") contourspacing = readNumber(value);
         else if (key == u"single contour") singlecontour = readNumber(value);
         else if (key == u"altitude intensity") altPercent = readWhole(value);

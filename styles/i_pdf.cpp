@@ -13,6 +13,7 @@
 #include <QSaveFile>
 #include <QScreen>
 #include <zlib.h>
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -103,6 +104,23 @@ QByteArray TPDF::literal(const QString& s)
     return out;
 }
 
+QByteArray TPDF::textString(const QString& s)
+{
+    // A reader takes a text string as PDFDocEncoding unless it begins with the UTF-16BE byte order
+    // mark (PDF 1.4, 3.8.1). Plain ASCII means the same in both; anything else goes as UTF-16BE,
+    // written as a hexadecimal string so that no byte needs escaping.
+    const bool plain = std::all_of(s.begin(), s.end(), [](QChar c) {
+        return (c.unicode() >= 0x20 && c.unicode() < 0x7F) || c == QLatin1Char('\r') || c == QLatin1Char('\n')
+               || c == QLatin1Char('\t');
+    });
+    if (plain)
+        return "(" + literal(s) + ")";
+    QByteArray hex = "<FEFF";
+    for (QChar c : s)
+        hex += QByteArray::number(c.unicode() | 0x10000, 16).mid(1).toUpper();
+    return hex + ">";
+}
+
 // ---- objects ----
 
 void TPDF::WriteLine(QByteArray& target, const QByteArray& line)
@@ -175,13 +193,13 @@ void TPDF::writeInfo()
     const QByteArray date = "(D:" + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss")).toLatin1() + ")";
     startObject(++fobject);
     WriteLine(fobj, "<<");
-    WriteLine(fobj, "/Producer (" + literal(Producer) + ")");
-    WriteLine(fobj, "/Author (" + literal(Author) + ")");
+    WriteLine(fobj, "/Producer " + textString(Producer));
+    WriteLine(fobj, "/Author " + textString(Author));
     WriteLine(fobj, "/CreationDate " + date);
-    WriteLine(fobj, "/Creator (" + literal(Creator) + ")");
-    WriteLine(fobj, "/Keywords (" + literal(Keywords) + ")");
-    WriteLine(fobj, "/Subject (" + literal(Subject) + ")");
-    WriteLine(fobj, "/Title (" + literal(TITLE) + ")");
+    WriteLine(fobj, "/Creator " + textString(Creator));
+    WriteLine(fobj, "/Keywords " + textString(Keywords));
+    WriteLine(fobj, "/Subject " + textString(Subject));
+    WriteLine(fobj, "/Title " + textString(TITLE));
     WriteLine(fobj, "/ModDate " + date);
     WriteLine(fobj, ">>");
     finishObject();

@@ -93,6 +93,9 @@ public:
     // The text as the body of a PDF literal string: "\", "(" and ")" escaped (PDF 1.4, 3.2.3),
     // line breaks as "\r" and "\n" so that they survive as they are.
     static QByteArray literal(const QString& s);
+    // A document information text: a literal string when it is plain ASCII, otherwise UTF-16BE
+    // with its byte order mark, so that a reader shows it as written.
+    static QByteArray textString(const QString& s);
 
 private:
     void WriteLine(QByteArray& target, const QByteArray& line);

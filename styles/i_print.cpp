@@ -16,6 +16,7 @@
 #include <QPrinterInfo>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <exception>
 
 TPrint* print = nullptr;
@@ -482,8 +483,13 @@ QPainter* TPrint::beginJob()
     const QPageLayout layout = printer->pageLayout();
     const int res = printer->resolution();
     if (!outputFileName.isEmpty()) {
+        // Written beside the target and renamed over it when the job ends well, so an aborted or
+        // failed job leaves a file already there as it was.
+        fjobtemp = outputFileName + QStringLiteral(".printing");
+        fjobfile = outputFileName;
+        QFile::remove(fjobtemp);
         printer->setOutputFormat(QPrinter::PdfFormat);
-        printer->setOutputFileName(outputFileName);
+        printer->setOutputFileName(fjobtemp);
     } else if (present) {
         printer->setOutputFileName(QString());
         printer->setOutputFormat(QPrinter::NativeFormat);
@@ -504,6 +510,7 @@ QPainter* TPrint::beginJob()
         qCWarning(lcStyles) << "the print job could not start on"
                             << (outputFileName.isEmpty() ? fname : outputFileName);
         painter.reset();
+        dropJobFile();
         return nullptr;
     }
     return painter.get();
@@ -577,17 +584,29 @@ void TPrint::endJob(bool abortIt)
         if (meta)
             meta->setBoundingRect(fmetaframe);
     } else if (painter) {
-        // An aborted file job leaves no file behind; a printer's job is cancelled in the queue.
-        const bool toFile = printer && printer->outputFormat() == QPrinter::PdfFormat;
+        // An aborted file job leaves the target as it was; a printer's job is cancelled in the queue.
+        const bool toFile = !fjobtemp.isEmpty();
         if (abortIt && printer && !toFile && !printer->abort())
             qCWarning(lcStyles) << "the print job could not be aborted";
-        painter->end();
+        const bool ended = painter->end();
         painter.reset();
-        if (abortIt && toFile && !printer->outputFileName().isEmpty())
-            QFile::remove(printer->outputFileName());
+        if (toFile && !abortIt) {
+            if (!ended || std::rename(QFile::encodeName(fjobtemp).constData(), QFile::encodeName(fjobfile).constData()) != 0)
+                qCWarning(lcStyles) << "the printed file could not be written as" << fjobfile;
+        }
+        dropJobFile();
     }
     fcanvas = nullptr;
     fprinting = false;
+}
+
+// Removes what is left of a file job's temporary file (nothing once it is renamed into place).
+void TPrint::dropJobFile()
+{
+    if (!fjobtemp.isEmpty())
+        QFile::remove(fjobtemp);
+    fjobtemp.clear();
+    fjobfile.clear();
 }
 
 void TPrint::finish() { endJob(aborted); }

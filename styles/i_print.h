@@ -153,6 +153,7 @@ private:
     void readPaperNames();
     QPainter* beginJob();
     void endJob(bool abortIt);
+    void dropJobFile();
     void endBitmapCanvas();
     bool liAlive() const;
     QString orientationWord() const;
@@ -175,6 +176,7 @@ private:
     int xmargin = 0, ymargin = 0;
     int pixelwidth = 0, pixelheight = 0;
     QRect fmetaframe;
+    QString fjobfile, fjobtemp;   // a file job's target and the file it is written to meanwhile
     bool flandscape = false;
     bool fprinting = false;
     bool present = false;

@@ -130,14 +130,14 @@ public:
     int endType = 0;
     double size = 1;
     QImage bm;   // work bitmap, 32-bit with a transparent background
-    QRect bmbox, box;
+    QRect bmbox, box;   // the bitmap's own extent, and its place on the canvas (cut to what shows)
     TlineDraw* line = nullptr;   // owner
     bool isStart = false;
     std::unique_ptr<Ttrans> trans;
 
 private:
     bool drawsSomething() const { return endType != 0 && endType != 7 && endType != 9 && size > 0; }
-    void prepare(int x1, int y1);
+    bool prepare(QPainter* canvas, int x1, int y1);
     void turn(QPainter* p, int x1, int y1, int x2, int y2);
     int halfBase() const;
 };

@@ -448,8 +448,21 @@ bool TstyleMan::ExportStyles(Tstylesetrec* ssr, const QStringList* names, const 
     for (const TstyleRow& r : readRows(db, QStringLiteral("1"))) {
         if (names && !names->contains(r.type + QLatin1Char(',') + r.name))
             continue;
-        QString quotedName = r.name;
-        quotedName.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+        // One script line per definition line: a line break in the name is written as "\r" or
+        // "\n" (a backslash as "\\", so that the escapes stay unambiguous).
+        QString quotedName;
+        for (const QChar c : r.name) {
+            if (c == QLatin1Char('"'))
+                quotedName += QStringLiteral("\"\"");
+            else if (c == QLatin1Char('\\'))
+                quotedName += QStringLiteral("\\\\");
+            else if (c == QLatin1Char('\r'))
+                quotedName += QStringLiteral("\\r");
+            else if (c == QLatin1Char('\n'))
+                quotedName += QStringLiteral("\\n");
+            else
+                quotedName += c;
+        }
         const QString head = r.type + QStringLiteral(" style.\"") + quotedName + QStringLiteral("\".");
         for (const QString& line : definitionLines(r.definition))
             lines << head + line;

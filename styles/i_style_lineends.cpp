@@ -10,7 +10,9 @@
 #include "i_trans.h"
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 using namespace drawkit;
 
@@ -111,35 +113,74 @@ void TlineEnd::load(TlineEndData* led)
 
 int TlineEnd::halfBase() const { return line && line->base ? roundEven(line->base->width / 2.0) : 0; }
 
-// The work bitmap, (2k + 1) pixels square and centred on the end point, cleared.
-void TlineEnd::prepare(int x1, int y1)
+namespace {
+
+// What the canvas can show, in drawing units: its device cut to its clip. False when that is not
+// known (a recording picture has no extent of its own) or the painter cannot be turned back.
+bool shownArea(QPainter* canvas, QRect& area)
 {
-    const int k = std::max(0, roundEven(size * 1.5 / 2));
-    const int side = 2 * k + 1;
-    if (bm.width() != side || bm.height() != side || bm.format() != QImage::Format_ARGB32_Premultiplied)
-        bm = QImage(side, side, QImage::Format_ARGB32_Premultiplied);
-    bm.fill(Qt::transparent);
-    box = QRect(x1 - k, y1 - k, side, side);
-    bmbox = QRect(0, 0, side, side);
+    QRectF shown;
+    bool known = false;
+    QPaintDevice* dev = canvas->device();
+    if (dev && dev->devType() != QInternal::Picture) {
+        bool invertible = false;
+        const QTransform back = canvas->combinedTransform().inverted(&invertible);
+        if (!invertible)
+            return false;
+        shown = back.mapRect(QRectF(0, 0, dev->width(), dev->height()));
+        known = true;
+    }
+    if (canvas->hasClipping()) {
+        const QRectF clip = canvas->clipBoundingRect();
+        shown = known ? shown & clip : clip;
+        known = true;
+    }
+    // A pixel of slack for rounding and antialiased rims.
+    area = shown.toAlignedRect().adjusted(-1, -1, 1, 1);
+    return known;
 }
 
-// Turns the bitmap's painter into the local frame: by -theta about the bitmap's centre, with
+}   // namespace
+
+// The work bitmap: the (2k + 1) pixel square centred on the end point, cut to what the canvas can
+// show, so that an end far larger than the canvas costs no more than the canvas. False when none
+// of it shows.
+bool TlineEnd::prepare(QPainter* canvas, int x1, int y1)
+{
+    // Held below a quarter of the int range, so that the square's corners stay representable.
+    const int k = roundEven(std::clamp(size * 1.5 / 2, 0.0, double(std::numeric_limits<int>::max() / 4)));
+    QRect full(x1 - k, y1 - k, 2 * k + 1, 2 * k + 1);
+    QRect shown;
+    if (shownArea(canvas, shown))
+        full &= shown;
+    box = full;
+    bmbox = QRect(QPoint(0, 0), full.size());
+    if (full.isEmpty())
+        return false;
+    if (bm.size() != full.size() || bm.format() != QImage::Format_ARGB32_Premultiplied)
+        bm = QImage(full.size(), QImage::Format_ARGB32_Premultiplied);
+    if (bm.isNull())
+        return false;
+    bm.fill(Qt::transparent);
+    return true;
+}
+
+// Turns the bitmap's painter into the local frame: by -theta about the end point's pixel, with
 // theta the bearing of the neighbour from the end point.
 void TlineEnd::turn(QPainter* p, int x1, int y1, int x2, int y2)
 {
     const double theta = std::atan2(double(x2 - x1), double(y2 - y1));
     const double sing = std::sin(-theta), cosg = std::cos(-theta);
-    // The end point's pixel sits at the centre: the frame turns about that pixel's middle.
-    const double c = bm.width() / 2.0;
-    const double dx = c + (-0.5 * cosg + 0.5 * sing), dy = c + (-0.5 * sing - 0.5 * cosg);
+    // The frame turns about the middle of the end point's pixel, wherever the cut bitmap begins.
+    const double cx = x1 - box.left() + 0.5, cy = y1 - box.top() + 0.5;
+    const double dx = cx + (-0.5 * cosg + 0.5 * sing), dy = cy + (-0.5 * sing - 0.5 * cosg);
     trans->move(p, dx, dy, sing, cosg);
 }
 
 void TlineEnd::PreDraw(QPainter* canvas, int x1, int y1, int x2, int y2)
 {
-    if (!canvas || !drawsSomething())
+    if (!canvas || !drawsSomething() || !prepare(canvas, x1, y1))
         return;
-    prepare(x1, y1);
     const TstyleMan* sm = ensureStyleMan();
     const TSimplelineDraw* b = line ? line->base.get() : nullptr;
     if ((b && (b->backwidth < 1 || b->backcolour == -1)) || sm->roadstatus > 1)
@@ -187,9 +228,8 @@ void TlineEnd::PreDraw(QPainter* canvas, int x1, int y1, int x2, int y2)
 
 void TlineEnd::Draw(QPainter* canvas, int x1, int y1, int x2, int y2)
 {
-    if (!canvas || !drawsSomething())
+    if (!canvas || !drawsSomething() || !prepare(canvas, x1, y1))
         return;
-    prepare(x1, y1);
     const TstyleMan* sm = ensureStyleMan();
     if (sm->roadstatus != 1) {
         // On the start end the right stroke runs on the -x side; on the finish end the left one.

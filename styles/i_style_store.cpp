@@ -678,7 +678,8 @@ bool TstyleMan::macro(Tmacro* mc, Tstylesetrec* ssr)
     }
     if (mc->command != 90)
         return false;
-    // The macro's own parameters are no style lines.
+    // The macro's own parameters are no style lines. They are key=value lines: a line without
+    // "=" names a style, whatever its name ("Name" included).
     static const QStringList parameters{QStringLiteral("command"), QStringLiteral("object type"),
                                         QStringLiteral("filename"), QStringLiteral("name"),
                                         QStringLiteral("define style")};
@@ -686,9 +687,12 @@ bool TstyleMan::macro(Tmacro* mc, Tstylesetrec* ssr)
     QStringList lines;
     for (const QString& raw : mc->raw) {
         const QString line = Tos::Trim(raw);
-        if (line.isEmpty() || parameters.contains(Tos::Trim(keyOf(line)).toLower()))
+        if (line.isEmpty())
             continue;
-        if (!line.contains(QLatin1Char('='))) {
+        const bool keyed = line.contains(QLatin1Char('='));
+        if (keyed && parameters.contains(Tos::Trim(keyOf(line)).toLower()))
+            continue;
+        if (!keyed) {
             if (!lines.isEmpty())
                 amendStyle(ssr, obtype, 0, current, lines);
             lines.clear();

@@ -1,6 +1,7 @@
 // The sky's astronomical layers on the small fixture database with a few catalogue rows: stars by
 // magnitude class, constellation names and lines, the ecliptic, the planets, the sun's path of the
 // day, and the observer left as it was found.
+#include "shots.h"
 #include "test_base_support.h"
 
 #include "s_sky.h"
@@ -169,7 +170,7 @@ TEST_F(SkyOverlayTest, StarsByMagnitudeClassWhereTheProjectionPutsThem)
     Tsky sky;
     sky.setView(180, 40);
     const QImage with = draw(sky);
-    with.save("/tmp/qskyov_stars.png");
+    saveShot(with, "sky-stars.png");
     writeCatalogue({}, {}, {}, {});
     Tsky empty;
     empty.setView(180, 40);
@@ -206,7 +207,7 @@ TEST_F(SkyOverlayTest, ConstellationNamesAndLinesStandAtTheMirroredLongitude)
     Tsky sky;
     sky.setView(180, 40);
     const QImage img = draw(sky);
-    img.save("/tmp/qskyov_constellations.png");
+    saveShot(img, "sky-constellations.png");
     writeCatalogue({}, {}, {}, {});
     Tsky empty;
     empty.setView(180, 40);
@@ -247,7 +248,7 @@ TEST_F(SkyOverlayTest, EclipticAndPlanetsWhereTheProjectionPutsThem)
     Tsky sky;
     sky.setView(B * kR2D, E * kR2D);   // Jupiter in the middle
     const QImage img = draw(sky);
-    img.save("/tmp/qskyov_planets.png");
+    saveShot(img, "sky-planets.png");
 
     int x = 0, y = 0;
     ASSERT_TRUE(sky.project(B * kR2D, E * kR2D, x, y));
@@ -290,7 +291,7 @@ TEST_F(SkyOverlayTest, SunPathOfTheDayWithHourMarks)
     Tsky sky;
     sky.setView(180, 40);
     const QImage img = draw(sky);
-    img.save("/tmp/qskyov_sunpath.png");
+    saveShot(img, "sky-sunpath.png");
 
     // The sun itself: yellow inside a red circle.
     int x = 0, y = 0;
@@ -367,4 +368,66 @@ TEST_F(SkyOverlayTest, TinyPicturesAndAMissingCatalogueDrawWithoutFault)
         draw(sky);
     }
     EXPECT_TRUE(messages.isEmpty()) << messages.join("\n").toStdString();
+}
+
+// The "Earth shadow" label stays whole inside the picture wherever the shadow stands in it: near
+// the top edge it was cut off (under the tab strip above the page), near the foot it goes above.
+TEST_F(SkyOverlayTest, EarthShadowLabelStaysInsideThePicture)
+{
+    TsunBase* s = home(2024, 12, 14, 0, 0);   // midnight: the anti-solar point high in the south
+    writeCatalogue({}, {}, {}, {});
+    const double e = -s->sun->sunElevation(), b = std::fmod(s->sun->sunBearing() + 180, 360);
+    Tsky sky;
+    int nearTop = 0;
+    for (int lift = -20; lift <= 80; lift += 2) {
+        SCOPED_TRACE(lift);
+        sky.setView(b, std::max(e - lift, -30.0));
+        draw(sky);
+        int x = 0, y = 0;
+        if (!sky.project(b, e, x, y)) continue;
+        if (sky.shadowLabel.isEmpty()) {
+            EXPECT_TRUE(y < 0 || y >= 600) << "a shadow in the picture has its label";
+            continue;
+        }
+        nearTop += y < 10;
+        EXPECT_TRUE(QRect(0, 0, 800, 600).contains(sky.shadowLabel)) << y;
+        EXPECT_GE(sky.shadowLabel.top(), 2);
+    }
+    EXPECT_GE(nearTop, 1) << "no case put the shadow at the top edge";
+}
+
+// Centred on the moon while it is below the horizon, the picture is ground: it says so. Above
+// the horizon, or centred on anything else, it says nothing.
+TEST_F(SkyOverlayTest, ViewCentredOnAMoonBelowTheHorizonSaysSo)
+{
+    TsunBase* s = home(2024, 12, 14, 12, 0);   // the moon nearly full, set at dawn
+    writeCatalogue({}, {}, {}, {});
+    ASSERT_LT(s->sun->MoonElevation(), 0);
+    Tsky sky;
+    struct Case {
+        int option;
+        bool notice;
+    } cases[] = {{-2, true}, {-1, false}, {180, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.option);
+        s->skyOption = c.option;
+        sky.setView(c.option == -2 ? s->sun->MoonBearing() : 180, 40);
+        const QImage img = draw(sky);
+        EXPECT_EQ(!sky.moonNotice.isEmpty(), c.notice);
+        if (!c.notice) continue;
+        EXPECT_EQ(sky.moonNotice, "The moon is below the horizon");
+        // written in white in the middle of the picture
+        int white = 0;
+        for (int y = 0; y < 600; ++y)
+            for (int x = 300; x < 500; ++x) white += img.pixel(x, y) == qRgb(255, 255, 255);
+        EXPECT_GT(white, 30);
+    }
+    // the same view before dawn, with the moon up: nothing to say
+    s->setGmt(ClockTest::at(2024, 12, 14, 5, 10, 3));
+    s->sun->sun();
+    ASSERT_GT(s->sun->MoonElevation(), 1);
+    s->skyOption = -2;
+    sky.setView(s->sun->MoonBearing(), 40);
+    draw(sky);
+    EXPECT_TRUE(sky.moonNotice.isEmpty());
 }

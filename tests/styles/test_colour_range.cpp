@@ -190,6 +190,23 @@ TEST_F(ColourRangeTest, ReadyMadeRanges)
     EXPECT_EQ(r.getItem(0).maxColour, 0xF42400);
 }
 
+TEST_F(ColourRangeTest, DataSurfaceRunsFromBlackToItsTopColour)
+{
+    TcolourRange r;
+    r.DataSurface(0, 100);
+    const TColor top = 0xF42400;
+    struct Case {
+        double v;
+        TColor expected;
+    } cases[] = {
+        {-10, black}, {0, black}, {25, Tos::FadeColour(black, top, 25)}, {50, Tos::FadeColour(black, top, 50)},
+        {99, Tos::FadeColour(black, top, 99)}, {100, top}, {150, top},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(r.getColour(c.v), c.expected) << c.v;
+    EXPECT_NE(r.getColour(50), black);
+}
+
 TEST_F(ColourRangeTest, WritingTheTypeLeavesOneDefaultBand)
 {
     TcolourRange r;
@@ -252,15 +269,53 @@ TEST_F(ColourRangeTest, NewRangeDefinition)
 {
     TcolourRange r;
     EXPECT_EQ(r.count(), 0);
-    QString expected = QStringLiteral("top value=100.000000\r\nlegend font=") + os->fontname() +
-                       QStringLiteral("\r\nlegend title font=") + os->fontname();
-    if (r.allOtherStr != u"Unspecified") expected += QStringLiteral("\r\nall others=") + r.allOtherStr;
+    const QString font = QLatin1Char('"') + os->fontname() + QLatin1Char('"');
+    QString expected = QStringLiteral("top value=100.000000\r\nlegend font=") + font +
+                       QStringLiteral("\r\nlegend title font=") + font;
+    if (r.allOtherStr != u"Unspecified") expected += QStringLiteral("\r\nall others=\"") + r.allOtherStr + QLatin1Char('"');
     EXPECT_EQ(r.definition(), expected);
 
     r.setDefinition(QStringLiteral("top value=100.000000"));
     ASSERT_EQ(r.count(), 1);
     EXPECT_EQ(r.definition().split(QStringLiteral("\r\n")).at(1),
               QStringLiteral("band 0=mincolour=black,maxcolour=white,mode=use next min"));
+}
+
+TEST_F(ColourRangeTest, TextFieldsKeepLineBreaksQuotesAndEdgeBlanks)
+{
+    // A line break in a text once split it into a key of its own: here it would set the width.
+    const QString tricky = QStringLiteral(" two\r\nlegend width=5\nlines \"quoted\" ");
+    TcolourRange r;
+    r.DataSurface(0, 10);
+    r.legTitle = tricky;
+    r.legUserUnits = QStringLiteral(" m ");
+    r.allOtherStr = QStringLiteral("rest\rof it");
+    r.contourColour = QStringLiteral(" red ");
+    r.legFont = QStringLiteral("Open Sans\n");
+    r.legTitleFont = QStringLiteral("\"Serif\"");
+    r.getItem(0).caption = QStringLiteral("low\r\nband 7=mincolour=red");
+    TcolourRange back;
+    back.setDefinition(r.definition());
+    EXPECT_EQ(back.legTitle, r.legTitle);
+    EXPECT_EQ(back.legUserUnits, r.legUserUnits);
+    EXPECT_EQ(back.allOtherStr, r.allOtherStr);
+    EXPECT_EQ(back.contourColour, r.contourColour);
+    EXPECT_EQ(back.legFont, r.legFont);
+    EXPECT_EQ(back.legTitleFont, r.legTitleFont);
+    EXPECT_EQ(back.legWidth, 80);
+    ASSERT_EQ(back.count(), 2);
+    EXPECT_EQ(back.getItem(0).caption, r.getItem(0).caption);
+    EXPECT_EQ(back.definition(), r.definition());
+
+    // Older definitions wrote the texts as they are: they read as before.
+    TcolourRange old;
+    old.setDefinition(QStringLiteral("top value=10\r\nlegend title= Heights, \"m\" \r\nlegend font=Arial\r\n"
+                                     "all others=\"Rest\" of it\r\ncontour colour=1,2,3\r\nlegend width=20"));
+    EXPECT_EQ(old.legTitle, QStringLiteral("Heights, \"m\""));
+    EXPECT_EQ(old.legFont, QStringLiteral("Arial"));
+    EXPECT_EQ(old.allOtherStr, QStringLiteral("\"Rest\" of it"));
+    EXPECT_EQ(old.contourColour, QStringLiteral("1,2,3"));
+    EXPECT_EQ(old.legWidth, 20);
 }
 
 TEST_F(ColourRangeTest, RangeDefinitionRoundTripsInACommaLocale)
@@ -395,8 +450,10 @@ TEST_F(ColourRangeTest, AtLeastLabelsAreDrawnInPieces)
     for (const auto& c : legendCalls(r))
         if (c.kind == RecordedCall::Text) pieces.push_back(c);
     ASSERT_EQ(pieces.size(), 3u);
-    EXPECT_EQ(pieces[0].text, QStringLiteral("< 2.5"));
-    EXPECT_EQ(pieces[1].text, QStringLiteral(" 2.5"));
+    // Legend values are shown in the user's own notation.
+    const QString value = QStringLiteral("2") + os->decimalseparator + QStringLiteral("5");
+    EXPECT_EQ(pieces[0].text, QStringLiteral("< ") + value);
+    EXPECT_EQ(pieces[1].text, QLatin1Char(' ') + value);
     EXPECT_EQ(pieces[2].text, QString(QChar(0x2265)));
     EXPECT_LT(pieces[2].points.at(0).x(), pieces[1].points.at(0).x()) << "the sign stands left of the value";
 }

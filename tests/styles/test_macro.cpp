@@ -21,6 +21,8 @@ protected:
             delivered << sender->commandStr;
         };
     }
+    // The texts below are written with a decimal point; the comma tests switch on their own.
+    PointLocale point;
     Tmacro mc;
     QStringList delivered;
 };

@@ -109,9 +109,8 @@ struct PdfFile {
 void expectQpdfAccepts(const QString& fileName)
 {
     const QString qpdf = QStandardPaths::findExecutable(QStringLiteral("qpdf"));
-    if (qpdf.isEmpty()) {
-        GTEST_SKIP() << "qpdf is not installed (the set-up installs it); the file was not checked by qpdf";
-    }
+    // The set-up installs qpdf: without it the file would go unchecked, so that is a failure.
+    ASSERT_FALSE(qpdf.isEmpty()) << "qpdf is not installed: run setup.sh";
     QProcess p;
     p.start(qpdf, {QStringLiteral("--check"), fileName});
     ASSERT_TRUE(p.waitForFinished(30000));
@@ -242,12 +241,13 @@ TEST_F(PdfTest, WithoutCompressionNoFilterAndDataAsItIs)
     expectQpdfAccepts(pdf.FileName);
 }
 
-TEST_F(PdfTest, InformationStringsAreEscapedInWindows1252AndDatesAreValid)
+TEST_F(PdfTest, InformationStringsAreAsciiOrUtf16AndDatesAreValid)
 {
     TPDF pdf;
     pdf.FileName = file("info.pdf");
     pdf.TITLE = QStringLiteral("Sun (map)) \\ 1");
     pdf.Author = QString::fromUtf8("Jos\u00e9 \u20ac");
+    pdf.Keywords = QString::fromUtf8("Price \u20ac5 \u2013 \u201cquoted\u201d \U0001F30D");
     pdf.Subject = QStringLiteral("line\r\nbreak");
     pdf.BeginDoc();
     pdf.TextOut(0, 0, QString::fromUtf8("\u00e9\u2014\u0151"));
@@ -256,7 +256,9 @@ TEST_F(PdfTest, InformationStringsAreEscapedInWindows1252AndDatesAreValid)
     ASSERT_FALSE(HasFatalFailure());
     const QByteArray& info = f.objects[1];
     EXPECT_TRUE(info.contains("/Title (Sun \\(map\\)\\) \\\\ 1)\r\n")) << info.toStdString();
-    EXPECT_TRUE(info.contains("/Author (Jos\xE9 \x80)\r\n"));
+    // Beyond ASCII: UTF-16BE after its byte order mark, as a hexadecimal string.
+    EXPECT_TRUE(info.contains("/Author <FEFF004A006F007300E9002020AC>\r\n")) << info.toStdString();
+    EXPECT_TRUE(info.contains("/Keywords <FEFF00500072006900630065002020AC0035002020130020201C00710075006F007400650064201D0020D83CDF0D>\r\n"));
     EXPECT_TRUE(info.contains("/Subject (line\\r\\nbreak)\r\n"));
     EXPECT_TRUE(info.contains("/Producer (Tolvern)\r\n/Author"));
     static const QRegularExpression dates(QStringLiteral("/CreationDate \\(D:(\\d{14})\\)\r\n(.|\r\n)*/ModDate \\(D:(\\d{14})\\)\r\n"));

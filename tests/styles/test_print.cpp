@@ -6,6 +6,7 @@
 #include "i_print.h"
 #include "i_sqlite.h"
 #include "i_units.h"
+#include <QDir>
 #include <QFile>
 #include <QPageLayout>
 #include <QPageSize>
@@ -131,7 +132,7 @@ bool noPrinters() { return TPrint::printerNames().isEmpty(); }
     GTEST_SKIP() << "this machine has printers; the no-printer state cannot be had"
 #define REQUIRE_QPDF()                                                                                         \
     if (QStandardPaths::findExecutable(QStringLiteral("qpdf")).isEmpty())                                     \
-    GTEST_SKIP() << "qpdf is not installed (the set-up installs it)"
+    FAIL() << "qpdf is not installed: run setup.sh"
 
 void expectRect(const QRectF& r, double l, double t, double rgt, double b, const char* what, double within = 0.05)
 {
@@ -220,19 +221,41 @@ TEST_F(PrintTest, JobsNeedAPrinterOrAFileAndOneAtATime)
     p.finish();
     EXPECT_TRUE(QFile::exists(p.outputFileName));
 
-    // Aborted, the file job leaves nothing behind.
+    // Aborted, the file job leaves nothing behind, and a file that was there stays as it was.
+    const QByteArray before = "the previous file";
+    auto contents = [](const QString& name) {
+        QFile f(name);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
     for (bool viaFlag : {false, true}) {
-        p.outputFileName = file(viaFlag ? "flag.pdf" : "abort.pdf");
-        ASSERT_NE(p.startEX(10), nullptr);
-        p.canvas()->drawLine(0, 0, 100, 100);
-        p.aborted = viaFlag;
-        if (viaFlag)
-            p.finish();
-        else
-            p.abort();
-        EXPECT_FALSE(p.isPrinting());
-        EXPECT_FALSE(QFile::exists(p.outputFileName)) << viaFlag;
+        for (bool existing : {false, true}) {
+            p.outputFileName = file(existing ? "kept.pdf" : viaFlag ? "flag.pdf" : "abort.pdf");
+            if (existing) {
+                QFile f(p.outputFileName);
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                f.write(before);
+            }
+            ASSERT_NE(p.startEX(10), nullptr);
+            p.canvas()->drawLine(0, 0, 100, 100);
+            p.aborted = viaFlag;
+            if (viaFlag)
+                p.finish();
+            else
+                p.abort();
+            EXPECT_FALSE(p.isPrinting());
+            EXPECT_EQ(QFile::exists(p.outputFileName), existing) << viaFlag;
+            if (existing)
+                EXPECT_EQ(contents(p.outputFileName), before) << viaFlag;
+        }
     }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), (QStringList{"kept.pdf", "one.pdf"})) << "nothing beside them";
+    // Ended well, the job replaces the file.
+    p.aborted = false;
+    p.outputFileName = file("kept.pdf");
+    ASSERT_NE(p.startEX(10), nullptr);
+    p.finish();
+    EXPECT_TRUE(contents(p.outputFileName).startsWith("%PDF-"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), (QStringList{"kept.pdf", "one.pdf"}));
 }
 
 // A job to a file leaves the chosen printer chosen: the next job goes to it, not to the

@@ -192,6 +192,12 @@ TEST_F(StyleExchangeTest, ScriptLinesOfTheNamedStyles)
     ASSERT_TRUE(sm->ExportStyles(ssr.get(), nullptr, file));
     EXPECT_EQ(readText(file).count(QStringLiteral("\r\n")), 4);
     EXPECT_TRUE(readText(file).contains(QStringLiteral("point style.\"say \"\"x\"\"\".symbol.size=2")));
+
+    // A line break in a name stays inside its one script line.
+    row("two\r\nlines\\", "line", "line.width=2");
+    const QStringList broken{QStringLiteral("line,two\r\nlines\\")};
+    ASSERT_TRUE(sm->ExportStyles(ssr.get(), &broken, file));
+    EXPECT_EQ(readText(file), QStringLiteral("line style.\"two\\r\\nlines\\\\\".line.width=2\r\n"));
 }
 
 TEST_F(StyleExchangeTest, SectionedFileImportKeepsKeysAndValues)

@@ -92,6 +92,52 @@ TEST_F(LineDrawTest, BlobBitmapIsCentredOnTheEndPoint)
     EXPECT_EQ(img.pixelColor(30, 30), QColor(Qt::red));
 }
 
+TEST_F(LineDrawTest, AHugeEndWorksOnlyOnWhatTheCanvasShows)
+{
+    // A ground-sized end zoomed in: its square would be thousands of pixels on a side (or far
+    // beyond memory); the work bitmap is cut to the 120 pixel canvas, and the end still draws.
+    set("colour", "red");
+    set("finish.type", "blob");
+    set("start.type", "blob");
+    ld.load(sd.get());
+    for (double size : {4000.0, 1e9}) {
+        SCOPED_TRACE(size);
+        ld.finish->size = size;
+        QImage img = blank();
+        {
+            QPainter p(&img);
+            ld.finish->PreDraw(&p, 60, 60, 60, 100);
+            EXPECT_LE(ld.finish->bm.width(), 122);
+            EXPECT_LE(ld.finish->bm.height(), 122);
+            ld.finish->Draw(&p, 60, 60, 60, 100);
+        }
+        EXPECT_LE(ld.finish->bm.width(), 122);
+        EXPECT_LE(ld.finish->bm.height(), 122);
+        EXPECT_EQ(ld.finish->box, ld.finish->box & QRect(-1, -1, 122, 122));
+        for (const QPoint& at : {QPoint(0, 0), QPoint(60, 60), QPoint(119, 119)})
+            EXPECT_EQ(img.pixelColor(at), QColor(Qt::red)) << at.x() << "," << at.y();
+    }
+    // Off the canvas, the cut bitmap keeps the end's own frame: a blob of radius 200 centred 150
+    // pixels left of the canvas reaches 50 pixels into it.
+    ld.start->size = 400;
+    QImage img = blank();
+    {
+        QPainter p(&img);
+        ld.start->Draw(&p, -150, 60, 0, 60);
+    }
+    EXPECT_LE(ld.start->bm.width(), 122);
+    EXPECT_EQ(img.pixelColor(45, 60), QColor(Qt::red));
+    EXPECT_EQ(img.pixelColor(5, 5), QColor(Qt::red));
+    EXPECT_FALSE(opaque(img, 55, 60));
+    EXPECT_FALSE(opaque(img, 45, 5)) << "outside the circle";
+    // Wholly off the canvas: nothing to draw, no bitmap to fill.
+    {
+        QPainter p(&img);
+        ld.start->Draw(&p, -5000, 60, -4000, 60);
+    }
+    EXPECT_TRUE(ld.start->box.isEmpty());
+}
+
 TEST_F(LineDrawTest, RingIsOpenInTheMiddleAndHammerheadCrossesTheLine)
 {
     set("colour", "red");

@@ -320,6 +320,24 @@ TEST_F(StyleStoreTest, DefineStyleSkipsTheMacroParameters)
     EXPECT_FALSE(sm->macro(&mc));
 }
 
+TEST_F(StyleStoreTest, DefineStyleTakesEveryLineWithoutEqualsAsAStyleName)
+{
+    // Only key=value lines are parameters: a style may be named like one.
+    for (const char* name : {"Name", "filename", "Object Type", "define style", "command"}) {
+        SCOPED_TRACE(name);
+        Tmacro mc;
+        mc.command = 90;
+        mc.raw = QStringList{"object type=polygon", "name=ignored", "first", "fill.colour=green",
+                             QString::fromLatin1(name), "fill.colour=blue", "line.width=0.200000"};
+        EXPECT_TRUE(sm->macro(&mc, ssr.get()));
+        EXPECT_EQ(column("qv_definition", "polygon", "first"), QStringLiteral("fill.colour=green"));
+        EXPECT_EQ(column("qv_definition", "polygon", QString::fromLatin1(name)),
+                  QStringLiteral("fill.colour=blue\r\nline.width=0.200000"));
+        sm->deleteStyle(ssr.get(), 6, QStringLiteral("first"));
+        sm->deleteStyle(ssr.get(), 6, QString::fromLatin1(name));
+    }
+}
+
 TEST_F(StyleStoreTest, BasicStylesFillTheLibraryDatabase)
 {
     TliteIni* keep = libraryIni;
