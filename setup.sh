@@ -17,6 +17,12 @@ PACKAGES=(
   nodejs xplanet-images kstars-data iso-codes tzdata
 )
 
+# What only the benchmarks need, installed by the scripts that build or run them (test.sh,
+# bench/measure_*.sh): the peer sun clock the measuring scripts run beside ours.
+BENCH_PACKAGES=(
+  sunclock
+)
+
 TOP="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 BUILD="$TOP/build"
 
@@ -184,6 +190,7 @@ build_data() {
 
 if [ "${BASH_SOURCE[0]}" = "$0" ]; then
   install_missing
+  install_missing "${BENCH_PACKAGES[@]}"
   fetch_data_sources
   configure_build "$BUILD"
   echo "Building everything in $BUILD"

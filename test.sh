@@ -6,6 +6,7 @@ TOP="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 source "$TOP/setup.sh"
 
 install_missing
+install_missing "${BENCH_PACKAGES[@]}"
 fetch_data_sources
 configure_build "$BUILD"
 echo "Building everything in $BUILD"

@@ -34,7 +34,7 @@ void BM_PercentBlend(benchmark::State& state)
         benchmark::DoNotOptimize(day.constBits());
     }
 }
-BENCHMARK(BM_PercentBlend)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PercentBlend)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 void BM_MaskedBlend(benchmark::State& state)
 {
@@ -47,7 +47,7 @@ void BM_MaskedBlend(benchmark::State& state)
         benchmark::DoNotOptimize(day.constBits());
     }
 }
-BENCHMARK(BM_MaskedBlend)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MaskedBlend)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 void BM_MaskBlit(benchmark::State& state)
 {
@@ -61,7 +61,7 @@ void BM_MaskBlit(benchmark::State& state)
         benchmark::DoNotOptimize(day.constBits());
     }
 }
-BENCHMARK(BM_MaskBlit)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MaskBlit)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 } // namespace
 

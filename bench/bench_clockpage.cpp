@@ -51,6 +51,16 @@ void nextSecond(SYSTEMTIME& t)
     sunBase->setGmt(t);
 }
 
+// Moves the clock state on by one hour, into the next day after the last hour (the days stay in
+// the month: a round is never that long), so that every call shows an hour not drawn before.
+void nextHour(SYSTEMTIME& t)
+{
+    if (++t.wHour == 24) {
+        t.wHour = 0;
+        t.wDay = t.wDay >= 28 ? 1 : t.wDay + 1;
+    }
+}
+
 void BM_ClockPageSecond(benchmark::State& state)
 {
     TclockPage* page = clockPage();
@@ -67,7 +77,8 @@ void BM_ClockPageSecond(benchmark::State& state)
     state.counters["worst_ms"] = worst;   // the dearest second: a globe step that redraws the globe
 }
 // Twenty seconds a round: the globe's 18 steps and two idle ones weigh as they do in a minute.
-BENCHMARK(BM_ClockPageSecond)->Unit(benchmark::kMillisecond)->Iterations(200);
+// Qt's pool threads scale the globe: the whole process's processor time counts.
+BENCHMARK(BM_ClockPageSecond)->Unit(benchmark::kMillisecond)->Iterations(200)->MeasureProcessCPUTime();
 
 void BM_ClockPagePaintOnly(benchmark::State& state)
 {
@@ -75,7 +86,7 @@ void BM_ClockPagePaintOnly(benchmark::State& state)
     if (bench::skipWithout(state, page)) return;
     for (auto _ : state) page->repaint();
 }
-BENCHMARK(BM_ClockPagePaintOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClockPagePaintOnly)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 void BM_ClockPageTickSameSecond(benchmark::State& state)
 {
@@ -91,15 +102,19 @@ void BM_ClockPageHourlyRebuild(benchmark::State& state)
     TclockPage* page = clockPage();
     if (bench::skipWithout(state, page)) return;
     SYSTEMTIME t = bench::moment();
+    int rebuilt = 0;
     for (auto _ : state) {
-        // a new hour each round: the whole dial
-        t.wHour = t.wHour == 22 ? 23 : 22;
+        // an hour the page has not drawn yet each round: the whole dial
+        nextHour(t);
         sunBase->setGmt(t);
+        const int shown = page->fancy->hour;
         page->doMoment(nullptr);
         page->repaint();
+        rebuilt += page->fancy->hour != shown;
     }
+    state.counters["new_hours"] = rebuilt;   // equals the iterations: each round drew the whole dial
 }
-BENCHMARK(BM_ClockPageHourlyRebuild)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClockPageHourlyRebuild)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 } // namespace
 

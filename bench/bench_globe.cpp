@@ -46,7 +46,7 @@ void BM_GlobeRedraw(benchmark::State& state)
         benchmark::DoNotOptimize(d.picture().constBits());
     }
 }
-BENCHMARK(BM_GlobeRedraw)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GlobeRedraw)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 void BM_GlobeTexture(benchmark::State& state)
 {
@@ -56,7 +56,7 @@ void BM_GlobeTexture(benchmark::State& state)
         benchmark::DoNotOptimize(d.picture().constBits());
     }
 }
-BENCHMARK(BM_GlobeTexture)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GlobeTexture)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 void BM_GlobeRim(benchmark::State& state)
 {
@@ -67,7 +67,7 @@ void BM_GlobeRim(benchmark::State& state)
         benchmark::DoNotOptimize(d.picture().constBits());
     }
 }
-BENCHMARK(BM_GlobeRim)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GlobeRim)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 void BM_GlobeDialAndSky(benchmark::State& state)
 {
@@ -78,7 +78,7 @@ void BM_GlobeDialAndSky(benchmark::State& state)
         benchmark::DoNotOptimize(d.picture().constBits());
     }
 }
-BENCHMARK(BM_GlobeDialAndSky)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GlobeDialAndSky)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 } // namespace
 

@@ -23,6 +23,12 @@ struct TsunBaseAccess {
     static void terminatorMask(TsunBase& s, QImage& m, double d) { s.terminatorMask(m, d); }
     static void buildZoneHitmap(TsunBase& s) { s.buildZoneHitmap(); }
     static void buildZoneTint(TsunBase& s) { s.buildZoneTint(); }
+    // The minute's reading of the offsets without the tint, which it redraws only on a change.
+    static void readZoneOffsets(TsunBase& s)
+    {
+        s.readZoneOffsets();
+        s.updateHomeOffset();
+    }
     // A new minute moves the masks: their shifted copies are made again.
     static void newMinute(TsunBase& s) { s.fmonoOf = s.fupOf = {}; }
 };
@@ -103,7 +109,7 @@ TsunBase* clockState()
 
 // The yardstick, in the same run: the minute's work is read as a multiple of it.
 void BM_ReferenceBlend(benchmark::State& state) { bench::referenceBlend(state); }
-BENCHMARK(BM_ReferenceBlend)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReferenceBlend)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 void BM_Stage1(benchmark::State& state)
 {
@@ -113,7 +119,7 @@ void BM_Stage1(benchmark::State& state)
         benchmark::DoNotOptimize(s->daybm.constBits());
     }
 }
-BENCHMARK(BM_Stage1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Stage1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 // Stage 1 after new clouds came in: the month's image clouded again.
 void BM_Stage1NewClouds(benchmark::State& state)
@@ -132,7 +138,7 @@ void BM_Stage1NewClouds(benchmark::State& state)
     freeAndNil(s->daymem);
     QFile::remove(s->fcloudfile);
 }
-BENCHMARK(BM_Stage1NewClouds)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Stage1NewClouds)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 void BM_Stage2(benchmark::State& state)
 {
@@ -143,7 +149,7 @@ void BM_Stage2(benchmark::State& state)
         benchmark::DoNotOptimize(s->daybm.constBits());
     }
 }
-BENCHMARK(BM_Stage2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Stage2)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 void BM_Stage3(benchmark::State& state)
 {
@@ -155,7 +161,7 @@ void BM_Stage3(benchmark::State& state)
         benchmark::DoNotOptimize(s->daybm.constBits());
     }
 }
-BENCHMARK(BM_Stage3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Stage3)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 
 // A declination not in the cache: the mask drawn from the horizon circle and stored.
@@ -173,7 +179,7 @@ void BM_NewMask(benchmark::State& state)
         benchmark::DoNotOptimize(mask.constBits());
     }
 }
-BENCHMARK(BM_NewMask)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NewMask)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 // A declination that is in the cache.
 void BM_CachedMask(benchmark::State& state)
@@ -185,7 +191,7 @@ void BM_CachedMask(benchmark::State& state)
         benchmark::DoNotOptimize(mask.constBits());
     }
 }
-BENCHMARK(BM_CachedMask)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CachedMask)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 // The zone hit bitmap drawn from the zones table (and stored for the next run).
 void BM_ZoneHitBitmap(benchmark::State& state)
@@ -197,7 +203,7 @@ void BM_ZoneHitBitmap(benchmark::State& state)
         benchmark::DoNotOptimize(s->hitbm.constBits());
     }
 }
-BENCHMARK(BM_ZoneHitBitmap)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZoneHitBitmap)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 // The same at a start that finds it stored: the zones read for their signature, the bitmap loaded.
 void BM_ZoneHitBitmapCached(benchmark::State& state)
@@ -208,7 +214,7 @@ void BM_ZoneHitBitmapCached(benchmark::State& state)
         benchmark::DoNotOptimize(s->hitbm.constBits());
     }
 }
-BENCHMARK(BM_ZoneHitBitmapCached)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZoneHitBitmapCached)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 // The zone tint, redrawn when an offset changes.
 void BM_ZoneTint(benchmark::State& state)
@@ -219,18 +225,19 @@ void BM_ZoneTint(benchmark::State& state)
         benchmark::DoNotOptimize(s->tzBm.constBits());
     }
 }
-BENCHMARK(BM_ZoneTint)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZoneTint)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
-// The zone offsets, read once a minute.
+// The zone offsets, read once a minute (the tint is BM_ZoneTint: the minute redraws it only when
+// an offset changed).
 void BM_ZoneOffsets(benchmark::State& state)
 {
     TsunBase* s = clockState();
     for (auto _ : state) {
-        s->computeZoneOffsets();
+        TsunBaseAccess::readZoneOffsets(*s);
         benchmark::DoNotOptimize(s->tzdiff.count());
     }
 }
-BENCHMARK(BM_ZoneOffsets)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZoneOffsets)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 } // namespace
 

@@ -1,12 +1,18 @@
-// The world map page at 1920 x 1080: one second's work in steady state (an ordinary second:
-// the time strip, the clock's hands and the panel) and the page bitmap redrawn at second 0
-// with the map's stages already prepared. Runs on a copy of the generated data (build/data).
+// The world map page laid out as the running program lays it out on a 1920 x 1080 screen (a wide
+// screen's map band, the page under the tab strip): one second's work in steady state (an
+// ordinary second: the time strip, the clock's hands and the panel) and the page bitmap redrawn
+// at second 0 with the map's stages already prepared. Runs on a copy of the generated data
+// (build/data).
 #include "i_base.h"
 #include "i_date.h"
 #include "s_Map.h"
 #include "s_base.h"
 #include "s_locations.h"
 #include "bench_support.h"
+#include "i_Tabs.h"
+#include "quorvelmain.h"
+#include "s_Map_clock.h"
+#include "s_Map_panel.h"
 #include <QApplication>
 #include <benchmark/benchmark.h>
 
@@ -24,13 +30,20 @@ TsunMap* mapPage()
     const QString home = bench::startServices("bench_mappage");
     if (!dateMan) dateMan = new TdateMan();
     if (!bench::installGeneratedData(home)) return nullptr;
+    os->setFontMagnification(mainMagnification(1080));   // the fonts (and the tab strip) of the program
     sunBase = new TsunBase;
     sunBase->setGmt(bench::moment());
     sunBase->TZopacity = 30;
+    // as the program decides it for a 16:9 screen: the map band without the polar caps, and
+    // the bottom strip with the clock, the panel and the globe below it
+    sunBase->isWide = true;
     bench::addPlaces(sunBase->locations());
     page = new TsunMap(nullptr);
-    page->resize(1920, 1080);
-    page->show();
+    // the page sits in the tab strip that fills the window, as in the program
+    auto* tabs = new widgets::Ttabs(nullptr);
+    tabs->setGeometry(0, 0, 1920, 1080);
+    tabs->add(QStringLiteral("Map"))->setPage(page);
+    tabs->show();
     QCoreApplication::processEvents();
     sunBase->finished();
     page->Redraw();
@@ -41,11 +54,21 @@ void BM_MapPageSecond(benchmark::State& state)
 {
     TsunMap* page = mapPage();
     if (bench::skipWithout(state, page)) return;
+    TbottomStrip* strip = page->bottomStrip;
+    if (bench::skipWithout(state, strip && strip->splash && strip->clock && strip->splash->isVisible() &&
+                                      strip->splash->width() >= 100 && strip->splash->height() >= 100 ? strip : nullptr,
+                           "the panel is not laid out"))
+        return;
     page->initialized = true;
     dateMan->fsec = 17;
     for (auto _ : state) page->doSecond(nullptr);
+    // the sizes measured, to compare with the running program's
+    state.counters["clock_px"] = strip->clock->width();
+    state.counters["panel_w"] = strip->splash->width();
+    state.counters["panel_h"] = strip->splash->height();
 }
-BENCHMARK(BM_MapPageSecond)->Unit(benchmark::kMillisecond);
+// Qt's pool threads share the scaling: the whole process's processor time counts.
+BENCHMARK(BM_MapPageSecond)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 void BM_MapPageRedraw(benchmark::State& state)
 {
@@ -54,7 +77,7 @@ void BM_MapPageRedraw(benchmark::State& state)
     sunBase->finished();
     for (auto _ : state) page->Redraw();
 }
-BENCHMARK(BM_MapPageRedraw)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MapPageRedraw)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 } // namespace
 

@@ -1,12 +1,14 @@
 // The per-second work of two parts of the map page's bottom strip at the sizes they get on a
-// 1920 x 1080 screen: the analogue clock's hands over its cached face (260 px square), and the
-// astronomical panel drawn anew (1100 x 230). Runs on a copy of the generated data (build/data)
+// 1920 x 1080 screen (those bench_mappage reports from the page as the program lays it out): the
+// analogue clock's hands over its cached face (357 px square), and the astronomical panel drawn
+// anew (1204 x 321), with the program's fonts. Runs on a copy of the generated data (build/data)
 // when it is there (the shipped moon picture), else on an empty map database.
 #include "bench_support.h"
 #include "i_base.h"
 #include "i_date.h"
 #include "s_Map_clock.h"
 #include "s_Map_panel.h"
+#include "quorvelmain.h"
 #include "s_base.h"
 #include <benchmark/benchmark.h>
 
@@ -17,6 +19,7 @@ TsunBase* clockState()
     static TsunBase* s = nullptr;
     if (s) return s;
     bench::installGeneratedData(bench::startServices("bench_mappage_parts"));
+    os->setFontMagnification(mainMagnification(1080));
     s = new TsunBase;
     s->homePlace = QStringLiteral("GB|London");
     s->setHomeTZid(QStringLiteral("GBR"));
@@ -32,24 +35,24 @@ void BM_ClockSecond(benchmark::State& state)
 {
     TsunBase* s = clockState();
     Tanalogue clock(nullptr);
-    clock.resize(260, 260);
+    clock.resize(357, 357);
     clock.show();
     const TDateTime t0 = s->GMTdt();
     int i = 0;
     for (auto _ : state) clock.setTime(t0 + (i++ % 86400) / 86400.0);
 }
-BENCHMARK(BM_ClockSecond)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClockSecond)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 // The face, drawn when the control is sized and on each tick while a fixed time is shown.
 void BM_ClockFace(benchmark::State& state)
 {
     clockState();
     Tanalogue clock(nullptr);
-    clock.resize(260, 260);
+    clock.resize(357, 357);
     clock.show();
     for (auto _ : state) clock.redrawface();
 }
-BENCHMARK(BM_ClockFace)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClockFace)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 // The panel's second: the ten lines with the sun and the moon computed for home; sunrise and the
 // next moon event come from the panel's cache, as in every second but the first of a day.
@@ -57,11 +60,11 @@ void BM_PanelRedraw(benchmark::State& state)
 {
     clockState();
     Tsplash panel(nullptr);
-    panel.resize(1100, 230);
+    panel.resize(1204, 321);
     panel.show();
     for (auto _ : state) panel.redraw();
 }
-BENCHMARK(BM_PanelRedraw)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PanelRedraw)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 } // namespace
 

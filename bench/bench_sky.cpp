@@ -65,13 +65,13 @@ void drawAt(benchmark::State& state, const SYSTEMTIME& t, const char* png)
 }
 
 void BM_SkyNight(benchmark::State& state) { drawAt(state, bench::moment(), "sky-night.png"); }
-BENCHMARK(BM_SkyNight)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SkyNight)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 void BM_SkyDay(benchmark::State& state) { drawAt(state, noon(), "sky-day.png"); }
-BENCHMARK(BM_SkyDay)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SkyDay)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 void BM_SkyTwilight(benchmark::State& state) { drawAt(state, dusk(), "sky-twilight.png"); }
-BENCHMARK(BM_SkyTwilight)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SkyTwilight)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 } // namespace
 

@@ -82,11 +82,11 @@ void compose(benchmark::State& state, const QSize& screen)
 }
 
 void BM_ComposeWallpaper1920(benchmark::State& state) { compose(state, QSize(1920, 1080)); }
-BENCHMARK(BM_ComposeWallpaper1920)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ComposeWallpaper1920)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 // A screen of another width: the map is fitted (scaled) first.
 void BM_ComposeWallpaper2560(benchmark::State& state) { compose(state, QSize(2560, 1440)); }
-BENCHMARK(BM_ComposeWallpaper2560)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ComposeWallpaper2560)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 // The seven mini clocks of a new minute on the fitted map.
 void BM_MiniClocks(benchmark::State& state)
@@ -101,11 +101,11 @@ void BM_MiniClocks(benchmark::State& state)
         benchmark::DoNotOptimize(bm.constBits());
     }
 }
-BENCHMARK(BM_MiniClocks)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MiniClocks)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 // The yardstick, in the same run: the minute's work is read as a multiple of it.
 void BM_ReferenceBlend(benchmark::State& state) { bench::referenceBlend(state); }
-BENCHMARK(BM_ReferenceBlend)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReferenceBlend)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 // Seconds 45, 50, 55 and 0 together: everything the map costs in a minute.
 void BM_WallpaperMinute(benchmark::State& state)
@@ -126,7 +126,7 @@ void BM_WallpaperMinute(benchmark::State& state)
         benchmark::DoNotOptimize(file.constData());
     }
 }
-BENCHMARK(BM_WallpaperMinute)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WallpaperMinute)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 } // namespace
 

@@ -67,7 +67,7 @@ void BM_GlobeWarp(benchmark::State& state)
     }
     state.counters["triangles"] = double(tris.size());
 }
-BENCHMARK(BM_GlobeWarp)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GlobeWarp)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 }  // namespace
 

@@ -9,6 +9,10 @@
 # With MEASURE_TICKER=1 the news ticker is on, scrolling a feed of 30 titles served on
 # 127.0.0.1 by python3 for the run.
 #
+# In the same run and on the same screen the peer sun clock (sunclock -map, a 1920 x 960 map
+# window; installed from the benchmarks' package list in setup.sh) is measured the same way, and
+# the table at the end gives our figures, the peer's and their ratios.
+#
 # With 0 seconds only the start is measured. Needs Xvfb, xprop and xwd (package x11-apps) and
 # python3 (to read the screen dumps).
 #
@@ -26,7 +30,8 @@ MEASURE_TOOLS="Xvfb xprop xwd python3"
 source "$TOP/bench/measure_common.sh"
 
 # Whether the screen shows a map: many colours in the band where the map page draws it (an
-# empty window is one colour, the date strip and text a few).
+# empty window is one colour, the date strip and text a few). The argument is how many: our
+# shaded picture has hundreds, the peer's flat-coloured map some fifty.
 cat >"$WORK/drawn.py" <<'PY'
 import struct, sys
 d = sys.stdin.buffer.read()
@@ -42,9 +47,10 @@ for y in range(ht // 10, ht // 2, 9):
     row = y * bpl
     for x in range(0, w, 11):
         seen.add(px[row + 4 * x:row + 4 * x + 3])
-sys.exit(0 if len(seen) > 100 else 1)
+sys.exit(0 if len(seen) > int(sys.argv[1]) else 1)
 PY
-map_drawn() { xwd -display "$DISP" -root -silent 2>/dev/null | python3 "$WORK/drawn.py"; }
+map_drawn() { xwd -display "$DISP" -root -silent 2>/dev/null | python3 "$WORK/drawn.py" 100; }
+peer_map_drawn() { xwd -display "$DISP" -root -silent 2>/dev/null | python3 "$WORK/drawn.py" 20; }
 
 # Starts the program and waits for the first map; the seconds it took go to WAITED.
 WAITED=""
@@ -100,8 +106,22 @@ fi
 start_and_wait
 echo "start:    first map after ${WAITED} s (warm caches)"
 echo "          ${CPU_AT} s of processor time till then"
+OURS_WAITED="$WAITED" OURS_CPU_AT="$CPU_AT"
 if [ "$SECONDS_TO_RUN" -le 0 ]; then
   stop_program
-  exit 0
+else
+  measure_steady "on the map page"
 fi
-measure_steady "on the map page"
+OURS_CPU="$STEADY_CPU" OURS_RSS="$STEADY_RSS"
+
+# The peer's map window covers the band the check looks at, as our page does.
+run_peer peer_map_drawn "map" -map -mapgeom 1920x960+0+0
+
+echo
+ratio_head
+ratio_line "start to the first map" "$OURS_WAITED" "$PEER_WAITED" s
+ratio_line "processor time till then" "$OURS_CPU_AT" "$PEER_CPU_AT" s
+if [ "$SECONDS_TO_RUN" -gt 0 ]; then
+  ratio_line "CPU, map page" "$OURS_CPU" "$PEER_CPU" "%"
+  ratio_line "resident memory (average)" "$OURS_RSS" "$PEER_RSS" MB
+fi

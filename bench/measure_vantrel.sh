@@ -6,7 +6,13 @@
 #
 #   bench/measure_vantrel.sh [seconds] [program]     (defaults: 180, build/vantrel)
 #
-# With 0 seconds only the start is measured.
+# In the same run and on the same screen the peer sun clock (sunclock -screensaver, which draws
+# its 1920 x 960 map on the root window; installed from the benchmarks' package list in
+# setup.sh) is measured first, the same way, and the table at the end gives our figures, the
+# peer's and their ratios.
+#
+# With 0 seconds only the start is measured. Needs Xvfb, xprop, xwd (package x11-apps) and
+# python3 (to read the peer's screen dumps).
 #
 # Runs with a private home (settings, caches, user database) in a temporary folder, so the
 # user's own files are never touched. A short warm-up run first fills the caches; the figures
@@ -18,7 +24,7 @@ SECONDS_TO_RUN="${1:-180}"
 PROGRAM="$(realpath "${2:-$TOP/build/vantrel}")"
 SIZE="${MEASURE_SCREEN:-1920x1080x24}"
 
-MEASURE_TOOLS="Xvfb xprop"
+MEASURE_TOOLS="Xvfb xprop xwd python3"
 source "$TOP/bench/measure_common.sh"
 
 root_pixmap() { xprop -display "$DISP" -root _XROOTPMAP_ID 2>/dev/null | sed -n 's/.*# \(0x[0-9a-f]*\).*/\1/p'; }
@@ -46,8 +52,31 @@ start_and_wait() {
   return 1
 }
 
-echo "program:  $PROGRAM"
+# The peer first, on the screen's bare root: it writes its map there and sets no root property,
+# so its first picture is seen in a screen dump (colours of a map where the weave was).
+cat >"$WORK/drawn.py" <<'PY'
+import struct, sys
+d = sys.stdin.buffer.read()
+if len(d) < 100:
+    sys.exit(1)
+h = struct.unpack('>25I', d[:100])
+size, w, ht, bpp, bpl, ncolors = h[0], h[4], h[5], h[11], h[12], h[19]
+if bpp != 32:
+    sys.exit(1)
+px = d[size + 12 * ncolors:]
+seen = set()
+for y in range(ht // 4, 3 * ht // 4, 9):
+    row = y * bpl
+    for x in range(0, w, 11):
+        seen.add(px[row + 4 * x:row + 4 * x + 3])
+sys.exit(0 if len(seen) > 20 else 1)
+PY
+root_drawn() { xwd -display "$DISP" -root -silent 2>/dev/null | python3 "$WORK/drawn.py"; }
 echo "screen:   $SIZE on $DISP"
+run_peer root_drawn "background" -screensaver -fixedrootpos -mapgeom 1920x960+0+60
+echo
+
+echo "program:  $PROGRAM"
 start_and_wait ""
 sleep 2
 stop_program
@@ -58,6 +87,15 @@ echo "start:    first background after ${WAITED} s (warm caches)"
 echo "          ${CPU_AT} s of processor time till then"
 if [ "$SECONDS_TO_RUN" -le 0 ]; then
   stop_program
-  exit 0
+else
+  measure_steady "after the first background"
 fi
-measure_steady "after the first background"
+
+echo
+ratio_head
+ratio_line "start to first background" "$WAITED" "$PEER_WAITED" s
+ratio_line "processor time till then" "$CPU_AT" "$PEER_CPU_AT" s
+if [ "$SECONDS_TO_RUN" -gt 0 ]; then
+  ratio_line "CPU" "$STEADY_CPU" "$PEER_CPU" "%"
+  ratio_line "resident memory (average)" "$STEADY_RSS" "$PEER_RSS" MB
+fi
