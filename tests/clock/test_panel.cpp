@@ -96,6 +96,7 @@ protected:
 TEST_F(PanelTest, TenLinesForHomeAndNow)
 {
     state();
+    PointLocale points;   // the expected lines are written with a decimal point
     Tsplash panel(nullptr);
     const QStringList l = drawn(panel);
     ASSERT_EQ(l.size(), 10);
@@ -331,3 +332,4 @@ TEST_F(PanelTest, AtTheStripSizeNothingIsCutOff)
 }
 
 #include "test_panel.moc"
+#include "comma_locale.h"

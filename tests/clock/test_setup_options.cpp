@@ -16,6 +16,7 @@
 #include "s_setup.h"
 #include "s_setup_options.h"
 #include "savedenv.h"
+#include "comma_locale.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -361,6 +362,7 @@ TEST_F(SetUpOptions, LabelBoxesActOnThePlaces)
 
 TEST_F(SetUpOptions, FeedEditsWriteTheAddressAtEveryKeyAndOnlyNumericIntervals)
 {
+    PointLocale points;   // the interval is typed with a decimal point
     state({{"with rss", "yes"}, {"rss reload interval", "3"}});
     TsetUpMap* p = mapPage();
     ASSERT_NE(p->rssEdit, nullptr);

@@ -5,6 +5,7 @@
 #include "i_Edit_hint.h"
 #include "i_Edit_slider.h"
 #include "i_Edit_wait.h"
+#include "comma_locale.h"
 
 using namespace fieldstest;
 using widgets::Tslider;
@@ -48,6 +49,7 @@ struct SliderWindow : Window {
 TEST(Tslider, ValueTextsByFormat)
 {
     service();
+    PointLocale points;   // the texts below are written with a decimal point
     Tslider s(nullptr);
     struct Case {
         int format, decplaces;
@@ -161,6 +163,7 @@ TEST(Tslider, DragStaysOnTheBar)
 TEST(Tslider, HintShowsTheValueUnderTheMouse)
 {
     SliderWindow sw;
+    PointLocale points;   // the hints below are written with a decimal point
     sw.s.max = 10;
     const int x = sw.s.barRight() / 3;
     moveTo(&sw.s, QPoint(x, 8), Qt::NoButton);

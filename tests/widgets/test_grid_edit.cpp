@@ -8,6 +8,7 @@
 #include "i_Edit_menu.h"
 #include "i_base.h"
 #include "i_units.h"
+#include "comma_locale.h"
 
 #include <QCursor>
 #include <QDropEvent>
@@ -160,6 +161,7 @@ TEST(GridEdit, ShiftClickSelectsTheSpan)
 TEST(GridEdit, LengthsTravelInMetres)
 {
     fieldstest::service();
+    PointLocale points;   // typed with a decimal point
     ASSERT_NE(units, nullptr);
     const int keep = units->LinearUnits;
     const int km = 1;   // kilometres

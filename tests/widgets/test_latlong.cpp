@@ -6,6 +6,7 @@
 #include "i_Edit_latlong.h"
 #include "test_base_support.h"
 #include "test_dialog_support.h"
+#include "comma_locale.h"
 
 using namespace widgets;
 using namespace dialogtest;
@@ -39,6 +40,7 @@ TEST(TPickLatLong, AnAngleSplitsIntoThousandthsOfASecond)
 
 TEST(TPickLatLong, TheTextInEachNotation)
 {
+    PointLocale points;   // the texts below are written with a decimal point
     Page page;
     TPickLatLong p(&page.w);
     struct Case {
@@ -87,6 +89,7 @@ struct OpenPicker {
 
 TEST(TPickLatLong, TypingInEachEditKeepsTheOthersConsistent)
 {
+    PointLocale points;   // typed with a decimal point
     OpenPicker o(true, 10.5);
     Watchdog dog;
     QPoint openedAt;
