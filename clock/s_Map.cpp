@@ -171,15 +171,7 @@ TsunMap::TsunMap(QWidget* aowner) : QWidget(aowner)
     bottomStrip = new TbottomStrip(this);
     bottomStrip->setMap(this);
     hitbox = -1;
-    if (sunBase && sunBase->isWide && !sunBase->justMap) {
-        minLat = -58;
-        MaxLat = 72;
-        withTopStrip = false;
-    } else {
-        minLat = -90;
-        MaxLat = 90;
-        withTopStrip = true;
-    }
+    setBand(sunBase && sunBase->isWide);
     locations = sunBase ? sunBase->locations() : nullptr;
     Redraw();
 }
@@ -277,11 +269,33 @@ void TsunMap::doSecond(QObject*)
 
 void TsunMap::resizeEvent(QResizeEvent*) { FrameResize(); }
 
+// Wide mode shows 72 N to 58 S without the date strip, so that a window wider than 4:3 keeps
+// room for the bottom strip; otherwise the whole world under the date strip.
+void TsunMap::setBand(bool wide)
+{
+    if (sunBase) sunBase->isWide = wide;
+    if (wide && !(sunBase && sunBase->justMap)) {
+        minLat = -58;
+        MaxLat = 72;
+        withTopStrip = false;
+    } else {
+        minLat = -90;
+        MaxLat = 90;
+        withTopStrip = true;
+    }
+}
+
+bool TsunMap::wideWindow(QSize window) { return window.height() > 0 && window.width() * 3 > window.height() * 4; }
+
 void TsunMap::FrameResize()
 {
     if (height() < 100) return;
     try {
         const int W = width(), H = height();
+        // By the shape of the window the page is in, not the screen's: a 4:3 window on a wide
+        // screen is laid out as 4:3.
+        const bool wide = wideWindow(window() ? window()->size() : size());
+        if (!sunBase || wide != sunBase->isWide) setBand(wide);
         const int h = roundEven((MaxLat - minLat) / 360.0 * W);
         int top = 0;
         if (withTopStrip) {

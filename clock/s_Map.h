@@ -49,6 +49,8 @@ public:
     double minLat = -90, MaxLat = 90;
     bool centreOnHome = false;
     bool withTopStrip = true;
+    // A window wider than 4:3: the page shows the wide band (72 N to 58 S, no date strip).
+    static bool wideWindow(QSize window);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -57,6 +59,7 @@ private:
     friend class TmapBox;
     friend struct TsunMapAccess;
     void FrameResize();
+    void setBand(bool wide);                   // the latitudes and the date strip of a mode
     void PaintBox1Paint(QPainter& canvas);
     void PaintBox1MouseMove(int X, int Y);
     void PaintBox1MouseUp(Qt::MouseButton button);
@@ -93,7 +96,7 @@ protected:
 
 private:
     friend struct TsunMapAccess;
-    struct Drawn { QString text; int x; };
+    struct Drawn { QString text; int x, w; };   // a text as drawn: its left end and width
     void drawHalf(QPainter& canvas, int x0, const QString& left, const QString& right, TColor fill);
     QImage bm;
     std::vector<Drawn> ftexts;                 // the texts of the last redraw and where they start

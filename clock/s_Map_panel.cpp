@@ -207,7 +207,9 @@ void Tsplash::drawLines(QPainter& canvas, const QRect& R)
     const int B = R.bottom() + 1, T = R.top();
     const int design = os->gp(202) > 0 ? os->gp(202) : 202;
     auto s = [&](int n) { return roundEven(double(B) / design * os->gp(n)); };
-    double small = std::max(1, (B - T) / 22), large = std::max(1, (B - T) / 18);
+    // Never below the interface font: a short panel (a 4:3 window) made them too small to read.
+    const double floor = std::max(1, os->fontsize());
+    double small = std::max<double>(floor, (B - T) / 22), large = std::max<double>(floor * 22 / 18, (B - T) / 18);
     const int room = R.width() - 2 * s(6);
     // (text widths follow the size only roughly, so the fit is measured again)
     for (int pass = 0; pass < 3 && room > 0; ++pass) {
@@ -216,10 +218,13 @@ void Tsplash::drawLines(QPainter& canvas, const QRect& R)
             canvas.setFont(makeFont(os->fontname(), l.large ? large : small));
             widest = std::max(widest, canvasTextWidth(&canvas, l.text));
         }
-        if (widest <= room) break;
-        small *= double(room) / widest;
-        large *= double(room) / widest;
+        if (widest <= room || small <= floor) break;
+        const double k = std::max(double(room) / widest, floor / small);
+        small *= k;
+        large *= k;
     }
+    fsmall = small;
+    flarge = large;
 
     const TColor main = sunBase->backFontcolour();
     const TColor dim = Tos::FadeColour(main, sunBase->backcolour, 50);

@@ -20,6 +20,10 @@ public:
     QString url() const { return furl; }
     void setUrl(const QString& value);
     void setMap(TsunMap* value) { map = value; }
+    // The font sizes (points) of the ordinary and the larger lines as last drawn.
+    double smallFont() const { return fsmall; }
+    double largeFont() const { return flarge; }
+    const QStringList& lines() const { return flines; }   // as last drawn, top first
     // The maker's web site: the address a new panel opens, until the setting "url" gives another.
     static QString defaultUrl();
 
@@ -50,4 +54,5 @@ private:
     double lat = 0, flong = 0;
     double sunriseTime = 0, sunsetTime = 0;
     QStringList flines;                    // the lines as last drawn, top first
+    double fsmall = 0, flarge = 0;         // their two font sizes (points) as last drawn
 };

@@ -21,11 +21,14 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace {
 
 QColor qc(TColor c) { return QColor(toQRgb(c)); }
+
+constexpr double kDialShare = 0.3;   // the widest share of the bottom strip a dial may take
 
 int readInt(const QString& key, int defaultValue)
 {
@@ -73,24 +76,28 @@ void TtopStrip::drawHalf(QPainter& canvas, int x0, const QString& left, const QS
     canvas.setClipRect(QRect(x0 + 1, 0, x1 - x0 - 1, H - 1));
     canvas.setPen(qc(fontcolour));
     int x = x0 + s(3);
+    // where the left text ends: the right text must start beyond it, not only inside the strip
+    int leftEnd = INT_MIN;
     if (x + canvasTextWidth(&canvas, left) > 0) {
         setTextAlign(&canvas, TA_LEFT | TA_TOP);
         fontMan->TopTextOut(&canvas, std::max(x, 0), s(3), left);
-        ftexts.push_back({left, std::max(x, 0)});
+        const int lw = canvasTextWidth(&canvas, left);
+        ftexts.push_back({left, std::max(x, 0), lw});
+        leftEnd = std::max(x, 0) + lw;
     }
     QString text = right;
     int tw = canvasTextWidth(&canvas, text);
     if (W - x > os->gp(100) && x - tw < W) {
-        int anchor = x1 - s(3);
-        if (anchor - tw < 0 && text.contains(QLatin1Char(','))) {
+        const int anchor = std::min(x1 - s(3), W);
+        const int room = leftEnd == INT_MIN ? 0 : std::max(0, leftEnd + std::max(s(8), 4));
+        if (anchor - tw < room && text.contains(QLatin1Char(','))) {
             text = text.left(text.indexOf(QLatin1Char(',')));
             tw = canvasTextWidth(&canvas, text);
         }
-        if (anchor - tw >= 0) {
-            anchor = std::min(anchor, W);
+        if (anchor - tw >= room) {
             setTextAlign(&canvas, TA_RIGHT | TA_TOP);
             fontMan->TopTextOut(&canvas, anchor, s(3), text);
-            ftexts.push_back({text, anchor - tw});
+            ftexts.push_back({text, anchor - tw, tw});
         }
     }
     canvas.setClipping(false);
@@ -191,6 +198,12 @@ void TtimeStrip::redraw()
             QPainter canvas(&bm);
             canvas.setRenderHint(QPainter::TextAntialiasing);
             canvas.setFont(makeFont(os->fontname(), std::max(1, roundEven(bm.height() * 0.5))));
+            // a strip narrower than the line: the font shrinks until it fits, rather than lose
+            // both ends of the line
+            const int room = bm.width() - bm.height() / 2;
+            const int tw = canvasTextWidth(&canvas, text);
+            if (tw > room && room > 0)
+                canvas.setFont(makeFont(os->fontname(), std::max(1.0, fontSize(&canvas) * room / tw)));
             canvas.setBackgroundMode(Qt::TransparentMode);
             canvas.setPen(qc(sunBase->backFontcolour()));
             setTextAlign(&canvas, TA_CENTER | TA_TOP);
@@ -285,7 +298,9 @@ void TbottomStrip::layoutChildren()
         const int W = width(), H = height();
         const int th = timestrip->height();
         const int a = rss->isVisibleTo(this) ? (os ? os->gp(15) : 15) : 0;
-        const int side = std::max(0, H - a);
+        // The dials are squares as high as the strip, but on a tall strip (a 4:3 or 5:4 window)
+        // no wider than 0.3 of it each, so the panel between them keeps the room its lines need.
+        const int side = std::max(0, std::min(H - a, roundEven(W * kDialShare)));
         clock->setGeometry(0, 0, side, side);
         const int b = side;
         globe->setGeometry(W - side, 0, side, side);

@@ -413,7 +413,9 @@ void TsunBase::drawMark(QImage& bm, double maxLat, double lon, double lat, TColo
     QPainter canvas(&bm);
     canvas.setPen(QColor(Qt::black));
     canvas.setBrush(QColor(toQRgb(colour)));
-    canvas.setFont(makeFont(os->fontname(), 11));
+    // 11 points, larger with the map's magnification (the page sets it by its width while it
+    // draws), so the words grow with a large map like the place labels
+    canvas.setFont(makeFont(os->fontname(), std::max(11, os->fontsize(11.0))));
     canvas.setBackgroundMode(Qt::TransparentMode);
     setTextAlign(&canvas, TA_CENTER | TA_TOP);
     const QString text = os->wd(QStringLiteral("brivane"), word);

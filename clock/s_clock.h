@@ -144,8 +144,16 @@ struct TclockPageLayout {
     // The top of entry i's name.
     int rowTop(int i) const;
     int firstTop = 0;
+    double listPoints = 0;     // font of the list and of home's date line (points)
+    double timePoints = 0;     // font of home's time and name (points)
+    int lineGap = 0;           // from the first caption line's top to the second's
+    int captionHeight = 0;     // from the first caption line's top to the second's foot
 };
 TclockPageLayout clockPageLayout(int W, int H, bool wideformat, bool withList, int entries);
+// The page is wide (two columns, the clock centred) when it is more than 1.5 times as wide as high.
+bool clockPageWide(int W, int H);
+// Design pixels to page pixels: the captions' and the list's sizes follow the page's height.
+double clockPageScale(int H);
 
 // One line of the place list.
 struct TclockEntry {

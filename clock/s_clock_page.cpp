@@ -17,7 +17,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
-#include <QScreen>
 #include <algorithm>
 #include <cmath>
 #include <exception>
@@ -71,6 +70,17 @@ int TclockPageLayout::rowTop(int i) const
     return i < rowsLeft ? firstTop + spacingLeft * i : firstTop + spacingRight * (i - rowsLeft);
 }
 
+bool clockPageWide(int W, int H) { return H > 0 && double(W) / H > 1.5; }
+
+double clockPageScale(int H)
+{
+    // Design pixels of a 1080-pixel page drawn at the interface magnification of such a screen
+    // (1.5), and in proportion to the page's height: the same picture on every size, whatever
+    // the magnification (which grows with the screen too, so counting both made the captions
+    // of a 2160-pixel page run off its foot).
+    return 1.5 * std::max(0.7, H / 1080.0);
+}
+
 TclockPageLayout clockPageLayout(int W, int H, bool wideformat, bool withList, int entries)
 {
     TclockPageLayout L;
@@ -78,6 +88,23 @@ TclockPageLayout clockPageLayout(int W, int H, bool wideformat, bool withList, i
     if (a <= 0 || H <= 0) return L;
     L.clockWidth = withList ? std::min(roundEven(H * 0.9), a) : H;
     L.clock = clockOrigin(W, H, L.clockWidth, wideformat, withList);
+    // Home's captions: the time and name, then the date line; their sizes by the page's scale,
+    // never below the interface font.
+    const double k = clockPageScale(H);
+    const double dpiShare = 96.0 / std::max(1, os ? os->fontDPI() : 96);
+    const double floor = os ? std::max(1, os->fontsize()) : 8;
+    L.listPoints = std::max(floor, k * 14 * dpiShare);
+    L.timePoints = std::max(floor, k * 24 * dpiShare);
+    L.lineGap = std::max(roundEven(k * 35), roundEven(L.timePoints * 96 / 72));
+    L.captionHeight = L.lineGap + roundEven(L.listPoints * 96 / 72 * 1.1);   // to the descenders' foot
+    const int below = L.captionHeight;
+    if (withList && L.clock.y() + L.clockWidth + 2 + below > H) {
+        // the clock gives up what the captions need
+        L.clockWidth = std::max(0, std::min(L.clockWidth, (H - below - 2) * 5 / 4 - H / 4));
+        while (L.clockWidth > 0 && clockOrigin(W, H, L.clockWidth, wideformat, withList).y() + L.clockWidth + 2 + below > H)
+            --L.clockWidth;
+        L.clock = clockOrigin(W, H, L.clockWidth, wideformat, withList);
+    }
     L.captionTop = L.clock.y() + L.clockWidth + 2;
     entries = std::max(0, entries);
     L.rowsLeft = wideformat ? entries / 2 : entries;
@@ -99,10 +126,6 @@ TclockPage::TclockPage(QWidget* aowner) : QWidget(aowner)
     fancy = new TfancyClock;
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);   // moves without a button, for the quit-on-move rule
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QSize s = screen->size();
-        wideformat = s.height() > 0 && double(s.width()) / s.height() > 1.5;
-    }
 }
 
 TclockPage::~TclockPage() { delete fancy; }
@@ -141,6 +164,8 @@ void TclockPage::reenter()
     BusyCursor busy;
     if (sunBase && !sunBase->useFixedTime && dateMan) sunBase->setGmt(dateMan->gmtSystemTime());
     const int W = width(), H = height();
+    // by the page's own shape: a 4:3 window on a wide screen keeps the 4:3 layout
+    wideformat = clockPageWide(W, H);
     const bool withList = sunBase && sunBase->locationsOnClock;
     const TclockPageLayout L = clockPageLayout(W, H, wideformat, withList, 0);
     if (L.clockWidth <= 0) return;
@@ -207,19 +232,19 @@ void TclockPage::drawList(QPainter& p, int x, int top)
 {
     if (!sunBase || !os || !fontMan || !dateMan) return;
     const int W = fbm.width(), H = fbm.height(), w = fancy->width();
-    const double c = std::max(0.7, H / 1080.0);
+    const std::vector<TclockEntry> list = entries();
+    const TclockPageLayout L = clockPageLayout(W, H, wideformat, true, int(list.size()));
+    const double c = clockPageScale(H);
     const QColor back = colourOf(sunBase->backcolour);
     const QColor ink = colourOf(sunBase->backFontcolour());
-    p.setFont(makeFont(os->fontname(), os->fontsize(c * 14)));
+    p.setFont(makeFont(os->fontname(), L.listPoints));
     p.setPen(ink);
     // everything but the clock
     p.fillRect(QRect(QPoint(0, 0), QPoint(x - 1, H - 1)), back);
     p.fillRect(QRect(QPoint(x + w, 0), QPoint(W - 1, H - 1)), back);
     p.fillRect(QRect(QPoint(0, top - 2), QPoint(W - 1, H - 1)), back);
 
-    const std::vector<TclockEntry> list = entries();
-    const TclockPageLayout L = clockPageLayout(W, H, wideformat, true, int(list.size()));
-    const int timeGap = gp(c * 20);
+    const int timeGap = roundEven(c * 20);
     for (int i = 0; i < int(list.size()); ++i) {
         const bool left = i < L.rowsLeft;
         setTextAlign(&p, left ? TA_LEFT : TA_RIGHT);
@@ -232,7 +257,7 @@ void TclockPage::drawList(QPainter& p, int x, int top)
     const TDateTime home = sunBase->LocalTime(sunBase->homeTZid());
     int yy, mo, d, h, mi, s;
     dateMan->DecodeDateTime(home, yy, mo, d, h, mi, s);
-    const int line2 = top + gp(c * 35);
+    const int line2 = top + L.lineGap;
     setTextAlign(&p, TA_RIGHT);
     fontMan->TopTextOut(&p, x + w, line2,
                         QStringLiteral("Day of year: ") + QString::number(fancy->dayofyear) + QStringLiteral("  Week: ") +
@@ -240,7 +265,7 @@ void TclockPage::drawList(QPainter& p, int x, int top)
     setTextAlign(&p, TA_LEFT);
     fontMan->TopTextOut(&p, x, line2, weekday(home) + QStringLiteral(", ") + dateMan->LongDateStr(yy, mo, d));
     QFont f = p.font();
-    f.setPointSize(std::max(1, os->fontsize(c * 24)));
+    f.setPointSizeF(L.timePoints);
     p.setFont(f);
     setTextAlign(&p, TA_RIGHT);
     fontMan->TopTextOut(&p, x + w, top, clockTime(home));

@@ -15,6 +15,7 @@
 #include "i_units.h"
 #include "i_warp.h"
 #include "s_base.h"
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -64,6 +65,7 @@ TglobeDial::~TglobeDial() = default;
 
 void TglobeDial::redraw()
 {
+    fit = controlFit;
     try {
         for (int s = 0; s <= 16; ++s)
             doStep(width(), height(), s);
@@ -125,12 +127,12 @@ QString TglobeDial::phaseText(double phase, bool waxing)
 void TglobeDial::drawGlobe(int width, int height)
 {
     bm = newBitmap(2 * width, 2 * height, 32);
-    r = 0.9 * width;
+    r = 0.9 * width * fit;
     if (bm.isNull())
         return;
     fillBitmap(bm, sunBase->backcolour);
     i_LL::Tortho ortho;
-    ortho.ER = 0.9 * width * 0.7;
+    ortho.ER = r * 0.7;
     ortho.setReflongitude(sunBase->homeLong() + offsetlong);
     ortho.setReflatitude(sunBase->homeLat());
     if (mini && !mini->isNull())
@@ -183,7 +185,7 @@ void TglobeDial::drapeTexture(i_LL::Tortho& ortho)
 // band next to the globe's rim is whitened most and the centre not at all.
 void TglobeDial::brightenRim(int step)
 {
-    const int c = roundEven((0.7 - 0.02 * step) * 0.45 * bm.width());
+    const int c = roundEven((0.7 - 0.02 * step) * 0.45 * fit * bm.width());
     const int mx = bm.width() / 2, my = bm.height() / 2;
     QImage mask = newMono(bm.width(), bm.height(), false);   // black: tinted
     // Row by row, the pixels whose centres lie inside the circle stay as they are.
@@ -202,7 +204,7 @@ void TglobeDial::brightenRim(int step)
 
 void TglobeDial::drawDial(int width)
 {
-    r = 0.9 * width;
+    r = 0.9 * width * fit;
     fcx = bm.width() / 2;
     fcy = bm.height() / 2;
     fq = 0;
@@ -335,7 +337,11 @@ void TglobeDial::label(QPainter& p, const QString& text, bool moon, double hours
 
 void TglobeDial::arcText(QPainter& p, const QString& s, double radius, double bearing, double gap, TColor colour)
 {
-    ftexts.push_back({s, bearing, radius});
+    // the arc the text takes, as the arc writer lays it out
+    const QFontMetrics fm(p.font());
+    const double spacing = roundEven(fontSize(&p) * gap);
+    const double length = fm.horizontalAdvance(s) + std::max<qsizetype>(0, s.size() - 1) * spacing;
+    ftexts.push_back({s, bearing, radius, radius > 0 ? length / radius / kDeg : 0});
     if (!fontMan)
         return;
     p.setPen(colourOf(colour));
@@ -432,7 +438,15 @@ void TglobeDial::drawQiblah(QPainter& p)
         return;
     const double a = trig->arcTan(meccax, meccay) / kDeg;
     p.setPen(QPen(colourOf(qiblahColour), std::max(1, roundEven(0.005 * r))));
-    radial(p, a, 0.7 * r, 0.84 * r);
+    // The inner tick crosses the band of the sunrise and sunset labels: where one of them stands
+    // at the Qiblah's bearing, the tick is left out there (the outer tick and the text remain).
+    bool underLabel = false;
+    for (const TglobeText& t : ftexts)
+        if (t.radius > 0.7 * r && t.radius < 0.84 * r &&
+            std::fabs(bearingDifference(a, t.bearing)) <= t.span / 2 + 2)
+            underLabel = true;
+    if (!underLabel)
+        radial(p, a, 0.7 * r, 0.84 * r);
     radial(p, a, 0.96 * r, r);
     const double degrees = a < 0 ? a + 360 : a;
     const QString text =

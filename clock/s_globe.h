@@ -41,8 +41,16 @@ public:
         QString text;
         double bearing = 0;
         double radius = 0;
+        double span = 0;                   // the arc it covers, degrees
     };
     const std::vector<TglobeText>& texts() const { return ftexts; }
+    // The dial's radius in picture pixels (0.9 x the width given, times fit).
+    double radius() const { return r; }
+    // The share of the width the dial is drawn to. The moon's labels stand outside the dial's
+    // ring; at the full width they ran past the picture's edge, so the control (redraw) draws a
+    // little smaller. The steps called directly (the year clock's centre) keep the full width.
+    double fit = 1.0;
+    static constexpr double controlFit = 0.9;
 
     // The moon's phase in words: "New moon", "Full moon", or "Waxing moon"/"Waning moon" with the
     // percent lit. phase is the lit part of the disc in percent.

@@ -24,6 +24,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QFontMetrics>
 #include <QLocale>
 #include <QPainter>
 #include <QTime>
@@ -180,6 +181,7 @@ void Tsky::Draw(QImage& canvas, int awidth, int aheight)
         drawGrid(p, 15);
     }
     drawGround(canvas, 10);
+    drawMoonNotice(canvas);
     drawCaption(canvas);
     drawCredit(canvas);
 }
@@ -505,6 +507,25 @@ void Tsky::drawCaption(QImage& canvas)
                             bearingText(centreLong));
     f.setUnderline(false);
     p.setFont(f);
+}
+
+// A view centred on the moon while it is below the horizon shows only ground: it says why, just
+// above the horizon in the middle of the picture.
+void Tsky::drawMoonNotice(QImage& canvas)
+{
+    moonNotice.clear();
+    if (!os || !fontMan || sunBase->skyOption != -2 || sunBase->sun->MoonElevation() > 0) return;
+    moonNotice = os->wd(QStringLiteral("brivane"), QStringLiteral("The moon is below the horizon"));
+    QPainter p(&canvas);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.setFont(makeFont(os->fontname(), std::max(1, os->gp(roundEven(1248.0 / std::max(1, os->fontDPI()))))));
+    const int th = QFontMetrics(p.font()).height();
+    int x = width / 2, y = height / 2;
+    if (project(centreLong, 0, x, y)) y -= th + os->gp(8);
+    y = std::clamp(y, os->gp(4), std::max(os->gp(4), height - os->gp(40) - th));
+    p.setPen(QColor(255, 255, 255));
+    setTextAlign(&p, TA_CENTER | TA_TOP);
+    fontMan->TopTextOut(&p, width / 2, y, moonNotice);
 }
 
 void Tsky::drawCredit(QImage& canvas)

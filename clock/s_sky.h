@@ -76,6 +76,10 @@ public:
     std::unique_ptr<TliteRead> stars, constellations, boundaries;
 
     bool starsLoaded() const { return fstarsTried; }
+    // What the last Draw wrote where: the "Earth shadow" label (empty when not drawn), and the
+    // notice of a view centred on a moon below the horizon (empty when there was none).
+    QRect shadowLabel;
+    QString moonNotice;
 
 private:
     // ---- background and frame (s_sky.cpp) ----
@@ -94,6 +98,7 @@ private:
     void buildNorthBM();
     void drawCaption(QImage& canvas);
     void drawCredit(QImage& canvas);
+    void drawMoonNotice(QImage& canvas);
     bool visibleGround(double x, double y, double z, double& px, double& py);
 
     // A polyline through visible points: a line from the previous point when that one was

@@ -18,9 +18,12 @@
 #include "s_base.h"
 
 #include <QBrush>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QPen>
 #include <QRect>
+
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -430,6 +433,7 @@ void Tsky::drawShadowAndMoon(QPainter& canvas)
     const double sunElevation = sun.sunElevation();
     int x = 0, y = 0;
     const double moonElevation = sun.MoonElevation();   // also brings the moon's sizes up to date
+    shadowLabel = QRect();
     if (project(sun.sunBearing() + 180, -sunElevation, x, y)) {
         const double r = sun.MoonDiameter() / 2;
         if (r > 0) {
@@ -439,9 +443,20 @@ void Tsky::drawShadowAndMoon(QPainter& canvas)
             canvas.setBrush(Qt::NoBrush);
             circle(canvas, x, y, umbra);
             circle(canvas, x, y, penumbra);
-            inColour(canvas, clRed, [&] {
-                centred(canvas, [&] { fontMan->TopTextOut(&canvas, x, y + penumbra + 1, word("Earth shadow")); });
-            });
+            // The label goes under the circles, but stays whole inside the picture: near the top
+            // edge it was cut (and hidden behind the tab strip above the page), near the bottom
+            // it moves above the circles. A shadow wholly outside the picture has no label.
+            if (y + penumbra >= 0 && y - penumbra < height && x + penumbra >= 0 && x - penumbra < width) {
+                const QString text = word("Earth shadow");
+                const QFontMetrics fm(canvas.font());
+                const int th = fm.height(), half = fm.horizontalAdvance(text) / 2 + 1, m = 2;
+                int ly = y + penumbra + 1;
+                if (ly + th > height - m) ly = y - penumbra - 1 - th;
+                ly = std::clamp(ly, m, std::max(m, height - th - m));
+                const int lx = std::clamp(x, half + m, std::max(half + m, width - half - m));
+                shadowLabel = QRect(lx - half, ly, 2 * half, th);
+                inColour(canvas, clRed, [&] { centred(canvas, [&] { fontMan->TopTextOut(&canvas, lx, ly, text); }); });
+            }
         }
     }
     solidPen(canvas, clRed);

@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 
 namespace widgets {
@@ -335,6 +336,15 @@ void Tslider::paintEvent(QPaintEvent*)
     const double span = max - min;
     const int f1 = span != 0 ? static_cast<int>(std::lround((a - min) / span * (barRight() - 2))) : 0;
     p.fillRect(QRect(QPoint(1, 4), QPoint(f1, height() - 5)), qcolour(on ? barcolour : clSilver));
+    // A thumb marks the value: without it a value at the minimum is an empty bar, one at the
+    // maximum a full one, and neither shows where the value stands. It stays inside the bar.
+    const int tw = std::max(3, uiPx(4));
+    const int inner = barRight() - 2;
+    if (inner >= tw) {
+        const int left = std::clamp(f1 - tw / 2, 1, inner - tw + 1);
+        p.fillRect(QRect(left, 4, tw, height() - 8),
+                   qcolour(on ? Tos::FadeColour(barcolour, clBlack, 45) : TColor(0xA0A0A0)));
+    }
 }
 
 // ---- TVsplit ----

@@ -333,3 +333,49 @@ TEST_F(GlobeTest, ControlDrawsRoundAtPageSizes)
         EXPECT_FALSE(g.texts().empty());
     }
 }
+
+// The control draws its dial a little inside its picture: the moon's words, outside the ring,
+// stay whole at every size (they ran past the picture's edge, and were cut at the page's foot).
+TEST_F(GlobeTest, ControlKeepsTheMoonWordsInsideItsPicture)
+{
+    at(0, 51.5, 2026, 12, 14, 5, 10);   // moonrise, moonset and the phase all written
+    const QImage map = texture();
+    for (int size : {200, 380, 740}) {
+        TglobeDial g;
+        g.mini = &map;
+        g.resize(size, size);
+        g.redraw();
+        const double half = g.picture().width() / 2.0, r = g.radius();
+        int outside = 0;
+        for (const auto& t : g.texts()) {
+            if (t.radius <= r) continue;
+            ++outside;
+            // the words follow the circle with their foot on it; their height is 0.075 r points
+            EXPECT_LE(t.radius + 0.075 * r * 96 / 72 * 1.2, half) << size << " " << t.text.toStdString();
+        }
+        EXPECT_GE(outside, 2) << allTexts(g).toStdString();
+    }
+}
+
+// Where the sunrise label stands at the Qiblah's bearing (London in December: 128 and 119
+// degrees), the Qiblah's inner tick is not drawn across it.
+TEST_F(GlobeTest, QiblahTickLeavesTheSunriseLabelAlone)
+{
+    at(0, 51.5, 2026, 12, 14, 5, 10);
+    TglobeDial g;
+    build(g, 300);
+    const auto* q = textMatching(g, "^Qiblah");
+    ASSERT_NE(q, nullptr);
+    const auto* rise = textMatching(g, "Sunrise$");
+    ASSERT_NE(rise, nullptr);
+    ASSERT_LT(std::fabs(rise->bearing - q->bearing), rise->span / 2) << "the case needs the label over the tick";
+    const QImage& bm = g.picture();
+    const double r = g.radius(), b = q->bearing * M_PI / 180;
+    int lime = 0;
+    for (double d = 0.72 * r; d <= 0.82 * r; d += 1) {
+        const int x = bm.width() / 2 + roundEven(d * std::sin(b)), y = bm.height() / 2 - roundEven(d * std::cos(b));
+        const QColor c(bm.pixel(x, y));
+        lime += c.green() > 200 && c.red() < 80 && c.blue() < 80;
+    }
+    EXPECT_EQ(lime, 0);
+}

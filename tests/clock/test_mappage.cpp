@@ -20,6 +20,7 @@
 #include <QTest>
 #include <cmath>
 #include <memory>
+#include <tuple>
 
 using namespace clocktest;
 
@@ -33,6 +34,14 @@ struct TsunMapAccess {
     {
         QStringList r;
         for (const auto& t : s.ftexts) r << t.text;
+        return r;
+    }
+    // The texts of the last redraw as (left end, right end, text), left to right.
+    static std::vector<std::tuple<int, int, QString>> stripSpans(const TtopStrip& s)
+    {
+        std::vector<std::tuple<int, int, QString>> r;
+        for (const auto& t : s.ftexts) r.emplace_back(t.x, t.x + t.w, t.text);
+        std::sort(r.begin(), r.end());
         return r;
     }
     static int stripTextX(const TtopStrip& s, const QString& text)
@@ -127,6 +136,7 @@ protected:
 
 TEST_F(MapPage, LayoutInEachModeAndSmallFramesKeepTheirs)
 {
+    // wide: the window (here the page itself) is wider than 4:3, whatever the screen's shape
     struct Case {
         bool wide, justMap;
         double maxLat, minLat;
@@ -139,19 +149,20 @@ TEST_F(MapPage, LayoutInEachModeAndSmallFramesKeepTheirs)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "wide " << c.wide << " justMap " << c.justMap);
-        TsunMap* p = open(1000, 800, at(2024, 6, 13, 12, 0, 1), c.wide, c.justMap);
+        const int H = c.wide ? 700 : 800;
+        TsunMap* p = open(1000, H, at(2024, 6, 13, 12, 0, 1), !c.wide, c.justMap);
         EXPECT_EQ(p->MaxLat, c.maxLat);
         EXPECT_EQ(p->minLat, c.minLat);
         EXPECT_EQ(p->withTopStrip, c.topStrip);
         const int h = roundEven((c.maxLat - c.minLat) / 360 * 1000);
         const int th = p->topStrip->height();
         int top = 0;
-        if (c.topStrip) top = (c.justMap ? std::max(0, (800 - h - th) / 2) : 0) + th;
+        if (c.topStrip) top = (c.justMap ? std::max(0, (H - h - th) / 2) : 0) + th;
         EXPECT_EQ(p->topStrip->isVisible(), c.topStrip);
         if (c.topStrip) EXPECT_EQ(p->topStrip->geometry(), QRect(0, top - th, 1000, th));
         EXPECT_EQ(p->PaintBox1->geometry(), QRect(0, top, 1000, h));
         EXPECT_EQ(p->bottomStrip->isVisible(), c.bottomStrip);
-        if (c.bottomStrip) EXPECT_EQ(p->bottomStrip->geometry(), QRect(0, top + h, 1000, 800 - top - h));
+        if (c.bottomStrip) EXPECT_EQ(p->bottomStrip->geometry(), QRect(0, top + h, 1000, H - top - h));
 
         // below 100 pixels of height the layout stays as it was
         const QRect box = p->PaintBox1->geometry();
@@ -432,7 +443,7 @@ TEST_F(MapPage, CreditLineStandsAtTheBottomRightOfTheShownMap)
         double home;
         bool centre, justMap;
         int height;
-    } cases[] = {{0, false, false, 800}, {90, true, false, 800}, {-150, true, false, 800}, {20, true, true, 300}};
+    } cases[] = {{0, false, false, 700}, {90, true, false, 700}, {-150, true, false, 700}, {20, true, true, 300}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.home);
         TsunMap* p = open(1000, c.height, at(2024, 6, 13, 12, 0, 1), !c.justMap, c.justMap);
@@ -470,7 +481,7 @@ TEST_F(MapPage, WideModeMiniClocksStandOnTheSouthernEdge)
             for (int x = 0; x < a.width(); ++x) n += a.pixel(x, y) != b.pixel(x, y);
         return n;
     };
-    TsunMap* p = open(1000, 800, at(2024, 6, 13, 12, 0, 1), true);
+    TsunMap* p = open(1000, 700, at(2024, 6, 13, 12, 0, 1), true);
     p->locations->clear();
     p->Redraw();
     const QImage plain = A::topbm(*p).copy();
@@ -543,7 +554,8 @@ TEST_F(MapPage, DateStripCutsTheDateToTheWeekdayOrDropsIt)
     strip->redraw();
     const QStringList wide = A::stripTexts(*strip);
     EXPECT_GE(wide.filter(QStringLiteral(",")).size(), 2) << wide.join("|").toStdString();   // whole dates at both ends
-    strip->setGeometry(0, 0, 200, 18);
+    // room for the weekday beside "Afternoon", not for the whole date
+    strip->setGeometry(0, 0, 300, 18);
     strip->redraw();
     const QStringList cut = rightDates();
     ASSERT_EQ(cut.size(), 1) << A::stripTexts(*strip).join("|").toStdString();
@@ -551,6 +563,31 @@ TEST_F(MapPage, DateStripCutsTheDateToTheWeekdayOrDropsIt)
     strip->setGeometry(0, 0, 104, 18);
     strip->redraw();
     EXPECT_TRUE(rightDates().isEmpty()) << A::stripTexts(*strip).join("|").toStdString();
+}
+
+// The word of a half and the date never share pixels, at any hour and at the usual widths: the
+// right text needs the room the left text leaves, not only the room to the strip's edge ("Afternoon"
+// stood over the date at 1280 pixels from about 02:40 to 05:00 UTC).
+TEST_F(MapPage, DateStripTextsNeverOverlap)
+{
+    for (int W : {1024, 1280, 1920, 2560, 3840}) {
+        TsunMap* p = open(W, W, at(2024, 6, 13, 0, 0, 33));   // not wide: the date strip is shown
+        TtopStrip* strip = p->topStrip;
+        ASSERT_EQ(strip->width(), W);
+        for (int minutes = 0; minutes < 24 * 60; minutes += 10) {
+            s->setGmt(at(2024, 6, 13, minutes / 60, minutes % 60, 33));
+            strip->redraw();
+            const auto spans = A::stripSpans(*strip);
+            for (size_t i = 0; i < spans.size(); ++i) {
+                SCOPED_TRACE(testing::Message() << W << " px, " << minutes / 60 << ":" << minutes % 60 << " UTC, "
+                                                << std::get<2>(spans[i]).toStdString());
+                EXPECT_GE(std::get<0>(spans[i]), 0);
+                if (i + 1 < spans.size()) {
+                    EXPECT_LT(std::get<1>(spans[i]), std::get<0>(spans[i + 1])) << std::get<2>(spans[i + 1]).toStdString();
+                }
+            }
+        }
+    }
 }
 
 TEST_F(MapPage, BottomStripMakesRoomForAVisibleTicker)

@@ -368,3 +368,65 @@ TEST_F(SkyOverlayTest, TinyPicturesAndAMissingCatalogueDrawWithoutFault)
     }
     EXPECT_TRUE(messages.isEmpty()) << messages.join("\n").toStdString();
 }
+
+// The "Earth shadow" label stays whole inside the picture wherever the shadow stands in it: near
+// the top edge it was cut off (under the tab strip above the page), near the foot it goes above.
+TEST_F(SkyOverlayTest, EarthShadowLabelStaysInsideThePicture)
+{
+    TsunBase* s = home(2024, 12, 14, 0, 0);   // midnight: the anti-solar point high in the south
+    writeCatalogue({}, {}, {}, {});
+    const double e = -s->sun->sunElevation(), b = std::fmod(s->sun->sunBearing() + 180, 360);
+    Tsky sky;
+    int nearTop = 0;
+    for (int lift = -20; lift <= 80; lift += 2) {
+        SCOPED_TRACE(lift);
+        sky.setView(b, std::max(e - lift, -30.0));
+        draw(sky);
+        int x = 0, y = 0;
+        if (!sky.project(b, e, x, y)) continue;
+        if (sky.shadowLabel.isEmpty()) {
+            EXPECT_TRUE(y < 0 || y >= 600) << "a shadow in the picture has its label";
+            continue;
+        }
+        nearTop += y < 10;
+        EXPECT_TRUE(QRect(0, 0, 800, 600).contains(sky.shadowLabel)) << y;
+        EXPECT_GE(sky.shadowLabel.top(), 2);
+    }
+    EXPECT_GE(nearTop, 1) << "no case put the shadow at the top edge";
+}
+
+// Centred on the moon while it is below the horizon, the picture is ground: it says so. Above
+// the horizon, or centred on anything else, it says nothing.
+TEST_F(SkyOverlayTest, ViewCentredOnAMoonBelowTheHorizonSaysSo)
+{
+    TsunBase* s = home(2024, 12, 14, 12, 0);   // the moon nearly full, set at dawn
+    writeCatalogue({}, {}, {}, {});
+    ASSERT_LT(s->sun->MoonElevation(), 0);
+    Tsky sky;
+    struct Case {
+        int option;
+        bool notice;
+    } cases[] = {{-2, true}, {-1, false}, {180, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.option);
+        s->skyOption = c.option;
+        sky.setView(c.option == -2 ? s->sun->MoonBearing() : 180, 40);
+        const QImage img = draw(sky);
+        EXPECT_EQ(!sky.moonNotice.isEmpty(), c.notice);
+        if (!c.notice) continue;
+        EXPECT_EQ(sky.moonNotice, "The moon is below the horizon");
+        // written in white in the middle of the picture
+        int white = 0;
+        for (int y = 0; y < 600; ++y)
+            for (int x = 300; x < 500; ++x) white += img.pixel(x, y) == qRgb(255, 255, 255);
+        EXPECT_GT(white, 30);
+    }
+    // the same view before dawn, with the moon up: nothing to say
+    s->setGmt(ClockTest::at(2024, 12, 14, 5, 10, 3));
+    s->sun->sun();
+    ASSERT_GT(s->sun->MoonElevation(), 1);
+    s->skyOption = -2;
+    sky.setView(s->sun->MoonBearing(), 40);
+    draw(sky);
+    EXPECT_TRUE(sky.moonNotice.isEmpty());
+}

@@ -207,6 +207,22 @@ TEST(Tslider, PaintedStates)
     EXPECT_TRUE(sw.s.edit->various());
 }
 
+// At either end of its range the bar still shows where the value stands: a thumb, darker than
+// the filled part, inside the bar (a slider at its minimum was an empty box).
+TEST(Tslider, ThumbShowsAtBothEnds)
+{
+    SliderWindow sw;
+    sw.s.min = 100;
+    sw.s.max = 160;
+    const TColor thumb = Tos::FadeColour(0xEAC8AC, clBlack, 45);
+    const int y = sw.s.height() / 2;
+    const struct { double value; int x; } cases[] = {{100, 2}, {160, sw.s.barRight() - 3}, {130, sw.s.barRight() / 2}};
+    for (const auto& c : cases) {
+        sw.s.setPosition(c.value);
+        EXPECT_EQ(probe(&sw.s, c.x, y), thumb) << c.value;
+    }
+}
+
 TEST(TVsplit, DragReportsDistanceAndEndsOnce)
 {
     Window win;
