@@ -6,6 +6,7 @@
 #include "i_message.h"
 #include "instancelock.h"
 #include "registry.h"
+#include "s_base.h"
 #include "x11foreign.h"
 #include "x11saver.h"
 
@@ -18,6 +19,8 @@
 #include <QPainter>
 #include <QStandardPaths>
 #include <QTextStream>
+
+#include <cstdio>
 
 QString saverFolder;
 QString saverAlias;
@@ -276,6 +279,14 @@ QString programStartedAs(const QString& argv0)
     return startedAs(argv0);
 }
 
+QStringList restartArguments(const QString& exePath, const QStringList& args)
+{
+    const TsaverStart s = parseSaverStart(exePath, args, QString(), QString(), {});
+    if (s.mode == saverModeNormal && !s.page.isEmpty() && !args.isEmpty())
+        return args.mid(0, args.size() - 1);
+    return args;
+}
+
 QString dataFolderOf(const QString& name)
 {
     QString result;
@@ -329,6 +340,30 @@ bool previewLoop(unsigned long window, const QString& display)
     if (!target.isGone())
         loop.exec();
     return true;
+}
+
+QString dataFolderProblem(const QString& resourceFolder, int variant)
+{
+    const QFileInfo file(mapDatabaseName(variant, resourceFolder));
+    const QString name = file.fileName();
+    const QFileInfo folder(resourceFolder);
+    if (!folder.isDir())
+        return QStringLiteral("the data folder \"%1\" is missing (it should hold \"%2\").").arg(resourceFolder, name);
+    if (!folder.isReadable() || !folder.isExecutable())
+        return QStringLiteral("the data folder \"%1\" cannot be read (it should hold \"%2\").").arg(resourceFolder, name);
+    if (!file.exists())
+        return QStringLiteral("\"%1\" is missing in the data folder \"%2\".").arg(name, resourceFolder);
+    if (!file.isFile() || !file.isReadable())
+        return QStringLiteral("\"%1\" in the data folder \"%2\" cannot be read.").arg(name, resourceFolder);
+    return QString();
+}
+
+void reportStartProblem(const QString& text, bool withWindow)
+{
+    std::fprintf(stderr, "%s\n", qPrintable(text));
+    std::fflush(stderr);
+    if (withWindow && messageWindowsAvailable())
+        errorMessage(text);
 }
 
 QString currentScreenSaver()

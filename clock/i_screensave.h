@@ -51,6 +51,11 @@ int pickSaverMode(const QString& defaultName, unsigned long& previewWindow, cons
 // that link, so a restart through it keeps its mode), else the executable itself.
 QString programStartedAs(const QString& argv0);
 
+// The arguments a restart gives the program (those after it, as it was started with them): the
+// same, less the page name after "/a". Starting with a page writes the wall display and the page
+// into the settings; from then on the settings, which set-up may have changed, say the mode.
+QStringList restartArguments(const QString& exePath, const QStringList& args);
+
 // The data folder of a product: the per-user store's "Software\Tolvern\Locations" value of that
 // name, then key `name` of section "locations" in $XDG_CONFIG_HOME/Tolvern/locations.ini, then
 // the program's own folder; for a name holding "~" the last resort is "Tolvern Brivane 7".
@@ -68,6 +73,14 @@ bool validProductName(const QString& name);
 // shows and whenever it is exposed or resized, serving the event loop until the window is
 // unmapped or destroyed. False at once when the id names no window that can be drawn into.
 bool previewLoop(unsigned long window, const QString& display = QString());
+
+// Why the clock cannot run on the data in resourceFolder (an installation's "data/"): the folder,
+// and the map database of this variant (see mapDatabaseName) that is missing or unreadable, as
+// one line for the user; empty when the map database is there to be read.
+QString dataFolderProblem(const QString& resourceFolder, int variant);
+// Says why a program cannot start: `text` as one line on stderr and, when `withWindow` and a
+// window can show, in the program's message window (until it is closed or the program told to end).
+void reportStartProblem(const QString& text, bool withWindow);
 
 // The user's screen saver as set-up recorded it (empty when none).
 QString currentScreenSaver();

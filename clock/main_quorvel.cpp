@@ -7,6 +7,7 @@
 #include "i_Geom.h"
 #include "i_base.h"
 #include "i_dismiss.h"
+#include "i_rss.h"
 #include "i_screensave.h"
 #include "quorvelconfig.h"
 #include "quorvelmain.h"
@@ -66,6 +67,14 @@ int runMainWindow(QApplication& app, const QStringList& original, const TsaverHo
     return rc;
 }
 
+// The installation's data folder the clock state will open (see TsunBase).
+QString dataFolderOfStart()
+{
+    QString base = baseFolder.isEmpty() ? os->basedir() : baseFolder;
+    Tos::appendBackslash(base);
+    return base + QStringLiteral("data/");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -98,6 +107,15 @@ int main(int argc, char** argv)
     switch (mode) {
     case saverModeSaver:
     case saverModeNormal:
+        // Without its map data the window would show a black map and home on UTC: say what is
+        // missing and end. A saver says it on stderr only: a window would wait unseen behind it.
+        if (!os)
+            os = new Tos();
+        if (const QString problem = dataFolderProblem(dataFolderOfStart(), dataVariant); !problem.isEmpty()) {
+            reportStartProblem(QApplication::applicationDisplayName() + QStringLiteral(": ") + problem, !isSaver);
+            rc = 1;
+            break;
+        }
         rc = runMainWindow(app, original, host, mode);
         break;
     case saverModePreview:
@@ -118,8 +136,11 @@ int main(int argc, char** argv)
     default:
         return 0;
     }
+    // A feed read the closed window abandoned ends within about a second; until then it may
+    // still use the services that finalizeUnits frees.
+    const bool feedsEnded = TrssFetch::waitForAbandoned(3000);
     finalizeUnits();
-    if (cloudDownloadRunning()) {
+    if (cloudDownloadRunning() || !feedsEnded) {
         std::fflush(nullptr);
         std::_Exit(rc);
     }

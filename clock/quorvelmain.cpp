@@ -357,6 +357,9 @@ bool TsunForm::embedInto(unsigned long window)
     fhost = std::move(host);
     setGeometry(QRect(QPoint(0, 0), size.isEmpty() ? QSize(640, 480) : size));
     show();
+    // The server sizes our window with the host's, whatever became of the request above; the
+    // toolkit then learns the size from the server and lays the pages out for it.
+    fhost->setFilling(own->winId());
     return true;
 }
 
@@ -555,6 +558,9 @@ void TsunForm::showDisplay(QObject* sender)
         return;
     }
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    // From set-up, where the clock stood: the display comes back at the present moment.
+    if (sender)
+        updateTime();
     if (sunBase->saverChoice == 3)
         sunBase->saverChoice = 0;
     if (sunBase->locationChanged) {
@@ -564,8 +570,6 @@ void TsunForm::showDisplay(QObject* sender)
         sunBase->locationChanged = false;
     }
     if (sunBase->saverChoice == 1) {
-        if (sender)
-            updateTime();
         TskyView* sky = makeSkyView();
         sky->setGeometry(0, 0, width(), height());
         sky->show();
@@ -610,6 +614,9 @@ void TsunForm::tabChanged(widgets::Ttab* sender)
     }
     if (cp && tabs && tabs->previouslySelected() == clockTab && sender != clockTab)
         cp->leave();
+    // The clock stood while set-up showed: the pages come back at the present moment.
+    if (tabs && tabs->previouslySelected() == setupTab && sender != setupTab)
+        updateTime();
     if (sunBase->locationChanged) {
         map->initialized = false;
         if (cp)
@@ -634,9 +641,8 @@ void TsunForm::tabChanged(widgets::Ttab* sender)
             clockTab->setPage(page);
         lastsec = -1;
         page->reenter();
-    } else if (sender == setupTab) {
-        setUp->reenter();
     }
+    // The set-up tab: the set-up enters as it shows.
 }
 
 TclockPage* TsunForm::makeClockPage()
@@ -680,6 +686,7 @@ void TsunForm::restartProgram()
     const QString program = programStartedAs(args.value(0));
     if (!args.isEmpty())
         args.removeFirst();
+    args = restartArguments(program, args);
     if (restarter)
         restarter(program, args);
     else if (os)

@@ -95,7 +95,7 @@ public:
     void FormKeyUp(QKeyEvent* event);
 
     // The command line the program was started with (program first), given again on a
-    // restart; by default the present process's.
+    // restart (less a page name: see restartArguments); by default the present process's.
     QStringList startArguments;
     // Starts the program again (program path, arguments); by default Tos::ReStart.
     std::function<void(const QString& program, const QStringList& arguments)> restarter;

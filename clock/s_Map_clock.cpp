@@ -106,7 +106,20 @@ void Tanalogue::setTime(TDateTime t)
     hour = h + m / 60.0;
     min = m + s / 60.0;
     sec = s;
-    redrawHands();
+    // Set-up may have changed home while the clock stood: its captions follow at the next tick.
+    if (!facebm.isNull() && !tooSmall() && captionKey() != fcaptionKey)
+        redrawface();
+    else
+        redrawHands();
+}
+
+QString Tanalogue::captionKey() const
+{
+    if (!sunBase) return QString();
+    const QString zone = shownZoneName();
+    const bool daylight = dateMan && dateMan->isDaylightSaving(zone);
+    return sunBase->homePlace + QLatin1Char('\n') + sunBase->homeTZid() + QLatin1Char('\n') + zone +
+           QLatin1Char('\n') + QString::number(sunBase->homeTZdiff()) + (daylight ? QStringLiteral("\nDST") : QString());
 }
 
 TColor Tanalogue::pageColour() const
@@ -289,6 +302,7 @@ void Tanalogue::drawCaptions(QPainter& canvas)
 {
     fupper.clear();
     flower.clear();
+    fcaptionKey = captionKey();
     if (!os || !fontMan || !sunBase) return;
     canvas.setFont(makeFont(os->fontname(), roundEven(facebm.height() / 30.0)));
     canvas.setPen(qcol(sunBase->backFontcolour()));

@@ -18,7 +18,9 @@ public:
     ~Tanalogue() override;
 
     TDateTime time() const { return ftime; }
-    void setTime(TDateTime t);             // sets the hands and redraws them
+    // Sets the hands and redraws them; the whole face when its captions no longer match the
+    // clock state's home (a new home or zone, a new offset or daylight saving).
+    void setTime(TDateTime t);
     void redrawface();                     // face, then hands
     void setMap(TsunMap* value) { map = value; }
 
@@ -61,6 +63,8 @@ private:
     QString fmoonSource;                   // the database it was read from
     bool fmoonRead = false;
     QString fupper, flower;                // the captions as last drawn
+    QString fcaptionKey;                   // what they were drawn from (captionKey)
+    QString captionKey() const;
 };
 
 // The clock state's rule for home's zone: an id the zone list holds (or "UTC") is shown by its

@@ -94,7 +94,8 @@ void TrssStrip::setUrl(const QString& value)
 void TrssStrip::setScrolling(bool on)
 {
     frun = on;
-    if (on && rss)
+    // Without titles yet the timer only counts toward the next reload.
+    if (on && (rss || !furl.isEmpty()))
         timer->start();
     else
         timer->stop();
@@ -158,9 +159,16 @@ void TrssStrip::loaded(std::unique_ptr<Trss> fresh)
     const char* step = "b";
     try {
         if (!fresh || fresh->title.isEmpty()) {
-            // Nothing to show (a failed download, an empty feed): hidden without a word.
-            furl.clear();
-            dropFeed();
+            // A failed download or parse, or a feed without titles: said in the log. The last
+            // good titles stay on show (none: the strip stays hidden), and the next reload
+            // tries again.
+            qCInfo(lcClock).noquote() << QStringLiteral("ticker: no titles from the feed \"%1\" (the download or the "
+                                                        "parse failed, or the feed is empty); %2")
+                                             .arg(furl, rss ? QStringLiteral("the last titles stay, a reload tries again")
+                                                            : QStringLiteral("a reload tries again"));
+            tag = 0;
+            if (frun)
+                timer->start();
             return;
         }
         step = "c";
@@ -253,7 +261,8 @@ void TrssStrip::drawStrip()
 void TrssStrip::tick()
 {
     try {
-        drawStrip();
+        if (rss)
+            drawStrip();
         update();
         // Kept in [-totalwid, 0): each title then wraps where an ever-falling x would have it.
         --x;

@@ -23,10 +23,11 @@ public:
     QString url() const { return furl; }
     // Loads the feed: an address, or the name of a feed in the resource folder (name.txt naming
     // the feed, or name.xml). The titles come later, from the worker; the strip shows once it
-    // has them, and a feed without titles clears url and hides it. An empty value drops the feed.
-    // Setting the same url again keeps the titles on show until the new ones are in, and
-    // leaves a load of it under way alone. Another url abandons a load under way (its download
-    // is cancelled and its thread joined, which may take up to about a second).
+    // has them. A load that brings no titles (failed, or an empty feed) is logged; the titles
+    // before it stay on show (none: the strip stays hidden) and the next reload tries again.
+    // An empty value drops the feed. Setting the same url again keeps the titles on show until
+    // the new ones are in, and leaves a load of it under way alone. Another url abandons a load
+    // under way without waiting for it (its download is cancelled, its parse stopped).
     void setUrl(const QString& value);
     bool hasFeed() const;                  // a feed is loaded or on its way (url not empty)
     void setScrolling(bool on);            // the page starts and stops the ticker

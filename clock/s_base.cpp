@@ -14,6 +14,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSet>
+#include <algorithm>
 #include <cmath>
 
 TsunBase* sunBase = nullptr;
@@ -65,6 +66,11 @@ int variantResolution(int variant)
     case 5: return 1600;
     default: return 1920;
     }
+}
+
+int clampMapFontPercent(int percent)
+{
+    return std::clamp(percent, mapFontPercentMin, mapFontPercentMax);
 }
 
 void finalizeSunBase()
@@ -249,7 +255,7 @@ void TsunBase::readSettings()
     use24 = onlyYes("use 24 hour format", "no");
     if (multiMonitor) MonitorUsed = number("monitor used", 0);
     os->setFontname(ini->readIni(QStringLiteral("font"), os->fontname()));
-    mapFontPercent = number("map font percent", 100);
+    mapFontPercent = clampMapFontPercent(number("map font percent", 100));
     fisWall = onlyYes("wall display", "no");
     justMap = onlyYes("just map", "no");
     showSunAndMoon = allButNo("show sun and moon", "yes");

@@ -223,6 +223,12 @@ extern bool isSaver;           // running as the screen saver
 QString mapDatabaseName(int variant, const QString& resourceFolder);
 int variantResolution(int variant);
 
+// The range of the map font size slider (percent). A stored "map font percent" is held to it
+// when read: the value is free text in the settings, and labels grow with it.
+constexpr int mapFontPercentMin = 100;
+constexpr int mapFontPercentMax = 160;
+int clampMapFontPercent(int percent);
+
 // Frees sunBase (the unit's end); safe to call more than once.
 void finalizeSunBase();
 

@@ -11,6 +11,7 @@
 #include "i_sqlite.h"
 #include "s_Map_panel.h"
 #include "s_base.h"
+#include "s_credit.h"
 #include "s_locations.h"
 #include <QGuiApplication>
 #include <QMetaObject>
@@ -278,7 +279,8 @@ void TclockPage::drawList(QPainter& p, int x, int top)
     p.setPen(colourOf(Tos::FadeColour(sunBase->backcolour, sunBase->backFontcolour(), 50)));
     const QString url =
         sunBase->ini ? sunBase->ini->readIni(QStringLiteral("url"), Tsplash::defaultUrl()) : Tsplash::defaultUrl();
-    fontMan->BaseTextOut(&p, 4, H - 4, QStringLiteral("Tolvern Brivane 7 - ") + url);
+    fontMan->BaseTextOut(&p, 4, H - 4,
+                         p.fontMetrics().elidedText(creditLine(productName, url), Qt::ElideRight, std::max(0, W - 8)));
 }
 
 void TclockPage::resizeEvent(QResizeEvent*) { reenter(); }

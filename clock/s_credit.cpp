@@ -16,12 +16,21 @@ QString defaultSiteUrl()
     return QStringLiteral("https://www.tolvern.example/");
 }
 
+QString shownProductName(const QString& productName)
+{
+    // The clock started by its file's name ("quorvel") runs under that name too.
+    if (productName.isEmpty() || productName.compare(QLatin1String("Quorvel"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("Tolvern Brivane 7");
+    return productName;
+}
+
 QString creditLine(const QString& productName, const QString& url)
 {
-    const QString address = url.trimmed();
+    const QString name = shownProductName(productName);
+    const QString address = url.left(4 * maxCreditAddress).trimmed().left(maxCreditAddress);
     if (address.isEmpty())
-        return productName;
-    return productName + QStringLiteral(" - ") + address;
+        return name;
+    return name + QStringLiteral(" - ") + address;
 }
 
 namespace {
@@ -48,9 +57,9 @@ bool samePixels(const QImage& bm, const QRect& box, const QImage& part)
 
 } // namespace
 
-void drawCreditLine(QImage& bm0, const QRect& freeArea, const QString& text)
+void drawCreditLine(QImage& bm0, const QRect& freeArea, const QString& whole)
 {
-    if (bm0.isNull() || text.isEmpty() || !os || !fontMan)
+    if (bm0.isNull() || whole.isEmpty() || !os || !fontMan)
         return;
     const QRect area = freeArea.isValid() ? freeArea & bm0.rect() : bm0.rect();
     if (area.isEmpty())
@@ -64,6 +73,11 @@ void drawCreditLine(QImage& bm0, const QRect& freeArea, const QString& text)
     // a capital's height clear of the edges leaves room for descenders and the outline
     const int margin = std::max(6, h);
     const QPoint at(area.right() + 1 - margin, area.bottom() + 1 - margin - h);
+    // Cut to the room left of the point it ends at: a long address must not run off the map
+    // (nor cost an outline of the whole of it).
+    const QString text = p.fontMetrics().elidedText(whole, Qt::ElideRight, std::max(0, at.x() - area.left() - margin));
+    if (text.isEmpty())
+        return;
 
     // The same line on the same pixels as last time gives the same pixels: they are laid back
     // instead of stroking the outline again. The box holds the text with room for accents,

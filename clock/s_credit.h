@@ -9,7 +9,18 @@ class QRect;
 // The address the "url" setting holds until the user sets another.
 QString defaultSiteUrl();
 
+// The product's name as the pages show it: "Tolvern Brivane 7" for the clock's own name
+// ("Quorvel", in any case) or none, else the name it runs under.
+QString shownProductName(const QString& productName);
+
+// The most of the "url" setting a credit line takes: the setting is free text, and nothing
+// longer would fit on any screen.
+constexpr int maxCreditAddress = 256;
+
+// The shown product name and, when url holds an address, " - " and the address (its first
+// maxCreditAddress characters).
 QString creditLine(const QString& productName, const QString& url);
 // Draws the line at the bottom right of freeArea (the image's area free of panels, in its own
-// pixels), white on a dark outline so it reads on any map.
+// pixels), white on a dark outline so it reads on any map; a line wider than the area is cut at
+// its end with an ellipsis.
 void drawCreditLine(QImage& bm0, const QRect& freeArea, const QString& text);

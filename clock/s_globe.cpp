@@ -294,8 +294,8 @@ void TglobeDial::moonLabels(QPainter& p, bool& found, TDateTime& rise, TDateTime
     setFontPoints(p, 0.075);
     ffont = moonfontcolour;
     if (std::fabs(bearingDifference(riseBearing, setBearing)) > 90) {
-        label(p, QStringLiteral("Moonrise"), true, hoursOf(rise), riseBearing);
-        label(p, QStringLiteral("Moonset"), true, hoursOf(set), setBearing);
+        label(p, word(QStringLiteral("Moonrise")), true, hoursOf(rise), riseBearing);
+        label(p, word(QStringLiteral("Moonset")), true, hoursOf(set), setBearing);
     }
     const double phase = sunBase->sun->Phase();
     label(p, phaseText(phase, sunBase->sun->waxing()), true, 0, riseBearing > 90 ? 180 : 0);
@@ -311,19 +311,19 @@ void TglobeDial::sunLabels(QPainter& p, bool& found, TDateTime& rise, TDateTime&
     setFontPoints(p, 0.075);
     ffont = sunfontcolour;
     if (std::fabs(bearingDifference(riseBearing, setBearing)) > 90) {
-        label(p, QStringLiteral("Sunrise"), false, hoursOf(rise), riseBearing);
-        label(p, QStringLiteral("Sunset"), false, hoursOf(set), setBearing);
+        label(p, word(QStringLiteral("Sunrise")), false, hoursOf(rise), riseBearing);
+        label(p, word(QStringLiteral("Sunset")), false, hoursOf(set), setBearing);
     }
     setFontPoints(p, 0.035);
     ffont = Tos::FadeColour(Tos::FadeColour(clRed, clWhite, 40), fback, 50);
-    label(p, QStringLiteral("SOUTH"), false, 0, 180);
-    label(p, QStringLiteral("NORTH"), false, 0, 0);
+    label(p, word(QStringLiteral("SOUTH")), false, 0, 180);
+    label(p, word(QStringLiteral("NORTH")), false, 0, 0);
 }
 
 void TglobeDial::label(QPainter& p, const QString& text, bool moon, double hours, double bearing)
 {
     fq = roundEven((moon ? 0.7 : 0.04) * r);
-    const QString w = word(text);
+    const QString& w = text;
     if (hours == 0) {
         arcText(p, w, (moon ? 1.06 : 0.78) * r, bearing, moon ? 0.02 : 0.3, ffont);
         return;

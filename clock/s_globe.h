@@ -87,7 +87,8 @@ private:
     void sunLabels(QPainter& p, bool& found, TDateTime& rise, TDateTime& set);
     void bodyPath(QPainter& p, bool moon, bool found, TDateTime rise, TDateTime set);
     void drawQiblah(QPainter& p);
-    // A label of the sun or the moon kind; hours 0 = no time. Sets fq.
+    // A label of the sun or the moon kind; hours 0 = no time. Sets fq. The text is shown as it
+    // is: callers translate the fixed words it is made of (a computed text is never a term).
     void label(QPainter& p, const QString& text, bool moon, double hours, double bearing);
     void arcText(QPainter& p, const QString& s, double radius, double bearing, double gap, TColor colour);
     void setFontPoints(QPainter& p, double factor);

@@ -12,6 +12,7 @@
 #include "s_base_map.h"
 
 #include <QDate>
+#include <QHash>
 #include <QImage>
 #include <QLocale>
 #include <QPainter>
@@ -389,6 +390,14 @@ QString Tlocations::home()
     return QString();
 }
 
+bool Tlocations::isHome(int index) const
+{
+    if (!fhost || index < 0 || index >= count())
+        return false;
+    const QString h = fhost->homePlaceName();
+    return !h.isEmpty() && find(h) == index;
+}
+
 void Tlocations::setHome(const QString& name)
 {
     if (!fhost)
@@ -434,6 +443,8 @@ void Tlocations::load(TliteDB* db)
         TliteRead lr(db, kTable);
         lr.FindOrAddCol(QStringLiteral("symbol"), 1);
         lr.FindOrAddCol(QStringLiteral("text"), 1);
+        // each place keeps its row: rows may share a name, and some rows are left out below
+        lr.setWithrowid(true);
         if (lr.StartRead()) {
             int row = 0;
             while (lr.nextRow()) {
@@ -449,6 +460,7 @@ void Tlocations::load(TliteDB* db)
                     continue;
                 }
                 Tlocation& loc = *a[add(name, lon, lat)];
+                loc.rowid = lr.rowid();
                 loc.zone = lr.getnamed(QStringLiteral("zone"))->s();
                 loc.hjustify = hCode(lr.getnamed(QStringLiteral("hjustify"))->s());
                 loc.vjustify = vCode(lr.getnamed(QStringLiteral("vjustify"))->s());
@@ -463,7 +475,7 @@ void Tlocations::load(TliteDB* db)
     showdate = onlyYes(ini, QStringLiteral("show location date"));
     centreAligned = onlyYes(ini, QStringLiteral("centre align labels"));
     if (fhost)
-        fhost->setMapFontPercent(std::max(100, readI(ini, QStringLiteral("map font percent"), 100)));
+        fhost->setMapFontPercent(clampMapFontPercent(readI(ini, QStringLiteral("map font percent"), 100)));
     setHome(readS(ini, QStringLiteral("home"), QString()));
 }
 
@@ -534,10 +546,10 @@ void Tlocations::loadfromfile(const QString& inifile, bool keepExisting)
     load(fdb);
 }
 
-void Tlocations::SaveToFile(const QString& inifile)
+bool Tlocations::SaveToFile(const QString& inifile)
 {
     if (a.empty())
-        return;
+        return true;
     QStringList out;
     for (int i = 0; i < count(); ++i) {
         const Tlocation& loc = *a[i];
@@ -558,7 +570,10 @@ void Tlocations::SaveToFile(const QString& inifile)
             out << QStringLiteral("hjustify=") + hText(loc.hjustify);
         out << QString();
     }
-    Tos::WriteTextFile(inifile, out.join(QLatin1Char('\n')) + QLatin1Char('\n'));
+    if (Tos::WriteTextFile(inifile, out.join(QLatin1Char('\n')) + QLatin1Char('\n')))
+        return true;
+    qCWarning(lcClock).noquote() << QStringLiteral("Places file %1 could not be written.").arg(inifile);
+    return false;
 }
 
 // ---- drawing ----
@@ -571,12 +586,100 @@ void Tlocations::draw(QImage& bm, double maxlat)
     draw(&p, maxlat);
 }
 
+// What one drawing works out once for all its places: the local time of each zone, the time and
+// date texts of each time, and the widths of the lines many labels share.
+struct Tlocations::Measure {
+    QPainter* canvas = nullptr;
+    bool use24 = false;
+    QHash<QString, TDateTime> zoneTimes;
+    QHash<double, QString> times, dates;
+    QHash<QString, int> widths;   // in the regular weight
+
+    const QString& time(TDateTime t)
+    {
+        auto it = times.find(t);
+        return it != times.end() ? *it : *times.insert(t, timeText(t, use24));
+    }
+    const QString& date(TDateTime t)
+    {
+        auto it = dates.find(t);
+        return it != dates.end() ? *it : *dates.insert(t, dateText(t));
+    }
+    int width(const QString& line)
+    {
+        auto it = widths.find(line);
+        return it != widths.end() ? *it : *widths.insert(line, canvasTextWidth(canvas, line));
+    }
+};
+
+namespace {
+
+// Cells of 8 x 8 pixels of the part of the map that can show, marked where labels drawn later
+// cover them whole: what lies only on marked cells would be painted over.
+class Cover {
+public:
+    explicit Cover(const QRect& view) : v(view), cols((view.width() + 7) / 8), rows((view.height() + 7) / 8)
+    {
+        cells.assign(size_t(cols) * size_t(rows), 0);
+    }
+    // Every cell the rectangle meets is covered (a rectangle off the view shows nothing either).
+    bool hides(const QRect& r) const
+    {
+        const QRect c = r.intersected(v);
+        if (c.isEmpty())
+            return true;
+        const int x0 = (c.left() - v.left()) >> 3, x1 = (c.right() - v.left()) >> 3;
+        const int y0 = (c.top() - v.top()) >> 3, y1 = (c.bottom() - v.top()) >> 3;
+        for (int y = y0; y <= y1; ++y) {
+            const uint8_t* row = cells.data() + size_t(y) * size_t(cols);
+            for (int x = x0; x <= x1; ++x)
+                if (!row[x])
+                    return false;
+        }
+        return true;
+    }
+    // Marks the cells (as far as they lie in the view) that the opaque rectangle covers whole.
+    void add(const QRect& r)
+    {
+        const QRect c = r.intersected(v);
+        if (c.isEmpty())
+            return;
+        const int x0 = (c.left() - v.left() + 7) >> 3, y0 = (c.top() - v.top() + 7) >> 3;
+        for (int y = y0; y < rows && cellEnd(v.top(), y, v.bottom()) <= c.bottom(); ++y) {
+            uint8_t* row = cells.data() + size_t(y) * size_t(cols);
+            for (int x = x0; x < cols && cellEnd(v.left(), x, v.right()) <= c.right(); ++x)
+                row[x] = 1;
+        }
+    }
+    // Only a view of sane size gets cells.
+    static bool fits(const QRect& view) { return !view.isEmpty() && qint64(view.width()) * view.height() <= 64LL << 20; }
+
+private:
+    static int cellEnd(int origin, int cell, int last) { return std::min(origin + cell * 8 + 7, last); }
+    QRect v;
+    int cols, rows;
+    std::vector<uint8_t> cells;
+};
+
+// Where a label may put ink: its box and pointer, the frame's pen, and text running a little past
+// the box (a shadow, a glyph's overhang, the last line of a centred label).
+QRect labelExtent(const Tlocation& loc, int dx, int L)
+{
+    QRect r = loc.box;
+    for (const QPoint& pt : loc.p)
+        r |= QRect(pt, QSize(1, 1));
+    return r.translated(dx, 0).adjusted(-4, -4, 4, 4 + L);
+}
+
+}  // namespace
+
 void Tlocations::draw(QPainter* canvas, double maxlat)
 {
     if (!canvas || !canvas->isActive() || !canvas->device() || !fhost || !os || !fontMan)
         return;
     try {
-        const int width = canvas->device()->width();
+        QPaintDevice* device = canvas->device();
+        const int width = device->width();
         if (width <= 0)
             return;
         const bool centring = onlyYes(fhost->placeSettings(), QStringLiteral("centre on home"));
@@ -588,8 +691,20 @@ void Tlocations::draw(QPainter* canvas, double maxlat)
         const int L = clampPixel(roundEven(fsize * 1.4 * os->fontDPI() / 96.0));
         const double c = 360.0 / width;
 
+        // the layouts measured with another font or on another kind of device are measured again
+        const QString fontKey = canvas->font().key() + QLatin1Char('|') + QString::number(device->logicalDpiX())
+            + QLatin1Char('|') + QString::number(device->logicalDpiY());
+        if (fontKey != flastFont) {
+            flastFont = fontKey;
+            ++ffontStamp;
+        }
+        Measure m;
+        m.canvas = canvas;
+        m.use24 = fhost->timesIn24Hours();
+
         // a place without a finite position has no pixel
         const auto placed = [](const Tlocation& loc) { return std::isfinite(loc.lon) && std::isfinite(loc.lat); };
+        const auto labelled = [](const Tlocation& loc) { return !loc.name.contains(QLatin1String("|(")); };
         for (auto& lp : a) {
             Tlocation& loc = *lp;
             if (!placed(loc))
@@ -602,30 +717,73 @@ void Tlocations::draw(QPainter* canvas, double maxlat)
                 loc.yi = nearPixel(std::nearbyint((maxlat - loc.lat) / c));
             }
             loc.p[0] = loc.p[3] = QPoint(clampPixel(loc.xi), clampPixel(loc.yi));
-            const TDateTime t = loc.zone.isEmpty() ? fhost->placeTimeAt(loc.lon, loc.lat)
-                                                   : fhost->placeTimeInZone(loc.zone);
-            if (!loc.name.contains(QLatin1String("|(")))
-                layout(canvas, loc, t, L);
+            TDateTime t;
+            if (loc.zone.isEmpty()) {
+                t = fhost->placeTimeAt(loc.lon, loc.lat);
+            } else {
+                auto known = m.zoneTimes.find(loc.zone);
+                t = known != m.zoneTimes.end() ? *known : *m.zoneTimes.insert(loc.zone, fhost->placeTimeInZone(loc.zone));
+            }
+            if (labelled(loc))
+                layout(canvas, loc, t, L, m);
+        }
+
+        // What can show: the canvas's part of the map, within its clip.
+        const QTransform toMap = canvas->combinedTransform().inverted();
+        QRectF viewF = toMap.mapRect(QRectF(0, 0, device->width(), device->height()));
+        if (canvas->hasClipping())
+            viewF = viewF.intersected(canvas->clipBoundingRect());
+        const QRect view = viewF.toAlignedRect();
+        // Labels with a back are opaque: where pixels are the map's own, what a later label covers
+        // whole needs no drawing.
+        std::unique_ptr<Cover> cover;
+        if (withBack && canvas->combinedTransform().type() <= QTransform::TxTranslate
+            && canvas->compositionMode() == QPainter::CompositionMode_SourceOver && Cover::fits(view))
+            cover = std::make_unique<Cover>(view);
+        const auto hidden = [&](const QRect& r) { return cover ? cover->hides(r) : !r.intersects(view); };
+        const int shift = std::min(width, kFar);
+        // a label near the date line appears at the other edge as well
+        const auto copyShift = [shift](const Tlocation& loc) { return loc.lon > 150 ? -shift : loc.lon < -150 ? shift : 0; };
+        const int symbolHalf = std::max(12, int(std::ceil(fontSize(canvas) * 1.5)) + 3);
+
+        // From the top down: what each place's label (and its copy) and symbol show.
+        enum : uint8_t { showLabel = 1, showCopy = 2, showSymbol = 4 };
+        std::vector<uint8_t> shows(a.size(), 0);
+        for (size_t k = a.size(); k-- > 0;) {
+            const Tlocation& loc = *a[k];
+            if (!placed(loc))
+                continue;
+            const QPoint at = loc.p[0];
+            if (!hidden(QRect(at.x() - symbolHalf, at.y() - symbolHalf, 2 * symbolHalf + 1, 2 * symbolHalf + 1)))
+                shows[k] |= showSymbol;
+            if (!labelled(loc))
+                continue;
+            // the copy (when there is one) is drawn after the label itself
+            const int dx = copyShift(loc), copies[2] = {dx, 0};
+            for (int j = dx ? 0 : 1; j < 2; ++j) {
+                const int d = copies[j];
+                if (!hidden(labelExtent(loc, d, L)))
+                    shows[k] |= d ? showCopy : showLabel;
+                if (cover)
+                    cover->add(loc.box.translated(d, 0).adjusted(2, 2, -2, -2));
+            }
         }
 
         const QString homeName = fhost->homePlaceName();
         const bool symbols = fhost->symbolFilesEnabled();
-        const int shift = std::min(width, kFar);
-        for (auto& lp : a) {
-            Tlocation& loc = *lp;
+        for (size_t k = 0; k < a.size(); ++k) {
+            Tlocation& loc = *a[k];
             if (!placed(loc))
                 continue;
-            if (!loc.name.contains(QLatin1String("|("))) {
+            if (shows[k] & showLabel)
                 drawLabel(canvas, loc, 0, L);
-                // labels near the date line appear at the other edge as well
-                if (loc.lon > 150)
-                    drawLabel(canvas, loc, -shift, L);
-                else if (loc.lon < -150)
-                    drawLabel(canvas, loc, shift, L);
-            }
+            if (shows[k] & showCopy)
+                drawLabel(canvas, loc, copyShift(loc), L);
             int x = 0, y = 0;
             fhost->placePixel(width, 90, loc.lon, loc.lat, x, y);
             loc.box = QRect(clampPixel(x) - 3, clampPixel(y) - 3, 6, 6);
+            if (!(shows[k] & showSymbol))
+                continue;
             const bool isHome = !homeName.isEmpty() && loc.name == homeName;
             const QString& sym = loc.symbolname;
             const QPoint at = loc.p[0];
@@ -642,36 +800,62 @@ void Tlocations::draw(QPainter* canvas, double maxlat)
     canvas->setBrush(Qt::white);
 }
 
-void Tlocations::layout(QPainter* canvas, Tlocation& loc, TDateTime t, int L)
+void Tlocations::layout(QPainter* canvas, Tlocation& loc, TDateTime t, int L, Measure& m)
 {
     const QString shown = loc.shownName();
     loc.colour = t - std::floor(t) < 0.5 ? amColour : pmColour;
-    const QString time = timeText(t, fhost->timesIn24Hours());
+    const QString& time = m.time(t);
+
+    // the name (in bold) and the note are measured once for as long as they and the font stay
+    Tlocation::Laid& kept = loc.laid;
+    if (kept.fontStamp != ffontStamp || kept.name != loc.name || kept.text != loc.text
+        || kept.single != loc.singleline || kept.dated != showdate) {
+        kept = Tlocation::Laid();
+        kept.fontStamp = ffontStamp;
+        kept.name = loc.name;
+        kept.text = loc.text;
+        kept.single = loc.singleline;
+        kept.dated = showdate;
+        if (!loc.text.isEmpty())
+            kept.note = noteLines(loc.text);
+        if (!loc.singleline || showdate) {
+            setBold(canvas, true);
+            kept.fixedWidth = canvasTextWidth(canvas, shown);
+            setBold(canvas, false);
+            for (const QString& line : kept.note)
+                kept.fixedWidth = std::max(kept.fixedWidth, m.width(line));
+        }
+    }
 
     loc.list.clear();
+    int W = kept.fixedWidth;
     if (!loc.singleline || showdate) {
         loc.list << shown;
         if (showdate) {
-            const QString date = dateText(t);
-            if (!loc.text.isEmpty())
+            const QString& date = m.date(t);
+            if (!loc.text.isEmpty()) {
                 loc.list << date + QStringLiteral("  ") + time;
-            else
+                W = std::max(W, m.width(loc.list.last()));
+            } else {
                 loc.list << date << time;
+                W = std::max({W, m.width(date), m.width(time)});
+            }
         } else {
             loc.list << time;
+            W = std::max(W, m.width(time));
         }
-        if (!loc.text.isEmpty())
-            loc.list << noteLines(loc.text);
+        loc.list << kept.note;
     } else {
-        loc.list << shown + QStringLiteral("  ") + time;
+        const QString line = shown + QStringLiteral("  ") + time;
+        if (line != kept.singleLine) {
+            setBold(canvas, true);
+            kept.singleWidth = canvasTextWidth(canvas, line);
+            setBold(canvas, false);
+            kept.singleLine = line;
+        }
+        loc.list << line;
+        W = kept.singleWidth;
     }
-
-    int W = 0;
-    for (int i = 0; i < loc.list.size(); ++i) {
-        setBold(canvas, i == 0);
-        W = std::max(W, canvasTextWidth(canvas, loc.list[i]));
-    }
-    setBold(canvas, false);
     W = clampPixel(qint64(W) + (withBack ? 6 : 0));
 
     // within kFar of the origin, so that no sum below overflows
@@ -745,7 +929,7 @@ void Tlocations::layout(QPainter* canvas, Tlocation& loc, TDateTime t, int L)
     loc.box = QRect(left, top, right - left, bottom - top);
 }
 
-void Tlocations::drawLabel(QPainter* canvas, const Tlocation& loc, int dx, int L)
+void Tlocations::drawLabel(QPainter* canvas, Tlocation& loc, int dx, int L)
 {
     const QRect b = loc.box.translated(dx, 0);
     const int left = b.x(), right = b.x() + b.width(), middle = (left + right) / 2;
@@ -753,15 +937,20 @@ void Tlocations::drawLabel(QPainter* canvas, const Tlocation& loc, int dx, int L
     canvas->setPen(qcol(clGray));
     int x = left, align = TA_LEFT, y = b.y();
     if (withBack) {
-        QPolygon pointer;
-        for (const QPoint& pt : loc.p)
-            pointer << pt + QPoint(dx, 0);
-        QPainterPath path;
-        path.setFillRule(Qt::WindingFill);
-        path.addRect(QRectF(left, b.y(), std::max(0, b.width() - 1), std::max(0, b.height() - 1)));
-        path.addPolygon(QPolygonF(pointer));
+        // the outline of box and pointer together is kept while they stay where they are
+        Tlocation::Laid& kept = loc.laid;
+        if (kept.outline.isEmpty() || kept.outlineBox != loc.box || kept.outlineP != loc.p) {
+            QPainterPath path;
+            path.setFillRule(Qt::WindingFill);
+            path.addRect(QRectF(loc.box.x(), loc.box.y(), std::max(0, loc.box.width() - 1),
+                                std::max(0, loc.box.height() - 1)));
+            path.addPolygon(QPolygonF(QPolygon(QList<QPoint>(loc.p.begin(), loc.p.end()))));
+            kept.outline = path.simplified();
+            kept.outlineBox = loc.box;
+            kept.outlineP = loc.p;
+        }
         canvas->setPen(QPen(Qt::black, 1));
-        canvas->drawPath(path.simplified());
+        canvas->drawPath(dx ? kept.outline.translated(dx, 0) : kept.outline);
         canvas->setPen(Qt::black);
         y += 4;
         if (centreAligned) {

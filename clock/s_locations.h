@@ -6,6 +6,7 @@
 // The list reaches the clock state through TlocationsHost (settings, local times, the map pixel of
 // a point, the home position); the list made on a TsunBase links itself to it.
 #include "types.h"
+#include <QPainterPath>
 #include <QPoint>
 #include <QRect>
 #include <QString>
@@ -67,6 +68,24 @@ public:
     double lon = 0, lat = 0;     // degrees, east and north positive
     QRect box;                   // label box while drawing; afterwards the 6 x 6 hit square of the place
     int vjustify = locTop, hjustify = locLeft;
+    int rowid = 0;               // its row of table "locations"; 0 = a place without a row
+
+    // What the last layout measured, kept while the texts and the font it measured stay: the
+    // minute's redraw measures again only the lines that changed, and a label whose box and
+    // pointer stay keeps its outline.
+    struct Laid {
+        int fontStamp = -1;          // the list's font at the time; -1 = nothing kept
+        QString name, text;          // the fixed lines came from these
+        QStringList note;            // the note's lines
+        bool single = false, dated = false;
+        int fixedWidth = 0;          // the widest fixed line (the name in bold, the note's lines)
+        QString singleLine;          // a single-line label's one line, and its width in bold
+        int singleWidth = 0;
+        QRect outlineBox;            // the outline below was made for this box and pointer
+        std::array<QPoint, 4> outlineP{};
+        QPainterPath outline;
+    };
+    Laid laid;
 
     // The name shown: the part after the first "|", or the whole name.
     QString shownName() const;
@@ -97,6 +116,8 @@ public:
     // and the name is empty.
     QString home();
     void setHome(const QString& name);
+    // Whether the place at index is the home: the first place of the home's name.
+    bool isHome(int index) const;
 
     int add(const QString& name, double lon, double lat);
     int find(const QString& name) const;         // exact name; -1 when none
@@ -112,10 +133,14 @@ public:
     void load(TliteDB* db);
     // The places file. Import writes into the table the list was loaded from and loads again.
     void loadfromfile(const QString& inifile, bool keepExisting);
-    void SaveToFile(const QString& inifile);
+    // False when the file could not be written (the old file, if any, is left as it was); true
+    // with nothing written when there are no places.
+    bool SaveToFile(const QString& inifile);
 
     // All places on a map copy whose top edge is latitude maxlat (the canvas draws on the map;
     // its transform is honoured). Nothing here throws; a failure ends the drawing quietly.
+    // Only what can show is drawn: a label or symbol outside the canvas (or its clip), or hidden
+    // under labels drawn after it, is left out; the picture is the same.
     void draw(QPainter* canvas, double maxlat);
     void draw(QImage& bm, double maxlat);
     // One symbol about (x, y), sized by the canvas's font; a symbol file that cannot be read (or
@@ -136,9 +161,12 @@ private:
     std::unique_ptr<TlocationsHost> fownHost;
     TlocationsHost* fhost;
 
+    struct Measure;
     void resetHome();
-    void layout(QPainter* canvas, Tlocation& loc, TDateTime t, int L);
-    void drawLabel(QPainter* canvas, const Tlocation& loc, int dx, int L);
+    void layout(QPainter* canvas, Tlocation& loc, TDateTime t, int L, Measure& m);
+    void drawLabel(QPainter* canvas, Tlocation& loc, int dx, int L);
+    QString flastFont;    // the font of the last drawing, and its stamp in the places' layouts
+    int ffontStamp = 0;
     // False when a symbol file could not be drawn and no shape stands in for it.
     bool drawnSymbol(QPainter* canvas, int x, int y, const QString& name);
     bool drawFileSymbol(QPainter* canvas, int x, int y, const QString& file);

@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QPointer>
+#include <QShowEvent>
 
 bool setupInDesktopProgram = false;
 
@@ -175,6 +176,14 @@ void TsetUpTabs::reenter()
 {
     if (setup)
         setup->reenter();
+}
+
+void TsetUpTabs::showEvent(QShowEvent* event)
+{
+    widgets::TtabPage::showEvent(event);
+    // The window coming back from an icon shows the set-up again without entering it.
+    if (!event->spontaneous())
+        reenter();
 }
 
 int TsetUpTabs::naturalheight() const

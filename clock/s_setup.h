@@ -82,7 +82,8 @@ public:
     explicit TsetUpTabs(QWidget* aowner);
     ~TsetUpTabs() override;
 
-    // Set-up shown: the options page re-enters.
+    // Set-up entered: the options page re-enters. Showing the set-up enters it (a tab, a click
+    // on a wall display, the configuration window).
     void reenter();
     int naturalheight() const;
     // The buttons' layout (also the page's resize handler) and their visibility.
@@ -103,6 +104,9 @@ public:
 
     // The manual's first page: the installation folder + "the manual/introduction.htm".
     static QString manualHome();
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
     void needPage(widgets::Ttab* tab);

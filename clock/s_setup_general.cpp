@@ -70,8 +70,8 @@ TsetUpGeneral::TsetUpGeneral(QWidget* aowner)
     fontList = new widgets::TfontPick(this);
     fontList->onChange = change;
     fontSizeBox = new widgets::Tslider(this);
-    fontSizeBox->min = 100;
-    fontSizeBox->max = 160;
+    fontSizeBox->min = mapFontPercentMin;
+    fontSizeBox->max = mapFontPercentMax;
     fontSizeBox->units = QStringLiteral("%");
     fontSizeBox->setColour(pageColour());
     fontSizeBox->onChange = change;
@@ -101,11 +101,12 @@ TsetUpGeneral::TsetUpGeneral(QWidget* aowner)
     if (sunBase) {
         wallBox->setChecked(sunBase->isWall());
         if (ini) {
-            sunBase->mapFontPercent = ini->readIniI(QStringLiteral("map font percent"), 100);
+            sunBase->mapFontPercent = clampMapFontPercent(ini->readIniI(QStringLiteral("map font percent"), 100));
             sunBase->use24 = ini->readIni(QStringLiteral("use 24 hour format"), QStringLiteral("no")) ==
                              QLatin1String("yes");
         }
-        // Below its minimum the slider shows 100; the percentage itself stays until it is moved.
+        // A hand-edited percentage outside the slider's range is held to it; what is stored
+        // stays until the slider is moved.
         fontSizeBox->setPosition(sunBase->mapFontPercent);
         Use24box->setChecked(sunBase->use24);
     }

@@ -3,6 +3,8 @@
 #include "s_setup_loc.h"
 
 #include "clocklog.h"
+#include "folders.h"
+#include "i_message.h"
 #include "i_Edit_check.h"
 #include "i_Edit_fields.h"
 #include "i_Edit_filebuttons.h"
@@ -16,6 +18,10 @@
 #include "s_locations.h"
 
 #include <QApplication>
+#include <QCollator>
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
 #include <QPainter>
 #include <QPolygon>
 #include <QSet>
@@ -33,13 +39,8 @@ constexpr TColor kBlue = 0xFF0000;
 
 QString nameIs(const QString& name) { return QStringLiteral("`name` = ") + TsqlBase::q(name); }
 
-// The row of "locations" that holds the k-th place (in list order, from 0) of that name: the
-// list is read in table order, so the k-th row of the name in table order.
-QString rowOf(const QString& name, int k)
-{
-    return QStringLiteral("ROWID = (SELECT ROWID FROM `locations` WHERE ") + nameIs(name)
-        + QStringLiteral(" ORDER BY ROWID LIMIT 1 OFFSET ") + QString::number(k) + QLatin1Char(')');
-}
+// A place's own row of "locations".
+QString rowOf(const Tlocation& place) { return QStringLiteral("ROWID = ") + QString::number(place.rowid); }
 
 // The place part of a zoneList entry (after the first "=").
 QString placeOfEntry(const QString& entry)
@@ -48,7 +49,18 @@ QString placeOfEntry(const QString& entry)
     return eq >= 0 ? entry.mid(eq + 1) : QString();
 }
 
-bool lessNoCase(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; }
+// The user's own order of names: by the locale's rules, without regard to case. The C locale
+// has no order of letters (it compares code points, which puts every accented letter after z);
+// the common order stands in for it.
+QCollator userOrder()
+{
+    QLocale locale;
+    if (locale.language() == QLocale::C)
+        locale = QLocale(QLocale::English);
+    QCollator c(locale);
+    c.setCaseSensitivity(Qt::CaseInsensitive);
+    return c;
+}
 
 // The selected row of a list; -1 when none.
 int selectedRow(const widgets::TListBox* box)
@@ -57,27 +69,21 @@ int selectedRow(const widgets::TListBox* box)
     return it && it->isSelected() ? box->row(it) : -1;
 }
 
-// The place a row of the list stands for: the list holds the places in list order, so the row's
-// own index, unless the two have come apart (then the first place of the row's name).
+// The place a row of the list stands for. The list holds the places in list order, each with its
+// row id: the row's own index when the place there is the same, else the place of that row id
+// (or, for places without rows, the first of the row's name).
 int placeIndex(const Tlocations* loc, const widgets::TListBox* box, int row)
 {
     if (!loc || row < 0 || row >= box->count())
         return -1;
     const QString name = box->item(row)->text();
-    if (const Tlocation* p = loc->getitem(row); p && p->name == name)
+    const int id = box->getID(row);
+    if (const Tlocation* p = loc->getitem(row); p && p->name == name && p->rowid == id)
         return row;
-    return loc->find(name);
-}
-
-// How many places before index i have its name: its row among the rows of that name.
-int occurrence(const Tlocations* loc, int i)
-{
-    int k = 0;
-    const QString& name = loc->getitem(i)->name;
-    for (int j = 0; j < i; ++j)
-        if (loc->getitem(j)->name == name)
-            ++k;
-    return k;
+    for (int i = 0; id != 0 && i < loc->count(); ++i)
+        if (loc->getitem(i)->rowid == id)
+            return i;
+    return id == 0 ? loc->find(name) : -1;
 }
 
 } // namespace
@@ -289,19 +295,46 @@ void TsetUpLoc::fillCities()
         while (cities->nextRow())
             entries << cities->getnamed(QStringLiteral("place"))->s() + kShown + cities->getnamed(QStringLiteral("name"))->s();
     }
-    std::stable_sort(entries.begin(), entries.end(), lessNoCase);
+    const QCollator order = userOrder();
+    std::stable_sort(entries.begin(), entries.end(), [&order](const QString& a, const QString& b) { return order(a, b); });
     for (const QString& e : entries)
         cityBox->add(e);
 }
 
 void TsetUpLoc::fillPlaces()
 {
+    {
+        const QSignalBlocker quiet(locBox);
+        locBox->clear();
+    }
+    // A long list is not filled while the page is hidden (at start): only once it is in use.
+    const bool inUse = placesListed || isVisible();
+    placesListed = false;
+    if (inUse)
+        listPlaces();
+}
+
+void TsetUpLoc::listPlaces()
+{
+    if (placesListed)
+        return;
+    placesListed = true;
     const QSignalBlocker quiet(locBox);
     locBox->clear();
     if (!loc)
         return;
-    for (int i = 0; i < loc->count(); ++i)
-        locBox->add(loc->getitem(i)->name);
+    locBox->setUpdatesEnabled(false);
+    for (int i = 0; i < loc->count(); ++i) {
+        const Tlocation* p = loc->getitem(i);
+        locBox->add(p->name, p->rowid);
+    }
+    locBox->setUpdatesEnabled(true);
+}
+
+void TsetUpLoc::showEvent(QShowEvent* event)
+{
+    widgets::TCustomControl::showEvent(event);
+    listPlaces();
 }
 
 void TsetUpLoc::fillZones()
@@ -334,8 +367,10 @@ void TsetUpLoc::fillZones()
     zoneList << QStringLiteral("UTC=Zulu time - UTC/GMT");
     std::vector<int> order(zoneList.size());
     std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(),
-                     [this](int a, int b) { return lessNoCase(placeOfEntry(zoneList.at(a)), placeOfEntry(zoneList.at(b))); });
+    const QCollator byName = userOrder();
+    std::stable_sort(order.begin(), order.end(), [this, &byName](int a, int b) {
+        return byName(placeOfEntry(zoneList.at(a)), placeOfEntry(zoneList.at(b)));
+    });
     for (int i : order)
         zoneBox->add(placeOfEntry(zoneList.at(i)), i);
 }
@@ -374,6 +409,9 @@ void TsetUpLoc::fillSymbols()
 
 void TsetUpLoc::changeRule(QObject* sender)
 {
+    // the details filled from code change nothing (and need no list)
+    if (!supress)
+        listPlaces();
     if (sender == cityBox) {
         selBut->setEnabled(!cityBox->result().isEmpty());
     } else if (sender == selBut) {
@@ -402,14 +440,14 @@ void TsetUpLoc::changeRule(QObject* sender)
 
 // ---- the actions ----
 
-void TsetUpLoc::addPlaceRow(const QString& name, const QString& zone, double lon, double lat)
+int TsetUpLoc::addPlaceRow(const QString& name, const QString& zone, double lon, double lat)
 {
     if (!lr || !lr->db)
-        return;
+        return 0;
     TliteDB* d = lr->db;
     const bool own = !d->inTransaction();
     if (own && !d->beginUpdate())
-        return;
+        return 0;
     lr->clearvalues();
     lr->getnamed(QStringLiteral("name"))->setS(name);
     lr->getnamed(QStringLiteral("zone"))->setS(zone);
@@ -419,26 +457,33 @@ void TsetUpLoc::addPlaceRow(const QString& name, const QString& zone, double lon
     lr->getnamed(QStringLiteral("vjustify"))->setS(Tlocations::vText(locTop));
     lr->getnamed(QStringLiteral("single line"))->setS(QStringLiteral("no"));
     lr->insertNew();
+    // the row just added is the last (row ids grow), read before another write can come between
+    const int id = std::max(0, lr->getLastRowID());
     if (own)
         d->endUpdate();
+    return id;
 }
 
-void TsetUpLoc::placeChosen(const QString& name, double lon, double lat, const QString& zone)
+void TsetUpLoc::placeChosen(const QString& name, double lon, double lat, const QString& zone, int rowid)
 {
     {
         const QSignalBlocker quiet(locBox);
-        const int row = locBox->add(name);
+        const int row = locBox->add(name, rowid);
         locBox->setCurrentRow(row);
         locBox->item(row)->setSelected(true);
         locBox->scrollIntoView();
     }
-    if (loc)
-        loc->getitem(loc->add(name, lon, lat))->zone = zone;
+    if (loc) {
+        Tlocation* p = loc->getitem(loc->add(name, lon, lat));
+        p->zone = zone;
+        p->rowid = rowid;
+    }
     selectPlace();
 }
 
 void TsetUpLoc::selectCity()
 {
+    listPlaces();
     const QString t = cityBox->result();
     if (t.isEmpty())
         return;
@@ -461,26 +506,25 @@ void TsetUpLoc::selectCity()
             zone = cities->getnamed(QStringLiteral("zone"))->s();
         }
     }
-    addPlaceRow(n, zone, lon, lat);
-    placeChosen(n, lon, lat, zone);
+    placeChosen(n, lon, lat, zone, addPlaceRow(n, zone, lon, lat));
     redrawMap();
 }
 
 void TsetUpLoc::newPlace()
 {
+    listPlaces();
     const int gbr = Tos::IndexOfKey(zoneList, QStringLiteral("GBR"));
     const QString n = (gbr >= 0 ? placeOfEntry(zoneList.at(gbr)) : QString()) + QLatin1Char('|') + word(QStringLiteral("New"));
-    addPlaceRow(n, QStringLiteral("GBR"), 0, 0);
-    placeChosen(n, 0, 0, QStringLiteral("GBR"));
+    placeChosen(n, 0, 0, QStringLiteral("GBR"), addPlaceRow(n, QStringLiteral("GBR"), 0, 0));
 }
 
 void TsetUpLoc::removePlace()
 {
+    listPlaces();
     const int row = selectedRow(locBox);
     if (row < 0)
         return;
     const int i = placeIndex(loc, locBox, row);
-    const QString name = locBox->item(row)->text();
     {
         const QSignalBlocker quiet(locBox);
         delete locBox->takeItem(row);
@@ -488,16 +532,16 @@ void TsetUpLoc::removePlace()
     noSelection();
     if (i >= 0) {
         // only this place's own row goes: another place may carry the same name
-        const int k = occurrence(loc, i);
+        if (lr && loc->getitem(i)->rowid > 0)
+            lr->Delete(rowOf(*loc->getitem(i)));
         loc->a.erase(loc->a.begin() + i);
-        if (lr)
-            lr->Delete(rowOf(name, k));
     }
     redrawMap();
 }
 
 void TsetUpLoc::selectPlace()
 {
+    listPlaces();
     const int row = selectedRow(locBox);
     const int i = placeIndex(loc, locBox, row);
     if (i < 0)
@@ -534,13 +578,15 @@ void TsetUpLoc::saveSelected()
 {
     if (supress || !loc)
         return;
+    listPlaces();
     const int row = selectedRow(locBox);
     const int i = placeIndex(loc, locBox, row);
     if (i < 0)
         return;
     Tlocation& p = *loc->getitem(i);
     const QString old = locBox->item(row)->text();
-    const int k = occurrence(loc, i);
+    // the home is named by its place: a renamed home keeps being the home
+    const bool wasHome = loc->isHome(i);
 
     const int zi = zoneBox->selId();
     QString placePart;
@@ -563,7 +609,7 @@ void TsetUpLoc::saveSelected()
         p.symbolname = symbolBox->text();
     p.text = memoBox->toPlainText();
 
-    if (lr && lr->db) {
+    if (lr && lr->db && p.rowid > 0) {
         TliteDB* d = lr->db;
         const bool own = !d->inTransaction();
         if (!own || d->beginUpdate()) {
@@ -578,12 +624,20 @@ void TsetUpLoc::saveSelected()
             if (symbolChosen)
                 lr->getnamed(QStringLiteral("symbol"))->setS(p.symbolname);
             lr->getnamed(QStringLiteral("text"))->setS(p.text);
-            lr->update(rowOf(old, k));
+            lr->update(rowOf(p));
             if (own)
                 d->endUpdate();
         }
     }
     locBox->item(row)->setText(p.name);
+    if (wasHome) {
+        loc->setHome(p.name);
+        if (sunBase) {
+            if (sunBase->ini && p.name != old)
+                sunBase->ini->writeIni(QStringLiteral("home"), p.name);
+            sunBase->locationChanged = true;
+        }
+    }
 }
 
 void TsetUpLoc::homeClicked()
@@ -605,6 +659,7 @@ void TsetUpLoc::importFrom(const QString& file)
 {
     if (!loc || file.isEmpty())
         return;
+    // Only Yes or No goes on: Cancel, or the question dismissed, leaves the places as they are.
     const int answer = askKeep ? askKeep(importBut, word(QStringLiteral("Keep existing locations"))) : widgets::idCancel;
     if (answer != widgets::idYes && answer != widgets::idNo)
         return;
@@ -613,10 +668,26 @@ void TsetUpLoc::importFrom(const QString& file)
     noSelection();
 }
 
-void TsetUpLoc::exportTo(const QString& file)
+QString TsetUpLoc::exportPath(const QString& file)
 {
-    if (loc && !file.isEmpty())
-        loc->SaveToFile(file);
+    if (file.isEmpty() || QDir::isAbsolutePath(file))
+        return file;
+    QString docs = folders::specialFolder(CSIDL_PERSONAL);
+    if (docs.isEmpty() || !QFileInfo(docs).isDir())
+        docs = folders::homeDir();
+    return QDir::cleanPath(QDir(docs).filePath(file));
+}
+
+bool TsetUpLoc::exportTo(const QString& file)
+{
+    if (!loc || file.isEmpty())
+        return false;
+    const QString target = exportPath(file);
+    if (loc->SaveToFile(target))
+        return true;
+    errorMessage(word(QStringLiteral("The locations could not be written to")) + QStringLiteral(" \"") + target
+                 + QLatin1Char('"'));
+    return false;
 }
 
 void TsetUpLoc::redrawMap()
@@ -646,6 +717,20 @@ void TsetUpLoc::noSelection()
         locBox->clearSelection();
         locBox->setCurrentRow(-1);
     }
+    // the details show no place (the one removed, or the one of a list read again)
+    const bool wasSupressed = supress;
+    supress = true;
+    nameEdit->setText(QString());
+    longPick->setAngle(0);
+    latPick->setAngle(0);
+    zoneBox->setCurrentIndex(-1);
+    hBox->setCurrentIndex(-1);
+    vBox->setCurrentIndex(-1);
+    symbolBox->setCurrentIndex(-1);
+    singleBox->setChecked(false);
+    homeBox->setChecked(false);
+    memoBox->setPlainText(QString());
+    supress = wasSupressed;
     enableDetails(false);
     update();
 }

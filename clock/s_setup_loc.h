@@ -57,8 +57,14 @@ public:
     void saveSelected();        // a detail changed: the place and its row take it
     void homeClicked();         // the home box
     // The places file. Import asks whether to keep the existing places (cancel: nothing).
+    // Export says so in a message when the file could not be written.
     void importFrom(const QString& file);
-    void exportTo(const QString& file);
+    bool exportTo(const QString& file);
+    // Where an export goes: a path as given when absolute, a relative one in the user's
+    // documents folder (the home folder without one), never the working folder.
+    static QString exportPath(const QString& file);
+    // Fills the list of places when it is not yet (it waits while the page has not been shown).
+    void listPlaces();
 
     // The name shown for a place: "|" as "  -  ".
     static QString shownName(const QString& name);
@@ -99,6 +105,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void layoutControls();
@@ -109,8 +116,9 @@ private:
     void fillSymbols();
     void enableDetails(bool on);
     void noSelection();
-    void addPlaceRow(const QString& name, const QString& zone, double lon, double lat);
-    void placeChosen(const QString& name, double lon, double lat, const QString& zone);
+    // The new row's id; 0 when none could be written.
+    int addPlaceRow(const QString& name, const QString& zone, double lon, double lat);
+    void placeChosen(const QString& name, double lon, double lat, const QString& zone, int rowid);
     void redrawMap();
     bool symbolsShown() const;
     QString word(const QString& term) const;
@@ -119,4 +127,5 @@ private:
     void drawSymbolRow(QPainter* canvas, int index, const QRect& box, bool selected);
 
     TliteDB* fdb = nullptr;
+    bool placesListed = false;
 };

@@ -135,6 +135,9 @@ TsetUpMap::TsetUpMap(QWidget* aowner)
     tzIntensityBox = percentSlider(this, readNumber("time zone intensity", 0), handler);
     cloudBox = checkBox(this, "Show clouds (subject to availability)", onlyYes("show clouds"), handler);
     llIntensityBox->setEnabled(latLongBox->checked());
+    // No page sets the image address: without one the box would do nothing.
+    cloudAddressSet = !readSetting("cloud url", "").trimmed().isEmpty();
+    cloudBox->setEnabled(cloudAddressSet);
 
     if (sunBase) {
         sunBase->wantclouds = cloudBox->checked();
@@ -171,6 +174,16 @@ QStringList TsetUpMap::cloudCredits()
 {
     return {brivane("The cloud layer is dependent on NASA, The University of Dundee, and XPlanet,"),
             brivane("so the quality and the continuing availability of the service is beyond our control.")};
+}
+
+QString TsetUpMap::cloudAddressHint()
+{
+    return brivane("No cloud image address: it is set as \"cloud url\" in table \"ini\" of user.db (see the manual).");
+}
+
+QStringList TsetUpMap::cloudNote() const
+{
+    return cloudAddressSet ? cloudCredits() : QStringList{cloudAddressHint()};
 }
 
 void TsetUpMap::resizeEvent(QResizeEvent* event)
@@ -217,9 +230,9 @@ void TsetUpMap::paintEvent(QPaintEvent*)
         fontMan->CaptionR(&p, rssTimeEdit, rssTimeEdit->rightCaption);
     }
     if (fontMan) {
-        const QStringList credits = cloudCredits();
-        fontMan->TopTextOut(&p, gp(14), cloudBox->y() + gp(20), credits.at(0));
-        fontMan->TopTextOut(&p, gp(14), cloudBox->y() + gp(34), credits.at(1));
+        const QStringList note = cloudNote();
+        for (int i = 0; i < note.size(); ++i)
+            fontMan->TopTextOut(&p, gp(14), cloudBox->y() + gp(20 + 14 * i), note.at(i));
     }
 }
 
@@ -320,11 +333,10 @@ void TsetUpSky::fill()
     skyBox->setMaxVisibleItems(10);
     for (int id : TskyView::orientations)
         skyBox->add(TsunBase::SkyOptionName(id), id);
-    if (sunBase && !showOption(sunBase->skyOption)) {
-        // The settings say so too, whichever of this page and the set-up's entry comes first.
-        sunBase->skyOption = -1;
-        writeNumber("sky orientation", -1);
-    }
+    // An orientation not offered shows as the first; the clock state and the settings keep it
+    // (the sky page faces it) until set-up is entered (TsetUp2::reenter).
+    if (sunBase)
+        showOption(sunBase->skyOption);
 }
 
 bool TsetUpSky::showOption(int id)
@@ -347,10 +359,8 @@ void TsetUpSky::resizeEvent(QResizeEvent* event)
     skyBox->setGeometry(gp(4), gp(20), gp(200), gp(20));
     nightIntensityBox->setGeometry(gp(4), gp(64), gp(200), gp(18));
     fill();
-    if (sunBase && !showOption(sunBase->skyOption)) {
-        sunBase->skyOption = -1;
-        writeNumber("sky orientation", -1);
-    }
+    if (sunBase)
+        showOption(sunBase->skyOption);
 }
 
 void TsetUpSky::paintEvent(QPaintEvent*)

@@ -43,6 +43,12 @@ public:
 
     // The two credit lines of the cloud layer under "Show clouds", translated.
     static QStringList cloudCredits();
+    // The line under a disabled "Show clouds": no image address, and where it is set.
+    static QString cloudAddressHint();
+    // What stands under "Show clouds": the credits, or without an image address the hint.
+    QStringList cloudNote() const;
+    // "cloud url" held an address when the page was made; without one the box is disabled.
+    bool cloudAddressSet = false;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

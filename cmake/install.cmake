@@ -6,9 +6,19 @@
 # written at run time: the per-user data go to the XDG folders.
 set(TOLVERN_INSTALL_PROGRAM_DIR lib/tolvern-brivane-7)
 
+# The programs go in stripped: their debug information (most of a RelWithDebInfo build's size)
+# stays in the build. A strip that fails stops the install rather than leave a full copy.
 foreach(_program quorvel vantrel)
   if(TARGET ${_program})
     install(TARGETS ${_program} RUNTIME DESTINATION ${TOLVERN_INSTALL_PROGRAM_DIR})
+    if(CMAKE_STRIP)
+      install(CODE "
+        set(_file \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${TOLVERN_INSTALL_PROGRAM_DIR}/${_program}\")
+        execute_process(COMMAND \"${CMAKE_STRIP}\" \"\${_file}\" RESULT_VARIABLE _rc)
+        if(NOT _rc EQUAL 0)
+          message(FATAL_ERROR \"Could not strip \${_file}\")
+        endif()")
+    endif()
     install(CODE "
       set(_link \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin/${_program}\")
       file(MAKE_DIRECTORY \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin\")

@@ -359,25 +359,6 @@ bool composeSunWallpaper(QImage& bm0, QImage& bm2, const QSize& screen, const QR
     return true;
 }
 
-// ---- start-up checks ----
-
-QString vantrelDataProblem(const QString& resourceFolder)
-{
-    const QFileInfo folder(resourceFolder);
-    if (!folder.isDir())
-        return QStringLiteral("the data folder \"%1\" is missing.").arg(resourceFolder);
-    if (!folder.isReadable() || !folder.isExecutable())
-        return QStringLiteral("the data folder \"%1\" cannot be read.").arg(resourceFolder);
-    const QString map = mapDatabaseName(0, resourceFolder);
-    const QFileInfo file(map);
-    const QString name = file.fileName();
-    if (!file.exists())
-        return QStringLiteral("\"%1\" is missing in the data folder \"%2\".").arg(name, resourceFolder);
-    if (!file.isFile() || !file.isReadable())
-        return QStringLiteral("\"%1\" in the data folder \"%2\" cannot be read.").arg(name, resourceFolder);
-    return QString();
-}
-
 // ---- the form ----
 
 TVantrelForm::TVantrelForm(const QStringList& arguments, QWidget* parent)
@@ -426,12 +407,9 @@ void TVantrelForm::FormCreate(const QStringList& arguments)
         os = new Tos();
     QString base = baseFolder.isEmpty() ? os->basedir() : baseFolder;
     Tos::appendBackslash(base);
-    const QString problem = vantrelDataProblem(base + QStringLiteral("data/"));
+    const QString problem = dataFolderProblem(base + QStringLiteral("data/"), 0);
     if (!problem.isEmpty()) {
-        const QString text = QGuiApplication::applicationDisplayName() + QStringLiteral(": ") + problem;
-        std::fprintf(stderr, "%s\n", qPrintable(text));
-        if (messageWindowsAvailable())
-            errorMessage(text);
+        reportStartProblem(QGuiApplication::applicationDisplayName() + QStringLiteral(": ") + problem, true);
         fexitCode = 1;
         closeDown();
         return;
@@ -514,6 +492,9 @@ void TVantrelForm::FormCreate(const QStringList& arguments)
         connect(TrayIconData, &QSystemTrayIcon::activated, this,
                 [this](QSystemTrayIcon::ActivationReason r) { TrayMessage(int(r)); });
         TrayIconData->show();
+        if (!QSystemTrayIcon::isSystemTrayAvailable())
+            std::fprintf(stderr, "%s: there is no notification area, so no icon shows; the wallpaper goes on.\n",
+                         qPrintable(title));
     }
 
     // A damaged per-user database was moved aside and a fresh one made: said once.

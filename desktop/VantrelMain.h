@@ -62,14 +62,6 @@ bool writeWallpaperFile(const QImage& frame, const QString& path);
 // Deletes the wallpaper file and its spare.
 void removeWallpaperFile(const QString& path);
 
-// ---- start-up checks ----
-
-// Why the program cannot run on the data in resourceFolder (the installation's "data/"): the
-// folder and the file that are missing or unreadable, as one line for the user; empty when the
-// map database is there to be read.
-QString vantrelDataProblem(const QString& resourceFolder);
-
-
 // ---- the program's form ----
 
 class TVantrelForm : public QWidget {

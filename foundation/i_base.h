@@ -139,7 +139,9 @@ public:
     // The same for a file that must hold at most maxBytes: a larger one is not read (an empty
     // text, tooLarge set), however it reports its size.
     static QString ReadTextFile(const QString& filename, qint64 maxBytes, bool& tooLarge);
-    static void WriteTextFile(const QString& filename, const QString& s);
+    // Written beside the file and put in its place at the end: false (the old file untouched)
+    // when it could not be written.
+    [[nodiscard]] static bool WriteTextFile(const QString& filename, const QString& s);
     static bool readOnlyFile(const QString& filename);
     static void clearReadOnly(const QString& filename);
     static bool deletefile(const QString& filename);

@@ -251,9 +251,9 @@ QString Tos::ReadTextFile(const QString& filename, qint64 maxBytes, bool& tooLar
     return crlfLines(splitLines(decodeText(bytes, coding)));
 }
 
-void Tos::WriteTextFile(const QString& filename, const QString& s)
+bool Tos::WriteTextFile(const QString& filename, const QString& s)
 {
-    saveLines(filename, splitLines(s), codingPlain);
+    return !filename.isEmpty() && saveLines(filename, splitLines(s), codingPlain);
 }
 
 bool Tos::readOnlyFile(const QString& filename)

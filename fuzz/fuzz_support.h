@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QTemporaryDir>
+#include <cstdint>
 #include <cstdlib>
 
 inline QTemporaryDir* fuzzServiceSetUp()
@@ -24,4 +25,12 @@ inline QTemporaryDir* fuzzServiceSetUp()
     if (!os)
         os = new Tos();
     return &dir;
+}
+
+// The input as text (UTF-8, broken sequences replaced), with the service object set up.
+inline QString fuzzText(const uint8_t* data, size_t size)
+{
+    static QTemporaryDir* dir = fuzzServiceSetUp();
+    (void)dir;
+    return QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
 }

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
+#include <QMap>
 #include <QLockFile>
 #include <QSaveFile>
 #include <QSet>
@@ -80,6 +81,11 @@ QString findName(const QStringList& names, const QString& wanted)
 // comments and lines that are no "key=value". A user's notes in the store survive our writes:
 // they are read before a write and put back after it, each under its section's heading (at the
 // top of the file when the section is gone).
+//
+// A kept line must not change how the lines around it read. The INI reader lets a double quote
+// run a text on over line ends, a backslash escape a line end, a "[" start a section and a lone
+// carriage return end a line; only a line that starts with ";" is read to its end and dropped.
+// A kept line with any of those goes back behind a ";".
 
 struct KeptLine {
     QByteArray section;   // the heading's name, trimmed; empty before the first heading
@@ -94,12 +100,15 @@ QByteArray headingName(const QByteArray& trimmed)
     return close > 0 ? trimmed.mid(1, close - 1).trimmed() : QByteArray();
 }
 
-std::vector<KeptLine> unknownLines(const QByteArray& text)
+// The lines of the text (split at "\n") the INI reader does not keep, by index, each with the
+// heading it stands under.
+std::vector<std::pair<qsizetype, QByteArray>> keptLineIndices(const QList<QByteArray>& lines)
 {
-    std::vector<KeptLine> kept;
+    std::vector<std::pair<qsizetype, QByteArray>> kept;
     QByteArray section;
     bool continued = false;   // the previous entry ended in "\" and goes on in this line
-    for (QByteArray line : text.split('\n')) {
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        QByteArray line = lines.at(i);
         if (line.endsWith('\r'))
             line.chop(1);
         const QByteArray t = line.trimmed();
@@ -116,10 +125,43 @@ std::vector<KeptLine> unknownLines(const QByteArray& text)
             continue;
         }
         if (t.startsWith(';') || t.startsWith('#') || !t.contains('=')) {
-            kept.push_back({section, line});
+            kept.emplace_back(i, section);
             continue;
         }
         continued = t.endsWith('\\');
+    }
+    return kept;
+}
+
+// Whether a kept line (without its line end) could change how the lines after it read.
+bool changesReading(const QByteArray& line)
+{
+    if (line.contains('\r'))
+        return true;
+    const QByteArray t = line.trimmed();
+    if (t.startsWith(';'))
+        return false;
+    return t.startsWith('[') || line.contains('"') || line.contains('\\');
+}
+
+// The line as a comment that reads as nothing but itself.
+QByteArray harmless(QByteArray line)
+{
+    if (!changesReading(line))
+        return line;
+    line.replace('\r', ' ');
+    return "; " + line;
+}
+
+std::vector<KeptLine> unknownLines(const QByteArray& text)
+{
+    const QList<QByteArray> lines = text.split('\n');
+    std::vector<KeptLine> kept;
+    for (const auto& [i, section] : keptLineIndices(lines)) {
+        QByteArray line = lines.at(i);
+        if (line.endsWith('\r'))
+            line.chop(1);
+        kept.push_back({section, harmless(line)});
     }
     return kept;
 }
@@ -203,7 +245,9 @@ public:
     }
 
     // Writes the changes; the lines the INI writer drops are put back. A file with such lines
-    // reads with a "format error", which does not make the write a failure.
+    // reads with a "format error", which does not make the write a failure. False when the
+    // file could not be written, or when the file with the lines put back would not read as
+    // the values written (the lines are then left out, and the log says so).
     bool write()
     {
         const QString file = s.fileName();
@@ -224,15 +268,65 @@ public:
         const QByteArray written = fileText(file);
         if (!unknownLines(written).empty())
             return true;   // not rewritten: the lines are still there
-        QSaveFile out(file);
+        const QVariantMap values = readAfresh(file);
         const QByteArray merged = withKeptLines(written, kept);
-        if (!out.open(QIODevice::WriteOnly) || out.write(merged) != merged.size() || !out.commit()) {
+        if (!replaceFile(file, merged)) {
             qCWarning(lcPlatform) << "registry store: comments and other lines could not be put back into" << file;
             return true;   // the value itself is written
         }
-        return true;
+        if (readAfresh(file) == values)
+            return true;
+        qCWarning(lcPlatform) << "registry store: lines kept in" << file
+                              << "would change how its values read; they are left out";
+        return replaceFile(file, written);
+    }
+
+private:
+    static bool replaceFile(const QString& file, const QByteArray& text)
+    {
+        QSaveFile out(file);
+        return out.open(QIODevice::WriteOnly) && out.write(text) == text.size() && out.commit();
+    }
+
+    // Every key of the file and its value, as a new reader sees them.
+    static QVariantMap readAfresh(const QString& file)
+    {
+        QSettings again(file, QSettings::IniFormat);
+        QVariantMap values;
+        for (const QString& k : again.allKeys())
+            values.insert(k, again.value(k));
+        return values;
     }
 };
+
+// Before a write: kept lines in the file that would change how the store's own lines read (a
+// hand edit, or a store written before they were made harmless) become comments, so that the
+// INI reader sees every value. Every other byte stays as it is.
+void makeKeptLinesHarmless(const QString& file)
+{
+    QLockFile lock(file + QStringLiteral(".lock"));
+    lock.tryLock(2000);
+    const QByteArray text = fileText(file);
+    if (text.isEmpty())
+        return;
+    QList<QByteArray> lines = text.split('\n');
+    bool changed = false;
+    for (const auto& kept : keptLineIndices(lines)) {
+        QByteArray& line = lines[kept.first];
+        const bool cr = line.endsWith('\r');
+        const QByteArray body = cr ? line.chopped(1) : line;
+        if (!changesReading(body))
+            continue;
+        line = harmless(body) + (cr ? "\r" : "");
+        changed = true;
+    }
+    if (!changed)
+        return;
+    const QByteArray out = lines.join('\n');
+    QSaveFile f(file);
+    if (!f.open(QIODevice::WriteOnly) || f.write(out) != out.size() || !f.commit())
+        qCWarning(lcPlatform) << "registry store: lines that upset its reading could not be made comments in" << file;
+}
 
 // The store's folder is private to the user, like the rest of the configuration.
 void makeStoreFolder(const QString& file)
@@ -309,6 +403,7 @@ bool Tregistry::DeleteKey(const QString& key)
 {
     if (freadOnly || keyParts(key).isEmpty())
         return false;
+    makeKeptLinesHarmless(storeFile(RootKey));
     Store st(RootKey);
     QString group;
     if (!st.resolve(fopen ? fgroup : QString(), key, false, group) || !st.exists(group))
@@ -352,6 +447,7 @@ bool Tregistry::DeleteValue(const QString& name)
 {
     if (!fopen || freadOnly)
         return false;
+    makeKeptLinesHarmless(storeFile(RootKey));
     Store st(RootKey);
     const QString found = findName(st.keysOf(fgroup), name);
     if (found.isEmpty())
@@ -418,15 +514,36 @@ bool Tregistry::ReadBinaryData(const QString& name, QByteArray& value) const
 }
 
 namespace {
+// Writes the value and reads it back: true only when the store gives back what was written.
 bool writeValue(TregRoot root, const QString& group, const QString& name, const QVariant& v)
 {
-    Store st(root);
-    QString found = findName(st.keysOf(group), name);
-    if (found.isEmpty())
-        found = escapeName(name);
-    makeStoreFolder(Tregistry::storeFile(root));
-    st.s.setValue(joinGroup(group, found), v);
-    return st.write();
+    const QString file = Tregistry::storeFile(root);
+    makeKeptLinesHarmless(file);
+    QString key;
+    {
+        Store st(root);
+        QString found = findName(st.keysOf(group), name);
+        if (found.isEmpty())
+            found = escapeName(name);
+        key = joinGroup(group, found);
+        makeStoreFolder(file);
+        st.s.setValue(key, v);
+        if (!st.write()) {
+            qCWarning(lcPlatform) << "registry store: the value" << key << "could not be written to" << file;
+            return false;
+        }
+    }
+    const QVariant back = Store(root).s.value(key);
+    bool same = false;
+    if (v.typeId() == QMetaType::QByteArray)
+        same = back.typeId() == QMetaType::QByteArray && back.toByteArray() == v.toByteArray();
+    else if (back.typeId() == QMetaType::QStringList)
+        same = back.toStringList().join(QLatin1String(", ")) == v.toString();
+    else
+        same = back.typeId() != QMetaType::QByteArray && back.toString() == v.toString();
+    if (!same)
+        qCWarning(lcPlatform) << "registry store: the value" << key << "does not read back from" << file;
+    return same;
 }
 }  // namespace
 

@@ -394,6 +394,22 @@ bool X11ForeignWindow::draw(const QImage& image)
     return ok;
 }
 
+void X11ForeignWindow::setFilling(unsigned long child)
+{
+    filling_ = child;
+    fitFilling();
+}
+
+void X11ForeignWindow::fitFilling()
+{
+    if (!isOpen() || gone_ || filling_ == 0 || size_.isEmpty())
+        return;
+    display_->beginTrap();
+    XMoveResizeWindow(display_->handle(), filling_, 0, 0, unsigned(size_.width()), unsigned(size_.height()));
+    display_->endTrap();   // a child gone meanwhile is no error of ours
+    drainSoon();
+}
+
 void X11ForeignWindow::drainSoon()
 {
     // Round trips pull events into Xlib's queue without the socket becoming readable.
@@ -422,6 +438,7 @@ void X11ForeignWindow::processEvents()
                 const QSize s(ev.xconfigure.width, ev.xconfigure.height);
                 if (s != size_) {
                     size_ = s;
+                    fitFilling();
                     if (onResize && !gone_) {
                         const auto resize = onResize;
                         call = [resize, s] { resize(s); };

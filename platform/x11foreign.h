@@ -86,6 +86,12 @@ public:
     // Draws `image` at the window's top left, unscaled (callers fit it to size()).
     bool draw(const QImage& image);
 
+    // A window of ours inside this one (its child) that is to fill it: placed at its top left
+    // at its size now and at every change of its size, before onResize is told. The toolkit's
+    // own request for the child's size may be laid aside (under some window managers and
+    // toolkit versions it never reaches the server); this is the server's word. 0: none.
+    void setFilling(unsigned long child);
+
     // Handles the events that have arrived; the socket notifier calls this by itself.
     void processEvents();
 
@@ -95,10 +101,12 @@ public:
 
 private:
     void drainSoon();
+    void fitFilling();
 
     std::unique_ptr<X11Display> display_;
     std::unique_ptr<QSocketNotifier> notifier_;
     unsigned long window_ = 0;
+    unsigned long filling_ = 0;
     QSize size_;
     bool viewable_ = false;
     bool gone_ = false;

@@ -245,10 +245,14 @@ QByteArray addProgram(const QByteArray& text, const QByteArray& command)
     // The value so far must end its last entry before ours starts.
     const QByteArray value = trimmedBlanks(joinedValue(text, r));
     const bool needsEnd = !value.isEmpty() && !value.endsWith("\\n");
-    const QByteArray eol = r.lines.constLast().crlf ? "\r\n" : "\n";
+    const Tline& last = r.lines.constLast();
+    const QByteArray eol = last.crlf ? "\r\n" : "\n";
     const QByteArray added = (needsEnd ? QByteArray("\\n") : QByteArray()) + "\\" + eol + "\t\t\t\t" + command + "\t\\n";
+    // A file that ends inside the list (its last line goes on into nothing): the entry goes in
+    // before that last backslash, which then goes on after the new entry as it did before.
+    const qsizetype at = continues(text, last) ? last.end - 1 : r.span.end;
     QByteArray out = text;
-    out.insert(r.span.end, added);
+    out.insert(at, added);
     return out;
 }
 
@@ -289,6 +293,9 @@ bool addToFile(const QString& file, const QString& program, QString* error)
     const QByteArray out = addProgram(text, command);
     if (out.isEmpty())
         return fail(QStringLiteral("the file has no programs list"));
+    // Written only when the list reads back as it was with the one entry more.
+    if (programEntries(out) != programEntries(text) + QList<QByteArray>{command})
+        return fail(QStringLiteral("the programs list could not be edited without changing its other entries"));
     // A whole new file renamed over the old one: the daemon never reads half of it.
     QSaveFile f(file);
     if (!f.open(QIODevice::WriteOnly))

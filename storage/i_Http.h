@@ -40,6 +40,8 @@ public:
     // May be called from any thread: the running download, and any later one of this object,
     // stops within about a second and fails without a message (lastError unchanged).
     void cancel();
+    // Set once cancel() was called; other work of the same task may stop on it too.
+    const std::atomic<bool>& cancelledFlag() const { return fcancelled; }
 
     bool discardText = true;   // not read
     QString lastError;         // text of the last failure; never cleared

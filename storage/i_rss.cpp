@@ -12,6 +12,11 @@
 #include <QMetaObject>
 #include <QSaveFile>
 #include <QThread>
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <cstdio>
 #include <system_error>
 
@@ -53,6 +58,22 @@ bool onInterfaceThread()
     return app && QThread::currentThread() == app->thread();
 }
 
+// Longest title and description kept, in characters: the ticker measures every title on the
+// interface thread, and a feed of one huge title would hold it for seconds at each load.
+constexpr qsizetype maxTitleChars = 1000;
+constexpr qsizetype maxDescriptionChars = 20000;
+
+// The text cut to at most max characters (a cut text ends in "…"), never inside a surrogate pair.
+QString capped(const QString& text, qsizetype max)
+{
+    if (text.size() <= max)
+        return text;
+    qsizetype n = max - 1;
+    if (n > 0 && text.at(n - 1).isHighSurrogate())
+        --n;
+    return text.left(n) + QChar(0x2026);
+}
+
 const QString para = QStringLiteral("<p style=\"word-spacing: 0; margin-right: 0; margin-top: 0; margin-bottom: 0\">");
 
 } // namespace
@@ -60,6 +81,9 @@ const QString para = QStringLiteral("<p style=\"word-spacing: 0; margin-right: 0
 Trss::Trss(const QString& url, ThttpDownload* http) : fhttp(http)
 {
     furl = url;
+    // A cancelled download ends the reading of what came before it too.
+    if (fhttp)
+        setStopFlag(&fhttp->cancelledFlag());
     if (!os) {
         qCInfo(lcStorage) << "feed: no service object";
         return;
@@ -137,6 +161,10 @@ void Trss::fetchAndWrite()
         return;
     }
     setFilename(own);
+    if (fhttp && fhttp->cancelledFlag().load()) {
+        QFile::remove(own);   // abandoned: nobody reads this feed any more
+        return;
+    }
     parseFeed();
     if (std::rename(QFile::encodeName(own).constData(), QFile::encodeName(target).constData()) == 0)
         setFilename(target);
@@ -195,7 +223,7 @@ void Trss::parseFeed()
         while (nextrow(chnode, c)) {
             const QString n = name(c);
             if (n == QLatin1String("title")) {
-                ffeedname = text(c);
+                ffeedname = capped(text(c), maxTitleChars);
                 QString entry = ffeedname;
                 if (channelEntry < 0) {
                     // Feeds may give the date before the title.
@@ -207,27 +235,27 @@ void Trss::parseFeed()
                 if (channel)
                     fstories.push_back(std::move(channel));
             } else if (n == QLatin1String("lastBuildDate")) {
-                fdate = text(c);
+                fdate = capped(text(c), maxTitleChars);
                 ch->date = fdate;
                 if (channelEntry >= 0)
                     title.strings[channelEntry] += QStringLiteral("  ") + fdate;
             } else if (n == QLatin1String("link")) {
                 ch->link = text(c);
             } else if (n == QLatin1String("description")) {
-                ch->description = text(c);
+                ch->description = capped(text(c), maxDescriptionChars);
             } else if (n == QLatin1String("item")) {
                 TxmlNode t;
                 if (!find(c, t, QStringLiteral("title")))
                     continue;
                 auto story = std::make_unique<TrssStory>();
-                add(text(t), story.get());
+                add(capped(text(t), maxTitleChars), story.get());
                 TxmlNode f;
                 if (find(c, f, QStringLiteral("description")))
-                    story->description = text(f);
+                    story->description = capped(text(f), maxDescriptionChars);
                 if (find(c, f, QStringLiteral("link")))
                     story->link = text(f);
                 if (find(c, f, QStringLiteral("pubDate")))
-                    story->date = text(f);
+                    story->date = capped(text(f), maxTitleChars);
                 fstories.push_back(std::move(story));
             }
         }
@@ -306,11 +334,33 @@ QString Trss::reload()
 
 // ---- the reader built off the interface thread ----
 
+// What the worker and its TrssFetch share; the worker keeps it alive after an abandon.
+struct TrssFetch::Shared {
+    ThttpDownload http;
+    std::mutex lock;
+    bool abandoned = false;          // guarded by lock
+    std::unique_ptr<Trss> result;    // guarded by lock until delivered
+};
+
+namespace {
+
+// Workers still running, abandoned ones included.
+std::mutex workersLock;
+std::condition_variable workersDone;
+int workers = 0;
+
+} // namespace
+
 TrssFetch::TrssFetch(const QString& url, Done done, QObject* parent)
-    : QObject(parent), fdone(std::move(done)), fhttp(std::make_unique<ThttpDownload>())
+    : QObject(parent), fdone(std::move(done)), fshared(std::make_shared<Shared>())
 {
     try {
-        fthread = std::thread(&TrssFetch::run, this, url);
+        std::thread worker(&TrssFetch::run, fshared, url, this);
+        {
+            std::lock_guard<std::mutex> guard(workersLock);
+            ++workers;
+        }
+        worker.detach();
         fstarted = true;
     } catch (const std::system_error&) {
         qCInfo(lcStorage).noquote() << QStringLiteral("feed \"%1\": no thread for the download").arg(url);
@@ -320,40 +370,51 @@ TrssFetch::TrssFetch(const QString& url, Done done, QObject* parent)
 TrssFetch::~TrssFetch()
 {
     {
-        std::lock_guard<std::mutex> guard(flock);
-        fabandoned = true;
+        std::lock_guard<std::mutex> guard(fshared->lock);
+        fshared->abandoned = true;
     }
-    fhttp->cancel();
-    if (fthread.joinable())
-        fthread.join();
+    // The worker is not waited for: it stops its download and its parse soon, drops what it
+    // read and ends on its own.
+    fshared->http.cancel();
 }
 
-void TrssFetch::run(QString url)
+bool TrssFetch::waitForAbandoned(int ms)
+{
+    std::unique_lock<std::mutex> guard(workersLock);
+    return workersDone.wait_for(guard, std::chrono::milliseconds(std::max(0, ms)), [] { return workers == 0; });
+}
+
+void TrssFetch::run(std::shared_ptr<Shared> shared, QString url, TrssFetch* self)
 {
     std::unique_ptr<Trss> rss;
     try {
-        rss = std::make_unique<Trss>(url, fhttp.get());
+        rss = std::make_unique<Trss>(url, &shared->http);
     } catch (const std::bad_alloc&) {
         // No memory for the reader: the receiver gets none and tries again at its next turn.
         qCInfo(lcStorage).noquote() << QStringLiteral("feed \"%1\": out of memory").arg(url);
     }
-    // Posted under the lock: once abandoned is set, nothing more is posted, and deleting this
-    // object drops a post still queued for it.
-    std::lock_guard<std::mutex> guard(flock);
-    if (fabandoned)
-        return;
-    fresult = std::move(rss);
-    QMetaObject::invokeMethod(this, [this] { deliver(); }, Qt::QueuedConnection);
+    {
+        // Posted under the lock: once abandoned is set, nothing more is posted, and deleting
+        // the TrssFetch drops a post still queued for it.
+        std::lock_guard<std::mutex> guard(shared->lock);
+        if (!shared->abandoned) {
+            shared->result = std::move(rss);
+            QMetaObject::invokeMethod(self, [self] { self->deliver(); }, Qt::QueuedConnection);
+        }
+    }
+    rss.reset();   // an abandoned read is dropped here, on the worker's own thread
+    shared.reset();
+    std::lock_guard<std::mutex> guard(workersLock);
+    --workers;
+    workersDone.notify_all();
 }
 
 void TrssFetch::deliver()
 {
-    if (fthread.joinable())
-        fthread.join();   // the worker has posted and is ending
     std::unique_ptr<Trss> rss;
     {
-        std::lock_guard<std::mutex> guard(flock);
-        rss = std::move(fresult);
+        std::lock_guard<std::mutex> guard(fshared->lock);
+        rss = std::move(fshared->result);
     }
     // done may delete this object: nothing of it is touched afterwards.
     Done done = std::move(fdone);

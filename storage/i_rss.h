@@ -10,8 +10,6 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 class Tregistry;
@@ -81,9 +79,9 @@ private:
 
 // Builds a Trss on a thread of its own and hands it to done on the thread that made this
 // object (queued), the reader's title empty when the feed could not be read (the reader null
-// only when there was no memory for it). Deleting the
-// object first abandons the read: the download is cancelled, the thread joined (within about
-// a second), and done is never called.
+// only when there was no memory for it). Deleting the object first abandons the read without
+// waiting for it: the download is cancelled and the parse stopped, the worker ends on its own,
+// its reader is dropped, and done is never called.
 class TrssFetch : public QObject {
 public:
     using Done = std::function<void(std::unique_ptr<Trss>)>;
@@ -93,15 +91,16 @@ public:
     // False when no thread could be had: done is then never called.
     bool started() const { return fstarted; }
 
+    // Waits up to ms for every worker, abandoned ones too, to end: for a program about to
+    // free what the workers use. True when none runs any more.
+    static bool waitForAbandoned(int ms);
+
 private:
-    void run(QString url);
+    struct Shared;
+    static void run(std::shared_ptr<Shared> shared, QString url, TrssFetch* self);
     void deliver();
 
     Done fdone;
-    std::unique_ptr<ThttpDownload> fhttp;
-    std::unique_ptr<Trss> fresult;   // guarded by flock until delivered
-    std::mutex flock;
-    bool fabandoned = false;         // guarded by flock
+    std::shared_ptr<Shared> fshared;
     bool fstarted = false;
-    std::thread fthread;
 };

@@ -125,7 +125,9 @@ public:
     static QString dequote(const QString& s);   // '' -> '
     static QString quoteName(const QString& s); // `na``me`
     // One field of delimited text as RFC 4180 has it: quoted when asked or when it holds the
-    // separator, a quote or a line break, with embedded quotes doubled.
+    // separator, a quote or a line break, with embedded quotes doubled. A text that starts with
+    // "=", "+", "-" or "@" and is no number is quoted behind an apostrophe, so that a
+    // spreadsheet reads it as text, not as a formula.
     static QString csvField(const QString& value, bool quoted, QChar separator = QLatin1Char(','));
 
     // POLYXYBLOB: int32 bytes per point (16), int32 parts, then per part int32 n and n (x, y) doubles,
@@ -271,6 +273,7 @@ public:
     // threads' calls wait rather than join it. A second beginUpdate is reported and refused.
     bool beginUpdate();
     void endUpdate();   // commits; a commit that fails is reported and rolled back
+    void rollbackUpdate();   // ends the transaction of beginUpdate, undoing its writes
 
     // ---- catalogue (names compared exactly, letter case aside as SQLite does) ----
     bool tableExists(const QString& name);
@@ -394,7 +397,6 @@ private:
     QString tableRef(const QString& name) const;
     QString creationBody(const QString& tablename, const QStringList* columnswanted);
     bool dropTableRaw(const QString& name);
-    void rollbackUpdate();
     void finishOwn(bool own, bool success);
     bool copyTableData(const QString& source, const QString& target, const QString& wherestr,
                        const QStringList* columnswanted, bool addToList);

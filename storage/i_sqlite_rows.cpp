@@ -4,6 +4,7 @@
 #include "i_base.h"
 #include "storagelog.h"
 #include <QFileInfo>
+#include <QLocale>
 #include <QSaveFile>
 
 namespace {
@@ -17,8 +18,35 @@ QString inBackticks(const QString& name)
 
 }   // namespace
 
+namespace {
+
+// A spreadsheet takes a cell that starts with "=", "+", "-" or "@" for a formula, which a value
+// from outside could use to run commands (CSV injection). Such a text is written with the
+// apostrophe a spreadsheet reads as "text follows"; a number (in C or the user's notation) is
+// left alone.
+bool readsAsFormula(const QString& value)
+{
+    if (value.isEmpty())
+        return false;
+    const QChar c = value.at(0);
+    if (c != QLatin1Char('=') && c != QLatin1Char('+') && c != QLatin1Char('-') && c != QLatin1Char('@'))
+        return false;
+    bool number = false;
+    QLocale::c().toDouble(value, &number);
+    if (!number && os && os->decimalseparator != QLatin1Char('.')) {
+        QString v = value;
+        v.replace(os->decimalseparator, QLatin1Char('.'));
+        QLocale::c().toDouble(v, &number);
+    }
+    return !number;
+}
+
+}   // namespace
+
 QString TsqlBase::csvField(const QString& value, bool quoted, QChar separator)
 {
+    if (readsAsFormula(value))
+        return QStringLiteral("\"'") + QString(value).replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
     if (!quoted && !value.contains(separator) && !value.contains(QLatin1Char('"'))
         && !value.contains(QLatin1Char('\r')) && !value.contains(QLatin1Char('\n')))
         return value;

@@ -11,12 +11,104 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 #include <algorithm>
+#include <atomic>
+#include <cstring>
 #include <vector>
 
 namespace {
 
 // A document of tiny elements could otherwise cost far more memory than its bytes.
 constexpr int maxXmlNodes = 500000;
+
+// Whether the text at i starts with the ASCII characters of what.
+template <typename Get>
+bool startsAt(Get get, qsizetype n, qsizetype i, const char* what)
+{
+    for (; *what; ++what, ++i)
+        if (i >= n || get(i) != char16_t(*what))
+            return false;
+    return true;
+}
+
+// The position just past the first what at or after i; n when there is none.
+template <typename Get>
+qsizetype pastNext(Get get, qsizetype n, qsizetype i, const char* what)
+{
+    for (; i < n; ++i)
+        if (get(i) == char16_t(*what) && startsAt(get, n, i, what))
+            return i + qsizetype(std::strlen(what));
+    return n;
+}
+
+// One pass over the text, before the reader sees it: false when a start tag (from its "<" to
+// its ">", quoted values included) is longer than maxXmlStartTag. Comments, CDATA sections,
+// processing instructions and the document type are stepped over whole. get(i) gives the i-th
+// code unit (a byte of a file, a character of a text).
+template <typename Get>
+bool startTagsFit(Get get, qsizetype n)
+{
+    qsizetype i = 0;
+    while (i < n) {
+        while (i < n && get(i) != u'<')
+            ++i;
+        if (i >= n)
+            break;
+        const qsizetype open = i;
+        if (startsAt(get, n, i, "<!--")) {
+            i = pastNext(get, n, i + 4, "-->");
+        } else if (startsAt(get, n, i, "<![CDATA[")) {
+            i = pastNext(get, n, i + 9, "]]>");
+        } else if (startsAt(get, n, i, "<?")) {
+            i = pastNext(get, n, i + 2, "?>");
+        } else if (startsAt(get, n, i, "<!") || startsAt(get, n, i, "</")) {
+            // The document type may hold "<" and ">" in its internal subset: only its
+            // brackets are followed; the reader refuses what it declares.
+            int depth = 0;
+            for (i += 2; i < n; ++i) {
+                const char16_t c = get(i);
+                if (c == u'[')
+                    ++depth;
+                else if (c == u']' && depth > 0)
+                    --depth;
+                else if (c == u'>' && depth == 0)
+                    break;
+            }
+            ++i;
+        } else {
+            char16_t quote = 0;
+            for (++i; i < n; ++i) {
+                const char16_t c = get(i);
+                if (quote) {
+                    if (c == quote)
+                        quote = 0;
+                } else if (c == u'"' || c == u'\'') {
+                    quote = c;
+                } else if (c == u'>' || c == u'<') {
+                    break;   // the tag's end, or a broken tag the reader will refuse
+                }
+                if (i - open > maxXmlStartTag)
+                    return false;
+            }
+            if (i < n && get(i) == u'>')
+                ++i;
+        }
+    }
+    return true;
+}
+
+bool startTagsFit(const QByteArray& bytes)
+{
+    const char* p = bytes.constData();
+    return startTagsFit([p](qsizetype i) { return char16_t(static_cast<unsigned char>(p[i])); }, bytes.size());
+}
+
+bool startTagsFit(const QString& text)
+{
+    const QChar* p = text.constData();
+    return startTagsFit([p](qsizetype i) { return p[i].unicode(); }, text.size());
+}
+
+const QString longTagError = QStringLiteral("a start tag longer than %1 characters").arg(maxXmlStartTag);
 
 } // namespace
 
@@ -57,7 +149,7 @@ namespace {
 using Kind = TxmlTree::Kind;
 
 // The document read by r, or null with error saying why.
-std::shared_ptr<TxmlTree> build(QXmlStreamReader& r, QString& error)
+std::shared_ptr<TxmlTree> build(QXmlStreamReader& r, QString& error, const std::atomic<bool>* stop)
 {
     r.setNamespaceProcessing(false);   // names as written: "dc:date"
     r.setEntityExpansionLimit(1024);   // no declared entities get this far; a second fence
@@ -66,6 +158,10 @@ std::shared_ptr<TxmlTree> build(QXmlStreamReader& r, QString& error)
     int cur = 0;
     int depth = 0;
     while (!r.atEnd()) {
+        if (stop && stop->load(std::memory_order_relaxed)) {
+            error = QStringLiteral("abandoned");
+            return nullptr;
+        }
         switch (r.readNext()) {
         case QXmlStreamReader::DTD:
             if (!r.entityDeclarations().isEmpty() || r.text().contains(QLatin1String("<!ENTITY"))) {
@@ -142,7 +238,7 @@ std::shared_ptr<TxmlTree> build(QXmlStreamReader& r, QString& error)
     return t;
 }
 
-std::shared_ptr<TxmlTree> loadFile(const QString& filename, QString& error)
+std::shared_ptr<TxmlTree> loadFile(const QString& filename, QString& error, const std::atomic<bool>* stop)
 {
     QFile f(filename);
     if (!f.open(QIODevice::ReadOnly)) {
@@ -162,8 +258,12 @@ std::shared_ptr<TxmlTree> loadFile(const QString& filename, QString& error)
         error = QStringLiteral("larger than %1 bytes").arg(maxXmlBytes);
         return nullptr;
     }
+    if (!startTagsFit(bytes)) {
+        error = longTagError;
+        return nullptr;
+    }
     QXmlStreamReader r(bytes);
-    return build(r, error);
+    return build(r, error, stop);
 }
 
 void writeNode(QXmlStreamWriter& w, const TxmlTree& t, int i)
@@ -205,7 +305,7 @@ void Txml::setFilename(const QString& value)
     std::shared_ptr<TxmlTree> tree;
     QString error = QStringLiteral("out of memory");
     // A throw (no memory for a huge document) ends the worker's task, tree staying null.
-    runInThread([&](QObject*) { tree = loadFile(value, error); });
+    runInThread([&](QObject*) { tree = loadFile(value, error, fstop); });
     if (!tree) {
         qCInfo(lcStorage).noquote() << QStringLiteral("XML file %1 refused: %2").arg(value, error);
         return;
@@ -224,9 +324,11 @@ void Txml::setAsText(const QString& value)
     std::shared_ptr<TxmlTree> tree;
     if (value.size() > maxXmlBytes) {
         error = QStringLiteral("larger than %1 characters").arg(maxXmlBytes);
+    } else if (!startTagsFit(value)) {
+        error = longTagError;
     } else {
         QXmlStreamReader r(value);
-        tree = build(r, error);
+        tree = build(r, error, fstop);
     }
     if (!tree) {
         qCInfo(lcStorage).noquote() << QStringLiteral("XML text refused: %1").arg(error);
@@ -242,7 +344,7 @@ void Txml::setAsFileText(const QString& filename)
     doc = TxmlNode();
     xml.reset();
     QString error;
-    const std::shared_ptr<TxmlTree> tree = loadFile(filename, error);
+    const std::shared_ptr<TxmlTree> tree = loadFile(filename, error, fstop);
     if (!tree) {
         qCInfo(lcStorage).noquote() << QStringLiteral("XML file %1 refused: %2").arg(filename, error);
         return;

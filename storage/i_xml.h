@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
+#include <atomic>
 #include <memory>
 
 struct TxmlTree;
@@ -13,6 +14,10 @@ struct TxmlTree;
 constexpr qint64 maxXmlBytes = qint64(8) << 20;
 // Deepest element nesting accepted.
 constexpr int maxXmlDepth = 256;
+// Longest start tag accepted, in bytes of a file (characters of a text), from "<" to ">". The
+// reader's test for repeated attribute names grows with the square of their number (a tag of
+// 40,000 attributes took 13 s), so a longer tag refuses the document before it is read.
+constexpr qsizetype maxXmlStartTag = 16384;
 
 // One node of a loaded document; a null node stands for "no node". A node keeps its document
 // alive, so it stays readable after the Txml that loaded it has moved on to another document.
@@ -45,6 +50,9 @@ public:
     void setAsText(const QString& value);
     // True once a file has been loaded as a document.
     bool valid() const { return fvalid; }
+    // A flag that, once set (from any thread), ends a load under way: the document is then
+    // refused. Null: loads run to their end. The flag must outlive the loads.
+    void setStopFlag(const std::atomic<bool>* flag) { fstop = flag; }
 
     // Readers. A null node gives 0, the empty text, false or an empty list.
     int count(const TxmlNode& nd) const;                  // child nodes of nd
@@ -82,4 +90,5 @@ private:
     QString fname;
     QStringList fatt;
     bool fvalid = false;
+    const std::atomic<bool>* fstop = nullptr;
 };

@@ -6,8 +6,11 @@
 #include "i_Edit_lists.h"
 #include "i_Font.h"
 #include "i_base.h"
+#include "i_dismiss.h"
 
+#include <QDate>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -102,7 +105,14 @@ bool TpickDate::execute(const QRect& ownerBox)
     pd->setWithConfirm(withConfirm);
     pd->setWin(this);
     pd->onShow = [this](QObject*) { build(); };
+    // The keys work the calendar from the start.
+    setFocusPolicy(Qt::StrongFocus);
+    pd->focusControl = this;
+    QPointer<TpickDate> self(this);
     const bool ok = pd->showmodal(ownerBox);
+    // Freed while it showed: its destructor took the dialogue along.
+    if (!self)
+        return false;
     freeDialogue(pd, this);
     return ok || !withConfirm;
 }
@@ -333,6 +343,55 @@ void TpickDate::mousePressEvent(QMouseEvent* e)
         return;
     ftime.setAlways(false);
     ftime.day = d;
+    markChanged();
+    drawCalendar();
+}
+
+void TpickDate::keyPressEvent(QKeyEvent* e)
+{
+    if (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) {
+        TCustomControl::keyPressEvent(e);
+        return;
+    }
+    int days = 0;
+    switch (e->key()) {
+    case Qt::Key_Left: days = -1; break;
+    case Qt::Key_Right: days = 1; break;
+    case Qt::Key_Up: days = -7; break;
+    case Qt::Key_Down: days = 7; break;
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+        if (built && monMinus->isEnabled())
+            changeRule(e->key() == Qt::Key_PageUp ? monMinus : monPlus);
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // Enter takes the date shown, changed or not.
+        if (pd && pd->withConfirm())
+            pd->doConfirm(pd->but);
+        else if (pd)
+            pd->close(mrConfirmed);
+        return;
+    default:
+        TCustomControl::keyPressEvent(e);
+        return;
+    }
+    if (withAlways && built && alwaysBox->checked())
+        return;
+    // From the day shown (the month's last when the value's day is larger), across months.
+    const QDate from(ftime.year, ftime.month, std::min(ftime.day, daysIn(ftime.year, ftime.month)));
+    const QDate to = from.addDays(days);
+    if (!to.isValid())
+        return;
+    ftime.setAlways(false);
+    ftime.year = to.year();
+    ftime.month = to.month();
+    ftime.day = to.day();
+    if (built) {
+        syncing = true;
+        yrBox->setText(QString::number(ftime.year));
+        syncing = false;
+    }
     markChanged();
     drawCalendar();
 }

@@ -62,6 +62,8 @@ protected:
     void paintEvent(QPaintEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
+    // Arrows move the day, PgUp and PgDn the month, Enter confirms.
+    void keyPressEvent(QKeyEvent* e) override;
 
 private:
     void build();

@@ -14,6 +14,7 @@
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
 
@@ -74,7 +75,29 @@ TpopDialogue::TpopDialogue(QWidget* aowner) : TCustomControl(aowner)
     secondBut->hide();
     but->onClick = [this](QObject* s) { doConfirm(s); };
     secondBut->onClick = [this](QObject* s) { doConfirm(s); };
+    but->installEventFilter(this);
+    secondBut->installEventFilter(this);
     layoutButtons();
+}
+
+bool TpopDialogue::eventFilter(QObject* watched, QEvent* e)
+{
+    // A button of the row answers only a click that started on it after the dialog was shown:
+    // the release of the click (or double click) that opened the dialog, landing where the
+    // pointer was moved to, does nothing.
+    if (watched == but || watched == secondBut) {
+        const QEvent::Type t = e->type();
+        if ((t == QEvent::MouseButtonPress || t == QEvent::MouseButtonDblClick) &&
+            static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
+            pressedOn = watched;
+        } else if (t == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
+            const bool started = pressedOn == watched;
+            pressedOn = nullptr;
+            if (!started)
+                return true;
+        }
+    }
+    return TCustomControl::eventFilter(watched, e);
 }
 
 TpopDialogue::~TpopDialogue()
@@ -105,7 +128,14 @@ void TpopDialogue::setWin(QWidget* value)
         fwin->setParent(nullptr);
     }
     fwin = value;
+    QObject::disconnect(contentWatch);
     if (value) {
+        // The content freed while the dialog shows: the run ends as a dismissal.
+        contentWatch = connect(value, &QObject::destroyed, this, [this] {
+            fwin = nullptr;   // half gone already: not to be touched
+            if (dis && dismissMan && !nodismiss)
+                dismissMan->clear(dis);
+        });
         value->setParent(this);
         value->move(0, 0);
         value->show();
@@ -209,6 +239,8 @@ void TpopDialogue::show()
     if (!dismissMan)
         dismissMan = new TdismissMan();
     RefreshSize();
+    pressedOn = nullptr;
+    setProperty("nodismiss", nodismiss);   // the pop-up manager's Esc leaves such a dialog open
     QPointer<TpopDialogue> self(this);
     dis = dismissMan->newHidden(this, [self](QObject* s) {
         if (self)

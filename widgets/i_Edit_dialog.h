@@ -97,6 +97,7 @@ protected:
     void paintEvent(QPaintEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     void layoutButtons();
@@ -115,6 +116,8 @@ private:
     QString fHelp;
     QPointer<TDismiss> dis;
     QEventLoop* loop = nullptr;
+    QObject* pressedOn = nullptr;    // the row button a press started on since showing
+    QMetaObject::Connection contentWatch;
 };
 
 // Frees a dialogue whose content is the caller's: the content leaves it first (a child would be

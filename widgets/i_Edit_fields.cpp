@@ -692,13 +692,21 @@ void TeditPlus::pickToken()
 {
     if (!edit || pickList.isEmpty())
         return;
-    auto* lb = new TListBox(nullptr);
+    QPointer<TListBox> lb = new TListBox(nullptr);
     for (const QString& s : pickList)
         lb->add(s, 0);
+    QPointer<TeditPlus> self(this);
+    // The field freed while its list is open: the list closes, as nothing is left to take its pick.
+    TListBox* open = lb;
+    connect(this, &QObject::destroyed, open, [open] {
+        if (open->dis && dismissMan)
+            dismissMan->clear(open->dis);
+    });
     const bool picked = lb->PopUp(tokenBut);
-    const QString t = lb->result();
-    delete lb;
-    if (!picked || t.isEmpty())
+    const QString t = lb ? lb->result() : QString();
+    delete lb.data();
+    // The field may have gone while its list was open.
+    if (!self || !edit || !picked || t.isEmpty())
         return;
     // Straight into the edit at the caret: the user's clipboard is left alone.
     edit->insert(t);

@@ -19,6 +19,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPainter>
+#include <QPointer>
 #include <QScreen>
 
 namespace widgets {
@@ -73,9 +74,11 @@ bool TfilePick::open()
         const QString filter = filters.join(QStringLiteral(";;"));
         ffull.clear();
         fshortNames.clear();
+        // The platform's dialogs run their own loop: the picker may be gone when they return.
+        QPointer<TfilePick> self(this);
         if (allowNew) {
             const QString f = QFileDialog::getSaveFileName(nullptr, modeCaption(), fcurrent, filter);
-            if (f.isEmpty())
+            if (!self || f.isEmpty())
                 return false;
             fcurrent = QFileInfo(f).absolutePath() + QLatin1Char('/');
             fchosen = QFileInfo(f).fileName();
@@ -88,7 +91,7 @@ bool TfilePick::open()
             files = QFileDialog::getOpenFileNames(nullptr, modeCaption(), fcurrent, filter);
         else if (const QString f = QFileDialog::getOpenFileName(nullptr, modeCaption(), fcurrent, filter); !f.isEmpty())
             files << f;
-        if (files.isEmpty())
+        if (!self || files.isEmpty())
             return false;
         for (const QString& f : files) {
             ffull << f;
@@ -119,7 +122,7 @@ bool TfilePick::open()
         pd->secondBut->onClick = [this](QObject*) { newFolder(); };
     }
     if (fcurrent.isEmpty() || !QFileInfo(fcurrent).isDir())
-        fcurrent = QDir::currentPath() + QLatin1Char('/');
+        fcurrent = pickerStartFolder();
     if (fstart.isEmpty())
         fstart = fcurrent;
     pd->setWin(this);
@@ -127,6 +130,8 @@ bool TfilePick::open()
     pd->setWithConfirm(true);
     pd->setButtonCaption(wdGeneral(QStringLiteral("Confirm selection")));
     bool ok = false;
+    QPointer<TfilePick> self(this);
+    QPointer<TpopDialogue> dialogue(pd);
     if (!anchorBox.isEmpty()) {
         ok = pd->showmodal(anchorBox);
     } else {
@@ -138,6 +143,15 @@ bool TfilePick::open()
         x = std::min(x, wa.right() + 1 - pd->width());
         y = std::min(y, wa.bottom() + 1 - pd->height());
         ok = pd->showmodal(x, y);
+    }
+    if (!self) {
+        // The picker was freed while it showed: only the dialogue and the manager are left.
+        delete dialogue.data();
+        if (ownMan) {
+            delete dismissMan;
+            dismissMan = nullptr;
+        }
+        return false;
     }
     if (ok && justdirectory)
         sv->commitEdit();
@@ -193,6 +207,8 @@ bool TcolourPick::runDialogue(int how, const QRect& box, QWidget* owner)
     noColourBox()->setVisible(withNoColour);
     bool ok = false;
     QString step = QStringLiteral("x1");
+    QPointer<TcolourPick> self(this);
+    QPointer<TpopDialogue> dialogue(d);
     try {
         if (how == 0)
             ok = d->showmodal();
@@ -200,6 +216,11 @@ bool TcolourPick::runDialogue(int how, const QRect& box, QWidget* owner)
             ok = d->showmodal(box);
         else
             ok = d->showmodal(owner);
+        if (!self) {
+            // The picker was freed while it showed: its dialogue is all that is left.
+            delete dialogue.data();
+            return false;
+        }
         step = QStringLiteral("x2");
         if (d->win() == this)
             d->setWin(nullptr);

@@ -8,12 +8,14 @@
 #include "i_File.h"
 #include "i_base.h"
 #include "i_message.h"
+#include "folders.h"
 #include "i_sqlite.h"
 #include "widgetslog.h"
 
 #include <QAbstractItemDelegate>
 #include <QApplication>
 #include <QDir>
+#include <QHash>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
@@ -22,6 +24,14 @@
 namespace widgets {
 
 bool useStandardFileDialogs = false;
+
+QString pickerStartFolder()
+{
+    QString d = folders::specialFolder(CSIDL_PERSONAL);
+    if (d.isEmpty() || !QFileInfo(d).isDir())
+        d = folders::homeDir();
+    return d.endsWith(QLatin1Char('/')) ? d : d + QLatin1Char('/');
+}
 
 namespace {
 
@@ -47,6 +57,20 @@ int fileCode(const QString& name)
 QString extOf(int code)
 {
     return os ? os->getEXT(code) : QStringLiteral("*");
+}
+
+// The last folder of each group in this session, for when there is no recent-files store.
+QHash<QString, QString>& sessionFolders()
+{
+    static QHash<QString, QString> folders;
+    return folders;
+}
+
+// A typed name that holds a folder: as typed when absolute, else under the folder shown.
+bool typedWithFolder(const QString& n) { return n.contains(slash); }
+QString typedPath(const QString& folder, const QString& n)
+{
+    return QDir::cleanPath(QDir::isAbsolutePath(n) ? n : folder + n);
 }
 
 // Holds the name field's change handler off for a scope.
@@ -305,7 +329,9 @@ QString TfilePick::filename()
 {
     if (fshown && allowNew) {
         const QString n = typedName(fname->text());
-        return n.isEmpty() ? QString() : path() + n;
+        if (n.isEmpty())
+            return QString();
+        return typedWithFolder(n) ? typedPath(path(), n) : path() + n;
     }
     if (fshown) {
         const QList<QTreeWidgetItem*> sel = sl->selectedInOrder();
@@ -499,16 +525,22 @@ void TfilePick::showStep()
 
 void TfilePick::finishShow(bool confirmed)
 {
+    QString typedFolder;
     if (confirmed && !justdirectory) {
-        fchosen = QFileInfo(filename()).fileName();
+        const QString full = filename();
+        fchosen = QFileInfo(full).fileName();
         refreshResults();
         if (allowNew && !fchosen.isEmpty()) {
-            ffull = QStringList{path() + fchosen};
+            ffull = QStringList{full};
             fshortNames = QStringList{fchosen};
+            typedFolder = withSlash(QFileInfo(full).path());
         }
     }
     if (confirmed)
         path();
+    // a new name typed with a folder goes to that folder, which is then the one last used
+    if (!typedFolder.isEmpty())
+        fcurrent = typedFolder;
     fshown = false;
     ph->hide();
 }
@@ -799,11 +831,13 @@ QString TfilePick::getgroupdir(const QString& groupname)
             recent = new Trecent(libraryIni->db);
         return recent->getrecent(groupname);
     }
-    return withSlash(QDir::currentPath());
+    const QString last = sessionFolders().value(groupname);
+    return !last.isEmpty() && QFileInfo(last).isDir() ? last : pickerStartFolder();
 }
 
 void TfilePick::setgroupdir(const QString& groupname, const QString& value)
 {
+    sessionFolders().insert(groupname, withSlash(value));
     if (libraryIni && libraryIni->db) {
         if (!recent)
             recent = new Trecent(libraryIni->db);
@@ -815,7 +849,7 @@ bool TfilePick::open(const QString& groupname)
 {
     QString d = getgroupdir(groupname);
     if (d.isEmpty() || !QFileInfo(d).isDir())
-        d = QDir::currentPath();
+        d = pickerStartFolder();
     fstart = withSlash(d);
     fcurrent = fstart;
     const bool ok = open();

@@ -317,4 +317,8 @@ private:
 // The toolkit-wide switch for the platform's own open and save dialogs; off, and set by nothing.
 extern bool useStandardFileDialogs;
 
+// Where a picker starts without a folder of its own: the user's documents folder (the home folder
+// without one), never the working folder, which is wherever the program was started.
+QString pickerStartFolder();
+
 } // namespace widgets

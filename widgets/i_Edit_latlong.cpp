@@ -5,9 +5,12 @@
 #include "i_Edit_fields.h"
 #include "i_Font.h"
 #include "i_base.h"
+#include "i_dismiss.h"
 #include "i_units.h"
 
 #include <QFontMetrics>
+#include <QKeyEvent>
+#include <QRegularExpression>
 #include <QMouseEvent>
 #include <QPainter>
 #include <cmath>
@@ -33,6 +36,39 @@ bool readNumber(const QString& s, double& v)
 
 QString fixed(double v, int decimals) { return QString::number(v, 'f', decimals); }
 
+// An angle typed whole into the degrees edit: up to three numbers (degrees, minutes, seconds)
+// apart by blanks or the marks ° ' ", with a compass letter before or after them: "37 21 E",
+// "S 33 52 10.5". sign: +1 or -1 from the letter, 0 without one. False when the text is not
+// such an angle (a lone number is left to the plain rule).
+bool readTypedAngle(QString text, bool northSouth, double& value, int& sign)
+{
+    text = text.trimmed().toUpper();
+    sign = 0;
+    const QString letters = northSouth ? QStringLiteral("NS") : QStringLiteral("EW");
+    const QString other = northSouth ? QStringLiteral("EW") : QStringLiteral("NS");
+    for (const QChar end : {text.isEmpty() ? QChar() : text.front(), text.isEmpty() ? QChar() : text.back()}) {
+        if (end.isNull() || sign != 0)
+            continue;
+        if (other.contains(end))
+            return false;
+        if (letters.contains(end)) {
+            sign = end == letters.front() ? 1 : -1;
+            text.remove(text.indexOf(end), 1);
+        }
+    }
+    static const QRegularExpression apart(QStringLiteral("[\\s\u00B0'\"]+"));
+    const QStringList parts = text.split(apart, Qt::SkipEmptyParts);
+    if (parts.isEmpty() || parts.size() > 3 || (parts.size() == 1 && sign == 0))
+        return false;
+    double v[3] = {0, 0, 0};
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        if (!readNumber(parts[i], v[i]) || v[i] < 0 || (i > 0 && v[i] >= 60))
+            return false;
+    }
+    value = v[0] + v[1] / 60 + v[2] / 3600;
+    return value <= (northSouth ? 90 : 180);
+}
+
 } // namespace
 
 TPickLatLong::TPickLatLong(QWidget* aowner) : TCustomControl(aowner)
@@ -46,6 +82,7 @@ TPickLatLong::TPickLatLong(QWidget* aowner) : TCustomControl(aowner)
     for (Tedit* e : {degEdit, minedit, secEdit}) {
         e->setFont(uiFont());
         e->onChange = [this](QObject* s) { changeRule(s); };
+        e->installEventFilter(this);
         e->hide();
     }
     minusBox->onClick = [this](QObject* s) { changeRule(s); };
@@ -142,6 +179,13 @@ void TPickLatLong::changeRule(QObject* sender)
     const double sign = minusBox->checked() ? -1 : 1;
     double v = 0;
     if (sender == degEdit) {
+        int letter = 0;
+        if (readTypedAngle(degEdit->text(), fNS, v, letter)) {
+            setAngle((letter != 0 ? letter : sign) * v);
+            fill(false, true, true);
+            update();
+            return;
+        }
         if (!readNumber(degEdit->text(), v) || std::fabs(v) > (fNS ? 90 : 180))
             return;
         setAngle(sign * v);
@@ -169,6 +213,19 @@ void TPickLatLong::changeRule(QObject* sender)
     update();
 }
 
+bool TPickLatLong::eventFilter(QObject* watched, QEvent* e)
+{
+    // Enter in any edit of the open picker takes the angle as it stands and closes it.
+    if (e->type() == QEvent::KeyPress && pd && (watched == degEdit || watched == minedit || watched == secEdit)) {
+        const int k = static_cast<QKeyEvent*>(e)->key();
+        if (k == Qt::Key_Return || k == Qt::Key_Enter) {
+            pd->close(mrConfirmed);
+            return true;
+        }
+    }
+    return TCustomControl::eventFilter(watched, e);
+}
+
 void TPickLatLong::mouseReleaseEvent(QMouseEvent* e)
 {
     if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()))
@@ -182,7 +239,7 @@ void TPickLatLong::open()
     const QPoint screenAt = mapToGlobal(QPoint(0, 0));
     const QPoint localAt = pos();
     const int oldWidth = width();
-    QWidget* home = parentWidget();
+    QPointer<QWidget> home = parentWidget();
     auto* d = new TpopDialogue(nullptr);
     d->setWithConfirm(false);
     pd = d;
@@ -194,15 +251,39 @@ void TPickLatLong::open()
             home->update();
     };
     d->onDismissModal = [this](QObject*) { hide(); };
+    // Typing starts in the degrees edit, over what it shows.
+    d->focusControl = degEdit;
+    degEdit->selectAll();
+    // The page going away while the picker is open ends the run.
+    QPointer<TpopDialogue> dialogue(d);
+    const QMetaObject::Connection pageGone =
+        home ? connect(home, &QObject::destroyed, d, [dialogue] {
+                  if (dialogue && dialogue->host() && dismissMan)
+                      dismissMan->clear(dialogue->host());
+              })
+             : QMetaObject::Connection();
+    QPointer<TPickLatLong> self(this);
     // A box one pixel high whose bottom-left corner is the control's own place: the picker opens
     // over it.
     d->showmodal(QRect(screenAt.x(), screenAt.y() - 1, width(), 1));
+    disconnect(pageGone);
+    if (!self) {
+        delete dialogue.data();
+        return;
+    }
     pd = nullptr;
     freeDialogue(d, this);
+    if (!home) {
+        // Nowhere to return to: the picker goes as its page did.
+        deleteLater();
+        return;
+    }
     setParent(home);
     setbounds(localAt.x(), localAt.y(), oldWidth, uiPx(18));
     layout();
     show();
+    // The page's own drawing around the control (its caption) comes back.
+    home->update();
     if (onResult)
         onResult(this);
 }

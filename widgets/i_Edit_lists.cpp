@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -78,7 +79,14 @@ TListBox::TListBox(QWidget* aowner) : QListWidget(aowner)
 
 TListBox::~TListBox()
 {
-    // A list freed while popped up ends its modal loop first.
+    // A list freed while popped up closes its host without calling back into it, and ends its
+    // modal loop; PopUp sees it gone and touches nothing of it.
+    if (TDismiss* d = dis) {
+        dis = nullptr;
+        d->onDismiss = nullptr;
+        if (dismissMan)
+            dismissMan->clear(d);
+    }
     if (loop)
         loop->exit();
 }
@@ -288,13 +296,16 @@ bool TListBox::PopUp(const QRect& box, int maxHeight)
     const int top = boxBottom + h < scr.height() ? boxBottom : box.y() - h;
     move(left, top);
     QEventLoop modal;
+    QPointer<TListBox> self(this);
     popping = true;
     loop = &modal;
-    dis = dismissMan->newHidden(this, [this](QObject*) {
-        modalFlag = 2;
-        dis = nullptr;
-        if (loop)
-            loop->exit();
+    dis = dismissMan->newHidden(this, [self](QObject*) {
+        if (!self)
+            return;
+        self->modalFlag = 2;
+        self->dis = nullptr;
+        if (self->loop)
+            self->loop->exit();
     });
     dis->UpdateSize();
     modalFlag = 0;
@@ -302,6 +313,9 @@ bool TListBox::PopUp(const QRect& box, int maxHeight)
     scrollIntoView();
     while (modalFlag == 0) {
         modal.exec();
+        // The list may have been freed inside the loop (its owner went away).
+        if (!self)
+            return false;
         if (modalFlag == 0) {
             // The loop was ended from outside: the application is quitting.
             qCInfo(lcWidgets) << "list pop-up ended by the application's end";
@@ -582,6 +596,7 @@ void TcomboBox::showPopup()
         flist->ownerDraw = [this](QPainter* p, int index, const QRect& box, bool selected) {
             drawItem(p, index, box, selected);
         };
+        flist->installEventFilter(this);
         connect(flist, &QListWidget::itemClicked, this, [this](QListWidgetItem* it) {
             if (!it || !droppedDown())
                 return;
@@ -715,6 +730,21 @@ void TcomboBox::wheelEvent(QWheelEvent* e)
 
 bool TcomboBox::eventFilter(QObject* watched, QEvent* e)
 {
+    if (flist && watched == flist && e->type() == QEvent::KeyPress) {
+        // Tab leaves the open list without a choice and moves on from the combo.
+        auto* k = static_cast<QKeyEvent*>(e);
+        const bool tab = k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab;
+        if (tab && droppedDown() && !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            QPointer<TcomboBox> self(this);
+            QKeyEvent again(QEvent::KeyPress, k->key(), k->modifiers());
+            hidePopup();
+            if (!self)
+                return true;
+            setFocus(Qt::TabFocusReason);
+            QCoreApplication::sendEvent(this, &again);
+            return true;
+        }
+    }
     const bool panel = watched == deadPanel || (varPanel && watched == varPanel);
     if (panel && (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick))
         return true;   // the release is the panel's click; the combo underneath does not open on the press
@@ -882,6 +912,24 @@ void ToptionBox::paintEvent(QPaintEvent*)
 
 bool TListBox::event(QEvent* e)
 {
+    if (e->type() == QEvent::KeyPress && popping) {
+        // Tab does not stay in a popped-up list (the widget would keep it, being alone in its
+        // window): the list closes without a choice and the key goes on to the control that has
+        // the focus again, which moves on from there.
+        auto* k = static_cast<QKeyEvent*>(e);
+        const bool tab = k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab;
+        if (tab && !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            const int key = k->key();
+            const Qt::KeyboardModifiers mods = k->modifiers();
+            if (dis && dismissMan)
+                dismissMan->clear(dis);
+            if (QWidget* f = dismissMan ? dismissMan->handedFocus() : nullptr; f && f != this) {
+                QKeyEvent again(QEvent::KeyPress, key, mods);
+                QCoreApplication::sendEvent(f, &again);
+            }
+            return true;
+        }
+    }
     // The interface magnification changed: the control measures itself again.
     if (e->type() == QEvent::Type(rescaleEventType)) {
         setFont(uiFont());

@@ -170,6 +170,8 @@ TPopMenu::~TPopMenu()
                 dismissMan->clear(d->host());
             if (!d->modalMode())
                 freeDialogue(d, this);
+            else
+                d->deleteLater();   // its modal run is still unwinding
         }
         step = 'b';
         if (!externalroot)
@@ -633,6 +635,21 @@ void TPopMenu::showSide(TPopMenuItem* it)
     const QRect r(mapToGlobal(it->box.topLeft()) - QPoint(2, 2), QSize(it->box.width() + 4, it->h + 4));
     ph->hide();
     ph->show(r, it->image.isNull() ? &subBm : &it->image);
+}
+
+bool TPopMenu::event(QEvent* e)
+{
+    // Tab does not stay in a menu (it would wander to the dialog around it): the level closes
+    // without a choice.
+    if (e->type() == QEvent::KeyPress) {
+        auto* k = static_cast<QKeyEvent*>(e);
+        if ((k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab) &&
+            !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            dismissDialogue();
+            return true;
+        }
+    }
+    return TCustomControl::event(e);
 }
 
 bool TPopMenu::eventFilter(QObject* watched, QEvent* e)

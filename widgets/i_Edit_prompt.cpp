@@ -107,9 +107,25 @@ TyesNoCancel::TyesNoCancel(QWidget* aowner) : TCustomControl(aowner)
     yesBut->setCaption(general("Yes"));
     noBut->setCaption(general("No"));
     CancelBut->setCaption(general("Cancel"));
-    for (Tbutton* b : {yesBut, noBut, CancelBut})
+    for (Tbutton* b : {yesBut, noBut, CancelBut}) {
         b->onClick = [this](QObject* s) { clicked(s); };
+        // Every answer is reached by Tab and given by Enter or Space.
+        b->setFocusPolicy(Qt::StrongFocus);
+        b->installEventFilter(this);
+    }
     setFocusPolicy(Qt::NoFocus);
+}
+
+bool TyesNoCancel::eventFilter(QObject* watched, QEvent* e)
+{
+    if (e->type() == QEvent::KeyPress && (watched == yesBut || watched == noBut || watched == CancelBut)) {
+        const int k = static_cast<QKeyEvent*>(e)->key();
+        if (k == Qt::Key_Return || k == Qt::Key_Enter || k == Qt::Key_Space) {
+            clicked(watched);
+            return true;
+        }
+    }
+    return TCustomControl::eventFilter(watched, e);
 }
 
 void TyesNoCancel::resizeEvent(QResizeEvent*)
@@ -151,13 +167,27 @@ int TyesNoCancel::run(const std::optional<QRect>& box)
     d->setWithConfirm(false);
     d->setWin(this);
     d->defaultButton = yesBut;
+    d->focusControl = yesBut;
+    // Tab goes round the three answers only.
+    d->setFocusPolicy(Qt::NoFocus);
+    answered = false;
+    QPointer<TyesNoCancel> self(this);
     if (box) {
         d->showmodal(box->x(), box->y() + box->height(), 0, 0);
     } else {
         const QRect scr = screenRect();
         d->showmodal(scr.width() / 2, (scr.height() - d->height()) / 3, 6, 0);
     }
+    if (!self) {
+        // The prompt was freed while it asked: the question stays unanswered.
+        delete d.data();
+        return idCancel;
+    }
     pd = nullptr;
+    // Dismissed (Esc, a click outside, the window closed) with Cancel on offer: that is Cancel,
+    // never the No that may throw data away.
+    if (!answered && !CancelBut->isHidden())
+        fresult = idCancel;
     TpopDialogue* q = d.data();
     freeDialogue(q, this);
     return fresult;
@@ -166,6 +196,7 @@ int TyesNoCancel::run(const std::optional<QRect>& box)
 void TyesNoCancel::clicked(QObject* sender)
 {
     fresult = sender == yesBut ? idYes : sender == CancelBut ? idCancel : idNo;
+    answered = true;
     if (pd)
         pd->close(mrConfirmed);
 }
@@ -372,7 +403,11 @@ bool Tinput::runDialog(int second)
         if (ftType != 5 && !multiline && pd && !accepts(value))
             pd->setChanged(false);
     };
+    QPointer<Tinput> self(this);
     const bool ok = box ? pd->showmodal(*box) : pd->showmodal();
+    // Freed while it asked: its destructor took the dialogue along.
+    if (!self)
+        return false;
     const int r = pd->modalresult();
     lastResult = r;
     if (ok || (second && r == idYes)) {
@@ -578,7 +613,10 @@ bool TpopMessage::run(int m, const QString& text)
 
 bool TpopMessage::AreYouSure(const QString& text)
 {
+    QPointer<TpopMessage> self(this);
     const bool r = run(3, text);
+    if (!self)
+        return false;
     freeDialogue(pd, this);
     return r;
 }
@@ -586,14 +624,18 @@ bool TpopMessage::AreYouSure(const QString& text)
 void TpopMessage::showErrMessage(const QString& text)
 {
     location.reset();
+    QPointer<TpopMessage> self(this);
     run(1, text);
-    freeDialogue(pd, this);
+    if (self)
+        freeDialogue(pd, this);
 }
 
 void TpopMessage::showmessage(const QString& text)
 {
+    QPointer<TpopMessage> self(this);
     run(2, text);
-    freeDialogue(pd, this);
+    if (self)
+        freeDialogue(pd, this);
 }
 
 void TpopMessage::waitmessage(const QString& text) { run(4, text); }
@@ -618,11 +660,13 @@ void TpopMessage::LongMessage(const QString& c, const QStringList& list)
     // The memo keeps the focus: a key there closes the dialog as well.
     memo->installEventFilter(this);
     pd->focusControl = memo;
+    QPointer<TpopMessage> self(this);
     if (location)
         pd->showmodal(*location);
     else
         pd->showmodal();
-    freeDialogue(pd, this);
+    if (self)
+        freeDialogue(pd, this);
 }
 
 int TpopMessage::ChooseOption(const QStringList& list) { return choose(QString(), list, std::nullopt); }
@@ -660,7 +704,10 @@ int TpopMessage::choose(const QString& c, const QStringList& list, const std::op
         if (pd && ob->itemIndex() >= 0)
             pd->close(mrConfirmed);
     };
+    QPointer<TpopMessage> self(this);
     const bool ok = at ? pd->showmodal(*at) : pd->showmodal();
+    if (!self)
+        return -1;
     const int r = ok ? ob->itemIndex() : -1;
     freeDialogue(pd, this);
     return r;

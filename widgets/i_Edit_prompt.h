@@ -34,7 +34,7 @@ constexpr int idCancel = 2;
 // Plain routines.
 bool AreYouSureBox(const QString& text, const QRect& box);
 bool AreYouSureButton(const QString& text, QWidget* button);
-// 6 Yes, 7 No (also when dismissed), 2 Cancel.
+// 6 Yes, 7 No, 2 Cancel (also when dismissed).
 int askYesNoCancel(QWidget* control, const QString& text);
 bool getstrProhibited(const QRect& box, const QString& caption, const QString& prompt, QString& value,
                       const QStringList& prohibited);
@@ -56,11 +56,13 @@ public:
 protected:
     void paintEvent(QPaintEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     int run(const std::optional<QRect>& box);
     void clicked(QObject* sender);
     int fresult = idNo;
+    bool answered = false;
 };
 
 class Tinput : public TCustomControl {

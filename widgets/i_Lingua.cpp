@@ -363,18 +363,18 @@ bool TlinguaPage::importFrom(const QString& filename)
     file.close();
 
     TliteDB* db = flr->db;
-    bool changed = false;
-    // New columns first: a schema change each.
+    // The file's languages in the table's spelling: SQLite's names ignore case, so "french"
+    // fills the column "French" rather than failing to add another.
+    QStringList targets;
     for (const QString& l : languages) {
-        if (flr->IndexOf(l) >= 0)
-            continue;
-        if (!db->addField(tableName(), l, 1, QString()))
-            return changed;
-        flr->refresh();
-        flingua = l;
-        changed = true;
+        QString spelled = l;
+        for (const QString& c : flr->columns())
+            if (c.compare(l, Qt::CaseInsensitive) == 0)
+                spelled = c;
+        targets << spelled;
     }
-    // The texts of every row, in one transaction.
+    // The rows of the table, then every change in one transaction: an import that fails
+    // leaves the table as it was, without columns half filled.
     QList<QPair<int, TermKey>> rows;
     {
         sqlite3_stmt* stmt = db->start(QStringLiteral("SELECT ROWID, `group`, `English` FROM ") + TsqlBase::quoteName(tableName()));
@@ -383,19 +383,41 @@ bool TlinguaPage::importFrom(const QString& filename)
         db->finish(stmt);
     }
     if (!db->beginUpdate())
-        return changed;
-    for (const auto& r : rows) {
-        const auto it = texts.constFind(r.second);
+        return false;
+    bool changed = false, failed = false;
+    QString added;   // the last language the import adds
+    for (const QString& l : targets) {
+        if (flr->IndexOf(l) >= 0)
+            continue;
+        if (!db->addField(tableName(), l, 1, QString())) {
+            failed = true;
+            break;
+        }
+        added = l;
+        changed = true;
+    }
+    for (int r = 0; !failed && r < rows.size(); ++r) {
+        const auto it = texts.constFind(rows[r].second);
         if (it == texts.constEnd())
             continue;
-        for (int i = 0; i < languages.size(); ++i) {
+        for (int i = 0; i < targets.size() && !failed; ++i) {
             if (it->at(i).isEmpty())
                 continue;
-            db->setColumnValue(tableName(), languages[i], QStringLiteral("ROWID = ") + QString::number(r.first), it->at(i));
+            failed = !db->setColumnValue(tableName(), targets[i], QStringLiteral("ROWID = ") + QString::number(rows[r].first), it->at(i));
             changed = true;
         }
     }
+    if (failed) {
+        db->rollbackUpdate();
+        flr->refresh();
+        qCWarning(lcWidgets).noquote() << "Language import from" << filename << "failed; the table is left as it was";
+        return false;
+    }
     db->endUpdate();
+    if (!added.isEmpty()) {
+        flr->refresh();
+        flingua = added;
+    }
     if (changed) {
         grid->setRows(0);
         const QString shown = flingua;

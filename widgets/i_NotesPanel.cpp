@@ -17,6 +17,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QSaveFile>
 
 namespace widgets {
@@ -442,7 +443,11 @@ bool TpopNotes::execute(const QRect& box)
         if (before)
             before(s);
     };
+    QPointer<TpopNotes> self(this);
     const bool confirmed = panelDialogue(this, box);
+    // Freed while it showed: nothing of it is left to restore.
+    if (!self)
+        return false;
     onChangeCount = before;
     return confirmed || changed;
 }

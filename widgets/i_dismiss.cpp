@@ -9,6 +9,9 @@
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QCloseEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -57,6 +60,23 @@ QWidget* wheelTarget(QWidget* w)
     return nullptr;
 }
 
+// A hover may take the focus from a list or a grid (the user is only looking through them), not
+// from a field the user types into.
+bool mayLoseFocusToHover(const QWidget* focused)
+{
+    for (const QWidget* p = focused; p; p = p->parentWidget()) {
+        if (qobject_cast<const QLineEdit*>(p) || qobject_cast<const QPlainTextEdit*>(p))
+            return false;   // also a cell editor inside a grid
+        if (auto* t = qobject_cast<const QTextEdit*>(p))
+            return t->isReadOnly();
+        if (qobject_cast<const QAbstractItemView*>(p))
+            return true;
+        if (p->isWindow())
+            break;
+    }
+    return false;
+}
+
 } // namespace
 
 // ---- TDismiss ----
@@ -75,11 +95,17 @@ TDismiss::TDismiss(QWidget* owner)
 TDismiss::~TDismiss()
 {
     allowed.clear();
+    QObject::disconnect(watch);
     // The control is its creator's: it goes back before the host goes.
     releaseWin();
     if (dismissMan && dismissMan->count() > 0) {
-        if (TDismiss* top = dismissMan->dismiss(); top && top != this && top->win())
-            top->win()->setFocus();
+        // The top pop-up gets the focus back, unless it holds it already (on the control it
+        // chose, which a late-freed host must not take it from).
+        if (TDismiss* top = dismissMan->dismiss(); top && top != this && top->win()) {
+            const QWidget* held = top->focusWidget();
+            if (!held || !top->win()->isAncestorOf(held))
+                top->win()->setFocus();
+        }
     }
 }
 
@@ -235,6 +261,15 @@ void TDismiss::paintEvent(QPaintEvent*)
     wp.drawImage(0, 0, bm);
 }
 
+void TDismiss::closeEvent(QCloseEvent* event)
+{
+    // Closed by the window manager (Alt+F4): a dismissal, as a click outside is, so a modal run
+    // waiting on this pop-up ends with it.
+    event->accept();
+    if (dismissMan)
+        dismissMan->clear(this);
+}
+
 void TDismiss::mousePressEvent(QMouseEvent* event)
 {
     const QPoint pt = event->position().toPoint();
@@ -340,6 +375,7 @@ TDismiss* TdismissMan::newHidden(QWidget* win, TNotifyEvent onDismiss)
     if (previous)
         previous->setTopmost(false);
     d->onDismiss = std::move(onDismiss);
+    watchControl(d, win);
     d->show();
     if (win) {
         win->show();
@@ -371,6 +407,7 @@ TDismiss* TdismissMan::New(QWidget* win, TNotifyEvent onDismiss)
         if (previous)
             previous->setTopmost(false);
         d->onDismiss = std::move(onDismiss);
+        watchControl(d, win);
         step = QStringLiteral("5");
         d->show();
         if (win)
@@ -390,12 +427,30 @@ TDismiss* TdismissMan::New(QWidget* win, TNotifyEvent onDismiss)
     }
 }
 
+void TdismissMan::watchControl(TDismiss* d, QWidget* win)
+{
+    if (!win)
+        return;
+    // The control freed while shown: its host closes with it (and whatever was opened above it),
+    // without calling back into the freed control's dismiss handler.
+    QPointer<TDismiss> host(d);
+    d->watch = connect(win, &QObject::destroyed, this, [this, host] {
+        if (!host)
+            return;
+        host->onDismiss = nullptr;
+        host->fwin = nullptr;   // half gone already: not to be touched
+        host->fwinHome = nullptr;
+        clear(host);
+    });
+}
+
 void TdismissMan::popTop(bool fireDismiss)
 {
     QPointer<TDismiss> d = stack.back();
     stack.pop_back();
     if (!d)
         return;
+    QObject::disconnect(d->watch);
     d->hide();
     if (QWidget* w = d->win())
         setTag(w, 0);
@@ -422,6 +477,7 @@ void TdismissMan::clearLast()
         if (QWidget* w = top->win()) {
             top->activateWindow();
             w->setFocus();
+            fhanded = w;
         }
     } else {
         timer->stop();
@@ -431,6 +487,7 @@ void TdismissMan::clearLast()
 
 void TdismissMan::handFocusBack()
 {
+    fhanded = focusBefore;
     if (QWidget* w = focusBefore.data()) {
         w->window()->activateWindow();
         w->setFocus();
@@ -551,6 +608,7 @@ bool TdismissMan::filter(QWidget* target, QEvent* event)
         return false;
     // An event ignored by a child travels on to its parents (as the same event or a copy): it is
     // judged once, at its target.
+    bool travelling = false;
     if (type != QEvent::Enter) {
         const auto* ie = static_cast<QInputEvent*>(event);
         QPointF where;
@@ -559,22 +617,35 @@ bool TdismissMan::filter(QWidget* target, QEvent* event)
             detail = static_cast<QKeyEvent*>(event)->key();
         else
             where = static_cast<QSinglePointEvent*>(event)->globalPosition();
-        const bool travelling = last.target && target->isAncestorOf(last.target) && int(type) == last.type &&
-                                ie->timestamp() == last.time && where == last.where && detail == last.detail;
-        if (travelling)
-            return false;
-        last = {target, int(type), ie->timestamp(), where, detail};
+        travelling = last.target && target->isAncestorOf(last.target) && int(type) == last.type &&
+                     ie->timestamp() == last.time && where == last.where && detail == last.detail;
+        if (!travelling)
+            last = {target, int(type), ie->timestamp(), where, detail};
     }
 
     if (type == QEvent::KeyPress || type == QEvent::KeyRelease) {
-        const TKeyEvent& preview = type == QEvent::KeyRelease ? onKeyUpPreview : onKeyDownPreview;
-        if (!preview)
-            return false;
         auto* k = static_cast<QKeyEvent*>(event);
-        int key = k->key();
-        preview(this, key, k->modifiers());
-        return key == 0;
+        const TKeyEvent& preview = type == QEvent::KeyRelease ? onKeyUpPreview : onKeyDownPreview;
+        if (!travelling && preview) {
+            int key = k->key();
+            preview(this, key, k->modifiers());
+            if (key == 0)
+                return true;
+        }
+        // An Esc that no control used on its way up reaches the window: it dismisses the
+        // innermost pop-up.
+        if (type == QEvent::KeyPress && k->key() == Qt::Key_Escape && target->isWindow() && !isPlatformPopup(target)) {
+            prune();
+            // A pop-up that cannot be dismissed (a wait note) stays.
+            if (TDismiss* top = dismiss(); top && !(top->win() && top->win()->property("nodismiss").toBool())) {
+                clearLast();
+                return true;
+            }
+        }
+        return false;
     }
+    if (travelling)
+        return false;
 
     prune();
     TDismiss* top = dismiss();
@@ -582,7 +653,10 @@ bool TdismissMan::filter(QWidget* target, QEvent* event)
         // No pop-up open: the list, grid or rich text under the mouse takes the focus.
         if ((type == QEvent::MouseMove || type == QEvent::Enter) && QApplication::mouseButtons() == Qt::NoButton &&
             !QWidget::mouseGrabber()) {
-            if (QWidget* w = wheelTarget(target); w && !w->hasFocus() && w->focusPolicy() != Qt::NoFocus)
+            // Only from nothing or from another list: never from an edit being typed into.
+            QWidget* focused = QApplication::focusWidget();
+            if (QWidget* w = wheelTarget(target);
+                w && !w->hasFocus() && w->focusPolicy() != Qt::NoFocus && (!focused || mayLoseFocusToHover(focused)))
                 w->setFocus();
         }
         return false;

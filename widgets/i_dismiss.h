@@ -3,7 +3,8 @@
 // in a frameless host window (TDismiss) that stays above the window it came from. The one pop-up
 // manager (TdismissMan, global dismissMan) keeps the hosts as a stack, watches the application's
 // events so that a click outside the top pop-up closes it, animates the top host's frame and
-// hands the keyboard focus back when pop-ups close.
+// hands the keyboard focus back when pop-ups close. An Esc that no control uses, and a close by
+// the window manager, dismiss a pop-up as a click outside does (the innermost first).
 #include "i_Edit_base.h"
 #include "types.h"
 
@@ -59,6 +60,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -75,6 +77,7 @@ private:
     int downx = 0, downy = 0;
     QPointer<QWidget> fwin;
     QPointer<QWidget> fwinHome;        // the control's parent before it was hosted
+    QMetaObject::Connection watch;     // the control's end closes the host
 };
 
 class TdismissMan : public QObject {
@@ -112,6 +115,9 @@ public:
     // Scales a control tree for the interface magnification.
     void adjustcontrols(QWidget* win);
 
+    // The control the keyboard focus was handed back to when pop-ups last closed.
+    QWidget* handedFocus() const { return fhanded; }
+
     QPoint lastClearPoint;             // screen point of the last click that closed pop-ups
     TNotifyEvent onOverPeek, onOverAncestor;
     TKeyEvent onKeyUpPreview, onKeyDownPreview;
@@ -124,12 +130,14 @@ private:
     void prune();
     bool filter(QWidget* target, QEvent* event);
     void popTop(bool fireDismiss);
+    void watchControl(TDismiss* d, QWidget* win);
     void handFocusBack();
 
     QTimer* timer = nullptr;
     TDismiss* fpeek = nullptr;
     std::vector<QPointer<TDismiss>> stack;
     QPointer<QWidget> focusBefore;     // had the focus when the first pop-up opened
+    QPointer<QWidget> fhanded;
     int tag = 0;                       // the animation phase
     struct Seen {                      // the last input event judged, to know it on its way to the parents
         QPointer<QWidget> target;

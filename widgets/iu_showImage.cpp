@@ -24,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QtEndian>
+#include <algorithm>
 #include <cmath>
 
 namespace widgets {
@@ -104,16 +105,19 @@ bool readXY(const QByteArray& mem, bool isPoly, TpolyXyValues& parts)
     parts.clear();
     if (!isPoly) {
         parts.resize(1);
-        return points(count, parts[0]);
-    }
-    if (count > (size - pos) / 4)
-        return false;
-    parts.resize(static_cast<size_t>(count));
-    for (Txyvalues& part : parts) {
-        qint32 n = 0;
-        if (!int32(n) || !points(n, part))
+        if (!points(count, parts[0]))
             return false;
+    } else {
+        if (count > (size - pos) / 4)
+            return false;
+        parts.resize(static_cast<size_t>(count));
+        for (Txyvalues& part : parts) {
+            qint32 n = 0;
+            if (!int32(n) || !points(n, part))
+                return false;
+        }
     }
+    // Either kind: a point that is not a finite number has no place on the picture.
     for (const Txyvalues& part : parts)
         for (const xyrec& r : part)
             if (!std::isfinite(r.x) || !std::isfinite(r.y))
@@ -129,12 +133,6 @@ void bounds(const TpolyXyValues& parts, double& x1, double& y1, double& x2, doub
     }
     TlineMan own;
     own.bounds(x1, y1, x2, y2, parts);
-}
-
-// round() of the clock pages: halves to the even neighbour.
-int roundEven(double v)
-{
-    return static_cast<int>(std::nearbyint(v));
 }
 
 } // namespace
@@ -373,18 +371,22 @@ QImage TshowImage::drawXY(const QByteArray& mem, bool isPoly, bool withscalebar)
         return QImage();
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     bounds(parts, x1, y1, x2, y2);
-    // The longer side spans 300 pixels.
-    double upp = std::max((y2 - y1) / 300, (x2 - x1) / 300);
-    if (!(upp > 0))
+    // The longer side spans 300 pixels. Halves of the spans, so that points far apart (up to
+    // the largest doubles) give finite spans and centres.
+    const double halfw = x2 / 2 - x1 / 2, halfh = y2 / 2 - y1 / 2;
+    double upp = std::max(halfw, halfh) / 150;
+    if (!(upp > 0) || !std::isfinite(upp))
         upp = 1;
-    const int w = roundEven((x2 - x1) / upp) + 20, h = roundEven((y2 - y1) / upp) + 50;
+    // Each side is at most 300 pixels by the choice of upp; guarded all the same.
+    const int w = std::clamp(roundEven(halfw / upp * 2), 0, 300) + 20;
+    const int h = std::clamp(roundEven(halfh / upp * 2), 0, 300) + 50;
     QImage bm(w, h, QImage::Format_RGB32);
     bm.fill(Qt::white);
     Tview view;
     view.setPpmm(os ? os->screenPPMM() : 96 / 25.4);
     view.box = QRect(0, 0, w, h - 30);
-    view.centrex = (x1 + x2) / 2;
-    view.centrey = (y1 + y2) / 2;
+    view.centrex = x1 / 2 + x2 / 2;
+    view.centrey = y1 / 2 + y2 / 2;
     view.setMp(upp);
     QPainter canvas(&bm);
     canvas.setPen(Qt::black);
@@ -398,7 +400,8 @@ QImage TshowImage::drawXY(const QByteArray& mem, bool isPoly, bool withscalebar)
     }
     if (withscalebar) {
         const double length = Tunits::appropriateGrid(view.scale(), 50);
-        const int bar = roundEven(length / upp);
+        // A scale far below any neat spacing would give a bar wider than the picture.
+        const int bar = std::clamp(roundEven(length / upp), 0, w);
         canvas.setPen(Qt::gray);
         const QPoint pts[] = {{8, h - 12}, {8, h - 6}, {8 + bar, h - 6}, {8 + bar, h - 12}};
         canvas.drawPolyline(pts, 4);

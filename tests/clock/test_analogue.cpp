@@ -1,6 +1,7 @@
 // The analogue clock: where the hands stand and that they are drawn there, the captions above
 // and below the dial, the moon picture read by its bytes and shaded to the phase, and the sizes
 // the bottom strip gives the clock.
+#include "shots.h"
 #include "test_base_support.h"
 
 #include "bitmap.h"
@@ -182,6 +183,28 @@ TEST_F(AnalogueTest, CaptionsNameTheHomeZone)
         << TanalogueAccess::upper(clock).toStdString();
 }
 
+// A new home (set-up changed it while the clock stood): the next time set shows it in the captions.
+TEST_F(AnalogueTest, CaptionsFollowANewHomeAtTheNextTime)
+{
+    TsunBase* s = state();
+    Tanalogue clock(nullptr);
+    clock.resize(260, 260);
+    clock.show();
+    clock.setTime(timeOfDay(17, 30, 0));
+    ASSERT_EQ(TanalogueAccess::upper(clock), "GMT+5:30");
+    const QImage before = TanalogueAccess::face(clock);
+
+    clock.setTime(timeOfDay(17, 30, 1));
+    EXPECT_EQ(TanalogueAccess::face(clock).cacheKey(), before.cacheKey()) << "the same home: the face stays";
+
+    s->homePlace = QStringLiteral("UK|London");
+    s->setHomeTZid(QStringLiteral("GBR"));
+    clock.setTime(timeOfDay(12, 0, 2));
+    EXPECT_TRUE(TanalogueAccess::lower(clock).startsWith("London  -  ")) << TanalogueAccess::lower(clock).toStdString();
+    EXPECT_TRUE(TanalogueAccess::upper(clock).startsWith("GMT+")) << TanalogueAccess::upper(clock).toStdString();
+    EXPECT_NE(TanalogueAccess::upper(clock), "GMT+5:30");
+}
+
 TEST_F(AnalogueTest, MoonPictureIsReadByItsBytesAndKeptInsideItsCircle)
 {
     const QImage blue = uniform(64, 64, RGB(0, 0, 255));
@@ -248,7 +271,7 @@ TEST_F(AnalogueTest, SmallControlDrawsNothing)
 
 // At the sizes the bottom strip gives the clock on a 1920 x 1080 and a 1280 x 1024 screen, the
 // numerals and captions stay inside the control: its outermost rows and columns keep the page
-// colour. With TOLVERN_SHOTS set the pictures go to /tmp/clock-<size>.png to be looked at.
+// colour. With TOLVERN_SHOTS set the pictures are kept to be looked at.
 TEST_F(AnalogueTest, AtTheStripSizesNothingIsCutOff)
 {
     const QString built = QStringLiteral(TOLVERN_BINARY_DIR "/data/Brivane75-1920.db");
@@ -269,7 +292,7 @@ TEST_F(AnalogueTest, AtTheStripSizesNothingIsCutOff)
         clock.setTime(timeOfDay(14, 10, 42));
         const QImage shot = clock.grab().toImage().convertToFormat(QImage::Format_RGB32);
         ASSERT_EQ(shot.size(), QSize(side, side));
-        if (qEnvironmentVariableIsSet("TOLVERN_SHOTS")) shot.save(QStringLiteral("/tmp/clock-%1.png").arg(side));
+        saveShot(shot, QStringLiteral("clock-%1.png").arg(side));
         for (int i = 0; i < side; ++i)
             for (QPoint p : {QPoint(i, 0), QPoint(i, side - 1), QPoint(0, i), QPoint(side - 1, i)})
                 ASSERT_EQ(pixelColour(shot, p.x(), p.y()), clBlack) << p.x() << "," << p.y();

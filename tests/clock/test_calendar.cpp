@@ -1,6 +1,7 @@
 // The calendar page: the month view's cells, weekdays and moon discs, the year view's weekday
 // headings, grey week starts, week numbers and month names, the boxes and their handler,
 // printing, and the page on screen and on paper (saved to /tmp for a look).
+#include "shots.h"
 #include "test_page_support.h"
 #include "recording_painter.h"
 #include "i_Edit_lists.h"
@@ -449,7 +450,7 @@ TEST_F(CalendarTest, PageShowsThePaperCentredBelowTheBoxes)
     for (QSize size : {QSize(1280, 800), QSize(1920, 1080)}) {
         cal->resize(size);
         const QImage img = cal->grab().toImage().convertToFormat(QImage::Format_RGB32);
-        img.save(QStringLiteral("/tmp/scal-month-%1.png").arg(size.width()));
+        saveShot(img, QStringLiteral("calendar-month-%1.png").arg(size.width()));
         const double scale = std::min((size.height() - os->gp(34)) / 210.0, (size.width() - os->gp(20)) / 297.0);
         const int left = int(std::lround((size.width() - 297 * scale) / 2));
         const int top = os->gp(24);
@@ -465,7 +466,7 @@ TEST_F(CalendarTest, PageShowsThePaperCentredBelowTheBoxes)
     }
     cal->option = 1;
     cal->resize(1280, 800);
-    cal->grab().save(QStringLiteral("/tmp/scal-year-1280.png"));
+    saveShot(cal->grab().toImage(), QStringLiteral("calendar-year-1280.png"));
 
     for (int option : {0, 1}) {
         cal->option = option;
@@ -475,7 +476,7 @@ TEST_F(CalendarTest, PageShowsThePaperCentredBelowTheBoxes)
             QPainter p(&page);
             cal->Draw(&p, 0, 0, 4);
         }
-        page.save(QStringLiteral("/tmp/scal-a4-%1.png").arg(option ? "year" : "month"));
+        saveShot(page, QStringLiteral("calendar-a4-%1.png").arg(option ? "year" : "month"));
         if (option == 0) {
             // 1 February 2024 is a Thursday: its band, between the moon and the number, is black.
             const double x = 100 + 4 * (2770 / 7.0) + 62, y = 180 + 4;

@@ -1,6 +1,7 @@
 // The clock page: where the clock and the place columns go on wide and narrow screens (with
 // columns of none, one and many rows), the place list's order and texts, painting with few and
 // many places, the once-a-second step, and the clicks of screen-saver and wall modes.
+#include "shots.h"
 #include "i_Geom.h"
 #include "s_clock.h"
 #include "s_locations.h"
@@ -208,9 +209,9 @@ TEST_F(ClockPage, PaintsTheClockAndTheColumnsForAnyNumberOfPlaces)
         EXPECT_EQ(inked(img, rightRow) > 0, c.right) << c.why;
         // home's captions under the clock
         EXPECT_GT(inked(img, QRect(L.clock.x(), L.captionTop, w, gp(30))), 0) << c.why;
-        // TOLVERN_SHOTS=1 keeps the full pages for a look
-        if (qEnvironmentVariableIsSet("TOLVERN_SHOTS") && c.places.size() == 14)
-            img.save(QString("/tmp/clockpage_%1x%2.png").arg(W).arg(H));
+        // TOLVERN_SHOTS set keeps the full pages for a look
+        if (c.places.size() == 14)
+            saveShot(img, QString("clockpage-%1x%2.png").arg(W).arg(H));
         page.reset();
         host.reset();
     }

@@ -142,6 +142,31 @@ TEST_F(GlobeTest, MoonRiseAndSetLabelsOnlyWhenTheirBearingsAreFarApart)
     }
 }
 
+// The phase label is made of translated words and a number: only its fixed words are looked
+// up, so no phase adds a term to the translations table.
+TEST_F(GlobeTest, PhaseLabelLooksUpOnlyItsFixedWords)
+{
+    at(0, 51.5, 2024, 1, 5, 12, 0);
+    QStringList asked;
+    const auto translations = os->onLingua;
+    os->onLingua = [&](QObject* sender) {
+        asked << os->linguaTerm;
+        if (translations)
+            translations(sender);
+    };
+    for (const int day : {5, 9, 22}) {
+        at(0, 51.5, 2024, 1, day, 12, 0);
+        TglobeDial g;
+        build(g, 130);
+        ASSERT_NE(textMatching(g, "^Wa(x|n)ing moon  \\d+%$"), nullptr) << allTexts(g).toStdString();
+    }
+    os->onLingua = translations;
+    EXPECT_TRUE(asked.contains("Waning moon"));
+    EXPECT_TRUE(asked.contains("Waxing moon"));
+    const QStringList computed = asked.filter(QRegularExpression("\\d|%"));
+    EXPECT_TRUE(computed.isEmpty()) << computed.join(" | ").toStdString();
+}
+
 TEST_F(GlobeTest, TimesOfTheLabelsFollowTheTwentyFourHourSetting)
 {
     at(0, 51.5, 2024, 1, 5, 12, 0);   // moonrise 01:23, sunrise 08:05 UTC

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSet>
 #include <QStandardPaths>
 #include <QThread>
@@ -70,6 +71,38 @@ private:
     QString root_;
 };
 
+// The names of an ELF file's sections (empty when it is no 64-bit little-endian ELF file).
+QStringList elfSectionNames(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray b = f.readAll();
+    const auto u16 = [&](qsizetype at) { return at + 2 <= b.size() ? quint16(uchar(b[at]) | uchar(b[at + 1]) << 8) : 0; };
+    const auto u64 = [&](qsizetype at) {
+        quint64 v = 0;
+        for (int i = 7; i >= 0 && at + 8 <= b.size(); --i)
+            v = v << 8 | uchar(b[at + i]);
+        return v;
+    };
+    if (!b.startsWith("\x7f" "ELF") || b.size() < 64 || b[4] != 2 || b[5] != 1)
+        return {};
+    const quint64 shoff = u64(0x28);
+    const int entry = u16(0x3A), count = u16(0x3C), names = u16(0x3E);
+    const auto header = [&](int i) { return qsizetype(shoff + quint64(i) * quint64(entry)); };
+    if (names >= count || header(count) > b.size())
+        return {};
+    const qsizetype table = qsizetype(u64(header(names) + 0x18));
+    QStringList out;
+    for (int i = 0; i < count; ++i) {
+        const qsizetype at = table + qsizetype(quint32(u16(header(i))) | quint32(u16(header(i) + 2)) << 16);
+        if (at < 0 || at >= b.size())
+            return {};
+        out << QString::fromLatin1(b.constData() + at);
+    }
+    return out;
+}
+
 class InstalledQuorvel : public ProgramFixture {
 protected:
     InstalledQuorvel() : ProgramFixture({"quorvel", {}, false, slowWaitMs}) {}
@@ -107,6 +140,11 @@ TEST_F(InstalledQuorvel, InstallsEverythingAndRunsFromAReadOnlyInstallation)
         EXPECT_TRUE(link.isSymLink()) << program;
         EXPECT_EQ(link.canonicalFilePath(), QFileInfo(programFolder() + "/" + program).canonicalFilePath());
         EXPECT_TRUE(link.isExecutable()) << program;
+        // Stripped: neither symbols nor debug information, which stays in the build.
+        const QStringList sections = elfSectionNames(programFolder() + "/" + program);
+        EXPECT_TRUE(sections.contains(".text")) << program;
+        EXPECT_FALSE(sections.contains(".symtab")) << program;
+        EXPECT_TRUE(sections.filter(QRegularExpression("^\\.debug")).isEmpty()) << program;
     }
     for (const char* file : {"data/Brivane75-1920.db", "data/timezones.db", "data/cities.db", "data/preview.bmp",
                              "the manual/introduction.htm", "the manual/map.png", "the manual/manual.css",

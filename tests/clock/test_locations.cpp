@@ -232,7 +232,7 @@ TEST_F(PlacesData, PlacesFileRoundTripKeepsNamesZonesPositionsSymbolsNotesAndJus
         l->singleline = p.single;
     }
     const QString file = path("places.txt");
-    loc.SaveToFile(file);
+    ASSERT_TRUE(loc.SaveToFile(file));
     const QString text = readFile(file);
     EXPECT_TRUE(text.startsWith(QStringLiteral("[location 1]\nname=GBR|London\nzone=GBR\nlong=-0.1278\nlat=51.5074\n\n"
                                                "[location 2]\n")))
@@ -270,8 +270,13 @@ TEST_F(PlacesData, PlacesFileRoundTripKeepsNamesZonesPositionsSymbolsNotesAndJus
 
     // an empty list writes no file
     Tlocations none(&clock);
-    none.SaveToFile(path("none.txt"));
+    EXPECT_TRUE(none.SaveToFile(path("none.txt")));
     EXPECT_FALSE(QFile::exists(path("none.txt")));
+
+    // a file that cannot be written is reported, not passed over
+    LogCapture log;
+    EXPECT_FALSE(loc.SaveToFile(path("no folder/places.txt")));
+    EXPECT_EQ(LogCapture::with({"no folder/places.txt", "could not be written"}).size(), 1);
 }
 
 TEST_F(PlacesData, ImportUpdatesOrReplacesAndTakesDefaultsForMissingValues)
@@ -368,6 +373,11 @@ TEST_F(PlacesData, PositionsOffTheGlobeAreRefusedAtImportAndAtLoadNamingTheirPla
     }
     EXPECT_EQ(names(loc), QStringList({QStringLiteral("Kept"), QStringLiteral("Edge"), QStringLiteral("Words"),
                                        QStringLiteral("After")}));
+    // each place keeps its own row, past the rows left out
+    std::vector<int> rowids;
+    for (int i = 0; i < loc.count(); ++i)
+        rowids.push_back(loc.getitem(i)->rowid);
+    EXPECT_EQ(rowids, std::vector<int>({1, 2, 3, 6}));
     TliteRead lr(&db, QStringLiteral("locations"));
     EXPECT_EQ(lr.count(), 6);
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();

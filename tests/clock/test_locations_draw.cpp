@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QLocale>
 #include <QPainter>
+#include <functional>
 
 namespace {
 
@@ -578,5 +579,127 @@ TEST_F(PlacesDraw, ShapesAndDotsHaveTheirColoursAndSizes)
         EXPECT_NEAR(inkOf(bm, QRect(100, 100, 100, 100)).width(), 10 * k, 1);
         EXPECT_TRUE(near(bm.pixel(150, 150), clYellow));
         EXPECT_TRUE(near(bm.pixel(150 + 4 * k, 150), clRed, 60));
+    }
+}
+
+TEST_F(PlacesDraw, LabelsOutOfSightOrUnderLaterOnesAreLeftOutAndThePictureStaysTheSame)
+{
+    // A crowd of places over and beside each other, some at the map's edges and beyond them,
+    // some with notes, on one line, with symbols; with and without label backs.
+    const auto crowd = [this](Tlocations& loc) {
+        static const char* const symbols[] = {"none", "red star", "blue diamond", "plain"};
+        for (int i = 0; i < 240; ++i) {
+            const double lon = (i * 37 % 400) - 200, lat = ((i * 53) % 200) - 100;   // a few off the globe's map
+            Tlocation& l = place(loc, QStringLiteral("C|P%1").arg(i), i % 4 ? lon / 4 : lon, i % 4 ? lat / 4 : lat,
+                                 i % 3 ? "GBR" : "JPN", symbols[i % 4]);
+            l.hjustify = (i % 3) * 2;
+            l.vjustify = (i % 3) == 1 ? locVCentre : (i % 3) * 4;
+            l.singleline = i % 5 == 2;
+            if (i % 7 == 1)
+                l.text = QStringLiteral("note\nsecond line");
+        }
+        place(loc, QStringLiteral("C|(hidden label"), 0, 0);
+    };
+    // the same places drawn one by one, nothing hidden under a later one
+    const auto oneByOne = [this, &crowd](QPainter& p) {
+        auto source = places();
+        crowd(*source);
+        for (int i = 0; i < source->count(); ++i) {
+            auto one = places();
+            Tlocation& l = *one->getitem(one->add(QString(), 0, 0));
+            const Tlocation& q = *source->getitem(i);
+            l.name = q.name;
+            l.zone = q.zone;
+            l.symbolname = q.symbolname;
+            l.lon = q.lon;
+            l.lat = q.lat;
+            l.hjustify = q.hjustify;
+            l.vjustify = q.vjustify;
+            l.singleline = q.singleline;
+            l.text = q.text;
+            one->draw(&p, 90);
+        }
+    };
+    clock.offsets.insert("JPN", 540);
+    for (const bool back : {true, false}) {
+        SCOPED_TRACE(back);
+        set("with label back", back ? "yes" : "no");
+        auto all = places();
+        crowd(*all);
+        QImage together = map();
+        all->draw(together, 90);
+        QImage single = map();
+        {
+            QPainter p(&single);
+            oneByOne(p);
+        }
+        EXPECT_EQ(together, single);
+        // the hit squares of places drawn or left out alike
+        for (int i = 0; i < all->count(); ++i)
+            EXPECT_EQ(all->getitem(i)->box.size(), QSize(6, 6)) << i;
+
+        // a canvas clipped to a part of the map, and one moved as well: that part as before
+        for (const bool moved : {false, true}) {
+            SCOPED_TRACE(moved);
+            QImage part = map(), whole = map();
+            for (QImage* bm : {&part, &whole}) {
+                QPainter p(bm);
+                if (moved)
+                    p.translate(-200, -100);   // the map's part at the canvas's corner
+                if (bm == &part) {
+                    p.setClipRect(QRect(200, 100, 250, 120));
+                    auto again = places();
+                    crowd(*again);
+                    again->draw(&p, 90);
+                } else {
+                    oneByOne(p);
+                }
+            }
+            const QRect shown = moved ? QRect(0, 0, 250, 120) : QRect(200, 100, 250, 120);
+            EXPECT_EQ(part.copy(shown), whole.copy(shown));
+        }
+    }
+}
+
+TEST_F(PlacesDraw, ALabelKeptFromTheLastMinuteFollowsEveryChangeOfItsPlaceAndFont)
+{
+    // what one list draws after changes is what a list made with them draws
+    struct Change {
+        const char* what;
+        std::function<void(Tlocation&, Tlocations&)> apply;
+    };
+    const Change changes[] = {
+        {"the next minute", [this](Tlocation&, Tlocations&) { clock.gmt += 61 / 1440.0; }},
+        {"a longer name", [](Tlocation& l, Tlocations&) { l.name = QStringLiteral("X|A much longer name than before"); }},
+        {"a note", [](Tlocation& l, Tlocations&) { l.text = QStringLiteral("a wide note line here"); }},
+        {"one line", [](Tlocation& l, Tlocations&) { l.singleline = true; }},
+        {"the date", [](Tlocation&, Tlocations& loc) { loc.showdate = true; }},
+        {"a larger font", [this](Tlocation&, Tlocations&) { clock.fontPercent = 160; }},
+        {"moved", [](Tlocation& l, Tlocations&) { l.lon = 40; l.lat = -20; l.xi = l.yi = 0; }},
+        {"justified right", [](Tlocation& l, Tlocations&) { l.hjustify = locRight; }},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.what);
+        clock.gmt = QDate(1899, 12, 30).daysTo(QDate(2023, 1, 2)) + 0.375;
+        clock.fontPercent = 100;
+        auto kept = places();
+        Tlocation& k = place(*kept, QStringLiteral("X|Short"), 10, 10);
+        QImage before = map();
+        kept->draw(before, 90);
+        c.apply(k, *kept);
+        k.xi = k.yi = 0;
+        QImage after = map();
+        kept->draw(after, 90);
+
+        auto fresh = places();
+        Tlocation& f = place(*fresh, k.name, k.lon, k.lat);
+        f.text = k.text;
+        f.singleline = k.singleline;
+        f.hjustify = k.hjustify;
+        fresh->showdate = kept->showdate;
+        QImage expected = map();
+        fresh->draw(expected, 90);
+        EXPECT_EQ(after, expected);
+        EXPECT_NE(after, before);
     }
 }

@@ -7,6 +7,7 @@
 #include "s_setup.h"
 #include "s_setup_options.h"
 #include "s_setup_loc.h"
+#include "s_setup_general.h"
 #include "i_Edit_check.h"
 #include "i_Edit_lists.h"
 #include "s_skyview.h"
@@ -282,6 +283,25 @@ protected:
         return form.get();
     }
 
+    // Enters set-up as a user does: its tab in a window, a right click on a wall display.
+    void enterSetUp(bool wall)
+    {
+        if (wall)
+            ASSERT_TRUE(form->map->click(false));
+        else
+            form->tabs->setSelected(form->setupTab);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(form->setUp->isVisibleTo(form.get()));
+    }
+    // Ends the window and its clock state, for another start.
+    void endRun()
+    {
+        form.reset();
+        delete MouseHint;
+        MouseHint = nullptr;
+        finalizeSunBase();
+    }
+
     void key(Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier)
     {
         QTest::keyClick(form->windowHandle(), k, mods);
@@ -505,10 +525,50 @@ TEST_F(MainWindowTest, RestartKeepsTheOriginalArguments)
     EXPECT_TRUE(stateGone);
     EXPECT_FALSE(form->Timer1->isActive());
 
+    // A page name is not given again: the settings the start wrote (and set-up may have
+    // changed since) say the mode.
+    struct Case {
+        QStringList started, again;
+    };
+    for (const Case& c : {Case{{"./quorvel", "/a", "sky"}, {"/a"}}, Case{{"./quorvel", "-A", "map"}, {"-A"}},
+                          Case{{"./quorvel", "/a"}, {"/a"}}, Case{{"./quorvel", "/s"}, {"/s"}},
+                          Case{{"./quorvel", "Tolvern Brivane 7", "/a"}, {"Tolvern Brivane 7", "/a"}}}) {
+        form->startArguments = c.started;
+        form->restartProgram();
+        EXPECT_EQ(program, QFileInfo("./quorvel").absoluteFilePath());
+        EXPECT_EQ(args, c.again) << c.started.join(' ').toStdString();
+    }
+}
+
+// A wall display started with a page, switched off in set-up: the restart starts a normal window.
+TEST_F(MainWindowTest, WallDisplaySwitchedOffRestartsAsANormalWindow)
+{
+    settings({{"wall display", "no"}});
+    saverPage = "sky";
+    start();
+    ASSERT_TRUE(sunBase->isWall());
+    QStringList args;
+    form->restarter = [&](const QString&, const QStringList& a) { args = a; };
     form->startArguments = {"./quorvel", "/a", "sky"};
-    form->restartProgram();
-    EXPECT_EQ(program, QFileInfo("./quorvel").absoluteFilePath());
-    EXPECT_EQ(args, (QStringList{"/a", "sky"}));
+    TsetUpGeneral* general = form->setUp->setup->genP;
+    ASSERT_TRUE(general->wallBox->checked());
+    general->wallBox->setChecked(false);   // as a click does, before it tells the page
+    general->wallBox->onClick(general->wallBox);
+    EXPECT_TRUE(form->setUp->setup->needsRestart);
+    form->setUp->returnBut->onClick(form->setUp->returnBut);
+    ASSERT_FALSE(args.isEmpty()) << "no restart";
+
+    // The restarted program: the arguments it is given, and the settings it finds.
+    form.reset();
+    delete MouseHint;
+    MouseHint = nullptr;
+    const TsaverStart again = parseSaverStart("/opt/q/quorvel", args, "Quorvel", "/opt/q/", {});
+    EXPECT_EQ(again.mode, saverModeNormal);
+    EXPECT_TRUE(again.page.isEmpty());
+    saverPage = again.page;
+    start(false);
+    EXPECT_FALSE(sunBase->isWall());
+    EXPECT_EQ(setting("wall display"), "no");
 }
 
 // The argv form of the restart: each argument reaches the new program as it is (no shell, no
@@ -638,6 +698,29 @@ TEST_F(MainWindowTest, LeavingSetUpRestartsOnlyWhenAChangeNeedsIt)
     EXPECT_EQ(form->timerTag, 0);
 }
 
+// Leaving set-up, in a window and in a wall display: the clock stood while set-up showed, and
+// the pages come back at the present moment (the places' times on the map with them).
+TEST_F(MainWindowTest, LeavingSetUpShowsThePresentMoment)
+{
+    const double second = 1.0 / 86400;
+    for (const bool wall : {false, true}) {
+        SCOPED_TRACE(wall ? "wall display" : "window");
+        settings({{"wall display", wall ? "yes" : "no"}});
+        start();
+        enterSetUp(wall);
+        if (HasFatalFailure())
+            return;
+        sunBase->setGmt(systemTimeOf(QDateTime::currentDateTimeUtc().addSecs(-3600)));   // opened an hour ago
+        if (wall)
+            form->setUp->returnBut->onClick(form->setUp->returnBut);
+        else
+            form->tabs->setSelected(form->mapTab);
+        EXPECT_FALSE(form->map->isHidden());
+        EXPECT_NEAR(sunBase->GMTdt(), dateMan->GMT(), 60 * second);
+        endRun();
+    }
+}
+
 // "Quit" and "Return to display" belong to the screen-saver and wall modes, "Return" only where
 // there is a display to return to, neither inside the desktop program; "Return" hides the
 // set-up and, when the main window listens, shows the display (or restarts when asked to).
@@ -748,6 +831,25 @@ TEST_F(MainWindowTest, EnteringSetUpPutsAnUnknownSkyOrientationRight)
     su.reenter();
     EXPECT_EQ(su.setup->skyP->skyBox->selId(), 90);
     EXPECT_EQ(sunBase->ini->readIniI("sky orientation", 0), -1) << "a valid one is left as it is";
+}
+
+// The main window's start makes the set-up pages but does not enter set-up: the sky page faces
+// the stored orientation until set-up is entered, through its tab or on a wall display.
+TEST_F(MainWindowTest, StartKeepsTheStoredSkyOrientationUntilSetUpIsEntered)
+{
+    for (const bool wall : {false, true}) {
+        SCOPED_TRACE(wall ? "wall display" : "window");
+        settings({{"sky orientation", "30"}, {"wall display", wall ? "yes" : "no"}});
+        start();
+        EXPECT_EQ(sunBase->skyOption, 30);
+        EXPECT_EQ(setting("sky orientation"), "30");
+        enterSetUp(wall);
+        if (HasFatalFailure())
+            return;
+        EXPECT_EQ(sunBase->skyOption, -1);
+        EXPECT_EQ(setting("sky orientation"), "-1");
+        endRun();
+    }
 }
 
 // "Show date for each location" on the map options takes the single-line choice away from the

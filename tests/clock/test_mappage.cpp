@@ -2,6 +2,7 @@
 // at which width, the centring shift, the mouse (hint texts, wrapping, a click on a place), the
 // per-second schedule, the date strip's bands and texts, and the bottom strip's layout.
 #include "test_base_support.h"
+#include "eventwait.h"
 #include "i_Font.h"
 #include "i_Sun.h"
 #include "i_sqlite.h"
@@ -19,6 +20,7 @@
 #include <QPainter>
 #include <QTest>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <tuple>
 
@@ -433,6 +435,50 @@ TEST_F(MapPage, ScheduleDrawsTheGlobeOnceThenAtSecond43AndTheStripEverySecond)
     dateMan->fsec = 2;
     p->doSecond(nullptr);
     EXPECT_TRUE(p->initialized);
+}
+
+// Each step of the minute runs at its own second and at no other: the cloud check at 10, the
+// globe at 43, the three stages of the next map at 45, 50 and 55, the map's redraw at 0. A step
+// that moves, or goes, fails here.
+TEST_F(MapPage, ScheduleRunsEachStepAtItsOwnSecond)
+{
+    TsunMap* p = open(1000, 800, at(2024, 6, 13, 12, 0, 1));
+    TglobeDial* globe = p->bottomStrip->globe;
+    ASSERT_NE(globe, nullptr);
+    // The checks begin with a first one (none due: no address); then one is due at every check.
+    s->ini->writeIni("cloud url", "");
+    ASSERT_TRUE(waitFor([&] { return s->cloudThread == nullptr; })) << "the start's own check still runs";
+    s->getcloudfile(p);
+    ASSERT_EQ(s->cloudThread, nullptr);
+    s->ini->writeIni("cloud url", "http://127.0.0.1:9/clouds/clouds_2048.jpg");
+    s->ini->writeIni("cloud time", "1");
+    p->initialized = true;   // the globe of the page's entry is drawn
+    s->preparedStep = 0;
+
+    const std::map<int, QStringList> expected = {
+        {10, {"clouds"}}, {43, {"globe"}}, {45, {"stage 1"}}, {50, {"stage 2"}}, {55, {"stage 3"}}, {0, {"map"}},
+    };
+    bool cloudsStarted = false;
+    for (int i = 1; i <= 60; ++i) {
+        const int sec = i % 60;
+        const qint64 globeKey = globe->picture().cacheKey(), mapKey = A::topbm(*p).cacheKey();
+        const int stage = s->preparedStep;
+        dateMan->fsec = sec;
+        p->doSecond(nullptr);
+        QStringList ran;
+        if (!cloudsStarted && s->cloudThread) {
+            cloudsStarted = true;   // one download at a time: later checks are not seen
+            ran << "clouds";
+        }
+        if (globe->picture().cacheKey() != globeKey)
+            ran << "globe";
+        if (s->preparedStep != stage)
+            ran << QString("stage %1").arg(s->preparedStep);
+        if (A::topbm(*p).cacheKey() != mapKey)
+            ran << "map";
+        const auto want = expected.find(sec);
+        EXPECT_EQ(ran, want == expected.end() ? QStringList() : want->second) << "second " << sec;
+    }
 }
 
 TEST_F(MapPage, CreditLineStandsAtTheBottomRightOfTheShownMap)

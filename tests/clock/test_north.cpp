@@ -1,4 +1,5 @@
 // The compass rose and the other north symbols.
+#include "shots.h"
 #include "i_Font.h"
 #include "i_North.h"
 #include "i_base.h"
@@ -138,7 +139,7 @@ TEST(NorthTest, RaysOfFourAndSixteenPoints)
 TEST(NorthTest, SkyRosePixels)
 {
     const QImage img = skyRose();
-    img.save("/tmp/qskyov_rose.png");
+    saveShot(img, "sky-rose.png");
     // The north point: a light half on the left, a dark half on the right, the tip 400 up.
     EXPECT_EQ(grey(img, 490, 200), 153);   // FadeColour(black, white, 60)
     EXPECT_EQ(grey(img, 510, 200), 0);
@@ -219,7 +220,7 @@ TEST(NorthTest, DrawsEachTypeAndResetsTheCanvas)
         QPainter(&sheet).drawImage((at % 7) * 300, (at / 7) * 300, img);
         ++at;
     }
-    sheet.save("/tmp/qskyov_north_types.png");
+    saveShot(sheet, "sky-north-types.png");
 }
 
 TEST(NorthTest, DraftDrawsEverythingInLightGrey)

@@ -1,6 +1,7 @@
 // The astronomical panel: its ten lines for home and now, the units of distances and rates, the
 // next moon event around the horizon, the zone rule for home times, the smallest panel drawn, and
 // where a click goes.
+#include "shots.h"
 #include "test_base_support.h"
 
 #include "s_Map_panel.h"
@@ -300,7 +301,7 @@ TEST_F(PanelTest, MouseMoveEndsSaverAndWallModesWithQuitOnMove)
 
 // At the sizes the bottom strip gives the panel on a 1920 x 1080 and a 1280 x 1024 screen, and on a
 // narrow tall one, where the fonts by the height would be too wide, the lines stay inside it.
-// With TOLVERN_SHOTS set the pictures go to /tmp/panel-<width>.png to be looked at.
+// With TOLVERN_SHOTS set the pictures are kept to be looked at.
 TEST_F(PanelTest, AtTheStripSizeNothingIsCutOff)
 {
     for (QSize size : {QSize(1100, 230), QSize(880, 175), QSize(548, 342)}) {
@@ -312,8 +313,7 @@ TEST_F(PanelTest, AtTheStripSizeNothingIsCutOff)
         panel.show();
         panel.redraw();
         const QImage shot = panel.grab().toImage().convertToFormat(QImage::Format_RGB32);
-        if (qEnvironmentVariableIsSet("TOLVERN_SHOTS"))
-            shot.save(QStringLiteral("/tmp/panel-%1.png").arg(size.width()));
+        saveShot(shot, QStringLiteral("panel-%1.png").arg(size.width()));
         int top = -1, bottom = -1, left = size.width(), right = -1;
         for (int y = 0; y < shot.height(); ++y)
             for (int x = 0; x < shot.width(); ++x)

@@ -3,6 +3,7 @@
 // and the daemon-run saver drawing into a window the test made, the configuration window, and a
 // switch that starts nothing.
 #include "eventwait.h"
+#include "testwm.h"
 #include "i_sqlite.h"
 
 #include <QDeadlineTimer>
@@ -63,13 +64,15 @@ protected:
         return ini.readIni(key, QString());
     }
 
-    QProcess* start(const QStringList& args, const std::vector<std::pair<QString, QString>>& env = {})
+    // Starts the program; its error output is kept for reading when keepErrors, else passed on.
+    QProcess* start(const QStringList& args, const std::vector<std::pair<QString, QString>>& env = {},
+                    bool keepErrors = false)
     {
         QProcessEnvironment e = environment(xvfb->display());
         e.remove("XSCREENSAVER_WINDOW");
         for (const auto& [k, v] : env)
             e.insert(k, v);
-        return launch(args, e, QProcess::ForwardedErrorChannel);
+        return launch(args, e, keepErrors ? QProcess::SeparateChannels : QProcess::ForwardedErrorChannel);
     }
     // Ends the program as the system would, and expects it to end cleanly.
     void terminate(QProcess* p)
@@ -187,6 +190,33 @@ protected:
 class QuorvelFullHd : public QuorvelProgram {
 protected:
     QSize screenSize() const override { return QSize(1920, 1080); }
+};
+
+// The same with a window manager on the display: top-level windows are framed, and their sizes
+// and places are the manager's to carry out.
+class QuorvelManagedFullHd : public QuorvelFullHd {
+protected:
+    void SetUp() override
+    {
+        QuorvelFullHd::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        wm = std::make_unique<TestWindowManager>(xvfb->display());
+        ASSERT_TRUE(wm->running());
+    }
+    void TearDown() override
+    {
+        QuorvelFullHd::TearDown();
+        wm.reset();
+    }
+    // Asks for a new size of a window, as its program would; the manager carries it out.
+    void resizeWindow(unsigned long w, int width, int height)
+    {
+        XResizeWindow(x->handle(), w, unsigned(width), unsigned(height));
+        XSync(x->handle(), False);
+        ASSERT_TRUE(waitUntil([&] { return geometryOf(w).size() == QSize(width, height); }, 20000));
+    }
+    std::unique_ptr<TestWindowManager> wm;
 };
 
 } // namespace
@@ -312,5 +342,103 @@ TEST_F(QuorvelProgram, UnknownSwitchStartsNothing)
         ASSERT_TRUE(finishes(p));
         EXPECT_EQ(p->exitCode(), 0);
         EXPECT_EQ(shownTopLevels(), 0);
+    }
+}
+
+// Without its data the program names the folder and the missing map file on stderr and, in a
+// window of its own, in a message window, and ends with status 1 once that is closed; the
+// screen saver says it on stderr only.
+TEST_F(QuorvelProgram, MissingDataIsNamedAndEndsWithStatusOne)
+{
+    struct Case {
+        const char* what;
+        bool removeFolder;
+        QStringList args;
+        bool window;
+    };
+    for (const Case& c : {Case{"no map file", false, {}, true}, Case{"no map file, saver", false, {"/s"}, false},
+                          Case{"no data folder", true, {}, true}}) {
+        SCOPED_TRACE(c.what);
+        QDir data(work.filePath("install/data"));
+        if (c.removeFolder)
+            ASSERT_TRUE(data.removeRecursively());
+        else
+            data.remove("Brivane75-1920.db");
+        QProcess* p = start(c.args, {}, true);
+        if (c.window) {
+            unsigned long w = 0;
+            ASSERT_TRUE(waitUntil([&] {
+                Display* d = x->handle();
+                Window root = 0, parent = 0, *children = nullptr;
+                unsigned int n = 0;
+                if (XQueryTree(d, x->root(), &root, &parent, &children, &n))
+                    for (unsigned int i = 0; i < n && !w; ++i) {
+                        XWindowAttributes a;
+                        if (XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable && a.width > 20)
+                            w = children[i];
+                    }
+                if (children)
+                    XFree(children);
+                return w != 0 || p->state() == QProcess::NotRunning;
+            }));
+            ASSERT_NE(w, 0u) << "no message window";
+            EXPECT_EQ(shownWindow("Tolvern Brivane"), 0u) << "no clock window";
+            sendKey(w, XK_Escape);   // any key answers the message window
+        }
+        ASSERT_TRUE(finishes(p));
+        EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p->exitCode(), 1);
+        const QString err = QString::fromLocal8Bit(p->readAllStandardError());
+        EXPECT_TRUE(err.contains(work.filePath("install/data/"))) << err.toStdString();
+        EXPECT_TRUE(err.contains("Brivane75-1920.db")) << err.toStdString();
+    }
+}
+
+// Run by a saver daemon in an ordinary window of a managed desktop, one that was mapped and
+// resized before it was handed over: the saver's window fills it at once, and follows every
+// later resize, with the map drawn over the whole of it.
+TEST_F(QuorvelManagedFullHd, DaemonSaverFillsItsHostAndFollowsItsSize)
+{
+    struct Case {
+        const char* what;
+        bool byEnvironment;
+    };
+    for (const Case c : {Case{"-window-id", false}, Case{"-root with XSCREENSAVER_WINDOW", true}}) {
+        SCOPED_TRACE(c.what);
+        const unsigned long win = makeWindow(640, 480);
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                XWindowAttributes a;
+                return XGetWindowAttributes(x->handle(), win, &a) && a.map_state == IsViewable;
+            },
+            20000))
+            << "the manager did not show the window";
+        resizeWindow(win, 1500, 900);
+        const QString id = QStringLiteral("0x%1").arg(win, 0, 16);
+        QProcess* p = c.byEnvironment ? start({"-root"}, {{"XSCREENSAVER_WINDOW", id}})
+                                      : start({"-window-id", id});
+        QSize size;
+        EXPECT_TRUE(waitUntil([&] {
+            return (shownChildren(win, &size) > 0 && size == QSize(1500, 900)) || p->state() == QProcess::NotRunning;
+        })) << size.width() << "x" << size.height();
+        // The map reaches the host's far corner region, not a corner of it only.
+        EXPECT_TRUE(waitUntil([&] { return colours(grab(win, QSize(1500, 900)), QRect(900, 40, 600, 300)) > 20; }))
+            << "no map drawn at the right";
+
+        resizeWindow(win, 1100, 700);
+        EXPECT_TRUE(waitUntil([&] {
+            return (shownChildren(win, &size) > 0 && size == QSize(1100, 700)) || p->state() == QProcess::NotRunning;
+        })) << size.width() << "x" << size.height();
+        resizeWindow(win, 1800, 1000);
+        EXPECT_TRUE(waitUntil([&] {
+            return (shownChildren(win, &size) > 0 && size == QSize(1800, 1000)) || p->state() == QProcess::NotRunning;
+        })) << size.width() << "x" << size.height();
+        EXPECT_TRUE(waitUntil([&] { return colours(grab(win, QSize(1800, 1000)), QRect(1200, 40, 600, 300)) > 20; }))
+            << "no map drawn at the right after the resize";
+        XDestroyWindow(x->handle(), win);
+        XSync(x->handle(), False);
+        ASSERT_TRUE(finishes(p));
+        EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p->exitCode(), 0);
     }
 }

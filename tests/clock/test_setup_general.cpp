@@ -3,6 +3,7 @@
 // range, 24-hour times reaching the map page's time strip, the fixed time through the picker,
 // the names and contents of the start-up entry, the desktop boxes by the program file, the font
 // change reaching every strip, and the page laid out at the set-up sizes.
+#include "shots.h"
 #include "test_page_support.h"
 #include "test_locations_host.h"
 #include "i_Edit_check.h"
@@ -286,15 +287,34 @@ TEST_F(GeneralPage, OneMonitorDisablesTheBoxAndTheSettingIsLeftAlone)
     EXPECT_EQ(changes(before, settingsTable()), (QMap<QString, QString>{{"monitor used", "1"}}));
 }
 
-TEST_F(GeneralPage, MapFontPercentBelowTheSliderStaysUntilMoved)
+// A hand-edited percentage outside the slider's range is held to it when read, by the clock
+// state, this page and the places; what is stored stays until the slider is moved.
+TEST_F(GeneralPage, MapFontPercentOutsideTheSliderIsHeldToItsRange)
 {
-    TsetUpGeneral* p = open({{"map font percent", "80"}});
-    EXPECT_EQ(p->fontSizeBox->position(), 100) << "the slider's minimum";
-    EXPECT_EQ(sunBase->mapFontPercent, 80);
-    EXPECT_EQ(sunBase->ini->readIni("map font percent", ""), "80");
-    stepUp(p->fontSizeBox);
-    EXPECT_EQ(sunBase->mapFontPercent, 101);
-    EXPECT_EQ(sunBase->ini->readIni("map font percent", ""), "101");
+    struct Case {
+        const char* stored;
+        int used;
+        int stepped;   // after one step up
+    };
+    for (const Case& c : {Case{"80", 100, 101}, Case{"100000", 160, 160}, Case{"-5", 100, 101}, Case{"130", 130, 131}}) {
+        SCOPED_TRACE(c.stored);
+        TsetUpGeneral* p = open({{"map font percent", c.stored}});
+        EXPECT_EQ(p->fontSizeBox->position(), c.used);
+        EXPECT_EQ(sunBase->mapFontPercent, c.used);
+        EXPECT_EQ(sunBase->ini->readIni("map font percent", ""), c.stored);
+        {
+            Tlocations places(sunBase);
+            places.load(sunBase->userDB);
+            EXPECT_EQ(sunBase->mapFontPercent, c.used) << "as the places read it";
+        }
+        page.reset();
+        options.reset();
+        EXPECT_EQ(make()->mapFontPercent, c.used) << "as the clock state reads it";
+        p = open({});
+        stepUp(p->fontSizeBox);
+        EXPECT_EQ(sunBase->mapFontPercent, c.stepped);
+        EXPECT_EQ(sunBase->ini->readIni("map font percent", ""), QString::number(c.stepped));
+    }
 }
 
 TEST_F(GeneralPage, TwentyFourHourBoxReachesTheMapPagesTimeStrip)
@@ -565,7 +585,6 @@ TEST_F(GeneralPage, LaidOutWithinThePageAtTheSetUpSizes)
                                      .horizontalAdvance(os->wd("brivane", "Monitor used"));
         EXPECT_GT(p->monitorBox->x() - captionWidth, 0);
         const QImage shot = p->grab().toImage();
-        if (qEnvironmentVariableIsSet("TOLVERN_SHOTS"))
-            shot.save(QStringLiteral("/tmp/setup-general-%1x%2.png").arg(window.width()).arg(window.height()));
+        saveShot(shot, QStringLiteral("setup-general-%1x%2.png").arg(window.width()).arg(window.height()));
     }
 }

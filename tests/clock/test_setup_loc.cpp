@@ -17,6 +17,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QImage>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QStyle>
 #include <memory>
@@ -187,8 +188,10 @@ protected:
         page->changeRule(page->cityBox);
         page->changeRule(page->selBut);
     }
+    // A click on a row (a list the user clicks in is filled: the page shows).
     void pickPlace(int row)
     {
+        page->listPlaces();
         page->locBox->setCurrentRow(row);
         page->locBox->item(row)->setSelected(true);
         page->changeRule(page->locBox);
@@ -450,6 +453,14 @@ TEST_F(SetUpLoc, RemoveTakesThePlaceItsRowAndTheSelection)
     EXPECT_FALSE(page->delBut->enabled());
     EXPECT_FALSE(page->nameEdit->enabled());
     EXPECT_FALSE(page->zoneBox->isEnabled());
+    // and the details no longer show the place removed
+    EXPECT_EQ(page->nameEdit->text(), "");
+    EXPECT_EQ(page->zoneBox->currentIndex(), -1);
+    EXPECT_EQ(page->hBox->currentIndex(), -1);
+    EXPECT_EQ(page->latPick->angle(), 0);
+    EXPECT_EQ(page->memoBox->toPlainText(), "");
+    EXPECT_FALSE(page->homeBox->checked());
+    EXPECT_EQ(rowNames(), QStringList({"London", "London|New", "London|New"})) << "clearing the details saved nothing";
 
     // of two places with one name, only the one removed goes
     pickPlace(2);
@@ -505,6 +516,7 @@ TEST_F(SetUpLoc, ImportKeepsOrDropsTheExistingPlacesAndCancelDoesNothing)
         {widgets::idYes, {"London", "India|Delhi", "Japan|Tokyo"}, 80},   // same name updated, others added
         {widgets::idNo, {"India|Delhi", "Japan|Tokyo"}, 80},              // the table replaced
         {widgets::idCancel, {"London", "India|Delhi"}, 77.2},             // nothing
+        {0, {"London", "India|Delhi"}, 77.2},                             // no answer at all: nothing
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answer);
@@ -663,4 +675,142 @@ TEST_F(SetUpLoc, ControlsStayOnThePageAndApartAtTheSetUpSizes)
         if (!shots.isEmpty())
             page->grab().save(QString::fromLocal8Bit(shots) + QString("/sloc-%1.png").arg(size.width()));
     }
+}
+
+TEST_F(SetUpLoc, RenamingTheHomeTakesTheHomeAndItsSettingAlongAndANextStartFindsIt)
+{
+    open();
+    pickPlace(0);
+    page->homeBox->setChecked(true);
+    page->changeRule(page->homeBox);
+    ASSERT_EQ(s->ini->readIni("home", "?"), "London");
+
+    s->locationChanged = false;
+    typeName("Home town");
+    EXPECT_EQ(s->homePlace, "London|Home town");
+    EXPECT_EQ(s->ini->readIni("home", "?"), "London|Home town");
+    EXPECT_TRUE(s->locationChanged);
+    EXPECT_TRUE(page->homeBox->checked());
+    // a move of the home moves the clock's home with it
+    page->latPick->setAngle(48.5);
+    page->changeRule(page->latPick);
+    EXPECT_DOUBLE_EQ(s->homeLat(), 48.5);
+
+    // the next start reads the list and the setting again: the home is still there
+    page->setDb(s->userDB);
+    EXPECT_EQ(page->loc->home(), "London|Home town");
+    EXPECT_DOUBLE_EQ(s->homeLat(), 48.5);
+
+    // renaming another place leaves the home alone
+    page->changeRule(page->newBut);
+    typeName("Elsewhere");
+    EXPECT_EQ(s->ini->readIni("home", "?"), "London|Home town");
+    EXPECT_EQ(s->homePlace, "London|Home town");
+}
+
+TEST_F(SetUpLoc, EditsAndRemovalsReachTheRowOfThePlaceWhenRowsTheListSkipsShareItsName)
+{
+    s = makeWithoutClouds();
+    // a row off the globe stays in the table but not in the list, before two of the same name
+    addRow("('Camp|Base', 'GBR', 500, 0), ('Camp|Base', 'GBR', 1, 1), ('Camp|Base', 'GBR', 2, 2)");
+    open();
+    ASSERT_EQ(placeNames(), QStringList({"London", "Camp|Base", "Camp|Base"}));
+
+    pickPlace(2);   // the place at 2 E
+    ASSERT_EQ(page->longPick->angle(), 2);
+    typeName("Second");
+    std::vector<Row> r = rows();
+    EXPECT_EQ(r[1].name, "Camp|Base");
+    EXPECT_EQ(r[1].lon, 500);
+    EXPECT_EQ(r[2].name, "Camp|Base");
+    EXPECT_EQ(r[2].lon, 1);
+    EXPECT_EQ(r[3].name, "London|Second");   // named after its zone's place as an edit does
+    EXPECT_EQ(r[3].lon, 2);
+
+    pickPlace(1);   // the place at 1 E
+    page->changeRule(page->delBut);
+    r = rows();
+    ASSERT_EQ(r.size(), 3u);
+    EXPECT_EQ(r[1].lon, 500);
+    EXPECT_EQ(r[2].name, "London|Second");
+    EXPECT_EQ(placeNames(), QStringList({"London", "London|Second"}));
+
+    // a place added now has its own row too
+    page->changeRule(page->newBut);
+    page->changeRule(page->newBut);
+    typeName("Last");
+    EXPECT_EQ(rowNames(), QStringList({"London", "Camp|Base", "London|Second", "London|New", "London|Last"}));
+}
+
+TEST_F(SetUpLoc, ThePlacesListIsFilledWhenThePageFirstShows)
+{
+    s = makeWithoutClouds();
+    addRow("('A|One', 'GBR', 1, 1), ('A|Two', 'GBR', 2, 2)");
+    open();
+    // made at start with the hidden set-up: the places are read, the list waits
+    EXPECT_EQ(page->loc->count(), 3);
+    EXPECT_EQ(page->locBox->count(), 0);
+    page->show();
+    EXPECT_EQ(itemsOf(page->locBox), QStringList({"London", "A|One", "A|Two"}));
+    // an import on the shown page fills it again at once
+    const QString file = root + "places.txt";
+    ASSERT_TRUE(Tos::WriteTextFile(file, "[location 1]\nname=B|Three\nzone=GBR\nlong=3\nlat=3\n"));
+    answer = widgets::idYes;
+    page->importFrom(file);
+    EXPECT_EQ(itemsOf(page->locBox), QStringList({"London", "A|One", "A|Two", "B|Three"}));
+}
+
+TEST_F(SetUpLoc, ExportSaysWhenTheFileCannotBeWrittenAndPutsARelativeNameInTheDocumentsFolder)
+{
+    open();
+    const QString bad = root + "no such folder/places.txt";
+    EXPECT_FALSE(page->exportTo(bad));
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains(bad)) << messages[0].toStdString();
+
+    // a name without a folder: the documents folder, else the home folder; never the working one
+    const QByteArray oldHome = qgetenv("HOME");
+    const QString before = QDir::currentPath();
+    const QString home = root + "home";
+    QDir().mkpath(home);
+    qputenv("HOME", QFile::encodeName(home));
+    ASSERT_TRUE(QDir::setCurrent(root));
+    EXPECT_TRUE(page->exportTo("mine.txt"));
+    EXPECT_TRUE(QFile::exists(home + "/mine.txt"));
+    QDir().mkpath(home + "/Documents");
+    EXPECT_TRUE(page->exportTo("mine.txt"));
+    EXPECT_TRUE(QFile::exists(home + "/Documents/mine.txt"));
+    // a typed absolute path as it stands
+    EXPECT_TRUE(page->exportTo(root + "install/abs.txt"));
+    EXPECT_TRUE(QFile::exists(root + "install/abs.txt"));
+    QDir::setCurrent(before);
+    qputenv("HOME", oldHome);
+    EXPECT_FALSE(QFile::exists(root + "mine.txt"));
+    EXPECT_EQ(messages.size(), 1);
+}
+
+TEST_F(SetUpLoc, CitiesAreInTheUsersOrderOfLetters)
+{
+    writeCities(install + "data/cities.db", {{"Algeria", "Boumerdas", 3.5, 36.8, "UTC"},
+                                             {"Algeria", "B\u00e9char", -2.2, 31.6, "UTC"},
+                                             {"algeria", "Adrar", -0.3, 27.9, "UTC"},
+                                             {"\u00d6land", "Borgholm", 16.6, 56.9, "UTC"},
+                                             {"Zambia", "Lusaka", 28.3, -15.4, "UTC"}});
+    const QString adrar = "algeria  -  Adrar", bechar = "Algeria  -  B\u00e9char", boumerdas = "Algeria  -  Boumerdas",
+                  oland = "\u00d6land  -  Borgholm", zambia = "Zambia  -  Lusaka";
+    struct Case {
+        QLocale locale;
+        QStringList order;
+    };
+    const QLocale old;
+    for (const Case& c : {Case{QLocale::c(), {adrar, bechar, boumerdas, oland, zambia}},   // no order of its own
+                          Case{QLocale(QLocale::German), {adrar, bechar, boumerdas, oland, zambia}},
+                          Case{QLocale(QLocale::Swedish), {adrar, bechar, boumerdas, zambia, oland}}}) {
+        SCOPED_TRACE(c.locale.name().toStdString());
+        QLocale::setDefault(c.locale);
+        open();
+        EXPECT_EQ(itemsOf(page->cityBox), c.order);
+        fresh();
+    }
+    QLocale::setDefault(old);
 }

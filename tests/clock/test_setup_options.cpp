@@ -161,9 +161,12 @@ protected:
 
 // ---------------------------------------------------------------- map
 
+// An image address the cloud box needs; nothing is fetched in these tests.
+const Settings withCloudAddress = {{"cloud url", "http://127.0.0.1:9/clouds/clouds_2048.jpg"}};
+
 TEST_F(SetUpOptions, EachMapCheckBoxWritesItsOwnKeyAsYesOrNo)
 {
-    state();
+    state(withCloudAddress);
     TsetUpMap* p = mapPage();
     struct Case {
         TcheckBox* TsetUpMap::*box;
@@ -299,7 +302,7 @@ TEST_F(SetUpOptions, MapPageFollowsAtItsNextRedraw)
 
 TEST_F(SetUpOptions, JustMapAndCloudsAskForARestartOthersDoNot)
 {
-    state();
+    state(withCloudAddress);
     TsetUpMap* p = mapPage();
     openMap(p);
     for (TcheckBox* b : {p->centreBox, p->withDateBox, p->sunMoonBox, p->milesBox, p->miniclockBox})
@@ -316,6 +319,30 @@ TEST_F(SetUpOptions, JustMapAndCloudsAskForARestartOthersDoNot)
     click(p->justMapBox);
     EXPECT_TRUE(s->justMap);
     EXPECT_TRUE(setup->needsRestart);
+}
+
+// Without an image address "Show clouds" could do nothing: it is disabled, takes no click, and
+// one line under it says where the address is set; with one, the credits stand there.
+TEST_F(SetUpOptions, CloudBoxNeedsAnImageAddress)
+{
+    for (const char* address : {"", "   ", "https://example.org/clouds/clouds_2048.jpg"}) {
+        SCOPED_TRACE(address);
+        state(*address ? Settings{{"cloud url", address}} : Settings{});
+        TsetUpMap* p = mapPage();
+        const bool set = !QString(address).trimmed().isEmpty();
+        EXPECT_EQ(p->cloudBox->enabled(), set);
+        if (set) {
+            EXPECT_EQ(p->cloudNote(), TsetUpMap::cloudCredits());
+            continue;
+        }
+        ASSERT_EQ(p->cloudNote(), QStringList{TsetUpMap::cloudAddressHint()});
+        EXPECT_TRUE(p->cloudNote().first().contains("\"cloud url\""));
+        const Settings before = readSettings(s);
+        click(p->cloudBox);
+        EXPECT_FALSE(p->cloudBox->checked());
+        EXPECT_EQ(changedKeys(before, readSettings(s)), QStringList());
+        EXPECT_FALSE(s->wantclouds);
+    }
 }
 
 TEST_F(SetUpOptions, LabelBoxesActOnThePlaces)
@@ -400,6 +427,8 @@ TEST_F(SetUpOptions, SkyComboOffersTheTenOrientationsAndWritesTheChosenId)
     EXPECT_EQ(s->nightBackgroundIntensity, roundEven(p->nightIntensityBox->position()));
 }
 
+// An orientation not offered shows as the sun; the clock state and the settings keep it while
+// the pages are only made (the sky page faces it) and fall back to the sun when set-up is entered.
 TEST_F(SetUpOptions, SkyOrientationNotOfferedFallsBackToTheSun)
 {
     for (const char* stored : {"30", "-3", "360"}) {
@@ -408,6 +437,10 @@ TEST_F(SetUpOptions, SkyOrientationNotOfferedFallsBackToTheSun)
         TsetUpSky* p = page<TsetUpSky>();
         EXPECT_EQ(p->skyBox->currentIndex(), 0);
         EXPECT_EQ(p->skyBox->text(), TsunBase::SkyOptionName(-1));
+        EXPECT_EQ(s->skyOption, QString(stored).toInt());
+        EXPECT_EQ(s->ini->readIni("sky orientation", ""), stored);
+        setup->skyP = p;
+        setup->reenter();
         EXPECT_EQ(s->skyOption, -1);
         EXPECT_EQ(s->ini->readIniI("sky orientation", 0), -1);
         EXPECT_FALSE(p->showOption(30));

@@ -1,6 +1,7 @@
 // The sky's astronomical layers on the small fixture database with a few catalogue rows: stars by
 // magnitude class, constellation names and lines, the ecliptic, the planets, the sun's path of the
 // day, and the observer left as it was found.
+#include "shots.h"
 #include "test_base_support.h"
 
 #include "s_sky.h"
@@ -169,7 +170,7 @@ TEST_F(SkyOverlayTest, StarsByMagnitudeClassWhereTheProjectionPutsThem)
     Tsky sky;
     sky.setView(180, 40);
     const QImage with = draw(sky);
-    with.save("/tmp/qskyov_stars.png");
+    saveShot(with, "sky-stars.png");
     writeCatalogue({}, {}, {}, {});
     Tsky empty;
     empty.setView(180, 40);
@@ -206,7 +207,7 @@ TEST_F(SkyOverlayTest, ConstellationNamesAndLinesStandAtTheMirroredLongitude)
     Tsky sky;
     sky.setView(180, 40);
     const QImage img = draw(sky);
-    img.save("/tmp/qskyov_constellations.png");
+    saveShot(img, "sky-constellations.png");
     writeCatalogue({}, {}, {}, {});
     Tsky empty;
     empty.setView(180, 40);
@@ -247,7 +248,7 @@ TEST_F(SkyOverlayTest, EclipticAndPlanetsWhereTheProjectionPutsThem)
     Tsky sky;
     sky.setView(B * kR2D, E * kR2D);   // Jupiter in the middle
     const QImage img = draw(sky);
-    img.save("/tmp/qskyov_planets.png");
+    saveShot(img, "sky-planets.png");
 
     int x = 0, y = 0;
     ASSERT_TRUE(sky.project(B * kR2D, E * kR2D, x, y));
@@ -290,7 +291,7 @@ TEST_F(SkyOverlayTest, SunPathOfTheDayWithHourMarks)
     Tsky sky;
     sky.setView(180, 40);
     const QImage img = draw(sky);
-    img.save("/tmp/qskyov_sunpath.png");
+    saveShot(img, "sky-sunpath.png");
 
     // The sun itself: yellow inside a red circle.
     int x = 0, y = 0;

@@ -1,6 +1,7 @@
 // The sky page on the small fixture: the five-second redraw, the orientation selector with its
 // setting, the mouse rules of the screen-saver and wall displays; and the page at full HD on the
 // generated data (saved to /tmp for a look).
+#include "shots.h"
 #include "test_base_support.h"
 #include "i_Edit_lists.h"
 #include "s_sky.h"
@@ -197,14 +198,14 @@ TEST_F(SkyViewTest, FullHdPageOnTheGeneratedData)
     struct Moment {
         int month, day, hour;
         const char* file;
-    } moments[] = {{1, 24, 22, "/tmp/qskyview-night.png"}, {6, 21, 12, "/tmp/qskyview-day.png"}};
+    } moments[] = {{1, 24, 22, "skyview-night.png"}, {6, 21, 12, "skyview-day.png"}};
     for (const Moment& m : moments) {
         TskyView* view = page(QSize(1920, 1080));
         sunBase->setGmt(ClockTest::at(2024, m.month, m.day, m.hour, 0, 3));
         view->sky->setView(m.month == 1 ? 180 : sunBase->sun->sunBearing(), 40);
         view->redraw();
         const QImage shown = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
-        shown.save(m.file);
+        saveShot(shown, m.file);
         ASSERT_EQ(shown.size(), QSize(1920, 1080));
         EXPECT_EQ(shown, view->bm.convertToFormat(QImage::Format_RGB32)) << "the page shows its picture";
         if (m.month == 1) {

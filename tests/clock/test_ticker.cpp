@@ -1,6 +1,7 @@
 // The news ticker: where a feed is read from, the endless ribbon of titles, clicks that open
 // stories (web pages only), scrolling and reloading only while the page is shown, and the
 // reload interval, against a web server on 127.0.0.1.
+#include "shots.h"
 #include "test_base_support.h"
 #include "eventwait.h"
 #include "httpserver.h"
@@ -11,6 +12,7 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFile>
+#include <QLoggingCategory>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
@@ -67,6 +69,41 @@ public Q_SLOTS:
 
 QColor colourOf(TColor c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
 
+// The ticker's notes of feeds that brought no titles, logged while it lives (info level on).
+class FeedLog {
+public:
+    FeedLog()
+    {
+        QLoggingCategory::setFilterRules(QStringLiteral("tolvern.clock.info=true"));
+        self() = this;
+        previous = qInstallMessageHandler(&FeedLog::handler);
+    }
+    ~FeedLog()
+    {
+        qInstallMessageHandler(previous);
+        self() = nullptr;
+        QLoggingCategory::setFilterRules(QString());
+    }
+    FeedLog(const FeedLog&) = delete;
+    FeedLog& operator=(const FeedLog&) = delete;
+    int count() const { return int(lines.size()); }
+    QStringList lines;
+
+private:
+    static FeedLog*& self()
+    {
+        static FeedLog* s = nullptr;
+        return s;
+    }
+    static void handler(QtMsgType, const QMessageLogContext& context, const QString& msg)
+    {
+        // Messages come on the interface thread only (the ticker logs from its delivery).
+        if (self() && qstrcmp(context.category, "tolvern.clock") == 0 && msg.contains(QLatin1String("no titles")))
+            self()->lines << msg;
+    }
+    QtMessageHandler previous = nullptr;
+};
+
 class TickerTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -90,6 +127,8 @@ protected:
     void TearDown() override
     {
         delete strip;
+        // A load the strip abandoned ends on its own; it is not left running into the next test.
+        EXPECT_TRUE(TrssFetch::waitForAbandoned(30000));
         server.stop();
         setMessageHook(previousHook);
         os->resourcedir = savedResource;
@@ -167,7 +206,7 @@ TEST_F(TickerTest, ScrollsTheTitlesOfAServedFeed)
 
     // The picture: strip colour, a grey top line, and the titles in the text colour.
     const QImage shot = strip->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    shot.save("/tmp/ticker_served.png");
+    saveShot(shot, "ticker-served.png");
     EXPECT_EQ(shot.pixelColor(5, 0), colourOf(strip->linecolour));
     EXPECT_EQ(shot.pixelColor(shot.width() - 2, shot.height() - 2), colourOf(strip->backcolour));
     // (the letters are smoothed: their pixels lie between the text and the strip colour)
@@ -212,10 +251,10 @@ TEST_F(TickerTest, AFeedNameIsLookedUpInTheResourceFolder)
         strip->setUrl(QString());
         ASSERT_TRUE(load(c.name));
         if (c.channel.isEmpty()) {
+            // Nothing to show: hidden, the feed kept for the next reload to try again.
             EXPECT_TRUE(titles().isEmpty());
             EXPECT_TRUE(strip->isHidden());
-            EXPECT_FALSE(strip->hasFeed());
-            EXPECT_TRUE(strip->url().isEmpty());
+            EXPECT_EQ(strip->url(), c.name);
         } else {
             ASSERT_FALSE(titles().isEmpty());
             EXPECT_EQ(titles().first(), c.channel);
@@ -223,7 +262,7 @@ TEST_F(TickerTest, AFeedNameIsLookedUpInTheResourceFolder)
         }
         os->resourcedir = res.path() + "/";
     }
-    // Feeds that yield nothing hide the ticker without a word.
+    // Feeds that yield nothing go to the log, not to a message window.
     EXPECT_TRUE(messages.isEmpty()) << messages.join("\n").toStdString();
 }
 
@@ -242,7 +281,7 @@ TEST_F(TickerTest, TitlesNarrowerThanTheStripScrollAsAnEndlessRibbon)
     strip->tick();
     strip->tick();
     const QImage first = strip->grab().toImage();
-    first.save("/tmp/ticker_ribbon.png");
+    saveShot(first, "ticker-ribbon.png");
     std::vector<int> wraps(n, 0);
     std::vector<int> last(n);
     for (int i = 0; i < n; ++i) last[i] = story(i)->x;
@@ -401,13 +440,45 @@ TEST_F(TickerTest, TheReloadIntervalIsHonouredWithOneTimerThroughout)
     strip->setReloadInterval(2.5);
     EXPECT_EQ(strip->reloadInterval(), 2.5);
 
-    // A reload that finds no titles hides the ticker and stops it, silently.
+    // Reloads that bring no titles (a page that is no feed, a server error) are logged; the
+    // last good titles stay on show and scrolling, and each next reload tries again.
+    FeedLog log;
     strip->setReloadInterval(1.0 / 60);
     server.setRoute("/feed.xml", route(QByteArray("<html>gone</html>")));
     strip->setScrolling(true);
-    ASSERT_TRUE(waitFor([this] { return strip->isHidden(); }));
-    EXPECT_FALSE(strip->hasFeed());
-    EXPECT_FALSE(strip->scrolling());
+    ASSERT_TRUE(waitFor([&] { return log.count() >= 1; }));
+    HttpRoute failing = route(QByteArray("down for maintenance"));
+    failing.status = 503;
+    server.setRoute("/feed.xml", failing);
+    ASSERT_TRUE(waitFor([&] { return log.count() >= 2; }));
+    EXPECT_EQ(titles(), QStringList({"Evening", "Late story"}));
+    EXPECT_FALSE(strip->isHidden());
+    EXPECT_TRUE(strip->hasFeed());
+    EXPECT_TRUE(strip->scrolling());
+    EXPECT_TRUE(log.lines.first().contains(server.url("/feed.xml"))) << log.lines.first().toStdString();
+    // The feed back: the next reload shows it.
+    server.setRoute("/feed.xml", route(feedXml("Night", {{"Later story", "https://a.example/"}})));
+    EXPECT_TRUE(waitFor([this] { return titles() == QStringList({"Night", "Later story"}); }));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join("\n").toStdString();
+}
+
+// A reload while nothing was ever shown (the network not up yet when the clock starts): the
+// ticker keeps its feed and shows the titles once a reload brings them.
+TEST_F(TickerTest, AFeedThatFailsAtFirstIsTriedAgainAtEachReload)
+{
+    HttpRoute failing = route(QByteArray());
+    failing.status = 500;
+    server.setRoute("/feed.xml", failing);
+    strip->setInterval(10);
+    strip->setReloadInterval(1.0 / 60);
+    ASSERT_TRUE(load(server.url("/feed.xml")));
+    EXPECT_TRUE(strip->isHidden());
+    EXPECT_TRUE(strip->hasFeed());
+    strip->setScrolling(true);
+    ASSERT_TRUE(waitFor([this] { return server.hits("/feed.xml") >= 2; }));
+    server.setRoute("/feed.xml", route(feedXml("At last", {{"Story", "https://a.example/"}})));
+    ASSERT_TRUE(waitFor([this] { return !strip->isHidden(); }));
+    EXPECT_EQ(titles(), QStringList({"At last", "Story"}));
     EXPECT_TRUE(messages.isEmpty()) << messages.join("\n").toStdString();
 }
 

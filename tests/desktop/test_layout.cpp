@@ -41,11 +41,50 @@ TEST(VantrelLayout, ProductNameFromTheFirstArgument)
     EXPECT_TRUE(creditLine(vantrelProductName({"vantrel"}), QString()).startsWith("Tolvern Brivane 7"));
 }
 
+namespace {
+
+// The bounds of the pixels that differ from the background.
+QRect inkBox(const QImage& img, QRgb back)
+{
+    QRect ink;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (img.pixel(x, y) != back)
+                ink |= QRect(x, y, 1, 1);
+    return ink;
+}
+
+} // namespace
+
 TEST(VantrelLayout, CreditLineAddsTheAddressOnlyWhenThereIsOne)
 {
     EXPECT_EQ(creditLine("Tolvern Brivane 7", "https://example.org"), "Tolvern Brivane 7 - https://example.org");
     EXPECT_EQ(creditLine("Tolvern Brivane 7", ""), "Tolvern Brivane 7");
     EXPECT_EQ(creditLine("Tolvern Brivane 7", "   "), "Tolvern Brivane 7");
+    // One product name wherever the line is drawn: the clock's own name is the product's.
+    EXPECT_EQ(creditLine("Quorvel", "https://example.org"), "Tolvern Brivane 7 - https://example.org");
+    EXPECT_EQ(creditLine("quorvel", ""), "Tolvern Brivane 7");   // started as "quorvel /a map"
+    EXPECT_EQ(creditLine("", ""), "Tolvern Brivane 7");
+    EXPECT_EQ(creditLine("Skyward", ""), "Skyward");
+    // A hand-edited address of any length: the line takes its first characters only.
+    const QString huge = "https://example.org/" + QString(65536, 'a');
+    EXPECT_EQ(creditLine("Skyward", huge), "Skyward - " + huge.left(maxCreditAddress));
+}
+
+// A line wider than the room there is ends in an ellipsis inside the free area.
+TEST(VantrelLayout, CreditLineIsCutToTheFreeArea)
+{
+    if (!os)
+        os = new Tos();
+    QImage bm0(300, 200, QImage::Format_RGB32);
+    const QRgb back = qRgb(40, 90, 140);
+    bm0.fill(back);
+    const QRect freeArea(0, 0, 260, 200);
+    drawCreditLine(bm0, freeArea, creditLine("Skyward", "https://example.org/" + QString(65536, 'a')));
+    const QRect ink = inkBox(bm0, back);
+    ASSERT_FALSE(ink.isEmpty());
+    EXPECT_TRUE(freeArea.contains(ink)) << ink.x() << "," << ink.y() << " " << ink.width() << "x" << ink.height();
+    EXPECT_GT(ink.left(), 0) << "a margin at the left too";
 }
 
 TEST(VantrelLayout, MapFittedToTheScreenWidthAndCentredVertically)
@@ -150,11 +189,7 @@ TEST(VantrelLayout, CreditLineSitsAtTheBottomRightOfTheFreeArea)
     // A panel of 40 pixels along the bottom and 60 at the right.
     const QRect freeArea(0, 0, 740, 560);
     drawCreditLine(bm0, freeArea, "Tolvern Brivane 7 - https://example.org");
-    QRect ink;
-    for (int y = 0; y < bm0.height(); ++y)
-        for (int x = 0; x < bm0.width(); ++x)
-            if (bm0.pixel(x, y) != back)
-                ink |= QRect(x, y, 1, 1);
+    const QRect ink = inkBox(bm0, back);
     ASSERT_FALSE(ink.isEmpty());
     EXPECT_TRUE(freeArea.contains(ink)) << ink.x() << "," << ink.y() << " " << ink.width() << "x" << ink.height();
     EXPECT_GT(ink.right(), freeArea.right() - 40);

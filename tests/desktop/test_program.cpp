@@ -275,6 +275,23 @@ TEST_F(VantrelProgram, StopRequestEndsItAndPutsTheBackgroundBack)
     EXPECT_TRUE(wallpaperFiles().isEmpty());
 }
 
+// Without a notification area (none runs on the test's display) no icon can show: one line on
+// stderr says so, and the wallpaper is made all the same.
+TEST_F(VantrelProgram, NoNotificationAreaIsOneLineAndTheWallpaperGoesOn)
+{
+    const unsigned long before = setForeignWallpaper(qRgb(30, 120, 60));
+    QProcess* p = start({}, true);
+    ASSERT_TRUE(waitRunning(p));
+    if (haveData) {
+        EXPECT_TRUE(waitBackground(before)) << "no background set";
+    }
+    EXPECT_TRUE(stopVantrel(slowWaitMs));
+    ASSERT_TRUE(finishes(p));
+    EXPECT_EQ(p->exitCode(), 0);
+    const QStringList lines = QString::fromLocal8Bit(p->readAllStandardError()).split('\n', Qt::SkipEmptyParts);
+    EXPECT_EQ(lines.filter("notification area").size(), 1) << lines.join('\n').toStdString();
+}
+
 TEST_F(VantrelProgram, TerminationSignalsPutTheBackgroundBack)
 {
     for (const int sig : {SIGTERM, SIGINT}) {

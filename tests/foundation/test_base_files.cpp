@@ -220,9 +220,20 @@ TEST_F(Files, TextFilesInTheirEncodings)
     EXPECT_EQ(Tos::ReadTextFile(root + "latin1"), QString::fromUtf8("caf\xC3\xA9\r\nx\r\n"));
     EXPECT_EQ(Tos::ReadTextFile(root + "missing"), "");
 
-    Tos::WriteTextFile(root + "out.txt", "a\r\nb\rc");
+    EXPECT_TRUE(Tos::WriteTextFile(root + "out.txt", "a\r\nb\rc"));
     EXPECT_EQ(readAll(root + "out.txt"), QByteArray("a\nb\nc\n"));
     EXPECT_EQ(Tos::ReadTextFile(root + "out.txt"), "a\r\nb\r\nc\r\n");
+}
+
+TEST_F(Files, AWriteThatCannotBeMadeSaysSoAndLeavesNothingBehind)
+{
+    QDir().mkdir(root + "folder");
+    for (const QString& target : {root + "no such folder/out.txt", root + "folder", QString()}) {
+        SCOPED_TRACE(target.toStdString());
+        EXPECT_FALSE(Tos::WriteTextFile(target, "lost"));
+    }
+    EXPECT_TRUE(QFileInfo(root + "folder").isDir());
+    EXPECT_EQ(QDir(root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList({"folder"}));
 }
 
 TEST_F(Files, CopyDeleteAndAttributes)

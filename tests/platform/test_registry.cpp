@@ -157,3 +157,57 @@ TEST_F(Registry, HandWrittenLinesSurviveWrites)
     EXPECT_EQ(again.ReadString("new"), "again");
     EXPECT_EQ(again.ReadString("path"), "/opt/clock");
 }
+
+// Lines kept as they stand must not change how the store's own lines read: a quote that runs
+// on over line ends, a backslash that joins lines, a heading that never closes. Every value,
+// the one written and those around it, reads back after each write, and the line stays.
+TEST_F(Registry, KeptLinesNeverUpsetTheValuesAroundThem)
+{
+    const struct {
+        const char* why;
+        QByteArray line;
+    } cases[] = {
+        {"an unbalanced quote", "a note with \"one quote"},
+        {"a quote in a hash comment", "# say \"hi"},
+        {"a lone backslash at the end", "continued \\"},
+        {"a lone backslash alone", "\\"},
+        {"a backslash before a quote", "odd \\\" mark"},
+        {"an unclosed heading", "[Unclosed"},
+        {"an empty heading", "[]"},
+        {"a carriage return inside", "before\r[Elsewhere]"},
+    };
+    const QString file = Tregistry::storeFile(TregRoot::currentUser);
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(file).absolutePath()));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write("[Software]\nPath=/opt/clock\n" + c.line + "\nOther=1\n[Later]\nx=2\n");
+        }
+        Tregistry reg;
+        ASSERT_TRUE(reg.OpenKey("Software", false));
+        for (const char* value : {"first", "second", "third"}) {
+            EXPECT_TRUE(reg.WriteString("New", value));
+            Tregistry again;
+            ASSERT_TRUE(again.OpenKeyReadOnly("Software"));
+            EXPECT_EQ(again.ReadString("New"), value);
+            EXPECT_EQ(again.ReadString("Path"), "/opt/clock");
+            EXPECT_EQ(again.ReadString("Other"), "1");
+            EXPECT_EQ(again.GetValueNames().size(), 3) << again.GetValueNames().join("|").toStdString();
+            ASSERT_TRUE(again.OpenKeyReadOnly("Later"));
+            EXPECT_EQ(again.ReadString("x"), "2");
+        }
+        EXPECT_TRUE(reg.WriteInteger("Count", 7));
+        int n = 0;
+        EXPECT_TRUE(reg.ReadInteger("Count", n));
+        EXPECT_EQ(n, 7);
+        EXPECT_TRUE(reg.DeleteValue("Other"));
+        EXPECT_EQ(reg.ReadString("Path"), "/opt/clock");
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        QByteArray kept = c.line;
+        kept.replace('\r', ' ');
+        EXPECT_EQ(f.readAll().count(kept), 1) << "the line is kept once";
+    }
+}

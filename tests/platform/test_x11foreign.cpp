@@ -130,6 +130,42 @@ TEST_F(ForeignWindowTest, DrawsIntoTheWindowAndFollowsIt)
     EXPECT_EQ(gones, 1);
 }
 
+// A window of ours inside the foreign one is kept at its size: at once, and after each resize
+// of the foreign window, whatever size it was made at.
+TEST_F(ForeignWindowTest, FillingChildFollowsTheWindowsSize)
+{
+    const unsigned long win = makeWindow(200, 150, true);
+    X11Display ours(xvfb->display());
+    ASSERT_TRUE(ours.isOpen());
+    const Window child = XCreateSimpleWindow(ours.handle(), win, 5, 5, 64, 48, 0, 0, 0);
+    XMapWindow(ours.handle(), child);
+    XSync(ours.handle(), False);
+    const auto childGeometry = [&] {
+        XWindowAttributes a{};
+        XGetWindowAttributes(ours.handle(), child, &a);
+        return QRect(a.x, a.y, a.width, a.height);
+    };
+
+    X11ForeignWindow fw;
+    QSize resized;
+    fw.onResize = [&](QSize s) { resized = s; };
+    ASSERT_TRUE(fw.open(win, xvfb->display()));
+    fw.setFilling(child);
+    EXPECT_EQ(childGeometry(), QRect(0, 0, 200, 150));
+    for (const QSize size : {QSize(120, 80), QSize(300, 190)}) {
+        XResizeWindow(owner->handle(), win, unsigned(size.width()), unsigned(size.height()));
+        XFlush(owner->handle());
+        EXPECT_TRUE(pumpUntil([&] { return resized == size; }));
+        EXPECT_EQ(childGeometry(), QRect(QPoint(0, 0), size));
+    }
+    // A child that went is no harm.
+    XDestroyWindow(ours.handle(), child);
+    XSync(ours.handle(), False);
+    XResizeWindow(owner->handle(), win, 100, 100);
+    XFlush(owner->handle());
+    EXPECT_TRUE(pumpUntil([&] { return resized == QSize(100, 100); }));
+}
+
 TEST_F(ForeignWindowTest, DestructionEndsThePreview)
 {
     struct Case { const char* what; bool mapped; } cases[] = {{"shown", true}, {"never shown", false}};

@@ -132,10 +132,20 @@ TEST(XsaverPrefs, AddingListsTheProgramLastAndKeepsEveryOtherByte)
         {"an empty list", "programs:\n", "programs:\\\n\t\t\t\tq -root\t\\n\n"},
         {"CRLF lines", "programs: \\\r\n a -root \\n\r\n", "programs: \\\r\n a -root \\n\\\r\n\t\t\t\tq -root\t\\n\r\n"},
         {"no final newline", "programs: a -root \\n", "programs: a -root \\n\\\n\t\t\t\tq -root\t\\n"},
+        // A file that ends in a continuation: the entry goes in before the last backslash.
+        {"ends in a continuation after an end mark", "x: 1\nprograms: \\\n a -root \\n\\\n",
+         "x: 1\nprograms: \\\n a -root \\n\\\n\t\t\t\tq -root\t\\n\\\n"},
+        {"ends in a continuation without an end mark", "programs: a -root \\",
+         "programs: a -root \\n\\\n\t\t\t\tq -root\t\\n\\"},
+        {"ends in a continuation with CRLF", "programs: \\\r\n a -root \\n\\\r\n",
+         "programs: \\\r\n a -root \\n\\\r\n\t\t\t\tq -root\t\\n\\\r\n"},
+        {"only the header, continued", "programs: \\", "programs: \\\n\t\t\t\tq -root\t\\n\\"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
-        EXPECT_EQ(addProgram(c.text, "q -root"), c.expected);
+        const QByteArray out = addProgram(c.text, "q -root");
+        EXPECT_EQ(out, c.expected);
+        EXPECT_EQ(programEntries(out), programEntries(c.text) + QList<QByteArray>{"q -root"});
     }
     EXPECT_TRUE(addProgram("timeout: 0:10:00\n", "q -root").isEmpty()) << "no list to add to";
     EXPECT_TRUE(addProgram(kSettings, QByteArray()).isEmpty());

@@ -279,6 +279,36 @@ TEST_F(RowsTest, ImportsFromAnotherFile)
     EXPECT_EQ(lr->count(), 4);
 }
 
+// A text a spreadsheet would take for a formula is written behind an apostrophe, in quotes;
+// numbers, in C or the user's notation, stay numbers. Every CSV writer goes through csvField.
+TEST_F(RowsTest, CsvCellsThatWouldRunAsFormulasAreWrittenAsText)
+{
+    const QChar keep = os->decimalseparator;
+    os->decimalseparator = QLatin1Char(',');
+    const struct {
+        QString value;
+        bool quoted;
+        QChar sep;
+        QString expected;
+    } cases[] = {
+        {"=1+2", false, ',', "\"'=1+2\""},
+        {"=HYPERLINK(\"http://x.example\")", true, ',', "\"'=HYPERLINK(\"\"http://x.example\"\")\""},
+        {"+cmd|' /C calc'!A0", false, '\t', "\"'+cmd|' /C calc'!A0\""},
+        {"-2+3+cmd", true, ',', "\"'-2+3+cmd\""},
+        {"@SUM(A1)", false, ',', "\"'@SUM(A1)\""},
+        {"-5 m", false, '\t', "\"'-5 m\""},
+        {"-12", false, ',', "-12"},
+        {"+3.5", false, ',', "+3.5"},
+        {"-1e5", true, ',', "\"-1e5\""},
+        {"-0,5", false, '\t', "-0,5"},
+        {"a=b", false, ',', "a=b"},
+        {"", true, ',', "\"\""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TsqlBase::csvField(c.value, c.quoted, c.sep), c.expected) << c.value.toStdString();
+    os->decimalseparator = keep;
+}
+
 TEST_F(RowsTest, CsvRoundTripsQuotesSeparatorsAndLineBreaks)
 {
     db.startTable(QStringLiteral("c"));

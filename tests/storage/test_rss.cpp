@@ -286,9 +286,36 @@ TEST_F(Rss, AbandonedFetchStopsAStalledDownload)
         t.start();
     }
     EXPECT_LT(t.elapsed(), 5000);
+    // The close did not wait for the worker: it is still stopping its download, and ends on
+    // its own, dropping what it read.
+    EXPECT_FALSE(TrssFetch::waitForAbandoned(0)) << "the abandoned worker was waited for";
+    ASSERT_TRUE(TrssFetch::waitForAbandoned(30000));
     QCoreApplication::processEvents();
     EXPECT_FALSE(called);
     EXPECT_EQ(QDir(dir.path() + "/tmp").entryList(QDir::Files), QStringList());
+}
+
+// Titles and descriptions are cut when the feed is read: the ticker measures every title on
+// the interface thread at each load.
+TEST_F(Rss, LongTitlesAndDescriptionsAreCutWhenRead)
+{
+    const QString longTitle = QString(200000, QLatin1Char('T'));
+    // A cut that would fall inside a surrogate pair takes the whole pair out.
+    const QString pairs = QString::fromUtf8("\U0001F30D").repeated(600);
+    const QByteArray xml = "<rss><channel><title>" + longTitle.toUtf8() + "</title><description>"
+        + QByteArray(1 << 20, 'd') + "</description><item><title>" + pairs.toUtf8() + "</title><description>"
+        + QByteArray(1 << 20, 'e') + "</description></item><item><title>short</title></item></channel></rss>";
+    Trss rss(write("long.xml", xml));
+    ASSERT_EQ(rss.title.count(), 3);
+    EXPECT_EQ(rss.title.strings[0].size(), 1000);
+    EXPECT_TRUE(rss.title.strings[0].endsWith(QChar(0x2026)));
+    EXPECT_EQ(rss.feedName(), rss.title.strings[0]);
+    EXPECT_LE(rss.title.strings[1].size(), 1000);
+    EXPECT_TRUE(rss.title.strings[1].chopped(1).isValidUtf16());
+    EXPECT_TRUE(rss.title.strings[1].endsWith(QChar(0x2026)));
+    EXPECT_EQ(rss.title.strings[2], "short");
+    EXPECT_EQ(rss.getItem(0)->description.size(), 20000);
+    EXPECT_EQ(rss.getItem(1)->description.size(), 20000);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // XML documents: the reading vocabulary, loading and saving, and the documents refused.
 #include "i_xml.h"
 #include "test_xml.h"
+#include <atomic>
 
 #include <QFile>
 #include <QFileInfo>
@@ -201,6 +202,59 @@ TEST_F(Xml, SizeAndNestingAreCapped)
     big.insert(3, 'x');
     x.setFilename(write("big.xml", big));
     EXPECT_TRUE(x.doc.isNull());
+}
+
+// A start tag of very many attributes costs the reader the square of their number: a tag
+// longer than the cap refuses the document before it is read, from a file or a text. Long
+// comments, CDATA and texts are no start tags, and a ">" inside a quoted value does not end one.
+TEST_F(Xml, OverLongStartTagsAreRefusedBeforeReading)
+{
+    auto attributes = [](int n) {
+        QByteArray a;
+        for (int i = 0; i < n; ++i)
+            a += " a" + QByteArray::number(i) + "=\"\"";
+        return a;
+    };
+    const QByteArray many = "<rss><channel" + attributes(40000) + "><title>t</title></channel></rss>";
+    x.setFilename(write("many.xml", many));
+    EXPECT_TRUE(x.doc.isNull());
+    x.setAsText(QString::fromLatin1(many));
+    EXPECT_TRUE(x.doc.isNull());
+
+    const QByteArray filler(maxXmlStartTag - 40, 'v');
+    const struct {
+        const char* why;
+        QByteArray doc;
+        bool read;
+    } cases[] = {
+        {"a tag just under the cap", "<r a=\"" + filler + "\"/>", true},
+        {"a tag just over the cap", "<r a=\"" + filler + QByteArray(60, 'v') + "\"/>", false},
+        {"quoted > inside", "<r a='>" + filler + QByteArray(60, '>') + "'/>", false},
+        {"a long text", "<r>" + QByteArray(4 * maxXmlStartTag, 't') + "</r>", true},
+        {"a long comment", "<r><!--" + QByteArray(4 * maxXmlStartTag, '<') + "--></r>", true},
+        {"a long CDATA section", "<r><![CDATA[" + QByteArray(4 * maxXmlStartTag, '<') + "]]></r>", true},
+        {"a long instruction", "<?pi " + QByteArray(4 * maxXmlStartTag, 'p') + "?><r/>", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        x.setFilename(write("case.xml", c.doc));
+        EXPECT_EQ(x.doc.isNull(), !c.read);
+        x.setAsText(QString::fromLatin1(c.doc));
+        EXPECT_EQ(x.doc.isNull(), !c.read);
+    }
+}
+
+// A load stops when its stop flag is set: the document is refused.
+TEST_F(Xml, ALoadEndsWhenItsStopFlagIsSet)
+{
+    std::atomic<bool> stop{true};
+    x.setStopFlag(&stop);
+    x.setFilename(write("feed.xml", "<rss><channel><title>t</title></channel></rss>"));
+    EXPECT_TRUE(x.doc.isNull());
+    stop = false;
+    x.setFilename(write("feed.xml", "<rss><channel><title>t</title></channel></rss>"));
+    EXPECT_FALSE(x.doc.isNull());
+    x.setStopFlag(nullptr);
 }
 
 TEST_F(Xml, SaveWritesTheDocumentBack)

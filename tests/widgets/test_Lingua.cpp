@@ -276,6 +276,33 @@ TEST_F(Lingua, ANewLanguageFromAFileIsAddedAndShownButNotStored)
     EXPECT_EQ(settings->readIni(QStringLiteral("language"), QStringLiteral("unset")), QStringLiteral("unset"));
 }
 
+// A language column named in another letter case is the same column; and an import that
+// fails half way leaves the table as it was, without a new column.
+TEST_F(Lingua, ColumnsMatchWithoutRegardToCaseAndAFailedImportChangesNothing)
+{
+    auto p = page(QStringLiteral("Deutsch"));
+    const QString lower = scratch.filePath(QStringLiteral("de.QVlingua"));
+    makeWords(lower, {"group", "English", "deutsch"}, {{"brivane", "Map", "Karte"}, {"general", "Yes", ""}});
+    ASSERT_TRUE(p->importFrom(lower));
+    EXPECT_EQ(db->columnNames(QStringLiteral("words")), (QStringList{"group", "English", "Deutsch"}));
+    EXPECT_EQ(cell(QStringLiteral("Deutsch"), QStringLiteral("brivane"), QStringLiteral("Map")), QStringLiteral("Karte"));
+    EXPECT_EQ(cell(QStringLiteral("Deutsch"), QStringLiteral("general"), QStringLiteral("Yes")), QStringLiteral("Ja"));
+
+    // The table refuses one of the texts: nothing of the import stays.
+    ASSERT_TRUE(db->ExecSQL(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON `words` WHEN NEW.`Deutsch` = 'boom' "
+                                           "BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+    const QString bad = scratch.filePath(QStringLiteral("bad.QVlingua"));
+    makeWords(bad, {"group", "English", "Italiano", "DEUTSCH"},
+              {{"general", "Yes", "Sì", "jawohl"}, {"general", "No", "No", "boom"}});
+    const quint32 before = changeCounter(mapFile);
+    EXPECT_FALSE(p->importFrom(bad));
+    EXPECT_EQ(changeCounter(mapFile), before);
+    EXPECT_EQ(db->columnNames(QStringLiteral("words")), (QStringList{"group", "English", "Deutsch"}));
+    EXPECT_EQ(cell(QStringLiteral("Deutsch"), QStringLiteral("general"), QStringLiteral("Yes")), QStringLiteral("Ja"));
+    EXPECT_EQ(p->Language(), QStringLiteral("Deutsch"));
+    EXPECT_EQ(p->table()->IndexOf(QStringLiteral("Italiano")), -1);
+}
+
 TEST_F(Lingua, AFileWithoutLanguagesOrWithoutTranslationsChangesNothing)
 {
     auto p = page(QStringLiteral("Deutsch"));

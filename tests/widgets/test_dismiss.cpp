@@ -422,13 +422,23 @@ TEST_F(DismissTest, WithNoPopUpAListUnderTheMouseTakesTheFocusAnEditDoesNot)
     list->setGeometry(150, 10, 100, 80);
     auto* other = new QLineEdit(form.get());
     other->setGeometry(150, 120, 100, 22);
+    auto* second = new QListWidget(form.get());
+    second->setGeometry(270, 10, 100, 80);
     list->show();
     other->show();
+    second->show();
     ASSERT_TRUE(edit->hasFocus());
     QTest::mouseMove(other, QPoint(5, 5));
     EXPECT_TRUE(edit->hasFocus());
     QTest::mouseMove(list->viewport(), QPoint(10, 10));
-    EXPECT_TRUE(list->hasFocus());
+    EXPECT_TRUE(edit->hasFocus()) << "an edit being typed into keeps the keys";
+    second->setFocus();
+    QTest::mouseMove(list->viewport(), QPoint(12, 12));
+    EXPECT_TRUE(list->hasFocus()) << "from one list to the next";
+    list->clearFocus();
+    ASSERT_EQ(QApplication::focusWidget(), nullptr);
+    QTest::mouseMove(second->viewport(), QPoint(10, 10));
+    EXPECT_TRUE(second->hasFocus()) << "from nothing";
 }
 
 TEST_F(DismissTest, AdjustControlsScalesATreeForTheMagnification)

@@ -306,6 +306,33 @@ TEST_F(FilePick, PendingNameInSaveModeAndOverwriteQuestion)
     EXPECT_EQ(p.filename(), root + QStringLiteral("fresh.txt"));
 }
 
+TEST_F(FilePick, ANewNameTypedWithAFolderGoesToThatFolder)
+{
+    QDir().mkpath(root + QStringLiteral("elsewhere/sub"));
+    struct Case {
+        QString typed, file;
+    } cases[] = {
+        {root + QStringLiteral("elsewhere/places"), root + QStringLiteral("elsewhere/places.txt")},   // absolute
+        {QStringLiteral("sub/places.txt"), root + QStringLiteral("elsewhere/sub/places.txt")},       // under the folder shown
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        TfilePick p;
+        p.AddFileType(20);
+        p.allowNew = true;
+        p.setPath(root + QStringLiteral("elsewhere"));
+        p.resize(600, 400);
+        p.showStep();
+        p.nameField()->setText(c.typed);
+        p.nameField()->onChange(p.nameField());
+        EXPECT_EQ(p.filename(), c.file);
+        p.finishShow(true);
+        EXPECT_EQ(p.filename(), c.file);
+        EXPECT_EQ(p.path(), QFileInfo(c.file).path() + QLatin1Char('/'));
+        EXPECT_EQ(p.multiname(), QFileInfo(c.file).path() + QStringLiteral("/|places.txt"));
+    }
+}
+
 TEST_F(FilePick, PathAcceptsOnlyExistingFolders)
 {
     TfilePick p;
@@ -336,8 +363,9 @@ void whenShown(TfilePick& p, std::function<void()> step)
 
 } // namespace
 
-TEST_F(FilePick, OpenRunsInItsDialogueFromTheCurrentFolder)
+TEST_F(FilePick, OpenRunsInItsDialogueFromTheDocumentsFolderThenTheLastFolderUsed)
 {
+    // the folder the program was started in is no start folder
     const QString before = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(root));
     ASSERT_EQ(libraryIni, nullptr);
@@ -352,12 +380,23 @@ TEST_F(FilePick, OpenRunsInItsDialogueFromTheCurrentFolder)
         p.dialogue()->doConfirm(p.dialogue()->but);
     });
     EXPECT_TRUE(p.open(QStringLiteral("locations")));
-    EXPECT_EQ(startedIn, root);
+    EXPECT_EQ(startedIn, pickerStartFolder());
+    EXPECT_NE(startedIn, root);
     EXPECT_EQ(caption, QStringLiteral("Choose file"));
     EXPECT_EQ(p.filename(), root + QStringLiteral("B.txt"));
     EXPECT_EQ(p.multiname(), root + QStringLiteral("|B.txt"));
     EXPECT_EQ(p.dialogue(), nullptr);
-    EXPECT_EQ(recent, nullptr) << "nothing remembered without the library database";
+    EXPECT_EQ(recent, nullptr) << "nothing stored without the library database";
+
+    // the next picker of the group starts where the last one ended, for the session
+    TfilePick again;
+    again.AddFileType(20);
+    whenShown(again, [&] {
+        startedIn = again.path();
+        again.dialogue()->close(mrCancelled);
+    });
+    EXPECT_FALSE(again.open(QStringLiteral("locations")));
+    EXPECT_EQ(startedIn, root);
 
     // A click on the picker's bare surface cancels.
     TfilePick q;

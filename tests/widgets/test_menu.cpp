@@ -59,6 +59,7 @@ TEST(TPopMenu, KeysWalkTheItemsAndTheSubMenus)
         {"Enter into the sub-menu", {Qt::Key_Down, Qt::Key_Down, Qt::Key_Return, 0, Qt::Key_Return}, true, 20},
         {"Left back, then Up", {Qt::Key_Down, Qt::Key_Down, Qt::Key_Right, 0, Qt::Key_Left}, true, 1},
         {"Esc", {Qt::Key_Down, Qt::Key_Escape}, false, 0},
+        {"Tab leaves without a choice", {Qt::Key_Down, Qt::Key_Tab}, false, 0},
     };
     for (const Case& c : cases) {
         FileMenu f;

@@ -37,8 +37,10 @@ TEST(askYesNoCancel, EachAnswerByMouseAndKeys)
         {"No", [](TyesNoCancel* p, TpopDialogue*) { click(p->noBut, QPoint(3, 3)); }, 7},
         {"Cancel", [](TyesNoCancel* p, TpopDialogue*) { click(p->CancelBut, QPoint(3, 3)); }, 2},
         {"Enter", [](TyesNoCancel*, TpopDialogue* d) { key(d, Qt::Key_Return); }, 6},
-        {"Esc counts as dismissed", [](TyesNoCancel*, TpopDialogue* d) { key(d, Qt::Key_Escape); }, 7},
-        {"click outside", [&](TyesNoCancel*, TpopDialogue*) { clickOutside(&page.w); }, 7},
+        // Dismissed with Cancel on offer: Cancel, never the No that may throw data away.
+        {"Esc", [](TyesNoCancel*, TpopDialogue* d) { key(d, Qt::Key_Escape); }, 2},
+        {"click outside", [&](TyesNoCancel*, TpopDialogue*) { clickOutside(&page.w); }, 2},
+        {"window closed", [](TyesNoCancel*, TpopDialogue* d) { d->host()->close(); }, 2},
     };
     for (const Case& c : cases) {
         Watchdog dog;

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <limits>
 #include <gtest/gtest.h>
 
 using namespace widgets;
@@ -187,6 +188,47 @@ TEST_F(ShowImage, ADamagedCoordinateBlobIsRefusedWithAMessage)
     EXPECT_TRUE(viewer.showXY(lineBlob({{0, 0}, {10, 10}}), false, true));
     ASSERT_EQ(launched.size(), 1);
     EXPECT_EQ(QFileInfo(viewer.lastScratchFile()).fileName(), QStringLiteral("attachment.bmp"));
+}
+
+// Coordinates at the ends of what a double holds: points that span the largest doubles, extents
+// far below any neat spacing, and values that are no numbers in either kind of blob. Each is
+// drawn into a picture of at most 320 x 350 pixels, or refused; nothing overflows on the way
+// (the sanitizer build runs this too).
+TEST_F(ShowImage, ExtremeCoordinatesDrawIntoABoundedPictureOrAreRefused)
+{
+    const double big = std::numeric_limits<double>::max(), nan = std::numeric_limits<double>::quiet_NaN(),
+                 inf = std::numeric_limits<double>::infinity(), tiny = std::numeric_limits<double>::denorm_min();
+    struct Case {
+        const char* why;
+        QByteArray blob;
+        bool isPoly;
+        bool drawn;
+    } cases[] = {
+        {"a line across all doubles", lineBlob({{-big, -big}, {big, big}}), false, true},
+        {"a polygon across all doubles", polyBlob({{{-big, 0}, {big, 0}}, {{0, -big}, {0, big}}}), true, true},
+        {"a span of 1e308", lineBlob({{-5e307, 0}, {5e307, 1}}), false, true},
+        {"an extent of 1e-12", lineBlob({{1, 1}, {1 + 1e-12, 1 + 1e-12}}), false, true},
+        {"an extent of 1e-300", polyBlob({{{1e-300, 0}, {2e-300, 1e-300}}}), true, true},
+        {"the smallest extent there is", lineBlob({{0, 0}, {tiny, tiny}}), false, true},
+        {"far out and close together", lineBlob({{1e300, 1e300}, {1e300, 1e300}}), false, true},
+        {"not a number in a line", lineBlob({{0, 0}, {nan, 1}}), false, false},
+        {"infinity in a line", lineBlob({{0, inf}, {1, 1}}), false, false},
+        {"not a number in a polygon", polyBlob({{{0, 0}, {1, 1}}, {{nan, 0}}}), true, false},
+        {"minus infinity in a polygon", polyBlob({{{-inf, 0}, {1, 1}}}), true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        for (const bool bar : {false, true}) {
+            const QImage pic = TshowImage::drawXY(c.blob, c.isPoly, bar);
+            EXPECT_EQ(pic.isNull(), !c.drawn);
+            if (pic.isNull())
+                continue;
+            EXPECT_GE(pic.width(), 20);
+            EXPECT_LE(pic.width(), 320);
+            EXPECT_GE(pic.height(), 50);
+            EXPECT_LE(pic.height(), 350);
+        }
+    }
 }
 
 TEST_F(ShowImage, TheFormStretchesItsPictureOverThePaintBoxAsItGrows)
