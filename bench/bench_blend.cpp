@@ -3,6 +3,7 @@
 #include "bitmap.h"
 #include "i_blend.h"
 #include "rasterops.h"
+#include <QPainter>
 #include <benchmark/benchmark.h>
 #include <cmath>
 
@@ -62,6 +63,26 @@ void BM_MaskBlit(benchmark::State& state)
     }
 }
 BENCHMARK(BM_MaskBlit)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+// The clock page's rim brightening: white at 3 percent outside a circle on the 1920 x 1920 globe.
+void BM_RimTint(benchmark::State& state)
+{
+    const int side = 1920;
+    QImage globe = bench::picture(1, side, side).convertToFormat(QImage::Format_RGB32);
+    QImage mask = newMono(side, side, false);
+    QPainter p(&mask);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::color1);
+    const int c = int(0.6 * 0.45 * side);
+    p.drawEllipse(QPoint(side / 2, side / 2), c, c);
+    p.end();
+    Tblend blend;
+    for (auto _ : state) {
+        blend.Tint(globe, globe.rect(), clWhite, 3, &mask, false);
+        benchmark::DoNotOptimize(globe.constBits());
+    }
+}
+BENCHMARK(BM_RimTint)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 } // namespace
 

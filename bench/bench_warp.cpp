@@ -69,6 +69,29 @@ void BM_GlobeWarp(benchmark::State& state)
 }
 BENCHMARK(BM_GlobeWarp)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
+// The sky page: one warp object draws the 1000 x 1000 rose and then the star field each picture,
+// each laid on as two triangles over the whole target.
+void BM_TwoPicturesOneWarp(benchmark::State& state)
+{
+    bench::startServices("bench_warp");
+    const QImage rose = bench::picture(4, 1000, 1000);
+    const QImage stars = bench::picture(5, 1000, 1000);
+    QImage bm(1000, 1000, QImage::Format_RGB32);
+    bm.fill(Qt::black);
+    Tstretch stretch;
+    stretch.steps = 1;
+    for (auto _ : state) {
+        QPainter p(&bm);
+        for (const QImage* source : {&rose, &stars}) {
+            stretch.tri(*source, p, 0, 0, 999, 0, 0, 999, 0, 0, 999, 0, 0, 999);
+            stretch.tri(*source, p, 999, 0, 999, 999, 0, 999, 999, 0, 999, 999, 0, 999);
+        }
+        p.end();
+        benchmark::DoNotOptimize(bm.constBits());
+    }
+}
+BENCHMARK(BM_TwoPicturesOneWarp)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -278,7 +278,16 @@ void Tos::BitmapToBox(QPainter* canvas, const QImage& bm, const QRect& box, QRec
     if (dw <= 0 || dh <= 0)
         return;
     // halftone: an averaging scale, then a plain copy
-    const QImage part = bm.copy(0, 0, std::min(bmwidth, bm.width()), std::min(bmheight, bm.height()));
+    // The part used, read in place: a copy of a large source would cost more than the scale.
+    const int pw = std::min(bmwidth, bm.width()), ph = std::min(bmheight, bm.height());
+    QImage part = bm;
+    if (pw != bm.width() || ph != bm.height()) {
+        part = QImage(bm.constBits(), pw, ph, bm.bytesPerLine(), bm.format());
+        part.setColorTable(bm.colorTable());
+        part.setDevicePixelRatio(bm.devicePixelRatio());
+        part.setDotsPerMeterX(bm.dotsPerMeterX());
+        part.setDotsPerMeterY(bm.dotsPerMeterY());
+    }
     const QImage scaled = part.size() == QSize(dw, dh)
                               ? part
                               : part.scaled(dw, dh, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);

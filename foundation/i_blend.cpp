@@ -6,6 +6,7 @@
 #include <QPolygon>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 using namespace raster;
 
@@ -246,6 +247,11 @@ void Tblend::Tint(QImage& canvas, const QRect& box, TColor colour, double percen
     }
     const int w = box.width(), h = box.height();
     if (w <= 0 || h <= 0 || mask->format() != QImage::Format_Mono) return;
+    const int bits = bitmapBits(canvas);
+    if (bits == 24 || bits == 32) {
+        tintMasked(canvas, box, colour, percent, *mask, invertmask);
+        return;
+    }
     growBitmap(temp, w, h, 24);
     const QRect local(0, 0, w, h);
     if (percent == 100 && colour >= 0) {
@@ -257,6 +263,104 @@ void Tblend::Tint(QImage& canvas, const QRect& box, TColor colour, double percen
     // tinted pixels where the mask is black (white when inverted)
     const Rop3 fore = invertmask ? SRCCOPY : DSTCOPY, back = invertmask ? DSTCOPY : SRCCOPY;
     MaskBlt(canvas, box.left(), box.top(), w, h, temp, 0, 0, *mask, box.left(), box.top(), makeRop4(fore, back));
+}
+
+// The copy-tint-mask sequence above in one pass over the box of a 24 or 32 bit canvas: the
+// selected pixels take the tinted value (opaque on 32 bits, as the 24-bit copy left them), the
+// others stay; an RGB32 canvas keeps every pixel of the box opaque. The blend is blendBytes'
+// rounded division by 255 (t + (t >> 8)) >> 8, looked up per channel.
+void Tblend::tintMasked(QImage& canvas, const QRect& box, TColor colour, double percent, const QImage& mask,
+                        bool invertmask)
+{
+    const QRect r = box.intersected(canvas.rect());
+    if (r.isEmpty()) return;
+    QImage normal;
+    const QImage* m = &mask;
+    if (mask.colorTable() != monoColourTable()) {
+        normal = mask;
+        normaliseMono(normal);
+        m = &normal;
+    }
+    const int bpp = bitmapBits(canvas) / 8;
+    const int n = r.width();
+    // the tinted value of each byte value per channel (bytes 0, 1, 2 as the pixels store them):
+    // blendBytes' blend, a rounded division by 255 as (t + (t >> 8)) >> 8, or the plain fill
+    uchar table[3][256];
+    if (colour >= 0) {
+        const int a = percent == 100 ? 255 : std::clamp(opacityOf(percent), 0, 255);
+        const unsigned px[3] = {unsigned(GetBValue(colour)), unsigned(GetGValue(colour)), unsigned(GetRValue(colour))};
+        for (int c = 0; c < 3; ++c)
+            for (unsigned d = 0; d < 256; ++d) {
+                const unsigned t = px[c] * unsigned(a) + d * unsigned(255 - a) + 128u;
+                table[c][d] = percent == 100 ? uchar(px[c]) : a == 0 ? uchar(d) : uchar((t + (t >> 8)) >> 8);
+            }
+    } else {
+        // grey by the integer mean, then lightened
+        uchar lighter[256];
+        for (int d = 0; d < 256; ++d) {
+            int v = d;
+            if (d < 255) v = d + roundEven(percent * (255 - d) / 100.0);
+            lighter[d] = uchar(std::clamp(v, 0, 255));
+        }
+        for (int c = 0; c < 3; ++c) std::copy_n(lighter, 256, table[c]);
+    }
+    const bool opaqueAll = canvas.format() == QImage::Format_RGB32;
+    auto setOpaque = [](uchar* p, int count) {
+        quint32* q = reinterpret_cast<quint32*>(p);
+        for (int i = 0; i < count; ++i) q[i] |= 0xFF000000u;
+    };
+    // count pixels from p, all selected; 32-bit pixels come out opaque
+    auto tintRun = [&](uchar* p, int count) {
+        if (colour < 0) {
+            for (int i = 0; i < count; ++i, p += bpp) p[0] = p[1] = p[2] = table[0][(p[0] + p[1] + p[2]) / 3];
+            if (bpp == 4) setOpaque(p - size_t(count) * 4, count);
+        } else if (bpp == 4 && Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
+            // bytes 0, 1, 2 are the word's low three
+            quint32* q = reinterpret_cast<quint32*>(p);
+            for (int i = 0; i < count; ++i) {
+                const quint32 v = q[i];
+                q[i] = 0xFF000000u | quint32(table[0][v & 0xFF]) | (quint32(table[1][(v >> 8) & 0xFF]) << 8) |
+                       (quint32(table[2][(v >> 16) & 0xFF]) << 16);
+            }
+        } else {
+            for (int i = 0; i < count; ++i, p += bpp) {
+                p[0] = table[0][p[0]];
+                p[1] = table[1][p[1]];
+                p[2] = table[2][p[2]];
+                if (bpp == 4) p[3] = 0xFF;
+            }
+        }
+    };
+    const int maskW = m->width(), maskH = m->height();
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        uchar* row = canvas.scanLine(y) + size_t(r.left()) * bpp;
+        const uchar* mrow = y < maskH ? m->constScanLine(y) : nullptr;
+        // outside the mask counts as black
+        const int inside = mrow ? std::clamp(maskW - r.left(), 0, n) : 0;
+        auto bitAt = [&](int i) { return i < inside && monoBit(mrow, r.left() + i); };
+        int i = 0;
+        while (i < n) {
+            const bool white = bitAt(i);
+            int k = i + 1;
+            const uchar full = white ? 0xFF : 0x00;
+            while (k < n) {
+                const int mc = r.left() + k;
+                // whole mask bytes of equal bits at a time
+                if ((mc & 7) == 0 && k + 8 <= inside && mrow[mc >> 3] == full) {
+                    k += 8;
+                    continue;
+                }
+                if (bitAt(k) != white) break;
+                ++k;
+            }
+            uchar* p = row + size_t(i) * bpp;
+            if (white == invertmask)
+                tintRun(p, k - i);
+            else if (opaqueAll)
+                setOpaque(p, k - i);
+            i = k;
+        }
+    }
 }
 
 void Tblend::Tint(QImage& canvas, int width, int height, TColor colour, double percent, const QImage* mask, bool invertmask)

@@ -114,6 +114,8 @@ public:
 private:
     bool alphaBlendStrips(QImage& tdc, int tLeft, int tTop, int twidth, int theight, const QImage& sdc, int sleft,
                           int sTop, int swidth, int sheight, int opacity, bool perPixel);
+    void tintMasked(QImage& canvas, const QRect& box, TColor colour, double percent, const QImage& mask,
+                    bool invertmask);
     void polygonMask(int width, int height, const Tpoints& a, const TiList& polys);
     void drawOutlines(const Tpoints& a, const TiList& polys, TColor colour, int penWidth);
 

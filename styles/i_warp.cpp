@@ -109,17 +109,22 @@ void Tstretch::triD(const QImage& source, QPainter& target, double sx1, double s
 
 const QBrush& Tstretch::texture(const QImage& source)
 {
-    if (fsource.isNull() || source.cacheKey() != fsourceKey) {
-        fsourceKey = source.cacheKey();
+    const qint64 key = source.cacheKey();
+    auto holds = [key](const Texture& t) { return !t.source.isNull() && t.key == key; };
+    if (holds(ftextures[fcurrent])) return ftextures[fcurrent].brush;
+    fcurrent = 1 - fcurrent;
+    Texture& t = ftextures[fcurrent];
+    if (!holds(t)) {
+        t.key = key;
         const QImage::Format f = source.format();
         // 32-bit images are sampled as they are; others would be converted on every fill
-        fsource = f == QImage::Format_RGB32 || f == QImage::Format_ARGB32_Premultiplied
-                      ? source
-                      : source.convertToFormat(source.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
-                                                                         : QImage::Format_RGB32);
-        fbrush = QBrush(fsource);
+        t.source = f == QImage::Format_RGB32 || f == QImage::Format_ARGB32_Premultiplied
+                       ? source
+                       : source.convertToFormat(source.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                                                          : QImage::Format_RGB32);
+        t.brush = QBrush(t.source);
     }
-    return fbrush;
+    return t.brush;
 }
 
 bool Tstretch::warp(QPainter& target, int sx1, int sy1, int sx2, int sy2, int sx3, int sy3, int tx1, int ty1, int tx2,
@@ -144,7 +149,7 @@ bool Tstretch::warp(QPainter& target, int sx1, int sy1, int sx2, int sy2, int sx
     // QTransform maps (x, y) to (m11 x + m21 y + dx, m12 x + m22 y + dy) in its own naming.
     const QTransform map(m11, m21, m12, m22, dx, dy);
 
-    QBrush brush = fbrush;
+    QBrush brush = ftextures[fcurrent].brush;
     brush.setTransform(map);
     const QPolygon triangle({QPoint(tx1, ty1), QPoint(tx2, ty2), QPoint(tx3, ty3)});
 

@@ -44,7 +44,12 @@ private:
     const QBrush& texture(const QImage& source);
 
     bool inPieces = false;   // drawing the pieces of a subdivision
-    QImage fsource;
-    qint64 fsourceKey = 0;
-    QBrush fbrush;
+    // Two sources kept: one warp object serves two pictures in turn (the sky's rose and stars).
+    struct Texture {
+        QImage source;
+        qint64 key = 0;
+        QBrush brush;
+    };
+    Texture ftextures[2];
+    int fcurrent = 0;   // the entry last used; the other is replaced on a miss
 };

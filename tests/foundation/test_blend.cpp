@@ -2,6 +2,8 @@
 #include "i_blend.h"
 #include <gtest/gtest.h>
 #include <QPainter>
+#include <cstring>
+#include <random>
 
 using namespace raster;
 
@@ -196,6 +198,55 @@ TEST(Blend, Tints)
     b.Tint(big, QRect(2, 0, 2, 1), clBlack, 50, &mask, true);
     EXPECT_EQ(pixelColour(big, 2, 0), RGB(127, 127, 127));
     EXPECT_EQ(pixelColour(big, 1, 0), clWhite);
+}
+
+// The masked tint as a copy into a 24-bit scratch, the plain tint of that, and a masked blit back:
+// the one-pass form must give the same bytes for every format, colour, box and mask.
+TEST(Blend, MaskedTintMatchesCopyTintBlit)
+{
+    std::mt19937 rng(37);
+    auto randomImage = [&](int w, int h, QImage::Format f) {
+        QImage im(w, h, f);
+        for (int y = 0; y < h; ++y) {
+            uchar* p = im.scanLine(y);
+            for (qsizetype i = 0; i < im.bytesPerLine(); ++i) p[i] = uchar(rng());
+        }
+        return im;
+    };
+    struct Case { TColor colour; double percent; };
+    const Case cases[] = {{clWhite, 3}, {clRed, 50}, {RGB(12, 200, 77), 100}, {clBlack, 0}, {-16777201, 30}, {clBlue, 140}};
+    const QRect boxes[] = {QRect(0, 0, 37, 23), QRect(5, 3, 20, 12), QRect(-4, -2, 50, 40), QRect(30, 20, 20, 10)};
+    for (QImage::Format f : {QImage::Format_RGB32, QImage::Format_ARGB32, QImage::Format_BGR888})
+        for (const Case& c : cases)
+            for (const QRect& box : boxes)
+                for (bool invert : {false, true}) {
+                    const QImage canvas = randomImage(37, 23, f);
+                    // the mask a little smaller than the canvas: outside it counts as black
+                    QImage mask = randomImage(33, 21, QImage::Format_Mono);
+                    mask.setColorTable(monoColourTable());
+                    QImage expected = canvas;
+                    {
+                        Tblend old;
+                        QImage temp = newBitmap(box.width(), box.height(), 24);
+                        const QRect local(0, 0, box.width(), box.height());
+                        if (c.percent == 100 && c.colour >= 0) {
+                            fillBitmap(temp, local, c.colour);
+                        } else {
+                            raster::bitBlt(temp, 0, 0, box.width(), box.height(), &expected, box.left(), box.top(), SRCCOPY);
+                            old.Tint(temp, local, c.colour, c.percent);
+                        }
+                        const Rop3 fore = invert ? SRCCOPY : DSTCOPY, back = invert ? DSTCOPY : SRCCOPY;
+                        old.MaskBlt(expected, box.left(), box.top(), box.width(), box.height(), temp, 0, 0, mask, box.left(),
+                                    box.top(), makeRop4(fore, back));
+                    }
+                    QImage got = canvas;
+                    Tblend b;
+                    b.Tint(got, box, c.colour, c.percent, &mask, invert);
+                    ASSERT_EQ(got.format(), expected.format());
+                    for (int y = 0; y < got.height(); ++y)
+                        ASSERT_EQ(std::memcmp(got.constScanLine(y), expected.constScanLine(y), size_t(got.width()) * (got.depth() / 8)), 0)
+                            << "format " << f << " colour " << c.colour << " percent " << c.percent << " row " << y << " invert " << invert;
+                }
 }
 
 TEST(Blend, MasksAndMaskedDraws)

@@ -149,6 +149,24 @@ TEST(DrawBoxTest, BitmapToBoxKeepsProportionsAndFillsTheBands)
     EXPECT_TRUE(inkBox(c.done()).isEmpty());
 }
 
+// A part of the source (its upper-left bmwidth x bmheight) fits as a copy of that part would.
+TEST(DrawBoxTest, BitmapToBoxOfAPartMatchesACopyOfThePart)
+{
+    for (QImage::Format f : {QImage::Format_RGB32, QImage::Format_BGR888, QImage::Format_Indexed8}) {
+        QImage bm(41, 31, f);
+        if (f == QImage::Format_Indexed8)
+            for (int i = 0; i < 256; ++i) bm.setColor(i, qRgb(i, 255 - i, (i * 7) & 0xFF));
+        for (int y = 0; y < bm.height(); ++y)
+            for (int i = 0; i < bm.bytesPerLine(); ++i) bm.scanLine(y)[i] = uchar(i * 31 + y * 17);
+        for (const QRect& box : {QRect(3, 4, 60, 50), QRect(0, 0, 25, 17), QRect(2, 1, 12, 30)}) {
+            Canvas part(70, 60), copy(70, 60);
+            Tos::BitmapToBox(&part.p, bm, box, 25, 17);
+            Tos::BitmapToBox(&copy.p, bm.copy(0, 0, 25, 17), box);
+            EXPECT_EQ(part.done(), copy.done()) << f << " " << box.width() << "x" << box.height();
+        }
+    }
+}
+
 TEST(DrawBoxTest, PicturesAndGraphicsGoThroughTheSameFit)
 {
     Tos& o = sharedTos();

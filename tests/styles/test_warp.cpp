@@ -194,3 +194,25 @@ TEST(Warp, DegenerateTrianglesDrawNothing)
 }
 
 }  // namespace
+
+// One warp object taking pictures in turn draws each as a fresh object would, and a picture
+// changed in place is drawn as it now is.
+TEST(Warp, PicturesInTurnAndChangedInPlace)
+{
+    QImage a = coordinates(), b = coordinates().mirrored(true, false), c = coordinates().mirrored(false, true);
+    auto draw = [](Tstretch& s, const QImage& src) {
+        QImage t = blank(60, 60);
+        s.tri(src, t, 0, 0, 40, 0, 0, 40, 5, 5, 55, 5, 5, 55);
+        return t;
+    };
+    auto fresh = [&](const QImage& src) {
+        Tstretch s;
+        return draw(s, src);
+    };
+    Tstretch shared;
+    for (const QImage* src : {&a, &b, &a, &c, &b, &a})
+        EXPECT_EQ(draw(shared, *src), fresh(*src));
+    a.setPixel(3, 3, qRgb(1, 2, 3));
+    EXPECT_EQ(draw(shared, a), fresh(a));
+    EXPECT_NE(draw(shared, a), draw(shared, b));
+}
