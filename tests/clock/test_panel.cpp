@@ -1,6 +1,7 @@
 // The astronomical panel: its ten lines for home and now, the units of distances and rates, the
 // next moon event around the horizon, the zone rule for home times, the smallest panel drawn, and
 // where a click goes.
+#include "comma_locale.h"
 #include "shots.h"
 #include "test_base_support.h"
 
@@ -332,4 +333,3 @@ TEST_F(PanelTest, AtTheStripSizeNothingIsCutOff)
 }
 
 #include "test_panel.moc"
-#include "comma_locale.h"
