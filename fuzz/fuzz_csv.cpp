@@ -2,6 +2,7 @@
 // comma or a tab between fields, reads back whole with an RFC 4180 reader, and no field a
 // spreadsheet would take for a formula is written so, unless it is a number.
 #include "fuzz_support.h"
+#include "i_base.h"
 #include "i_sqlite.h"
 
 #include <QLocale>
@@ -39,6 +40,18 @@ bool formulaStart(const QString& s)
     return !s.isEmpty() && QStringLiteral("=+-@").contains(s.at(0));
 }
 
+// A number in C notation or in the user's (a comma locale writes "-0,5").
+bool isNumber(const QString& s)
+{
+    bool number = false;
+    QLocale::c().toDouble(s, &number);
+    if (!number && os) {
+        QString v = s;
+        QLocale::c().toDouble(v.replace(os->decimalseparator, QLatin1Char('.')), &number);
+    }
+    return number;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -51,9 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (!readField(field, sep, back))
                 std::abort();
             if (back == value) {
-                bool number = false;
-                QLocale::c().toDouble(value, &number);
-                if (formulaStart(back) && !number)
+                if (formulaStart(back) && !isNumber(value))
                     std::abort();   // a formula written as one
             } else if (back != QLatin1Char('\'') + value || !formulaStart(value)) {
                 std::abort();

@@ -25,6 +25,8 @@ protected:
         o.decimalseparator = s.decimal;
         o.thousandseparator = s.thousands;
     }
+    // English notation to begin with, whatever the machine's locale gave the shared service.
+    void SetUp() override { use(english); }
     void TearDown() override { use(english); }
 };
 

@@ -29,7 +29,12 @@ protected:
         o.decimalseparator = l.decimal;
         o.thousandseparator = l.thousands;
     }
-    void SetUp() override { os = &o; }
+    // Point notation to begin with, whatever the machine's locale gave the shared service.
+    void SetUp() override
+    {
+        os = &o;
+        use(kPointLocale);
+    }
     void TearDown() override
     {
         use(kPointLocale);
