@@ -443,6 +443,7 @@ void TsunForm::FormResize()
         if (MouseHint)
             MouseHint->onKeyDown = [this](QKeyEvent* e) { FormKeyDown(e); };
         step = QStringLiteral("c");
+        const bool resized = width() != w || height() != h;
         w = width();
         h = height();
         step = QStringLiteral("d");
@@ -469,7 +470,8 @@ void TsunForm::FormResize()
             tabs->setGeometry(0, 0, w, h);
         }
         step = QStringLiteral("e");
-        if (!minimised && !resume() && f == map && map->isVisibleTo(this))
+        // A change of state alone (maximised, back from set-up) leaves the page as it is drawn.
+        if (!minimised && !resume() && resized && f == map && map->isVisibleTo(this))
             map->Redraw();
         step = QStringLiteral("f");
         if (minimised)

@@ -202,10 +202,17 @@ void TsetUpTabs::reenter()
         setup->reenter();
 }
 
+void TsetUpTabs::setVisible(bool visible)
+{
+    // The pages are made before the set-up shows: controls made inside a page that already
+    // shows, and that do not show themselves, would stay hidden.
+    if (visible)
+        makePages();
+    widgets::TtabPage::setVisible(visible);
+}
+
 void TsetUpTabs::showEvent(QShowEvent* event)
 {
-    // The pages before the strip lays them out.
-    makePages();
     widgets::TtabPage::showEvent(event);
     // The window coming back from an icon shows the set-up again without entering it.
     if (!event->spontaneous())

@@ -117,6 +117,8 @@ public:
     // The manual's first page: the installation folder + "the manual/introduction.htm".
     static QString manualHome();
 
+    void setVisible(bool visible) override;
+
 protected:
     void showEvent(QShowEvent* event) override;
 
