@@ -5,6 +5,7 @@
 // scaled down into it, which smooths the edges.
 #include "types.h"
 #include <QImage>
+#include <QRect>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -49,8 +50,9 @@ private:
     void shadeMoon(QImage& tile, const QPoint& origin, int radius);
     void drawNumerals(QPainter& canvas);
     void drawCaptions(QPainter& canvas);
-    void drawHand(QPainter& canvas, double degrees, int widthParameter, int knobParameter, TColor colour,
-                  double length, bool second);
+    // Returns the box of bm the hand may cover.
+    QRect drawHand(QPainter& canvas, double degrees, int widthParameter, int knobParameter, TColor colour,
+                   double length, bool second);
     const QImage& moonPicture();
 
     TsunMap* map = nullptr;
@@ -59,6 +61,7 @@ private:
     int sec = 0, cx = 0, cy = 0;
     QImage bm, facebm;
     QImage shown;                          // bm scaled into the control: what paintEvent draws
+    QRect fhands;                          // where bm differs from facebm (the hands); empty: anywhere
     QImage fmoon;                          // the decoded moon picture, read once per map database
     QString fmoonSource;                   // the database it was read from
     bool fmoonRead = false;
