@@ -107,8 +107,9 @@ void Tanalogue::setTime(TDateTime t)
     hour = h + m / 60.0;
     min = m + s / 60.0;
     sec = s;
-    // Set-up may have changed home while the clock stood: its captions follow at the next tick.
-    if (!facebm.isNull() && !tooSmall() && captionKey() != fcaptionKey)
+    // Set-up may have changed home, colours or font while the clock stood, or a new day begun:
+    // the face follows at the next tick.
+    if (!facebm.isNull() && !tooSmall() && !(faceKey() == fface))
         redrawface();
     else
         redrawHands();
@@ -121,6 +122,26 @@ QString Tanalogue::captionKey() const
     const bool daylight = dateMan && dateMan->isDaylightSaving(zone);
     return sunBase->homePlace + QLatin1Char('\n') + sunBase->homeTZid() + QLatin1Char('\n') + zone +
            QLatin1Char('\n') + QString::number(sunBase->homeTZdiff()) + (daylight ? QStringLiteral("\nDST") : QString());
+}
+
+Tanalogue::FaceKey Tanalogue::faceKey() const
+{
+    FaceKey k;
+    k.captions = captionKey();
+    k.page = pageColour();
+    k.back = backcolour;
+    k.dial = dialcolour;
+    k.ring = redringcolour;
+    if (sunBase) {
+        k.font = sunBase->backFontcolour();
+        k.moonSource = sunBase->data();
+    }
+    if (os) {
+        k.face = os->fontname();
+        k.dpi = os->fontDPI();
+    }
+    k.day = std::isfinite(ftime) ? int(std::floor(ftime)) : 0;
+    return k;
 }
 
 TColor Tanalogue::pageColour() const
@@ -144,6 +165,7 @@ void Tanalogue::resizeEvent(QResizeEvent*)
 void Tanalogue::redrawface()
 {
     if (tooSmall() || facebm.isNull()) return;
+    fface = faceKey();
     fhands = QRect();
     try {
         fillBitmap(facebm, pageColour());
@@ -304,7 +326,6 @@ void Tanalogue::drawCaptions(QPainter& canvas)
 {
     fupper.clear();
     flower.clear();
-    fcaptionKey = captionKey();
     if (!os || !fontMan || !sunBase) return;
     canvas.setFont(makeFont(os->fontname(), roundEven(facebm.height() / 30.0)));
     canvas.setPen(qcol(sunBase->backFontcolour()));

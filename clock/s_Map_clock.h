@@ -66,8 +66,20 @@ private:
     QString fmoonSource;                   // the database it was read from
     bool fmoonRead = false;
     QString fupper, flower;                // the captions as last drawn
-    QString fcaptionKey;                   // what they were drawn from (captionKey)
     QString captionKey() const;
+    // What the face is drawn from besides the moon's shading, and the day (the shading is
+    // renewed daily: it moves with every computation of the moon, too often to follow).
+    struct FaceKey {
+        QString captions;                  // captionKey
+        TColor page = 0, back = 0, dial = 0, ring = 0, font = 0;
+        QString face;
+        int dpi = 0;
+        QString moonSource;
+        int day = 0;
+        bool operator==(const FaceKey&) const = default;
+    };
+    FaceKey faceKey() const;
+    FaceKey fface;                         // what the face was last drawn from
 };
 
 // The clock state's rule for home's zone: an id the zone list holds (or "UTC") is shown by its
