@@ -44,10 +44,7 @@ protected:
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
         savedFont = os->fontname();
         s = make();
-        s->homePlace = QStringLiteral("IN|Delhi");
-        s->setHomeTZid(QStringLiteral("IND"));
-        s->setHomeLong(77.2);
-        s->setHomeLat(28.6);
+        setHome(s, QStringLiteral("IN|Delhi"), QStringLiteral("IND"), 77.2, 28.6);
         s->use24 = true;
         start = dateMan->SysTimeToDateTime(at(2024, 1, 20, 14, 10, 40));
         s->setGmt(dateMan->DateTimeToSysTime(start));
@@ -66,10 +63,7 @@ protected:
             {"12-hour clock", [&] { s->use24 = false; }, 2},
             {"page colour", [&] { s->backcolour = RGB(0, 0, 90); }, 2},
             {"new home", [&] {
-                 s->homePlace = QStringLiteral("GB|London");
-                 s->setHomeTZid(QStringLiteral("GBR"));
-                 s->setHomeLong(-0.1);
-                 s->setHomeLat(51.5);
+                 setHome(s, QStringLiteral("GB|London"), QStringLiteral("GBR"), -0.1, 51.5);
                  // the sun and the moon as seen from there, as the clock state's next tick has them
                  s->sun->sun();
                  s->sun->Moon();
@@ -84,6 +78,29 @@ protected:
     }
     TDateTime moment() const { return start + second / 86400.0; }
 
+    // Takes the kept control (shown at `normal`, or `small`) through the changes and compares it
+    // each second with one made afresh; `draw` draws a control for the second.
+    template <class Control>
+    void followChanges(QSize normal, QSize small, const std::function<void(Control&, const char* change, int i)>& draw)
+    {
+        Control kept(nullptr);
+        kept.resize(normal);
+        kept.show();
+        for (const Change& row : changes([&](bool smaller) { kept.resize(smaller ? small : normal); })) {
+            row.apply();
+            for (int i = 0; i < row.seconds; ++i, ++second) {
+                SCOPED_TRACE(std::string(row.change) + ", second " + std::to_string(i));
+                draw(kept, row.change, i);
+                Control fresh(nullptr);
+                fresh.resize(kept.size());
+                fresh.show();
+                draw(fresh, "", i);
+                const QImage a = picture(kept), b = picture(fresh);
+                EXPECT_TRUE(a == b) << difference(a, b);
+            }
+        }
+    }
+
     TsunBase* s = nullptr;
     TDateTime start = 0;
     int second = 0;
@@ -93,54 +110,29 @@ protected:
 
 } // namespace
 
+// Sized as on a 1920 x 1080 screen, then on a 1280 x 1024 one.
 TEST_F(BottomStripSecond, TimeStripEqualsAFreshOneAfterEveryChange)
 {
-    TtimeStrip strip(nullptr);
-    strip.resize(1204, 30);   // as on a 1920 x 1080 screen
-    strip.show();
-    for (const Change& row : changes([&](bool small) { strip.resize(small ? QSize(880, 26) : QSize(1204, 30)); })) {
-        row.apply();
-        for (int i = 0; i < row.seconds; ++i, ++second) {
-            SCOPED_TRACE(std::string(row.change) + ", second " + std::to_string(i));
-            s->setGmt(dateMan->DateTimeToSysTime(moment()));
-            strip.redraw();
-            TtimeStrip fresh(nullptr);
-            fresh.resize(strip.size());
-            fresh.show();
-            fresh.redraw();
-            const QImage a = picture(strip), b = picture(fresh);
-            EXPECT_TRUE(a == b) << difference(a, b);
-        }
-    }
+    followChanges<TtimeStrip>({1204, 30}, {880, 26}, [&](TtimeStrip& strip, const char*, int) {
+        s->setGmt(dateMan->DateTimeToSysTime(moment()));
+        strip.redraw();
+    });
 }
 
 // The clock state stays at one moment (the moon's shading, renewed daily, moves with every
 // computation of the moon); the clock is set to the passing seconds.
 TEST_F(BottomStripSecond, ClockEqualsAFreshOneAfterEveryChange)
 {
-    Tanalogue clock(nullptr);
-    clock.resize(357, 357);   // as on a 1920 x 1080 screen
-    clock.show();
-    for (const Change& row : changes([&](bool small) { clock.resize(small ? QSize(260, 260) : QSize(357, 357)); })) {
-        row.apply();
-        for (int i = 0; i < row.seconds; ++i, ++second) {
-            SCOPED_TRACE(std::string(row.change) + ", second " + std::to_string(i));
-            const TDateTime local = moment() + s->homeTZdiff() / 1440.0;
-            if (i == 0 && row.change == std::string("new home")) {
-                // The first face drawn for a new home differs from the later ones at the edges of
-                // the numerals, in a clock made afresh as well; one drawn and dropped settles it.
-                Tanalogue first(nullptr);
-                first.resize(clock.size());
-                first.show();
-                first.setTime(local);
-            }
-            clock.setTime(local);
-            Tanalogue fresh(nullptr);
-            fresh.resize(clock.size());
-            fresh.show();
-            fresh.setTime(local);
-            const QImage a = picture(clock), b = picture(fresh);
-            EXPECT_TRUE(a == b) << difference(a, b);
+    followChanges<Tanalogue>({357, 357}, {260, 260}, [&](Tanalogue& clock, const char* change, int i) {
+        const TDateTime local = moment() + s->homeTZdiff() / 1440.0;
+        if (i == 0 && change == std::string("new home")) {
+            // The first face drawn for a new home differs from the later ones at the edges of
+            // the numerals, in a clock made afresh as well; one drawn and dropped settles it.
+            Tanalogue first(nullptr);
+            first.resize(clock.size());
+            first.show();
+            first.setTime(local);
         }
-    }
+        clock.setTime(local);
+    });
 }

@@ -364,10 +364,7 @@ TEST_F(PanelTest, KeptLinesEqualAWholeRedrawAfterEveryChange)
         {"miles", [&] { s->useMiles = true; }, 2},
         {"page colour", [&] { s->backcolour = RGB(0, 0, 90); }, 2},
         {"new home", [&] {
-             s->homePlace = QStringLiteral("GB|London");
-             s->setHomeTZid(QStringLiteral("GBR"));
-             s->setHomeLong(-0.1);
-             s->setHomeLat(51.5);
+             setHome(s, QStringLiteral("GB|London"), QStringLiteral("GBR"), -0.1, 51.5);
          }, 2},
         {"smaller panel", [&] { panel.resize(880, 175); }, 2},
         {"narrow panel, fonts fitted", [&] { panel.resize(548, 342); }, 3},
