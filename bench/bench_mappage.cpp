@@ -1,8 +1,8 @@
 // The world map page laid out as the running program lays it out on a 1920 x 1080 screen (a wide
 // screen's map band, the page under the tab strip): one second's work in steady state (an
-// ordinary second: the time strip, the clock's hands and the panel) and the page bitmap redrawn
-// at second 0 with the map's stages already prepared. Runs on a copy of the generated data
-// (build/data).
+// ordinary second: the clock state moved on a second, the time strip, the clock's hands and the
+// panel, and the painting they ask for) and the page bitmap redrawn at second 0 with the map's
+// stages already prepared. Runs on a copy of the generated data (build/data).
 #include "i_base.h"
 #include "i_date.h"
 #include "s_Map.h"
@@ -60,8 +60,22 @@ void BM_MapPageSecond(benchmark::State& state)
                            "the panel is not laid out"))
         return;
     page->initialized = true;
-    dateMan->fsec = 17;
-    for (auto _ : state) page->doSecond(nullptr);
+    // Every iteration is the next second, as the program's tick sets it, so that what changes
+    // from second to second is drawn again; the seconds with a step of the minute's schedule
+    // (the map's stages, the globe, the clouds, the page at 0) are passed over.
+    TDateTime t = dateMan->SysTimeToDateTime(bench::moment());
+    const auto scheduled = [](int sec) { return sec == 0 || sec == 10 || sec == 43 || sec == 45 || sec == 50 || sec == 55; };
+    for (auto _ : state) {
+        SYSTEMTIME st;
+        do {
+            t += 1 / 86400.0;
+            st = dateMan->DateTimeToSysTime(t);
+        } while (scheduled(st.wSecond));
+        dateMan->fsec = st.wSecond;
+        sunBase->setGmt(st);
+        page->doSecond(nullptr);
+        QCoreApplication::processEvents();   // the repaints asked for
+    }
     // the sizes measured, to compare with the running program's
     state.counters["clock_px"] = strip->clock->width();
     state.counters["panel_w"] = strip->splash->width();
