@@ -22,6 +22,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <malloc.h>
 #include <memory>
 
 namespace {
@@ -89,6 +90,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "Brivane: %s\n", qPrintable(noDisplay));
         return 1;
     }
+
+    // Map-sized image buffers (several megabytes, made a few times a minute) get mappings of their
+    // own that go back to the system the moment they are freed. Left to glibc, the threshold
+    // rises past them after the first such free, and later ones stay in the heap between minutes.
+    mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024);
 
     QApplication app(argc, argv);
     QApplication::setApplicationDisplayName(QStringLiteral("Brivane"));

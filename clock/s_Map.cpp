@@ -354,16 +354,16 @@ void TsunMap::drawPage()
         Tos::BitmapToBox(&p, finished, mini.rect());
     }
 
-    // The mini clocks go on a copy: the clock state's map stays as its stages left it.
+    // The mini clocks go on a copy: the clock state's map stays as its stages left it. The copy
+    // lives for this drawing only, not through the minute.
     const QImage* bm = &finished;
+    QImage mapCopy;
     if (sunBase->ini &&
         sunBase->ini->readIni(QStringLiteral("with mini clocks"), QStringLiteral("no")) == QLatin1String("yes")) {
-        toRgb32(finished, fmapCopy);
-        const int h = sunBase->isWide ? roundEven(double(fmapCopy.width()) / W * (ybottom - y90)) : fmapCopy.height();
-        sunBase->doclocks(fmapCopy, h);
-        bm = &fmapCopy;
-    } else {
-        fmapCopy = QImage();
+        toRgb32(finished, mapCopy);
+        const int h = sunBase->isWide ? roundEven(double(mapCopy.width()) / W * (ybottom - y90)) : mapCopy.height();
+        sunBase->doclocks(mapCopy, h);
+        bm = &mapCopy;
     }
 
     {
