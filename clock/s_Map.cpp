@@ -341,10 +341,13 @@ void TsunMap::drawPage()
     const int W = width(), H = height();
     fplacesDrawn = false;
     if (W <= 0 || H <= 0 || !sunBase) return;
-    if (topbm.size() != QSize(W, H) || topbm.format() != QImage::Format_RGB32)
-        topbm = QImage(W, H, QImage::Format_RGB32);
-    topbm.fill(QColor(toQRgb(fcolour)));
     const int y90 = pageY(W, MaxLat, 90), ybottom = pageY(W, MaxLat, minLat);
+    // Only the rows the paint box shows (and the map's foot, where the credit line sits): in a
+    // wide window the rest of the page is the bottom strip's.
+    const int rows = std::clamp(std::max(ybottom, PaintBox1 ? PaintBox1->height() : H), 1, H);
+    if (topbm.size() != QSize(W, rows) || topbm.format() != QImage::Format_RGB32)
+        topbm = QImage(W, rows, QImage::Format_RGB32);
+    topbm.fill(QColor(toQRgb(fcolour)));
 
     const QImage& finished = sunBase->finished();
     if (finished.isNull() || finished.width() <= 0 || finished.height() <= 0) return;
@@ -442,9 +445,15 @@ void TsunMap::PaintBox1Paint(QPainter& canvas)
             else if (offsetx > 0)
                 canvas.drawImage(offsetx - W, 0, topbm);
         } else {
-            // resized since the last redraw: the map part stretched to the new width
-            const QImage part = topbm.copy(0, 0, topbm.width(), topbm.width() / 2)
-                                    .scaled(W, W / 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            // resized since the last redraw: the map part stretched to the new width (the page's
+            // colour under the rows the bitmap does not keep)
+            QImage whole(topbm.width(), topbm.width() / 2, QImage::Format_RGB32);
+            whole.fill(QColor(toQRgb(fcolour)));
+            {
+                QPainter p(&whole);
+                p.drawImage(0, 0, topbm);
+            }
+            const QImage part = whole.scaled(W, W / 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
             canvas.drawImage(offsetx, 0, part);
             if (offsetx < 0)
                 canvas.drawImage(offsetx + W, 0, part);
