@@ -201,6 +201,12 @@ void TsunBase::prepareMap3()
                        raster::makeRop4(raster::DSTCOPY, raster::SRCPAINT));
         }
     }
+    // Nor are the masks held between maps: the shifted ones are made again for the next minute's
+    // longitudes anyway, and the day masks come back from the mask cache (a tenth of a
+    // millisecond) where there is one.
+    fmono = fup = QImage();
+    fmonoOf = fupOf = {};
+    if (shadowIni) fsunBM = fmoonBM = QImage();
     preparedStep = 3;
 }
 
