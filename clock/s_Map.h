@@ -76,7 +76,6 @@ private:
     int lastx = 0;
     double flong = 0, flat = 0;
     QImage topbm;
-    QImage fmapCopy;                           // the finished map with the mini clocks, reused each minute
     bool fplacesDrawn = false;                 // the places are on topbm (wide enough)
     double fredrawScale = 0;                   // font magnification the last redraw drew with
 };
