@@ -422,10 +422,11 @@ void Tsky::drawGround(QImage& canvas, double fanStep)
     }
     if (keeps32(canvas) && !fgroundLayer.isNull()) {
         // the fan's pixels are opaque; over the picture they are the pixels written
-        for (int y = 0; y < fgroundLayer.height(); ++y) {
+        const int w = fgroundLayer.width(), h = fgroundLayer.height();
+        for (int y = 0; y < h; ++y) {
             const QRgb* from = reinterpret_cast<const QRgb*>(fgroundLayer.constScanLine(y));
             QRgb* to = reinterpret_cast<QRgb*>(canvas.scanLine(ffanBox.top() + y)) + ffanBox.left();
-            for (int x = 0; x < fgroundLayer.width(); ++x)
+            for (int x = 0; x < w; ++x)
                 if (qAlpha(from[x]) == 255) to[x] = from[x];
         }
     }
@@ -522,10 +523,11 @@ void Tsky::drawRose(QImage& canvas)
     }
     QImage rose(box.size(), canvas.format());
     const QRgb white = QColor(Qt::white).rgb(), black = QColor(Qt::black).rgb();
-    for (int y = 0; y < box.height(); ++y) {
+    const int w = box.width(), h = box.height();
+    for (int y = 0; y < h; ++y) {
         const uchar* from = froseMask.constScanLine(y);
         QRgb* to = reinterpret_cast<QRgb*>(rose.scanLine(y));
-        for (int x = 0; x < box.width(); ++x) to[x] = monoBit(from, x) ? white : black;
+        for (int x = 0; x < w; ++x) to[x] = monoBit(from, x) ? white : black;
     }
     layRose(canvas, rose, box);
 }
