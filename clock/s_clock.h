@@ -203,6 +203,7 @@ private:
     // jump of whole hours the minute's number is the same but the list's times and date are not).
     static constexpr qint64 kNoMinute = -1;
     qint64 listMinute() const { return fshownSecond < 0 ? kNoMinute : fshownSecond / 60; }
+    bool listDue() const;                      // the list is shown and its minute has passed
     qint64 lastMin = kNoMinute;
     int lastX = 0;
     bool wideformat = false;

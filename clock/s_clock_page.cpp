@@ -200,11 +200,15 @@ void TclockPage::doMoment(QObject*)
     // Only what changed goes to the screen: the clock's cells (it lays them into fbm itself),
     // or the whole page when it is laid anew or the place list is due.
     const QRect changed = fancy->takeCanvasChanges();
-    const bool listDue = sunBase->locationsOnClock && (lastMin == kNoMinute || listMinute() != lastMin);
-    if (!fdialLaid || listDue)
+    if (!fdialLaid || listDue())
         update();
     else if (!changed.isEmpty())
         update(changed);
+}
+
+bool TclockPage::listDue() const
+{
+    return sunBase && sunBase->locationsOnClock && (lastMin == kNoMinute || listMinute() != lastMin);
 }
 
 void TclockPage::paintEvent(QPaintEvent* event)
@@ -230,8 +234,8 @@ void TclockPage::Paint()
         lastMin = kNoMinute;
     }
     const bool withList = sunBase && sunBase->locationsOnClock;
-    const bool listDue = withList && (lastMin == kNoMinute || listMinute() != lastMin);
-    if (fdialLaid && !listDue) return;
+    const bool drawListNow = listDue();
+    if (fdialLaid && !drawListNow) return;
     try {
         const int w = fancy->width();
         const QPoint o = clockOrigin(width(), height(), w, wideformat, withList);
@@ -240,7 +244,7 @@ void TclockPage::Paint()
             fancy->Draw(&p, o.x(), o.y());
             fdialLaid = true;
         }
-        if (listDue) {
+        if (drawListNow) {
             drawList(p, o.x(), o.y() + w + 2);
             lastMin = listMinute();
             // A long name may run into the clock's square: the next paint lays the clock over it.
