@@ -173,7 +173,12 @@ TsunMap::TsunMap(QWidget* aowner) : QWidget(aowner)
     hitbox = -1;
     setBand(sunBase && sunBase->isWide);
     locations = sunBase ? sunBase->locations() : nullptr;
-    Redraw();
+    // The page is drawn once its size is known; the globe and the year clock drape the map's
+    // copy from the start.
+    if (sunBase && !sunBase->finished().isNull()) {
+        QPainter p(&mini);
+        Tos::BitmapToBox(&p, sunBase->finished(), mini.rect());
+    }
 }
 
 TsunMap::~TsunMap()

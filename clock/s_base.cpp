@@ -184,7 +184,7 @@ void TsunBase::openData()
 
     // From here on every word the pages look up is translated.
     lingua = new Tlingua(fdata);
-    lingua->language = ini->readIni(QStringLiteral("language"), QStringLiteral("English"));
+    lingua->setLanguage(ini->readIni(QStringLiteral("language"), QStringLiteral("English")));
     lingua->install();
 
     computeZoneOffsets();

@@ -442,7 +442,6 @@ void TVantrelForm::FormCreate(const QStringList& arguments)
 
     // The background: the previous one is remembered by the first set.
     wallpaper = std::make_unique<X11Wallpaper>();
-    saver = std::make_unique<X11Saver>();
 
     // The wallpaper file, in the private temporary folder.
     fname = os->tempfilename(QStringLiteral("bmp"));
@@ -464,18 +463,20 @@ void TVantrelForm::FormCreate(const QStringList& arguments)
     if (!sunBase)
         new TsunBase();
 
-    // Hidden items; grid lines and the sun and moon always; the places; the time.
+    // Hidden items; grid lines and the sun and moon always.
     Refresh1->setVisible(false);
     AddtoStartup1->setVisible(false);
     sunBase->showLatLong = true;
     sunBase->showSunAndMoon = true;
-    loadPlaces();
-    setGmt(QDateTime::currentDateTimeUtc());
 
-    // The first wallpaper, and the timer.
+    // The first wallpaper, and the timer. The minute's work sets the time and reads the places
+    // itself (second 59) before it draws: neither is done here beforehand.
     refresh();
     if (closed)
         return;
+
+    // Only the timer asks whether a screen saver runs: made once the background is up.
+    saver = std::make_unique<X11Saver>();
 
     // Notification icon, once the first background is up (it takes a while to make). Where
     // there is no notification area none shows; one that comes later (a panel started after

@@ -2,9 +2,26 @@
 #include "i_base.h"
 #include "i_sqlite.h"
 
+#include <dlfcn.h>
+
 namespace {
 const QString wordsTable = QStringLiteral("words");
 const QString english = QStringLiteral("English");
+
+// The pieces of the SQLite C interface that reading the change counter needs (sqlite3.h:
+// sqlite3_file_control with SQLITE_FCNTL_FILE_POINTER, and the xRead method of the
+// sqlite3_file object it gives). The library is bound at run time, so they are declared here.
+constexpr int fcntlFilePointer = 7;
+struct LiteFile;
+struct LiteIoMethods {
+    int iVersion;
+    int (*xClose)(LiteFile*);
+    int (*xRead)(LiteFile*, void* buffer, int amount, long long offset);
+};
+struct LiteFile {
+    const LiteIoMethods* pMethods;
+};
+using FileControl = int (*)(sqlite3*, const char*, int, void*);
 }
 
 Tlingua::Tlingua(const QString& filename)
@@ -23,6 +40,8 @@ Tlingua::Tlingua(const QString& filename)
     lr = new TliteRead(db, wordsTable);
     if (!lr->tableexists)
         fwritable = false;
+    if (sqlBase && sqlBase->h)
+        ffileControl = dlsym(sqlBase->h, "sqlite3_file_control");
 }
 
 Tlingua::~Tlingua()
@@ -43,17 +62,43 @@ void Tlingua::install()
 
 void Tlingua::addLanguageColumn()
 {
-    if (language.isEmpty() || language == english || language == fmissing || lr->IndexOf(language) >= 0)
+    if (flanguage.isEmpty() || flanguage == english || flanguage == fmissing || lr->IndexOf(flanguage) >= 0)
         return;
     ffailed = false;
-    if (lr->FindOrAddCol(language, 1) < 0)
-        fmissing = language;   // not asked again on every lookup
+    if (lr->FindOrAddCol(flanguage, 1) < 0)
+        fmissing = flanguage;   // not asked again on every lookup
 }
 
 void Tlingua::add(const QString& name)
 {
-    language = name;
+    setLanguage(name);
     addLanguageColumn();
+}
+
+void Tlingua::setLanguage(const QString& name)
+{
+    flanguage = name;
+    fanswers.clear();
+    fstamped = false;
+}
+
+bool Tlingua::dataStamp(std::uint32_t& stamp) const
+{
+    // SQLite's database file format: the file change counter is the big-endian 32-bit number
+    // at offset 24 of the header, moved on by every commit that changed the file, whichever
+    // connection made it. It is read through the connection's own file object: a second
+    // descriptor, once closed, would drop the locks SQLite holds on the file.
+    if (!ffileControl || !db || !db->valid() || !db->db())
+        return false;
+    LiteFile* file = nullptr;
+    if (reinterpret_cast<FileControl>(ffileControl)(db->db(), "main", fcntlFilePointer, &file) != sqlOK || !file
+        || !file->pMethods || !file->pMethods->xRead)
+        return false;
+    unsigned char b[4] = {};
+    if (file->pMethods->xRead(file, b, 4, 24) != sqlOK)
+        return false;
+    stamp = (std::uint32_t(b[0]) << 24) | (std::uint32_t(b[1]) << 16) | (std::uint32_t(b[2]) << 8) | b[3];
+    return true;
 }
 
 void Tlingua::doTranslation(QObject* sender)
@@ -64,18 +109,38 @@ void Tlingua::doTranslation(QObject* sender)
     fbusy = true;
     const QString group = os->linguaGroup;
     const QString term = os->linguaTerm;
+    std::lock_guard<std::recursive_mutex> lock(db->mutex());
 
     addLanguageColumn();
+    // While this connection has a transaction open its changes are not in the file yet, so the
+    // counter cannot tell of them: nothing is kept then.
+    std::uint32_t stamp = 0;
+    const bool keep = !db->inTransaction() && dataStamp(stamp);
+    if (!keep || !fstamped || stamp != fstamp) {
+        fanswers.clear();
+        fstamped = keep;
+        fstamp = stamp;
+    }
+    const QPair<QString, QString> key(group, term);
+    if (keep) {
+        const auto known = fanswers.constFind(key);
+        if (known != fanswers.constEnd()) {
+            os->linguaTerm = *known;
+            fbusy = false;
+            return;
+        }
+    }
+
     lr->clearvalues();
     const QString condition = QStringLiteral("`group` = ") + TsqlBase::q(group) + QStringLiteral(" AND `English` = ")
         + TsqlBase::q(term);
     bool found = false;
-    const bool translate = language != english && lr->IndexOf(language) >= 0;
+    const bool translate = flanguage != english && lr->IndexOf(flanguage) >= 0;
     if (lr->StartRead(condition, QString())) {
         while (lr->nextRow()) {
             found = true;
             if (translate) {
-                const QString t = lr->getnamed(language)->s();
+                const QString t = lr->getnamed(flanguage)->s();
                 if (!t.isEmpty())
                     os->linguaTerm = t;
             }
@@ -85,15 +150,24 @@ void Tlingua::doTranslation(QObject* sender)
     // A term met for the first time is recorded, while the file takes writes.
     if (!found && fwritable && lr->tableexists) {
         ffailed = false;
+        bool onlyChange = false;
         {
             liteDetail::TownTrans trans(db);
             lr->clearvalues();
             lr->getnamed(QStringLiteral("group"))->setS(group);
             lr->getnamed(english)->setS(term);
             lr->insertNew();
+            // The insert holds the file's write lock until its commit: a counter that has not
+            // moved since the lookup began means this commit will be the file's only change.
+            std::uint32_t now = 0;
+            onlyChange = keep && dataStamp(now) && now == stamp;
         }
         if (ffailed)
             fwritable = false;
+        else if (onlyChange)
+            fstamp = stamp + 1;   // a commit moves the counter on by one
     }
+    if (keep)
+        fanswers.insert(key, os->linguaTerm);
     fbusy = false;
 }

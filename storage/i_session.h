@@ -1,7 +1,15 @@
 #pragma once
 // The translations of the interface texts, kept in the table "words" (columns "group",
 // "English" and one per language) and looked up through the service object's hook.
+//
+// Answers are kept per (group, term) for the current language, so that a word asked for every
+// second runs its query once. They are dropped when the language changes and whenever the
+// data file changes (SQLite's file change counter moves on each commit, from this connection,
+// the translation editor or another program), so an edit is seen at the next lookup.
+#include <QHash>
+#include <QPair>
 #include <QString>
+#include <cstdint>
 
 class QObject;
 class TliteDB;
@@ -24,13 +32,25 @@ public:
     // Makes name the language, adding its column when missing.
     void add(const QString& name);
 
+    // The column used; "English" means no translation. Setting it drops the kept answers.
+    QString language() const { return flanguage; }
+    void setLanguage(const QString& name);
+
     TliteRead* lr = nullptr;
-    QString language;   // the column used; "English" means no translation
 
 private:
     void addLanguageColumn();
+    // The data file's change counter; false when it cannot be read (nothing is kept then).
+    bool dataStamp(std::uint32_t& stamp) const;
+
+    QString flanguage;
+    // The answers since the data file last changed, by (group, term).
+    QHash<QPair<QString, QString>, QString> fanswers;
+    std::uint32_t fstamp = 0;
+    bool fstamped = false;
 
     TliteDB* db = nullptr;
+    void* ffileControl = nullptr;   // sqlite3_file_control, bound at run time like the rest
     bool fbusy = false;
     bool ffailed = false;
     bool fwritable = true;

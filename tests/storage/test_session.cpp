@@ -4,6 +4,7 @@
 #include "i_message.h"
 #include "i_sqlite.h"
 #include <QTemporaryDir>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -34,7 +35,7 @@ protected:
     void start(const QString& language)
     {
         lingua = std::make_unique<Tlingua>(file);
-        lingua->language = language;
+        lingua->setLanguage(language);
         lingua->install();
     }
     // The shipped file with a words table (English and Deutsch) of one row.
@@ -54,8 +55,25 @@ protected:
         return v;
     }
 
+    // Counts the statements the lookups' connection runs, through SQLite's trace callback
+    // (sqlite3_trace_v2 with SQLITE_TRACE_STMT, bound like the rest of the library).
+    void countQueries()
+    {
+        using Callback = int (*)(unsigned, void*, void*, void*);
+        using Trace = int (*)(sqlite3*, unsigned, Callback, void*);
+        ASSERT_TRUE(sqlBase && sqlBase->h);
+        const auto trace = reinterpret_cast<Trace>(dlsym(sqlBase->h, "sqlite3_trace_v2"));
+        ASSERT_TRUE(trace);
+        constexpr unsigned traceStmt = 1;
+        trace(lingua->lr->db->db(), traceStmt, [](unsigned, void* ctx, void*, void*) {
+            ++*static_cast<int*>(ctx);
+            return 0;
+        }, &queries);
+    }
+
     QTemporaryDir dir;
     QString file;
+    int queries = 0;
     std::unique_ptr<Tlingua> lingua;
     QStringList messages;
     TmessageHook old;
@@ -104,7 +122,7 @@ TEST_F(LinguaTest, AnUnknownLanguageGetsItsColumnAndTranslationsAreUsed)
     EXPECT_TRUE(messages.isEmpty());
 
     lingua->add(QStringLiteral("Deutsch"));
-    EXPECT_EQ(lingua->language, QStringLiteral("Deutsch"));
+    EXPECT_EQ(lingua->language(), QStringLiteral("Deutsch"));
     EXPECT_EQ(lingua->lr->IndexOf(QStringLiteral("Deutsch")), 3);
 }
 
@@ -126,7 +144,7 @@ TEST_F(LinguaTest, AReadOnlyFileTranslatesSilently)
     EXPECT_EQ(os->wd(QStringLiteral("general"), QStringLiteral("Map")), QStringLiteral("Karte"));
     EXPECT_EQ(os->wd(QStringLiteral("general"), QStringLiteral("New term")), QStringLiteral("New term"));
     EXPECT_EQ(os->wd(QStringLiteral("general"), QStringLiteral("Other")), QStringLiteral("Other"));
-    lingua->language = QStringLiteral("Español");   // its column cannot be added
+    lingua->setLanguage(QStringLiteral("Español"));   // its column cannot be added
     EXPECT_EQ(os->wd(QStringLiteral("general"), QStringLiteral("Map")), QStringLiteral("Map"));
     EXPECT_EQ(os->wd(QStringLiteral("general"), QStringLiteral("Map")), QStringLiteral("Map"));
     EXPECT_TRUE(messages.isEmpty());
@@ -149,4 +167,79 @@ TEST_F(LinguaTest, FreeingUnhooks)
     lingua.reset();
     EXPECT_FALSE(static_cast<bool>(os->onLingua));
     EXPECT_EQ(os->wd(QStringLiteral("general"), QStringLiteral("OK")), QStringLiteral("OK"));
+}
+
+TEST_F(LinguaTest, ASecondLookupOfAWordRunsNoQuery)
+{
+    ASSERT_NO_FATAL_FAILURE(shipWords("('general', 'Map', 'Karte')"));
+    struct Case {
+        const char* language;
+        const char* term;
+        const char* answer;
+    };
+    const Case cases[] = {
+        {"English", "Map", "Map"},        // known, not translated
+        {"English", "Clock", "Clock"},    // first seen: recorded, then known
+        {"Deutsch", "Map", "Karte"},
+        {"Deutsch", "Globe", "Globe"},    // first seen in a language without its text
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.language) + " " + c.term);
+        start(QString::fromUtf8(c.language));
+        ASSERT_NO_FATAL_FAILURE(countQueries());
+        const QString term = QString::fromUtf8(c.term);
+        EXPECT_EQ(os->wd(QStringLiteral("general"), term), QString::fromUtf8(c.answer));
+        EXPECT_GT(queries, 0);
+        os->wd(QStringLiteral("other"), QStringLiteral("Map"));   // another word, first seen
+        queries = 0;
+        EXPECT_EQ(os->wd(QStringLiteral("general"), term), QString::fromUtf8(c.answer));
+        EXPECT_EQ(os->wd(QStringLiteral("other"), QStringLiteral("Map")), QStringLiteral("Map"));
+        EXPECT_EQ(os->wd(QStringLiteral("general"), term), QString::fromUtf8(c.answer));
+        EXPECT_EQ(queries, 0);
+        lingua.reset();
+        EXPECT_EQ(column("English", QStringLiteral("`group` = 'general' AND `English` = ") + TsqlBase::q(term)).size(), 1)
+            << "a word first seen is recorded once";
+    }
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(LinguaTest, AChangedLanguageOrAnEditedTranslationIsSeenAtTheNextLookup)
+{
+    ASSERT_NO_FATAL_FAILURE(shipWords("('general', 'Map', 'Karte')"));
+    start(QStringLiteral("Deutsch"));
+    const auto map = [] { return os->wd(QStringLiteral("general"), QStringLiteral("Map")); };
+    EXPECT_EQ(map(), QStringLiteral("Karte"));
+    lingua->setLanguage(QStringLiteral("English"));
+    EXPECT_EQ(map(), QStringLiteral("Map"));
+    lingua->setLanguage(QStringLiteral("Deutsch"));
+    EXPECT_EQ(map(), QStringLiteral("Karte"));
+    lingua->add(QStringLiteral("Français"));
+    EXPECT_EQ(map(), QStringLiteral("Map"));
+    lingua->setLanguage(QStringLiteral("Deutsch"));
+    EXPECT_EQ(map(), QStringLiteral("Karte"));
+
+    // An edit through the lookups' own connection, as the translation editor makes it.
+    TliteDB* own = lingua->lr->db;
+    const QString where = QStringLiteral("`English` = 'Map'");
+    ASSERT_TRUE(own->setColumnValue(QStringLiteral("words"), QStringLiteral("Deutsch"), where, QStringLiteral("Landkarte")));
+    EXPECT_EQ(map(), QStringLiteral("Landkarte"));
+    // One from another program on the same file.
+    {
+        TliteDB other;
+        ASSERT_TRUE(other.open(file, TliteOpen::normal));
+        ASSERT_TRUE(other.setColumnValue(QStringLiteral("words"), QStringLiteral("Deutsch"), where, QStringLiteral("Plan")));
+    }
+    EXPECT_EQ(map(), QStringLiteral("Plan"));
+    // A whole language column deleted: the lookup adds it again, empty.
+    ASSERT_TRUE(own->DeleteColumn(QStringLiteral("words"), QStringLiteral("Deutsch")));
+    lingua->lr->refresh();
+    EXPECT_EQ(map(), QStringLiteral("Map"));
+    EXPECT_GE(lingua->lr->IndexOf(QStringLiteral("Deutsch")), 0);
+    // Within a transaction of its own connection a lookup sees the uncommitted text.
+    ASSERT_TRUE(own->beginUpdate());
+    ASSERT_TRUE(own->setColumnValue(QStringLiteral("words"), QStringLiteral("Deutsch"), where, QStringLiteral("Karte")));
+    EXPECT_EQ(map(), QStringLiteral("Karte"));
+    own->rollbackUpdate();
+    EXPECT_EQ(map(), QStringLiteral("Map"));
+    EXPECT_TRUE(messages.isEmpty());
 }

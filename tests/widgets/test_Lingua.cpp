@@ -5,6 +5,8 @@
 #include "i_Grid.h"
 #include "i_Grid_cols.h"
 #include "i_Lingua.h"
+#include "i_base.h"
+#include "i_session.h"
 #include "i_sqlite.h"
 #include "test_panels_support.h"
 
@@ -344,4 +346,46 @@ TEST_F(Lingua, ATableThatCannotBeWrittenIsShownReadOnlyWithTheReason)
     EXPECT_EQ(cell(QStringLiteral("Deutsch"), QStringLiteral("general"), QStringLiteral("No")), QStringLiteral("Nein"));
     // Export still works: it only reads.
     EXPECT_TRUE(p->exportTo(scratch.filePath(QStringLiteral("out.QVlingua"))));
+}
+
+TEST_F(Lingua, AnEditInTheGridAndAnImportAreSeenByTheNextLookup)
+{
+    // The page on the translations' own cursor, as the set-up tabs give it.
+    words.reset();
+    db.reset();
+    Tlingua lingua(mapFile);
+    lingua.setLanguage(QStringLiteral("Deutsch"));
+    lingua.install();
+    const auto word = [](const char* english) { return os->wd(QStringLiteral("general"), QString::fromUtf8(english)); };
+    EXPECT_EQ(word("Yes"), QStringLiteral("Ja"));
+    EXPECT_EQ(word("No"), QStringLiteral("Nein"));
+
+    host.resize(600, 400);
+    host.show();
+    TlinguaPage p(&host);
+    p.resize(600, 400);
+    p.setTable(lingua.lr);
+    p.setLanguage(QStringLiteral("Deutsch"));
+    Tgrid* g = p.grid;
+    // The row of general/Yes (the page's own words are in the table by now).
+    int yes = -1;
+    for (int r = 0; r < int(lingua.lr->idList.size()) && yes < 0; ++r) {
+        g->pendingrow = r;
+        g->pendingColName = QStringLiteral("English");
+        g->onPending(g);
+        if (g->pendingString == QLatin1String("Yes"))
+            yes = r;
+    }
+    ASSERT_GE(yes, 0);
+    g->pendingrow = yes;
+    g->pendingColName = QStringLiteral("Deutsch");
+    g->pendingString = QStringLiteral("Jawohl");
+    g->onChangeValue(g);
+    EXPECT_EQ(word("Yes"), QStringLiteral("Jawohl"));
+
+    const QString in = scratch.filePath(QStringLiteral("import.QVlingua"));
+    makeWords(in, {"group", "English", "Deutsch"}, {{"general", "No", "Nee"}});
+    ASSERT_TRUE(p.importFrom(in));
+    EXPECT_EQ(word("No"), QStringLiteral("Nee"));
+    EXPECT_EQ(word("Yes"), QStringLiteral("Jawohl"));
 }
