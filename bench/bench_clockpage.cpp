@@ -1,7 +1,7 @@
 // The clock page at 1920 x 1080 with a few places: one step of the page in steady state (a new
-// second: the two second cells, one globe step, and the page painted), a tick within a second
-// it has already shown, and the hourly full rebuild of the year clock. Runs on a copy of the
-// generated data (build/data).
+// second: the two second cells, one globe step, and the page painted as the window paints it:
+// only what changed), a tick within a second it has already shown, and the hourly full rebuild
+// of the year clock. Runs on a copy of the generated data (build/data).
 #include "bench_support.h"
 #include "i_base.h"
 #include "i_date.h"
@@ -71,7 +71,7 @@ void BM_ClockPageSecond(benchmark::State& state)
         const auto start = std::chrono::steady_clock::now();
         nextSecond(t);
         page->doMoment(nullptr);
-        page->repaint();
+        QCoreApplication::processEvents();   // the paint the second asked for, of what it changed
         worst = std::max(worst, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
     state.counters["worst_ms"] = worst;   // the dearest second: a globe step that redraws the globe
@@ -80,6 +80,7 @@ void BM_ClockPageSecond(benchmark::State& state)
 // Qt's pool threads scale the globe: the whole process's processor time counts.
 BENCHMARK(BM_ClockPageSecond)->Unit(benchmark::kMillisecond)->Iterations(200)->MeasureProcessCPUTime();
 
+// A paint of the whole page (an exposed window), not part of the live second.
 void BM_ClockPagePaintOnly(benchmark::State& state)
 {
     TclockPage* page = clockPage();
@@ -109,7 +110,7 @@ void BM_ClockPageHourlyRebuild(benchmark::State& state)
         sunBase->setGmt(t);
         const int shown = page->fancy->hour;
         page->doMoment(nullptr);
-        page->repaint();
+        QCoreApplication::processEvents();
         rebuilt += page->fancy->hour != shown;
     }
     state.counters["new_hours"] = rebuilt;   // equals the iterations: each round drew the whole dial

@@ -1,7 +1,9 @@
 // One whole sky picture at 1920 x 1080 on a winter night (every layer), on a summer noon and in
-// the dusk after it, on a copy of the generated map database (build/data). With TOLVERN_SKY_PNG
-// set to a folder the pictures are also saved there (sky-night.png, sky-day.png, sky-twilight.png).
-// The sky page redraws every fifth second; the target for one whole picture is under 40 ms.
+// the dusk after it, on a copy of the generated map database (build/data), as the page draws it
+// every fifth second: the same view, the moment five seconds on at each picture. And the first
+// picture of a new view (the ground and the rose drawn again). With TOLVERN_SKY_PNG set to a
+// folder the pictures are also saved there (sky-night.png, sky-day.png, sky-twilight.png).
+// The target for one whole picture is under 40 ms.
 #include "i_Sun.h"
 #include "i_base.h"
 #include "s_base.h"
@@ -49,16 +51,35 @@ SYSTEMTIME dusk()
     return t;
 }
 
-void drawAt(benchmark::State& state, const SYSTEMTIME& t, const char* png)
+// Five seconds on, within the hour (the minute wraps): the page's next picture.
+void fiveSecondsOn(SYSTEMTIME& t)
+{
+    t.wSecond += 5;
+    if (t.wSecond >= 60) {
+        t.wSecond -= 60;
+        t.wMinute = (t.wMinute + 1) % 60;
+    }
+}
+
+void drawAt(benchmark::State& state, SYSTEMTIME t, const char* png, bool newView = false)
 {
     TsunBase* s = clockState();
     s->setGmt(t);
     Tsky sky;
-    sky.setView(t.wMonth == 6 ? s->sun->sunBearing() : 180, 40);
+    double bearing = t.wMonth == 6 ? s->sun->sunBearing() : 180;
+    sky.setView(bearing, 40);
     QImage bm;
     sky.Draw(bm, W, H);   // the star field is read once, at the first picture
-    if (const char* dir = std::getenv("TOLVERN_SKY_PNG")) bm.save(QString::fromLocal8Bit(dir) + "/" + png);
+    if (png)
+        if (const char* dir = std::getenv("TOLVERN_SKY_PNG")) bm.save(QString::fromLocal8Bit(dir) + "/" + png);
     for (auto _ : state) {
+        if (newView) {
+            bearing += 45;
+            sky.setView(bearing, 40);
+        } else {
+            fiveSecondsOn(t);
+            s->setGmt(t);
+        }
         sky.Draw(bm, W, H);
         benchmark::DoNotOptimize(bm.constBits());
     }
@@ -72,6 +93,10 @@ BENCHMARK(BM_SkyDay)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 void BM_SkyTwilight(benchmark::State& state) { drawAt(state, dusk(), "sky-twilight.png"); }
 BENCHMARK(BM_SkyTwilight)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+// The page entered, or another orientation chosen: every picture of a view not drawn before.
+void BM_SkyDayNewView(benchmark::State& state) { drawAt(state, noon(), nullptr, true); }
+BENCHMARK(BM_SkyDayNewView)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 } // namespace
 

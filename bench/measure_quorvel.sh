@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # Measures the clock window on a virtual screen: time from start to the first drawn map (and
-# the processor time that took), then resident memory and CPU over a run on the map page with
-# the news ticker off.
+# the processor time that took), then resident memory and CPU over a run on the map page (or
+# the page MEASURE_PAGE names) with the news ticker off.
 # Not a test: it prints figures to compare before and after a change.
 #
 #   bench/measure_quorvel.sh [seconds] [program]     (defaults: 120, build/quorvel)
 #
 # With MEASURE_TICKER=1 the news ticker is on, scrolling a feed of 30 titles served on
 # 127.0.0.1 by python3 for the run.
+#
+# MEASURE_PAGE=clock or sky measures that page instead of the map page: the program is started
+# as a wall display of it (the "/a <page>" command line), so the page fills the screen. The
+# peer is measured as for the map page.
 #
 # In the same run and on the same screen the peer sun clock (sunclock -map, a 1920 x 960 map
 # window; installed from the benchmarks' package list in setup.sh) is measured the same way, and
@@ -26,12 +30,20 @@ SECONDS_TO_RUN="${1:-120}"
 PROGRAM="$(realpath "${2:-$TOP/build/quorvel}")"
 SIZE="${MEASURE_SCREEN:-1920x1080x24}"
 
+PAGE="${MEASURE_PAGE:-map}"
+case "$PAGE" in
+  map) PAGE_ARGS=() ;;
+  clock | sky) PAGE_ARGS=(/a "$PAGE") ;;
+  *) echo "MEASURE_PAGE is map, clock or sky, not $PAGE" >&2; exit 1 ;;
+esac
+
 MEASURE_TOOLS="Xvfb xprop xwd python3"
 source "$TOP/bench/measure_common.sh"
 
 # Whether the screen shows a map: many colours in the band where the map page draws it (an
 # empty window is one colour, the date strip and text a few). The argument is how many: our
-# shaded picture has hundreds, the peer's flat-coloured map some fifty.
+# shaded picture has hundreds, the peer's flat-coloured map some fifty. The clock page's globe
+# and the sky page's shaded sky fill the same band with as many.
 cat >"$WORK/drawn.py" <<'PY'
 import struct, sys
 d = sys.stdin.buffer.read()
@@ -58,7 +70,7 @@ CPU_AT=""
 start_and_wait() {
   local t0
   t0="$(now)"
-  "$PROGRAM" >"$WORK/out.log" 2>&1 &
+  "$PROGRAM" "${PAGE_ARGS[@]}" >"$WORK/out.log" 2>&1 &
   PROG_PID=$!
   for _ in $(seq 1500); do
     if map_drawn; then
@@ -75,6 +87,7 @@ start_and_wait() {
 
 echo "program:  $PROGRAM"
 echo "screen:   $SIZE on $DISP"
+echo "page:     $PAGE"
 start_and_wait
 sleep 2
 stop_program
@@ -110,7 +123,7 @@ OURS_WAITED="$WAITED" OURS_CPU_AT="$CPU_AT"
 if [ "$SECONDS_TO_RUN" -le 0 ]; then
   stop_program
 else
-  measure_steady "on the map page"
+  measure_steady "on the $PAGE page"
 fi
 OURS_CPU="$STEADY_CPU" OURS_RSS="$STEADY_RSS"
 
@@ -119,9 +132,9 @@ run_peer peer_map_drawn "map" -map -mapgeom 1920x960+0+0
 
 echo
 ratio_head
-ratio_line "start to the first map" "$OURS_WAITED" "$PEER_WAITED" s
+ratio_line "start to the first $PAGE" "$OURS_WAITED" "$PEER_WAITED" s
 ratio_line "processor time till then" "$OURS_CPU_AT" "$PEER_CPU_AT" s
 if [ "$SECONDS_TO_RUN" -gt 0 ]; then
-  ratio_line "CPU, map page" "$OURS_CPU" "$PEER_CPU" "%"
+  ratio_line "CPU, $PAGE page" "$OURS_CPU" "$PEER_CPU" "%"
   ratio_line "resident memory (average)" "$OURS_RSS" "$PEER_RSS" MB
 fi

@@ -556,13 +556,12 @@ void TfancyClock::setLocaltime(TDateTime t)
             const QRect b1 = secondCell(p, oldSecond, false);
             const QRect b2 = secondCell(p, second, true);
             p.end();
-            const QRect box = (b1 | b2) & bm.rect();
-            halve(box);
-            copyOut(box);
+            halve((b1 | b2) & bm.rect());
             if (second < 57) {
                 globeStep(cnt % 20);
                 ++cnt;
             }
+            copyOut();
         } else if (hour == oldHour && sameDay) {
             if (!fbuilt) return;
             QPainter p(&bm);
@@ -570,12 +569,11 @@ void TfancyClock::setLocaltime(TDateTime t)
             drawRing(p, ringSeconds, r5, r6);
             p.end();
             const int q = roundEven(fwidth / 2.0 * r4) + 2, c = fwidth / 2;
-            const QRect box = QRect(c - q, c - q, 2 * q, 2 * q) & bm.rect();
-            halve(box);
-            copyOut(box);
+            halve(QRect(c - q, c - q, 2 * q, 2 * q) & bm.rect());
+            copyOut();
         } else {
             rebuild();
-            copyOut(bm.rect());
+            copyOut();
         }
     } catch (const std::exception& e) {
         qCInfo(lcClock) << "year clock update failed:" << e.what();
@@ -595,6 +593,7 @@ void TfancyClock::halve(const QRect& box)
     // whole 2 x 2 blocks: the box widened to even edges
     const QRect b = box & bm.rect();
     if (b.isEmpty()) return;
+    funlaid |= b;
     const int x0 = b.left() / 2, y0 = b.top() / 2;
     const int x1 = std::min(hw, (b.right() + 2) / 2), y1 = std::min(hw, (b.bottom() + 2) / 2);
     for (int y = y0; y < y1; ++y) {
@@ -611,13 +610,34 @@ void TfancyClock::halve(const QRect& box)
     }
 }
 
-void TfancyClock::copyOut(const QRect& box)
+// The halved copy of a box of dial pixels: the half pixels the box touches.
+static QRect halfOf(const QRect& b)
 {
-    if (!fcanvas || fhalf.isNull()) return;
-    const QRect b = box & bm.rect();
-    const QRect h(QPoint(b.left() / 2, b.top() / 2), QPoint((b.right() + 1) / 2, (b.bottom() + 1) / 2));
+    return QRect(QPoint(b.left() / 2, b.top() / 2), QPoint((b.right() + 1) / 2, (b.bottom() + 1) / 2));
+}
+
+void TfancyClock::copyOut()
+{
+    const QRect b = funlaid & bm.rect();
+    funlaid = QRect();
+    if (!fcanvas || fhalf.isNull() || b.isEmpty()) return;
+    const QRect h = halfOf(b) & fhalf.rect();
     QPainter p(fcanvas);
-    p.drawImage(QPoint(fx + h.left(), fy + h.top()), fhalf, h & fhalf.rect());
+    p.drawImage(QPoint(fx + h.left(), fy + h.top()), fhalf, h);
+    fcanvasChanged |= h.translated(fx, fy) & fcanvas->rect();
+}
+
+QRect TfancyClock::takeCanvasChanges()
+{
+    const QRect r = fcanvasChanged;
+    fcanvasChanged = QRect();
+    return r;
+}
+
+void TfancyClock::forgetCanvas()
+{
+    fcanvas = nullptr;
+    fcanvasChanged = QRect();
 }
 
 void TfancyClock::Draw(QPainter* canvas, int x, int y)
@@ -626,13 +646,14 @@ void TfancyClock::Draw(QPainter* canvas, int x, int y)
     fcanvas = painterImage(*canvas);
     fx = x;
     fy = y;
+    funlaid = QRect();
+    fcanvasChanged = QRect();
     if (!fhalf.isNull()) canvas->drawImage(QPoint(x, y), fhalf);
 }
 
 void TfancyClock::Draw(QPainter* canvas, const QRect& box, int x, int y)
 {
     if (!canvas || fhalf.isNull()) return;
-    const QRect b = box & bm.rect();
-    const QRect h(QPoint(b.left() / 2, b.top() / 2), QPoint((b.right() + 1) / 2, (b.bottom() + 1) / 2));
+    const QRect h = halfOf(box & bm.rect());
     canvas->drawImage(QPoint(x + h.left(), y + h.top()), fhalf, h & fhalf.rect());
 }

@@ -79,6 +79,10 @@ public:
     void Draw(QPainter* canvas, int x, int y);
     // Lays the part box of the dial (dial pixels), halved, onto the remembered canvas.
     void Draw(QPainter* canvas, const QRect& box, int x, int y);
+    // What the updates copied onto the remembered canvas since the last call (canvas pixels).
+    QRect takeCanvasChanges();
+    // The remembered canvas is no longer drawn on (the owner makes a new one, or moves the dial).
+    void forgetCanvas();
 
     // The dial at full size, and halved as Draw lays it.
     const QImage& picture() const { return bm; }
@@ -122,12 +126,14 @@ private:
     void setFontPoints(QPainter& p, double points);
     int moonCurrent() const;
     void halve(const QRect& box);              // refreshes fhalf from bm over box (dial pixels)
-    void copyOut(const QRect& box);            // lays fhalf's part of box onto the remembered canvas
+    void copyOut();                            // lays what halve refreshed onto the remembered canvas
 
     std::unique_ptr<TglobeDial> globe;
     QImage bm;
     QImage fhalf;
     QImage* fcanvas = nullptr;                 // the image last drawn on; not owned
+    QRect funlaid;                             // dial pixels halved and not yet laid on the canvas
+    QRect fcanvasChanged;                      // canvas pixels laid since takeCanvasChanges
     int fwidth = 0;
     TDateTime ftime = 0;
     bool fbuilt = false;                       // bm holds a complete dial
@@ -193,9 +199,15 @@ private:
     void Paint();
     void drawList(QPainter& p, int x, int top);
 
-    int lastMin = -1;
+    // The minute of home time the list shows (whole minutes, not the minute of the hour: after a
+    // jump of whole hours the minute's number is the same but the list's times and date are not).
+    static constexpr qint64 kNoMinute = -1;
+    qint64 listMinute() const { return fshownSecond < 0 ? kNoMinute : fshownSecond / 60; }
+    bool listDue() const;                      // the list is shown and its minute has passed
+    qint64 lastMin = kNoMinute;
     int lastX = 0;
     bool wideformat = false;
     qint64 fshownSecond = -1;                   // whole second of home time last handed to the clock
     QImage fbm;                                // the page as painted
+    bool fdialLaid = false;                    // fbm holds the whole dial; the clock keeps it current
 };

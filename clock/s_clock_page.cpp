@@ -16,6 +16,7 @@
 #include <QGuiApplication>
 #include <QMetaObject>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
 #include <algorithm>
@@ -171,12 +172,16 @@ void TclockPage::reenter()
     const TclockPageLayout L = clockPageLayout(W, H, wideformat, withList, 0);
     if (L.clockWidth <= 0) return;
     if (!initialized) fancy->hour = -1;   // the next time update draws the whole dial
+    // A new page: the clock lays itself whole at the next paint, where the new layout puts it.
+    fancy->forgetCanvas();
+    fdialLaid = false;
+    fbm = QImage();
     fbm = QImage(W, H, QImage::Format_RGB32);
     fbm.fill(colourOf(sunBase ? sunBase->backcolour : clBlack));
     fancy->setWidth(L.clockWidth);
     fshownSecond = -1;
     doMoment(nullptr);
-    lastMin = -1;
+    lastMin = kNoMinute;
     update();
     initialized = true;
 }
@@ -192,36 +197,58 @@ void TclockPage::doMoment(QObject*)
     if (s == fshownSecond) return;
     fshownSecond = s;
     fancy->setLocaltime(t);
-    update();
+    // Only what changed goes to the screen: the clock's cells (it lays them into fbm itself),
+    // or the whole page when it is laid anew or the place list is due.
+    const QRect changed = fancy->takeCanvasChanges();
+    if (!fdialLaid || listDue())
+        update();
+    else if (!changed.isEmpty())
+        update(changed);
 }
 
-void TclockPage::paintEvent(QPaintEvent*)
+bool TclockPage::listDue() const
+{
+    return sunBase && sunBase->locationsOnClock && (lastMin == kNoMinute || listMinute() != lastMin);
+}
+
+void TclockPage::paintEvent(QPaintEvent* event)
 {
     Paint();
     QPainter p(this);
+    const QRect r = event->rect();
     if (fbm.isNull())
-        p.fillRect(rect(), colourOf(sunBase ? sunBase->backcolour : clBlack));
+        p.fillRect(r, colourOf(sunBase ? sunBase->backcolour : clBlack));
     else
-        p.drawImage(0, 0, fbm);
+        p.drawImage(r.topLeft(), fbm, r);
 }
 
 void TclockPage::Paint()
 {
     if (fbm.size() != size()) {
         if (width() <= 0 || height() <= 0) return;
+        fancy->forgetCanvas();
+        fdialLaid = false;
+        fbm = QImage();
         fbm = QImage(size(), QImage::Format_RGB32);
         fbm.fill(colourOf(sunBase ? sunBase->backcolour : clBlack));
-        lastMin = -1;
+        lastMin = kNoMinute;
     }
+    const bool withList = sunBase && sunBase->locationsOnClock;
+    const bool drawListNow = listDue();
+    if (fdialLaid && !drawListNow) return;
     try {
-        const bool withList = sunBase && sunBase->locationsOnClock;
         const int w = fancy->width();
         const QPoint o = clockOrigin(width(), height(), w, wideformat, withList);
         QPainter p(&fbm);
-        fancy->Draw(&p, o.x(), o.y());
-        if (fancy->minute != lastMin && withList) {
+        if (!fdialLaid) {
+            fancy->Draw(&p, o.x(), o.y());
+            fdialLaid = true;
+        }
+        if (drawListNow) {
             drawList(p, o.x(), o.y() + w + 2);
-            lastMin = fancy->minute;
+            lastMin = listMinute();
+            // A long name may run into the clock's square: the next paint lays the clock over it.
+            fdialLaid = false;
         }
     } catch (const std::exception& e) {
         // drawing fails only for want of memory; the next minute tries again

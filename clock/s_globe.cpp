@@ -22,6 +22,7 @@
 #include <QPolygon>
 #include <QPolygonF>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <exception>
 
@@ -69,7 +70,7 @@ void TglobeDial::redraw()
     try {
         for (int s = 0; s <= 16; ++s)
             doStep(width(), height(), s);
-        fshown = bm;
+        fshown = picture();
     } catch (const std::exception& e) {
         // Only allocation fails here; the half-built picture is dropped and the last one stays.
         qCInfo(lcClock) << "globe dial redraw failed:" << e.what();
@@ -96,6 +97,7 @@ void TglobeDial::doStep(QPainter* canvas, int x, int y, int width, int height, i
 {
     if (step != 17 || !canvas || width <= 0 || height <= 0 || bm.isNull())
         return;
+    layRim();
     // The circle inside the box as 91 points, one every 4 degrees.
     const double cx = x + width / 2.0, cy = y + height / 2.0, radius = width / 2.0;
     QPolygonF ring;
@@ -112,6 +114,12 @@ void TglobeDial::doStep(QPainter* canvas, int x, int y, int width, int height, i
     canvas->restore();
 }
 
+const QImage& TglobeDial::picture()
+{
+    layRim();
+    return bm;
+}
+
 QString TglobeDial::phaseText(double phase, bool waxing)
 {
     if (phase < 3 && waxing)
@@ -126,7 +134,15 @@ QString TglobeDial::phaseText(double phase, bool waxing)
 
 void TglobeDial::drawGlobe(int width, int height)
 {
-    bm = newBitmap(2 * width, 2 * height, 32);
+    // Rim steps noted for the old picture go with it. The old picture's memory is taken over
+    // when nothing shares it (every pixel is filled below); else it is let go before the new
+    // one is made, so two pictures are never held at once.
+    frim.clear();
+    const QSize size(2 * std::max(0, width), 2 * std::max(0, height));
+    if (bm.size() != size || bm.format() != QImage::Format_RGB32 || !bm.isDetached()) {
+        bm = QImage();
+        bm = newBitmap(size.width(), size.height(), 32);
+    }
     r = 0.9 * width * fit;
     if (bm.isNull())
         return;
@@ -182,28 +198,115 @@ void TglobeDial::drapeTexture(i_LL::Tortho& ortho)
 // ---- steps 1..15: the rim brightening ----
 
 // Everything outside a circle that shrinks with the step is tinted a little toward white, so the
-// band next to the globe's rim is whitened most and the centre not at all.
+// band next to the globe's rim is whitened most and the centre not at all. A step only notes its
+// circle: the tints of the steps noted are laid together by layRim.
 void TglobeDial::brightenRim(int step)
 {
-    const int c = roundEven((0.7 - 0.02 * step) * 0.45 * fit * bm.width());
+    frim.push_back(roundEven((0.7 - 0.02 * step) * 0.45 * fit * bm.width()));
+}
+
+namespace {
+
+constexpr double kRimPercent = 3;   // each step's tint toward white
+
+// The pixels of row y whose centres lie inside the circle of radius c about (mx, my): x1..x2,
+// none when x1 > x2.
+void rowInside(int y, int c, int mx, int my, int width, int& x1, int& x2)
+{
+    x1 = 0;
+    x2 = -1;
+    if (y < my - c || y >= my + c)
+        return;
+    const double dy = y + 0.5 - my, half = std::sqrt(std::max(0.0, double(c) * c - dy * dy));
+    x1 = std::max(0, int(std::ceil(mx - half - 0.5)));
+    x2 = std::min(width - 1, int(std::floor(mx + half - 0.5)));
+}
+
+// The masked tint of one step, as the blender does it: everything outside circle c tinted.
+void tintOutside(QImage& bm, int c)
+{
     const int mx = bm.width() / 2, my = bm.height() / 2;
     QImage mask = newMono(bm.width(), bm.height(), false);   // black: tinted
-    // Row by row, the pixels whose centres lie inside the circle stay as they are.
     for (int y = std::max(0, my - c); y < std::min(mask.height(), my + c); ++y) {
-        const double dy = y + 0.5 - my, half = std::sqrt(std::max(0.0, double(c) * c - dy * dy));
-        const int x1 = std::max(0, int(std::ceil(mx - half - 0.5)));
-        const int x2 = std::min(mask.width() - 1, int(std::floor(mx + half - 0.5)));
+        int x1, x2;
+        rowInside(y, c, mx, my, mask.width(), x1, x2);
         uchar* row = mask.scanLine(y);
         for (int x = x1; x <= x2; ++x)
             setMonoBit(row, x, true);
     }
-    sunBase->b->Tint(bm, bm.rect(), clWhite, 3, &mask, false);
+    sunBase->b->Tint(bm, bm.rect(), clWhite, kRimPercent, &mask, false);
+}
+
+} // namespace
+
+// The steps noted, in one pass: a pixel outside n of the circles takes the step's tint n times.
+// The tint of each byte value is the blender's own, read off a row of all 256 values; on a
+// 32-bit picture every pixel comes out opaque, as from the blender.
+void TglobeDial::layRim()
+{
+    if (frim.empty())
+        return;
+    std::vector<int> radii;
+    radii.swap(frim);
+    if (bm.isNull() || !sunBase || !sunBase->b)
+        return;
+    if (bm.format() != QImage::Format_RGB32) {
+        for (int c : radii)
+            tintOutside(bm, c);
+        return;
+    }
+    const int steps = int(radii.size());
+    // tint[n][channel][value]: the value after n tints
+    QImage ramp(256, 1, QImage::Format_RGB32);
+    quint32* rampRow = reinterpret_cast<quint32*>(ramp.scanLine(0));
+    for (quint32 v = 0; v < 256; ++v)
+        rampRow[v] = 0xFF000000u | v << 16 | v << 8 | v;
+    QImage all = newMono(256, 1, false);
+    sunBase->b->Tint(ramp, ramp.rect(), clWhite, kRimPercent, &all, false);
+    const quint32* tinted = reinterpret_cast<const quint32*>(ramp.constScanLine(0));
+    std::vector<std::array<std::array<uchar, 256>, 3>> tint(size_t(steps) + 1);
+    for (int v = 0; v < 256; ++v)
+        for (int ch = 0; ch < 3; ++ch)
+            tint[0][ch][v] = uchar(v);
+    for (int n = 1; n <= steps; ++n)
+        for (int ch = 0; ch < 3; ++ch)
+            for (int v = 0; v < 256; ++v)
+                tint[n][ch][v] = uchar(tinted[tint[n - 1][ch][v]] >> (8 * ch));
+
+    const int w = bm.width(), h = bm.height(), mx = w / 2, my = h / 2;
+    std::vector<int> inside(size_t(w) + 1);
+    for (int y = 0; y < h; ++y) {
+        std::fill(inside.begin(), inside.end(), 0);
+        for (int c : radii) {
+            int x1, x2;
+            rowInside(y, c, mx, my, w, x1, x2);
+            if (x1 <= x2) {
+                ++inside[size_t(x1)];
+                --inside[size_t(x2) + 1];
+            }
+        }
+        quint32* row = reinterpret_cast<quint32*>(bm.scanLine(y));
+        int in = 0;
+        for (int x = 0; x < w; ++x) {
+            in += inside[size_t(x)];
+            const int n = steps - in;
+            const quint32 v = row[x];
+            if (n == 0) {
+                row[x] = v | 0xFF000000u;
+                continue;
+            }
+            const auto& t = tint[size_t(n)];
+            row[x] = 0xFF000000u | quint32(t[0][v & 0xFF]) | quint32(t[1][(v >> 8) & 0xFF]) << 8 |
+                     quint32(t[2][(v >> 16) & 0xFF]) << 16;
+        }
+    }
 }
 
 // ---- step 16: the dial and the sky ----
 
 void TglobeDial::drawDial(int width)
 {
+    layRim();
     r = 0.9 * width * fit;
     fcx = bm.width() / 2;
     fcy = bm.height() / 2;

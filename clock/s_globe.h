@@ -33,7 +33,8 @@ public:
     void doStep(int width, int height, int step);
     // The final copy (step 17), clipped to the circle inside the box.
     void doStep(QPainter* canvas, int x, int y, int width, int height, int step);
-    const QImage& picture() const { return bm; }
+    // The picture as the steps so far made it (rim steps waiting are laid first).
+    const QImage& picture();
 
     // One text the last dial step wrote: what it reads, the bearing it is centred on (degrees)
     // and the radius of the circle it follows (picture pixels).
@@ -77,8 +78,10 @@ private:
     // Step 0.
     void drawGlobe(int width, int height);
     void drapeTexture(i_LL::Tortho& ortho);
-    // Steps 1..15.
+    // Steps 1..15: each is noted, and the steps noted are laid in one pass over the picture
+    // before it is next drawn on or read (layRim).
     void brightenRim(int step);
+    void layRim();
     // Step 16 and its parts.
     void drawDial(int width);
     void drawRings(QPainter& p);
@@ -98,6 +101,7 @@ private:
 
     QImage bm;
     QImage fshown;                         // the last complete picture: what paintEvent shows
+    std::vector<int> frim;                 // radii of the rim steps noted and not yet laid
     double r = 0;
     double offsetlong = 0;
     double meccax = 0, meccay = 0;

@@ -41,6 +41,13 @@ constexpr double kSkyRadius = 1000;
 constexpr double kEyeBack = 400;     // the eye stands this far behind the sphere's centre
 constexpr double kEyeHeight = 100;
 
+// Whether the ground and the rose are kept for a picture of this format: 32-bit pixels only.
+bool keeps32(const QImage& canvas)
+{
+    const QImage::Format f = canvas.format();
+    return f == QImage::Format_RGB32 || f == QImage::Format_ARGB32 || f == QImage::Format_ARGB32_Premultiplied;
+}
+
 // One corner of the sky-cell grid: its pixel when visible.
 struct Corner {
     bool visible = false;
@@ -162,8 +169,6 @@ void Tsky::Draw(QImage& canvas, int awidth, int aheight)
     if (canvas.width() != width || canvas.height() != height || canvas.depth() < 24)
         canvas = newBitmap(width, height, 32);
     if (width == 0 || height == 0) return;
-    if (monobm.size() != canvas.size() || monobm.format() != canvas.format())
-        monobm = QImage(width, height, canvas.format());
     if (dateMan) {
         // One instant read once, the offset in whole seconds: two clock reads a few microseconds
         // apart would move the analemmas by a pixel now and then from one picture to the next.
@@ -373,17 +378,57 @@ void Tsky::drawGround(QImage& canvas, double fanStep)
     const TColor centre = Tos::FadeColour(0x008000, clWhite, light / 2);
     const TColor grey = Tos::FadeColour(clBlack, clWhite, light);
     const TColor rim = Tos::FadeColour(centre, grey, 90);
+    std::vector<TfanTriangle> fan;
+    QRect box;
     {
         double x0, y0;
         visibleGround(xc / 2, yc / 2, 0, x0, y0);   // taken whether it counts as visible or not
-        QPainter p(&canvas);
-        p.setPen(Qt::NoPen);
         if (fanStep > 0)
             for (int k = 0; k <= roundEven(360 / fanStep) - 1; ++k) {
                 int x1, y1, x2, y2;
-                if (project(k * fanStep, 0, x1, y1) && project(k * fanStep + fanStep, 0, x2, y2))
-                    grad->GradientTriangle(p, roundEven(x0), roundEven(y0), centre, x1, y1, rim, x2, y2, rim);
+                if (project(k * fanStep, 0, x1, y1) && project(k * fanStep + fanStep, 0, x2, y2)) {
+                    const TfanTriangle t{roundEven(x0), roundEven(y0), x1, y1, x2, y2, centre, rim};
+                    fan.push_back(t);
+                    box |= QRect(QPoint(std::min({t.x0, t.x1, t.x2}), std::min({t.y0, t.y1, t.y2})),
+                                 QPoint(std::max({t.x0, t.x1, t.x2}), std::max({t.y0, t.y1, t.y2})));
+                }
             }
+    }
+    box &= canvas.rect();
+    if (!keeps32(canvas)) {
+        QPainter p(&canvas);
+        p.setPen(Qt::NoPen);
+        for (const TfanTriangle& t : fan)
+            grad->GradientTriangle(p, t.x0, t.y0, t.centre, t.x1, t.y1, t.rim, t.x2, t.y2, t.rim);
+        ffan.clear();
+        fgroundLayer = QImage();
+    } else if (fan != ffan || box != ffanBox || canvas.format() != ffanFormat) {
+        // The fan drawn over transparency on its box alone: the shading of a triangle moved by
+        // whole pixels is the same, and what it leaves transparent it did not draw.
+        ffan = fan;
+        ffanBox = box;
+        ffanFormat = canvas.format();
+        fgroundLayer = QImage();
+        if (!box.isEmpty()) {
+            fgroundLayer = QImage(box.size(), QImage::Format_ARGB32_Premultiplied);
+            fgroundLayer.fill(Qt::transparent);
+            QPainter p(&fgroundLayer);
+            p.setPen(Qt::NoPen);
+            const int dx = box.left(), dy = box.top();
+            for (const TfanTriangle& t : fan)
+                grad->GradientTriangle(p, t.x0 - dx, t.y0 - dy, t.centre, t.x1 - dx, t.y1 - dy, t.rim, t.x2 - dx,
+                                       t.y2 - dy, t.rim);
+        }
+    }
+    if (keeps32(canvas) && !fgroundLayer.isNull()) {
+        // the fan's pixels are opaque; over the picture they are the pixels written
+        const int w = fgroundLayer.width(), h = fgroundLayer.height();
+        for (int y = 0; y < h; ++y) {
+            const QRgb* from = reinterpret_cast<const QRgb*>(fgroundLayer.constScanLine(y));
+            QRgb* to = reinterpret_cast<QRgb*>(canvas.scanLine(ffanBox.top() + y)) + ffanBox.left();
+            for (int x = 0; x < w; ++x)
+                if (qAlpha(from[x]) == 255) to[x] = from[x];
+        }
     }
     drawRose(canvas);
 }
@@ -396,30 +441,31 @@ void Tsky::drawRose(QImage& canvas)
     // The cells in view and the box they cover (two pixels more each way, for the warp's
     // widening of the top and left edges). Outside the box the rose is white, and white ANDed
     // with the picture and blended over it leaves the picture as it was, so only the box is worked.
-    struct Cell {
-        int i, j;
-        double x1, y1, x2, y2, x3, y3, x4, y4;
-    };
-    std::vector<Cell> cells;
+    std::vector<TroseCell> cells;
     cells.reserve(900);
     double left = 1e300, top = 1e300, right = -1e300, bottom = -1e300;
     for (int i = -15; i <= 14; ++i)
         for (int j = -15; j <= 14; ++j) {
             const double gx0 = 20.0 * i, gx1 = gx0 + 20, gy0 = 20.0 * j, gy1 = gy0 + 20;
-            Cell c{i, j, 0, 0, 0, 0, 0, 0, 0, 0};
-            if (!visibleGround(gx0, gy0, 0, c.x1, c.y1) || !visibleGround(gx0, gy1, 0, c.x2, c.y2) ||
-                !visibleGround(gx1, gy1, 0, c.x3, c.y3) || !visibleGround(gx1, gy0, 0, c.x4, c.y4))
+            double x1, y1, x2, y2, x3, y3, x4, y4;
+            if (!visibleGround(gx0, gy0, 0, x1, y1) || !visibleGround(gx0, gy1, 0, x2, y2) ||
+                !visibleGround(gx1, gy1, 0, x3, y3) || !visibleGround(gx1, gy0, 0, x4, y4))
                 continue;
-            if (!trig->TriangleInBox(roundEven(c.x1), roundEven(c.y1), roundEven(c.x3), roundEven(c.y3),
-                                     roundEven(c.x2), roundEven(c.y2), viewbox) &&
-                !trig->TriangleInBox(roundEven(c.x1), roundEven(c.y1), roundEven(c.x3), roundEven(c.y3),
-                                     roundEven(c.x4), roundEven(c.y4), viewbox))
+            if (!trig->TriangleInBox(roundEven(x1), roundEven(y1), roundEven(x3), roundEven(y3), roundEven(x2),
+                                     roundEven(y2), viewbox) &&
+                !trig->TriangleInBox(roundEven(x1), roundEven(y1), roundEven(x3), roundEven(y3), roundEven(x4),
+                                     roundEven(y4), viewbox))
                 continue;
-            left = std::min({left, c.x1, c.x2, c.x3, c.x4});
-            right = std::max({right, c.x1, c.x2, c.x3, c.x4});
-            top = std::min({top, c.y1, c.y2, c.y3, c.y4});
-            bottom = std::max({bottom, c.y1, c.y2, c.y3, c.y4});
-            cells.push_back(c);
+            left = std::min({left, x1, x2, x3, x4});
+            right = std::max({right, x1, x2, x3, x4});
+            top = std::min({top, y1, y2, y3, y4});
+            bottom = std::max({bottom, y1, y2, y3, y4});
+            // the corners as the warp takes them: rounded to whole pixels
+            const double sx0 = (i + 15) * s, sx1 = (i + 16) * s;
+            const double sy0 = H - (j + 15) * s, sy1 = H - (j + 16) * s;
+            cells.push_back({{roundEven(sx0), roundEven(sy0), roundEven(sx1), roundEven(sy1), 0, 0},
+                             {roundEven(x1), roundEven(y1), roundEven(x2), roundEven(y2), roundEven(x3), roundEven(y3),
+                              roundEven(x4), roundEven(y4), 0, 0, 0, 0}});
         }
     if (cells.empty()) return;
     const QRect box = QRect(QPoint(int(std::max(-1.0, std::floor(left)) - 2), int(std::max(-1.0, std::floor(top)) - 2)),
@@ -427,19 +473,75 @@ void Tsky::drawRose(QImage& canvas)
                                    int(std::min(double(height), std::ceil(bottom)) + 2))) &
                       viewbox;
     if (box.isEmpty()) return;
-    {
-        QPainter p(&monobm);
-        p.fillRect(box, Qt::white);
-        for (const Cell& c : cells) {
-            const double sx0 = (c.i + 15) * s, sx1 = (c.i + 16) * s;
-            const double sy0 = H - (c.j + 15) * s, sy1 = H - (c.j + 16) * s;
-            stretch->triD(northBM, p, sx0, sy0, sx0, sy1, sx1, sy1, c.x1, c.y1, c.x2, c.y2, c.x3, c.y3);
-            stretch->triD(northBM, p, sx0, sy0, sx1, sy1, sx1, sy0, c.x1, c.y1, c.x3, c.y3, c.x4, c.y4);
+    if (!keeps32(canvas) || cells != frose || box != froseBox || northBM.cacheKey() != froseSource ||
+        canvas.format() != froseFormat) {
+        // The warp on a scratch of the picture's size, as the cells' corners lie; only its box is
+        // kept, as one bit.
+        frose = cells;
+        froseBox = box;
+        froseSource = northBM.cacheKey();
+        froseFormat = canvas.format();
+        froseMask = QImage();
+        QImage warped(width, height, canvas.format());
+        {
+            QPainter p(&warped);
+            p.fillRect(box, Qt::white);
+            for (const TroseCell& c : cells) {
+                const int sx0 = c.s[0], sy0 = c.s[1], sx1 = c.s[2], sy1 = c.s[3];
+                const int* t = c.t;
+                stretch->tri(northBM, p, sx0, sy0, sx0, sy1, sx1, sy1, t[0], t[1], t[2], t[3], t[4], t[5]);
+                stretch->tri(northBM, p, sx0, sy0, sx1, sy1, sx1, sy0, t[0], t[1], t[4], t[5], t[6], t[7]);
+            }
         }
-        p.setCompositionMode(QPainter::RasterOp_SourceAndDestination);
-        p.drawImage(box.topLeft(), canvas, box);
+        if (!keeps32(canvas)) {
+            frose.clear();
+            layRose(canvas, warped.copy(box), box);
+            return;
+        }
+        froseMask = newMono(box.width(), box.height(), true);
+        const QRgb white = QColor(Qt::white).rgb(), black = QColor(Qt::black).rgb();
+        for (int y = 0; y < box.height(); ++y) {
+            const QRgb* from = reinterpret_cast<const QRgb*>(warped.constScanLine(box.top() + y)) + box.left();
+            uchar* to = froseMask.scanLine(y);
+            for (int x = 0; x < box.width(); ++x) {
+                if (from[x] == white) continue;
+                if (from[x] != black) {
+                    // not a one-bit picture after all: nothing is kept, the warp is drawn each time
+                    qCWarning(lcClock) << "the rose's warp gave a colour of its own:" << Qt::hex << from[x];
+                    froseMask = QImage();
+                    frose.clear();
+                    y = box.height();
+                    break;
+                }
+                setMonoBit(to, x, false);
+            }
+        }
+        if (froseMask.isNull()) {
+            layRose(canvas, warped.copy(box), box);
+            return;
+        }
     }
-    blend->PercentBlend(canvas, monobm, box, (100 - light) / 100 * 60 + 10);
+    QImage rose(box.size(), canvas.format());
+    const QRgb white = QColor(Qt::white).rgb(), black = QColor(Qt::black).rgb();
+    const int w = box.width(), h = box.height();
+    for (int y = 0; y < h; ++y) {
+        const uchar* from = froseMask.constScanLine(y);
+        QRgb* to = reinterpret_cast<QRgb*>(rose.scanLine(y));
+        for (int x = 0; x < w; ++x) to[x] = monoBit(from, x) ? white : black;
+    }
+    layRose(canvas, rose, box);
+}
+
+// The warped rose (white where there is none) ANDed with the picture and blended over it.
+void Tsky::layRose(QImage& canvas, QImage rose, const QRect& box)
+{
+    {
+        QPainter p(&rose);
+        p.setCompositionMode(QPainter::RasterOp_SourceAndDestination);
+        p.drawImage(QPoint(0, 0), canvas, box);
+    }
+    blend->PercentBlend(canvas, box.left(), box.top(), box.width(), box.height(), rose, 0, 0, box.width(),
+                        box.height(), (100 - light) / 100 * 60 + 10);
 }
 
 void Tsky::buildNorthBM()

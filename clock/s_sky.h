@@ -66,7 +66,6 @@ public:
     double eleUp = 4, eleDown = -4; // sun elevations of full daylight and of full night
     QImage starsbm;                 // the star field; loaded at first need
     QImage northBM;                 // the compass rose laid on the ground (one bit)
-    QImage monobm;                  // scratch of the picture's size for the rose
     QImage dayBm;                   // scratch for the twilight blend
     std::unique_ptr<Tstretch> stretch;
     std::unique_ptr<Tgradient> grad;
@@ -95,6 +94,28 @@ private:
     void drawGrid(QPainter& canvas, double step);
     void drawGround(QImage& canvas, double fanStep);
     void drawRose(QImage& canvas);
+    void layRose(QImage& canvas, QImage rose, const QRect& box);
+    // The ground's fan and the rose's warp depend only on the view, the picture's size and the
+    // ground's colours, not on the moment: each is kept with the very inputs it was drawn from
+    // and drawn again only when they differ.
+    struct TfanTriangle {
+        int x0, y0, x1, y1, x2, y2;
+        TColor centre, rim;
+        bool operator==(const TfanTriangle&) const = default;
+    };
+    struct TroseCell {
+        int s[6], t[12];            // source corners of both triangles, then their target corners
+        bool operator==(const TroseCell&) const = default;
+    };
+    std::vector<TfanTriangle> ffan;
+    QRect ffanBox;                  // the fan's pixels: fgroundLayer's place on the picture
+    QImage fgroundLayer;            // the fan over transparency
+    QImage::Format ffanFormat = QImage::Format_Invalid;
+    std::vector<TroseCell> frose;
+    QRect froseBox;
+    qint64 froseSource = 0;         // northBM's cache key
+    QImage froseMask;               // the warped rose in froseBox, one bit (white: no rose)
+    QImage::Format froseFormat = QImage::Format_Invalid;
     void buildNorthBM();
     void drawCaption(QImage& canvas);
     void drawCredit(QImage& canvas);

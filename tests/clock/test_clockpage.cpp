@@ -7,9 +7,11 @@
 #include "s_locations.h"
 #include "test_page_support.h"
 #include <QApplication>
+#include <QDateTime>
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <memory>
 
 using namespace clocktest;
@@ -69,6 +71,12 @@ protected:
     {
         page->repaint();
         return TclockPageAccess::canvas(*page);
+    }
+    // What the window shows: its backing store, as the paints so far left it.
+    static QImage shown(QWidget& window)
+    {
+        QCoreApplication::processEvents();
+        return window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
     }
     // Pixels of a region that differ from the page's background.
     int inked(const QImage& img, const QRect& r) const
@@ -242,6 +250,78 @@ TEST_F(ClockPage, ASecondIsShownOnce)
     page->doMoment(nullptr);
     EXPECT_EQ(clock->second, 1);
     EXPECT_EQ(clock->cnt, steps + 1);
+}
+
+// The page as it lives, second by second (through the globe's renewal and a new minute), at a
+// new hour and day, and after a resize, shows what a page opened afresh at that moment shows:
+// the window repaints only what changed, and nothing of the clock, its globe, the list or the
+// captions is left stale. The dial itself is the clock's own halved picture (a fresh clock's
+// globe is of another moment). In the first second of a minute the list is drawn after the
+// clock and a long text may reach into its square, so the checks fall on later seconds.
+TEST_F(ClockPage, TheLivePageShowsWhatAFreshPageShows)
+{
+    struct Case {
+        bool list, wide;
+        QSize size, resized;
+        const char* why;
+    } cases[] = {
+        {true, true, {1920, 1080}, {1600, 1000}, "wide, with the list"},
+        {false, true, {1280, 720}, {1000, 700}, "without the list"},
+        {true, false, {1024, 768}, {1024, 700}, "narrow, with the list"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        state({"Tokyo=JPN", "Delhi=IND", "Lima=PER"});
+        s->locationsOnClock = c.list;
+        auto moment = [&](const QDateTime& t) {
+            s->setGmt(at(t.date().year(), t.date().month(), t.date().day(), t.time().hour(), t.time().minute(),
+                         t.time().second()));
+            if (!page) return;
+            page->doMoment(nullptr);
+            QCoreApplication::processEvents();   // the paint comes before the next second
+        };
+        const QDateTime start(QDate(2024, 6, 12), QTime(8, 58, 35), Qt::UTC);
+        moment(start);
+        open(c.size.width(), c.size.height(), c.wide);
+        auto check = [&](const char* when, bool withFresh) {
+            SCOPED_TRACE(when);
+            const QImage live = shown(*host);
+            const int w = page->fancy->width();
+            const QRect dial(clockPageLayout(page->width(), page->height(), c.wide, c.list, 0).clock, QSize(w, w));
+            ASSERT_EQ(live.copy(dial), page->fancy->halfPicture());
+            if (!withFresh) return;
+            QWidget freshHost;
+            freshHost.resize(page->size());
+            TclockPage fresh(&freshHost);
+            TclockPageAccess::setWide(fresh, c.wide);
+            fresh.locations = s->locations();
+            fresh.fancy->setImage(&mini);
+            fresh.setGeometry(page->rect());
+            freshHost.show();
+            shown(freshHost);
+            fresh.repaint();   // past the list's first paint
+            QImage expected = shown(freshHost);
+            QPainter(&expected).drawImage(dial.topLeft(), page->fancy->halfPicture());
+            EXPECT_EQ(live, expected);
+        };
+        // seconds one by one: the globe is renewed on one of them, the minute turns at the 25th
+        for (int k = 1; k <= 27; ++k) {
+            moment(start.addSecs(k));
+            if (k != 25) check(qPrintable(QString("second %1").arg(k)), k == 20 || k == 27);
+        }
+        moment(QDateTime(QDate(2024, 6, 12), QTime(9, 0, 0), Qt::UTC));   // a new hour of home's time
+        moment(QDateTime(QDate(2024, 6, 12), QTime(9, 0, 1), Qt::UTC));
+        check("a new hour", true);
+        moment(QDateTime(QDate(2024, 6, 12), QTime(23, 0, 0), Qt::UTC));   // midnight in London: a new day
+        moment(QDateTime(QDate(2024, 6, 12), QTime(23, 0, 1), Qt::UTC));
+        check("a new day", true);
+        host->resize(c.resized);
+        page->setGeometry(QRect(QPoint(0, 0), c.resized));
+        moment(QDateTime(QDate(2024, 6, 12), QTime(23, 0, 2), Qt::UTC));
+        check("resized", true);
+        page.reset();
+        host.reset();
+    }
 }
 
 TEST_F(ClockPage, ClicksInWallModeCloseOrShowSetUp)

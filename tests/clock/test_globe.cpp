@@ -1,11 +1,13 @@
 // The globe dial: the texture facing the sun, the rim brightening and the dial's geometry, the
 // labels of the sun, the moon and the Qiblah, and the final round copy.
 #include "i_Geom.h"
+#include "i_blend.h"
 #include "s_globe.h"
 #include "test_base_support.h"
 #include <QPainter>
 #include <QRegularExpression>
 #include <cmath>
+#include <vector>
 
 using namespace clocktest;
 
@@ -288,6 +290,52 @@ TEST_F(GlobeTest, HundredPixelControlGeometry)
     EXPECT_NE(pixelColour(g.picture(), 191, 100), g.lineColour);
     EXPECT_EQ(pixelColour(g.picture(), 178, 100), g.lineColour);
     EXPECT_NE(pixelColour(g.picture(), 177, 100), g.lineColour);
+}
+
+// The rim steps, laid together when the picture is next used, leave it as the blender's masked
+// tint toward white does step by step: everything whose pixel centre lies outside the step's
+// circle tinted 3 percent. For the control, the year clock's full width, some of the steps, a
+// step twice, and steps after the dial.
+TEST_F(GlobeTest, RimStepsLeaveThePictureAsTheTintsOneByOne)
+{
+    at(10, 48, 2024, 3, 20, 9, 0);
+    const QImage tex = texture();
+    auto tintOutside = [](QImage& bm, int c) {
+        const double mx = bm.width() / 2, my = bm.height() / 2;
+        QImage mask = newMono(bm.width(), bm.height(), false);
+        for (int y = 0; y < bm.height(); ++y)
+            for (int x = 0; x < bm.width(); ++x) {
+                const double dx = x + 0.5 - mx, dy = y + 0.5 - my;
+                if (dx * dx + dy * dy <= double(c) * c)
+                    setMonoBit(mask.scanLine(y), x, true);
+            }
+        sunBase->b->Tint(bm, bm.rect(), clWhite, 3, &mask, false);
+    };
+    struct Case {
+        int size;
+        double fit;
+        std::vector<int> before, steps;   // steps before the copy is taken, then the steps tested
+        const char* why;
+    } cases[] = {
+        {100, 1.0, {0}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}, "all steps"},
+        {179, TglobeDial::controlFit, {0}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}, "the control"},
+        {486, 1.0, {0}, {1, 2, 3, 4, 5, 6, 7}, "the year clock, half the steps"},
+        {64, 1.0, {0}, {3, 3, 15, 1}, "a step twice, out of order"},
+        {80, 1.0, {0, 1, 2, 16}, {4, 5}, "steps after the dial"},
+    };
+    for (const Case& c : cases) {
+        TglobeDial g;
+        g.mini = &tex;
+        g.fit = c.fit;
+        for (int s : c.before)
+            g.doStep(c.size, c.size, s);
+        QImage expected = g.picture().copy();
+        for (int s : c.steps) {
+            tintOutside(expected, roundEven((0.7 - 0.02 * s) * 0.45 * c.fit * expected.width()));
+            g.doStep(c.size, c.size, s);
+        }
+        EXPECT_EQ(g.picture(), expected) << c.why;
+    }
 }
 
 TEST_F(GlobeTest, NothingToDrawIsNoFailure)

@@ -318,3 +318,53 @@ TEST(SkyCaption, CreditNamesTheStarDataAsTheReadmeCreditsIt)
         EXPECT_TRUE(line.contains(QLatin1String(name))) << name;
     }
 }
+
+// A sky that has drawn before (its ground and rose kept) draws after a change of view, size,
+// moment (day, twilight, night), rose or picture format just what a sky drawing for the first
+// time draws: nothing kept is stale.
+TEST_F(SkyTest, AfterAChangeThePictureIsTheFreshOne)
+{
+    TsunBase* s = state(2024, 6, 21, 12, 0);
+    s->nightBackgroundIntensity = 60;
+    struct Step {
+        double bearing, elevation;
+        QSize size;
+        int hour, minute;
+        bool blankRose;
+        const char* why;
+    } steps[] = {
+        {0, 40, {480, 270}, 12, 0, false, "first"},
+        {0, 40, {480, 270}, 12, 1, false, "a minute on, same view"},
+        {135, 40, {480, 270}, 12, 1, false, "another bearing"},
+        {135, 20, {480, 270}, 12, 1, false, "another elevation"},
+        {135, 20, {400, 300}, 12, 1, false, "another size"},
+        {135, 20, {400, 300}, 20, 50, false, "twilight"},
+        {135, 20, {400, 300}, 23, 30, false, "night"},
+        {135, 20, {400, 300}, 23, 30, true, "a blank rose"},
+    };
+    Tsky live;
+    for (const Step& st : steps) {
+        s->setGmt(ClockTest::at(2024, 6, 21, st.hour, st.minute, 3));
+        s->sun->sun();
+        if (st.blankRose) live.northBM.fill(1);
+        live.setView(st.bearing, st.elevation);
+        QImage got;
+        live.Draw(got, st.size.width(), st.size.height());
+        Tsky fresh;
+        if (st.blankRose) fresh.northBM.fill(1);
+        fresh.setView(st.bearing, st.elevation);
+        QImage expected;
+        fresh.Draw(expected, st.size.width(), st.size.height());
+        EXPECT_EQ(got, expected) << st.why;
+    }
+    // a canvas of another format: the ground drawn for 32 bits is not laid on 24
+    QImage deep;
+    live.Draw(deep, 400, 300);
+    QImage shallow(400, 300, QImage::Format_RGB888), freshShallow(400, 300, QImage::Format_RGB888);
+    live.Draw(shallow, 400, 300);
+    Tsky fresh;
+    fresh.northBM.fill(1);
+    fresh.setView(135, 20);
+    fresh.Draw(freshShallow, 400, 300);
+    EXPECT_EQ(shallow, freshShallow);
+}
