@@ -1,6 +1,7 @@
-// The day/night map at 1920 x 960: the three stages (stage 3 with the masks shifted anew, as in a
-// new minute), a new day mask (not in the cache), and the zone hit bitmap, beside the reference
-// blend. Runs on a copy of the generated data (build/data) when it is there, else on a
+// The day/night map at 1920 x 960: the three stages (stage 1 reading the month's day image and
+// stage 3 the night image, which are not held between minutes; stage 3 with the masks shifted
+// anew, as in a new minute), a new day mask (not in the cache), and the zone hit bitmap, beside
+// the reference blend. Runs on a copy of the generated data (build/data) when it is there, else on a
 // made-up map database of the same size.
 #include "bitmap.h"
 #include "bmpcodec.h"

@@ -1,8 +1,10 @@
 // The world map page laid out as the running program lays it out on a 1920 x 1080 screen (a wide
 // screen's map band, the page under the tab strip): one second's work in steady state (an
-// ordinary second: the time strip, the clock's hands and the panel) and the page bitmap redrawn
-// at second 0 with the map's stages already prepared. Runs on a copy of the generated data
-// (build/data).
+// ordinary second: the clock state moved on a second, the time strip, the clock's hands and the
+// panel, and the painting they ask for), the page bitmap redrawn at second 0 with the map's
+// stages already prepared, and a whole minute's map (the stages from the month's images, then
+// the page), with the image memory the clock state and the page hold after it. Runs on a copy of
+// the generated data (build/data).
 #include "i_base.h"
 #include "i_date.h"
 #include "s_Map.h"
@@ -15,6 +17,23 @@
 #include "s_Map_panel.h"
 #include <QApplication>
 #include <benchmark/benchmark.h>
+#include <set>
+
+// The images the clock state keeps between minutes.
+struct TsunBaseAccess {
+    static std::vector<const QImage*> held(const TsunBase& s)
+    {
+        std::vector<const QImage*> out = {&s.daybm,    &s.hitbm,     &s.fsunBM,   &s.fmoonBM,  &s.fmono,
+                                          &s.fup,      &s.tzBm,      &s.miniclock, &s.miniface, &s.minimono,
+                                          &s.minimini, &s.fdayBase,  &s.fclouds};
+        for (const QImage& m : s.fminis) out.push_back(&m);
+        return out;
+    }
+};
+
+struct TsunMapAccess {
+    static const QImage& topbm(const TsunMap& m) { return m.topbm; }
+};
 
 namespace {
 
@@ -60,8 +79,22 @@ void BM_MapPageSecond(benchmark::State& state)
                            "the panel is not laid out"))
         return;
     page->initialized = true;
-    dateMan->fsec = 17;
-    for (auto _ : state) page->doSecond(nullptr);
+    // Every iteration is the next second, as the program's tick sets it, so that what changes
+    // from second to second is drawn again; the seconds with a step of the minute's schedule
+    // (the map's stages, the globe, the clouds, the page at 0) are passed over.
+    TDateTime t = dateMan->SysTimeToDateTime(bench::moment());
+    const auto scheduled = [](int sec) { return sec == 0 || sec == 10 || sec == 43 || sec == 45 || sec == 50 || sec == 55; };
+    for (auto _ : state) {
+        SYSTEMTIME st;
+        do {
+            t += 1 / 86400.0;
+            st = dateMan->DateTimeToSysTime(t);
+        } while (scheduled(st.wSecond));
+        dateMan->fsec = st.wSecond;
+        sunBase->setGmt(st);
+        page->doSecond(nullptr);
+        QCoreApplication::processEvents();   // the repaints asked for
+    }
     // the sizes measured, to compare with the running program's
     state.counters["clock_px"] = strip->clock->width();
     state.counters["panel_w"] = strip->splash->width();
@@ -78,6 +111,37 @@ void BM_MapPageRedraw(benchmark::State& state)
     for (auto _ : state) page->Redraw();
 }
 BENCHMARK(BM_MapPageRedraw)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+// A minute's map as the page makes it: the masks moved at second 33, the three stages, the page
+// at second 0. The counters give the image bytes held once it is done (shared pixels once).
+void BM_MapPageMinute(benchmark::State& state)
+{
+    TsunMap* page = mapPage();
+    if (bench::skipWithout(state, page)) return;
+    SYSTEMTIME t = bench::moment();
+    int minute = 0;
+    for (auto _ : state) {
+        minute = (minute + 1) % 60;
+        t.wMinute = std::uint16_t(minute);
+        t.wSecond = 33;
+        sunBase->setGmt(t);
+        sunBase->prepareMap1();
+        sunBase->prepareMap2();
+        sunBase->prepareMap3();
+        page->Redraw();
+    }
+    std::set<const uchar*> seen;
+    double stateBytes = 0, pageBytes = 0;
+    const auto count = [&seen](const QImage& bm, double& bytes) {
+        if (!bm.isNull() && seen.insert(bm.constBits()).second) bytes += double(bm.sizeInBytes());
+    };
+    for (const QImage* bm : TsunBaseAccess::held(*sunBase)) count(*bm, stateBytes);
+    count(TsunMapAccess::topbm(*page), pageBytes);
+    count(page->mini, pageBytes);
+    state.counters["state_MB"] = stateBytes / (1 << 20);
+    state.counters["page_MB"] = pageBytes / (1 << 20);
+}
+BENCHMARK(BM_MapPageMinute)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 } // namespace
 

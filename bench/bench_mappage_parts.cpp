@@ -1,7 +1,7 @@
 // The per-second work of two parts of the map page's bottom strip at the sizes they get on a
 // 1920 x 1080 screen (those bench_mappage reports from the page as the program lays it out): the
-// analogue clock's hands over its cached face (357 px square), and the astronomical panel drawn
-// anew (1204 x 321), with the program's fonts. Runs on a copy of the generated data (build/data)
+// analogue clock's hands over its cached face (357 px square), and the astronomical panel for the
+// next second (1204 x 321), with the program's fonts. Runs on a copy of the generated data (build/data)
 // when it is there (the shipped moon picture), else on an empty map database.
 #include "bench_support.h"
 #include "i_base.h"
@@ -54,15 +54,21 @@ void BM_ClockFace(benchmark::State& state)
 }
 BENCHMARK(BM_ClockFace)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
-// The panel's second: the ten lines with the sun and the moon computed for home; sunrise and the
-// next moon event come from the panel's cache, as in every second but the first of a day.
+// The panel's second: the clock state moved on a second and the ten lines with the sun and the
+// moon computed for home; sunrise and the next moon event come from the panel's cache, as in every
+// second but the first of a day.
 void BM_PanelRedraw(benchmark::State& state)
 {
-    clockState();
+    TsunBase* s = clockState();
     Tsplash panel(nullptr);
     panel.resize(1204, 321);
     panel.show();
-    for (auto _ : state) panel.redraw();
+    TDateTime t = s->GMTdt();
+    for (auto _ : state) {
+        t += 1 / 86400.0;
+        s->setGmt(dateMan->DateTimeToSysTime(t));
+        panel.redraw();
+    }
 }
 BENCHMARK(BM_PanelRedraw)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 

@@ -22,6 +22,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <malloc.h>
 #include <memory>
 
 namespace {
@@ -89,6 +90,15 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "Brivane: %s\n", qPrintable(noDisplay));
         return 1;
     }
+
+    // Map-sized image buffers (several megabytes, made a few times a minute) get mappings of their
+    // own that go back to the system the moment they are freed. Left to glibc, the threshold
+    // rises past them after the first such free, and later ones stay in the heap between minutes.
+    // The heap's top is given back only past twice that (glibc's own pairing when it moves the
+    // threshold): the buffers of a few megabytes made and freed every second would otherwise be
+    // given back and faulted in again each time.
+    mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 8 * 1024 * 1024);
 
     QApplication app(argc, argv);
     QApplication::setApplicationDisplayName(QStringLiteral("Brivane"));

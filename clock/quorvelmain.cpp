@@ -23,6 +23,8 @@
 #include "s_globe.h"
 #include "s_locations.h"
 #include "s_setup.h"
+#include "s_setup_loc.h"
+#include "s_setup_options.h"
 #include "secondclock.h"
 #include "x11foreign.h"
 #include "x11saver.h"
@@ -32,6 +34,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPalette>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QWindow>
 
@@ -273,13 +276,16 @@ void TsunForm::FormCreate()
         map->centreOnHome = sunBase->ini->readIni(QStringLiteral("centre on home"), QStringLiteral("no")) ==
                             QLatin1String("yes");
 
-    // The set-up: its pages read their settings now, and the places page loads the places and
-    // the home. The map database is the fall-back source of its city list.
-    setUp = new TsetUpTabs(this);
+    // The set-up: its pages, the cities and the lists are made when it is first shown. The map
+    // database is the fall-back source of its city list. What the pages would have taken into
+    // the clock state is taken now: the places and the home, and the saver's choices.
+    setUp = new TsetUpTabs(this, TsetUpTabs::Tpages::whenShown);
     setUp->setup->setMap(map);
     setUp->setup->setDb(sunBase->db);
     setUp->setup->onChangeSaver = [this](QObject* sender) { showDisplay(sender); };
     setUp->hide();
+    TsetUpLoc::loadPlaces(map->locations, TsetUpLoc::placesDbFor(sunBase->db));
+    TsetUpSaver::readSettings();
     map->raise();
 
     // The timer starts with the first resize.
@@ -377,7 +383,9 @@ bool TsunForm::resume()
     try {
         updateTime();
         step = QStringLiteral("b");
-        if (map)
+        if (map && !fdrawn)
+            firstDraw();
+        else if (map)
             map->RedrawAll();
         step = QStringLiteral("c");
         Timer1->start();
@@ -388,6 +396,24 @@ bool TsunForm::resume()
         classErrorMessage(this, QStringLiteral("Resume: ") + step);
         return false;
     }
+}
+
+void TsunForm::firstDraw()
+{
+    fdrawn = true;
+    // The page is laid out for the window's size now, not when it shows: its picture is drawn
+    // once, for the final layout. The strips, the clock and the globe draw themselves as they
+    // are first laid out, after this (the globe with the map's copy this draw makes).
+    if (map->testAttribute(Qt::WA_PendingResizeEvent)) {
+        QResizeEvent laidOut(map->size(), QSize());
+        QCoreApplication::sendEvent(map, &laidOut);
+        map->setAttribute(Qt::WA_PendingResizeEvent, false);
+    }
+    map->Redraw();
+    // The globe drawn as it shows counts as the one the first second would draw again.
+    if (map->isVisibleTo(this) && map->bottomStrip && map->bottomStrip->globe &&
+        map->bottomStrip->globe->testAttribute(Qt::WA_PendingResizeEvent))
+        map->initialized = true;
 }
 
 void TsunForm::resizeEvent(QResizeEvent*)
@@ -417,6 +443,7 @@ void TsunForm::FormResize()
         if (MouseHint)
             MouseHint->onKeyDown = [this](QKeyEvent* e) { FormKeyDown(e); };
         step = QStringLiteral("c");
+        const bool resized = width() != w || height() != h;
         w = width();
         h = height();
         step = QStringLiteral("d");
@@ -443,7 +470,8 @@ void TsunForm::FormResize()
             tabs->setGeometry(0, 0, w, h);
         }
         step = QStringLiteral("e");
-        if (!minimised && !resume() && f == map && map->isVisibleTo(this))
+        // A change of state alone (maximised, back from set-up) leaves the page as it is drawn.
+        if (!minimised && !resume() && resized && f == map && map->isVisibleTo(this))
             map->Redraw();
         step = QStringLiteral("f");
         if (minimised)

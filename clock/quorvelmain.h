@@ -135,12 +135,15 @@ private:
     void secondStep(const QDateTime& utc);
     void closeMainForm();
     bool setupVisible() const;
+    // The first picture of the map page, once the window has its size.
+    void firstDraw();
 
     std::unique_ptr<X11ForeignWindow> fhost;   // the saver daemon's window, when embedded: watched
     QWindow* fforeign = nullptr;               // the same, as the parent of ours
     bool fembedded = false;
     bool fclosing = false;
     bool fresizing = false;
+    bool fdrawn = false;   // the map page was drawn for the window's size
 };
 
 extern TsunForm* sunForm;

@@ -173,7 +173,12 @@ TsunMap::TsunMap(QWidget* aowner) : QWidget(aowner)
     hitbox = -1;
     setBand(sunBase && sunBase->isWide);
     locations = sunBase ? sunBase->locations() : nullptr;
-    Redraw();
+    // The page is drawn once its size is known; the globe and the year clock drape the map's
+    // copy from the start.
+    if (sunBase && !sunBase->finished().isNull()) {
+        QPainter p(&mini);
+        Tos::BitmapToBox(&p, sunBase->finished(), mini.rect());
+    }
 }
 
 TsunMap::~TsunMap()
@@ -341,10 +346,13 @@ void TsunMap::drawPage()
     const int W = width(), H = height();
     fplacesDrawn = false;
     if (W <= 0 || H <= 0 || !sunBase) return;
-    if (topbm.size() != QSize(W, H) || topbm.format() != QImage::Format_RGB32)
-        topbm = QImage(W, H, QImage::Format_RGB32);
-    topbm.fill(QColor(toQRgb(fcolour)));
     const int y90 = pageY(W, MaxLat, 90), ybottom = pageY(W, MaxLat, minLat);
+    // Only the rows the paint box shows (and the map's foot, where the credit line sits): in a
+    // wide window the rest of the page is the bottom strip's.
+    const int rows = std::clamp(std::max(ybottom, PaintBox1 ? PaintBox1->height() : H), 1, H);
+    if (topbm.size() != QSize(W, rows) || topbm.format() != QImage::Format_RGB32)
+        topbm = QImage(W, rows, QImage::Format_RGB32);
+    topbm.fill(QColor(toQRgb(fcolour)));
 
     const QImage& finished = sunBase->finished();
     if (finished.isNull() || finished.width() <= 0 || finished.height() <= 0) return;
@@ -354,16 +362,16 @@ void TsunMap::drawPage()
         Tos::BitmapToBox(&p, finished, mini.rect());
     }
 
-    // The mini clocks go on a copy: the clock state's map stays as its stages left it.
+    // The mini clocks go on a copy: the clock state's map stays as its stages left it. The copy
+    // lives for this drawing only, not through the minute.
     const QImage* bm = &finished;
+    QImage mapCopy;
     if (sunBase->ini &&
         sunBase->ini->readIni(QStringLiteral("with mini clocks"), QStringLiteral("no")) == QLatin1String("yes")) {
-        toRgb32(finished, fmapCopy);
-        const int h = sunBase->isWide ? roundEven(double(fmapCopy.width()) / W * (ybottom - y90)) : fmapCopy.height();
-        sunBase->doclocks(fmapCopy, h);
-        bm = &fmapCopy;
-    } else {
-        fmapCopy = QImage();
+        toRgb32(finished, mapCopy);
+        const int h = sunBase->isWide ? roundEven(double(mapCopy.width()) / W * (ybottom - y90)) : mapCopy.height();
+        sunBase->doclocks(mapCopy, h);
+        bm = &mapCopy;
     }
 
     {
@@ -442,9 +450,15 @@ void TsunMap::PaintBox1Paint(QPainter& canvas)
             else if (offsetx > 0)
                 canvas.drawImage(offsetx - W, 0, topbm);
         } else {
-            // resized since the last redraw: the map part stretched to the new width
-            const QImage part = topbm.copy(0, 0, topbm.width(), topbm.width() / 2)
-                                    .scaled(W, W / 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            // resized since the last redraw: the map part stretched to the new width (the page's
+            // colour under the rows the bitmap does not keep)
+            QImage whole(topbm.width(), topbm.width() / 2, QImage::Format_RGB32);
+            whole.fill(QColor(toQRgb(fcolour)));
+            {
+                QPainter p(&whole);
+                p.drawImage(0, 0, topbm);
+            }
+            const QImage part = whole.scaled(W, W / 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
             canvas.drawImage(offsetx, 0, part);
             if (offsetx < 0)
                 canvas.drawImage(offsetx + W, 0, part);

@@ -4,6 +4,7 @@
 // it (analogue clock, time strip, astronomical panel, globe dial, news ticker). It owns the
 // per-second schedule that spreads the map work over the minute.
 #include "types.h"
+#include <QFont>
 #include <QImage>
 #include <QWidget>
 #include <vector>
@@ -75,7 +76,6 @@ private:
     int lastx = 0;
     double flong = 0, flat = 0;
     QImage topbm;
-    QImage fmapCopy;                           // the finished map with the mini clocks, reused each minute
     bool fplacesDrawn = false;                 // the places are on topbm (wide enough)
     double fredrawScale = 0;                   // font magnification the last redraw drew with
 };
@@ -116,8 +116,13 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    const QFont& fontOf(double points);
     QImage bm;
+    QImage fprevious;                          // bm as the last redraw left it
     QImage fshown;                             // bm smoothed down to the strip's size
+    QFont ffont;                               // the last font made, of fface at fpoints
+    QString fface;
+    double fpoints = 0;
 };
 
 // Holds and lays out the clock, the time strip, the panel, the globe dial and the ticker.

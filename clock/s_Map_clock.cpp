@@ -20,6 +20,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -106,8 +107,9 @@ void Tanalogue::setTime(TDateTime t)
     hour = h + m / 60.0;
     min = m + s / 60.0;
     sec = s;
-    // Set-up may have changed home while the clock stood: its captions follow at the next tick.
-    if (!facebm.isNull() && !tooSmall() && captionKey() != fcaptionKey)
+    // Set-up may have changed home, colours or font while the clock stood, or a new day begun:
+    // the face follows at the next tick.
+    if (!facebm.isNull() && !tooSmall() && !(faceKey() == fface))
         redrawface();
     else
         redrawHands();
@@ -120,6 +122,26 @@ QString Tanalogue::captionKey() const
     const bool daylight = dateMan && dateMan->isDaylightSaving(zone);
     return sunBase->homePlace + QLatin1Char('\n') + sunBase->homeTZid() + QLatin1Char('\n') + zone +
            QLatin1Char('\n') + QString::number(sunBase->homeTZdiff()) + (daylight ? QStringLiteral("\nDST") : QString());
+}
+
+Tanalogue::FaceKey Tanalogue::faceKey() const
+{
+    FaceKey k;
+    k.captions = captionKey();
+    k.page = pageColour();
+    k.back = backcolour;
+    k.dial = dialcolour;
+    k.ring = redringcolour;
+    if (sunBase) {
+        k.font = sunBase->backFontcolour();
+        k.moonSource = sunBase->data();
+    }
+    if (os) {
+        k.face = os->fontname();
+        k.dpi = os->fontDPI();
+    }
+    k.day = std::isfinite(ftime) ? int(std::floor(ftime)) : 0;
+    return k;
 }
 
 TColor Tanalogue::pageColour() const
@@ -143,6 +165,8 @@ void Tanalogue::resizeEvent(QResizeEvent*)
 void Tanalogue::redrawface()
 {
     if (tooSmall() || facebm.isNull()) return;
+    fface = faceKey();
+    fhands = QRect();
     try {
         fillBitmap(facebm, pageColour());
         QPainter canvas(&facebm);
@@ -302,7 +326,6 @@ void Tanalogue::drawCaptions(QPainter& canvas)
 {
     fupper.clear();
     flower.clear();
-    fcaptionKey = captionKey();
     if (!os || !fontMan || !sunBase) return;
     canvas.setFont(makeFont(os->fontname(), roundEven(facebm.height() / 30.0)));
     canvas.setPen(qcol(sunBase->backFontcolour()));
@@ -322,8 +345,8 @@ void Tanalogue::drawCaptions(QPainter& canvas)
 }
 
 // One hand in a frame at the centre turned so that +y runs from the centre along the hand.
-void Tanalogue::drawHand(QPainter& canvas, double degrees, int widthParameter, int knobParameter, TColor colour,
-                         double length, bool second)
+QRect Tanalogue::drawHand(QPainter& canvas, double degrees, int widthParameter, int knobParameter, TColor colour,
+                          double length, bool second)
 {
     const double k = height() / 400.0;
     const int w = roundEven(k * widthParameter), n = roundEven(k * knobParameter);
@@ -342,30 +365,60 @@ void Tanalogue::drawHand(QPainter& canvas, double degrees, int widthParameter, i
     const QPoint pointer[] = {{0, g}, {p, l}, {-p, l}};
     canvas.drawPolygon(pointer, 3);
     if (second) canvas.drawRect(QRect(QPoint(-n, -roundEven(0.2 * r)), QPoint(n, e)));
+    // everything above lies in this box of the hand's frame; the pen and the smoothed edges
+    // reach a little beyond
+    const int side = std::max({w, n, p});
+    const int back = std::min({-n, e, second ? -roundEven(0.2 * r) : 0});
+    const QRectF local(QPointF(-side, back), QPointF(side, std::max(g + 8, l + n)));
+    const QRect box = canvas.worldTransform().mapRect(local).toAlignedRect().adjusted(-3, -3, 3, 3);
     trans->clear();
+    return box;
 }
 
 void Tanalogue::redrawHands()
 {
     if (tooSmall() || bm.isNull() || facebm.size() != bm.size()) return;
+    QRect changed = rect();
     try {
-        std::memcpy(bm.bits(), facebm.constBits(), size_t(facebm.sizeInBytes()));
+        // bm is the face with the last hands: only their box is put back from the face
+        const QRect old = fhands.intersected(bm.rect());
+        if (fhands.isEmpty()) {
+            std::memcpy(bm.bits(), facebm.constBits(), size_t(facebm.sizeInBytes()));
+        } else if (!old.isEmpty()) {
+            const size_t bytes = size_t(old.width()) * 4;
+            for (int y = old.top(); y <= old.bottom(); ++y)
+                std::memcpy(bm.scanLine(y) + old.left() * 4, facebm.constScanLine(y) + old.left() * 4, bytes);
+        }
+        const bool whole = fhands.isEmpty();
+        fhands = QRect();
+        QRect hands;
         {
             QPainter canvas(&bm);
             canvas.setRenderHint(QPainter::Antialiasing);
-            drawHand(canvas, hour / 12 * 360, 6, 14, clBlack, 0.6, false);
-            drawHand(canvas, min / 60 * 360, 4, 8, clBlack, 0.79, false);
-            drawHand(canvas, sec / 60.0 * 360, 1, 4, clRed, 0.9, true);
+            hands |= drawHand(canvas, hour / 12 * 360, 6, 14, clBlack, 0.6, false);
+            hands |= drawHand(canvas, min / 60 * 360, 4, 8, clBlack, 0.79, false);
+            hands |= drawHand(canvas, sec / 60.0 * 360, 1, 4, clRed, 0.9, true);
         }
-        if (shown.size() != size()) shown = newBitmap(width(), height(), 32);
+        fhands = hands.intersected(bm.rect());
+        if (shown.size() != size()) {
+            shown = newBitmap(width(), height(), 32);
+        } else if (!whole) {
+            // the part of the control the old and the new hands fall in, by the scale, two pixels wider
+            const QRect src = old | fhands;
+            const double kx = double(width()) / bm.width(), ky = double(height()) / bm.height();
+            changed = QRect(QPoint(int(std::floor(src.left() * kx)) - 2, int(std::floor(src.top() * ky)) - 2),
+                            QPoint(int(std::ceil((src.right() + 1) * kx)) + 2, int(std::ceil((src.bottom() + 1) * ky)) + 2))
+                          .intersected(rect());
+        }
         QPainter p(&shown);
         Tos::BitmapToBox(&p, bm, shown.rect());
     } catch (...) {
         // bad_alloc from the copies: the last picture stays up
         qCInfo(lcClock) << "The clock hands could not be drawn";
+        fhands = QRect();
         return;
     }
-    update();
+    update(changed);
 }
 
 void Tanalogue::paintEvent(QPaintEvent*)

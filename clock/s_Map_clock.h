@@ -5,6 +5,7 @@
 // scaled down into it, which smooths the edges.
 #include "types.h"
 #include <QImage>
+#include <QRect>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -49,8 +50,9 @@ private:
     void shadeMoon(QImage& tile, const QPoint& origin, int radius);
     void drawNumerals(QPainter& canvas);
     void drawCaptions(QPainter& canvas);
-    void drawHand(QPainter& canvas, double degrees, int widthParameter, int knobParameter, TColor colour,
-                  double length, bool second);
+    // Returns the box of bm the hand may cover.
+    QRect drawHand(QPainter& canvas, double degrees, int widthParameter, int knobParameter, TColor colour,
+                   double length, bool second);
     const QImage& moonPicture();
 
     TsunMap* map = nullptr;
@@ -59,12 +61,25 @@ private:
     int sec = 0, cx = 0, cy = 0;
     QImage bm, facebm;
     QImage shown;                          // bm scaled into the control: what paintEvent draws
+    QRect fhands;                          // where bm differs from facebm (the hands); empty: anywhere
     QImage fmoon;                          // the decoded moon picture, read once per map database
     QString fmoonSource;                   // the database it was read from
     bool fmoonRead = false;
     QString fupper, flower;                // the captions as last drawn
-    QString fcaptionKey;                   // what they were drawn from (captionKey)
     QString captionKey() const;
+    // What the face is drawn from besides the moon's shading, and the day (the shading is
+    // renewed daily: it moves with every computation of the moon, too often to follow).
+    struct FaceKey {
+        QString captions;                  // captionKey
+        TColor page = 0, back = 0, dial = 0, ring = 0, font = 0;
+        QString face;
+        int dpi = 0;
+        QString moonSource;
+        int day = 0;
+        bool operator==(const FaceKey&) const = default;
+    };
+    FaceKey faceKey() const;
+    FaceKey fface;                         // what the face was last drawn from
 };
 
 // The clock state's rule for home's zone: an id the zone list holds (or "UTC") is shown by its

@@ -17,8 +17,10 @@
 #include "s_locations.h"
 
 #include <QMetaObject>
+#include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegion>
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -59,6 +61,7 @@ void Tsplash::resizeEvent(QResizeEvent*)
 {
     if (tooSmall()) return;
     bm = newBitmap(width(), height(), 32);
+    fdrawn.clear();
     redraw();
     setToolTip(furl);
 }
@@ -66,13 +69,8 @@ void Tsplash::resizeEvent(QResizeEvent*)
 void Tsplash::redraw()
 {
     if (bm.width() < kMinSize || bm.height() < kMinSize || !sunBase) return;
-    fillBitmap(bm, sunBase->backcolour);
-    {
-        QPainter canvas(&bm);
-        canvas.setRenderHint(QPainter::TextAntialiasing);
-        drawLines(canvas, QRect(0, 0, width(), height()));
-    }
-    update();
+    const QRegion changed = drawLines(QRect(0, 0, width(), height()));
+    if (!changed.isEmpty()) update(changed);
 }
 
 void Tsplash::paintEvent(QPaintEvent*)
@@ -145,21 +143,36 @@ void Tsplash::renewMoonEvent(double elevation)
         sunBase->sun->NextMoonRiseDT(moondt, bearing);
 }
 
-void Tsplash::drawLines(QPainter& canvas, const QRect& R)
+const QFont& Tsplash::fontOf(double points)
 {
-    flines.clear();
-    if (!os || !fontMan || !units || !dateMan || !sunBase->ob || !sunBase->sun) return;
+    const QString face = os->fontname();
+    for (const Made& m : ffonts)
+        if (m.points == points && m.face == face) return m.font;
+    if (ffonts.size() >= 6) ffonts.clear();   // the sizes of a few layouts at most
+    ffonts.push_back({face, points, makeFont(face, points)});
+    return ffonts.back().font;
+}
+
+// A line's width in a font, measured again only when its text or the font changed.
+int Tsplash::widthAt(QPainter& canvas, size_t index, const Line& line, double points)
+{
+    const QFont& font = fontOf(points);
+    if (fmeasured.size() <= index) fmeasured.resize(index + 1);
+    Measured& m = fmeasured[index];
+    if (m.text != line.text || m.font != font) {
+        canvas.setFont(font);
+        m = {line.text, font, canvasTextWidth(&canvas, line.text)};
+    }
+    return m.width;
+}
+
+std::vector<Tsplash::Line> Tsplash::panelLines()
+{
     Tobserver* ob = sunBase->ob;
     Tsun* sun = sunBase->sun;
     ob->setLat(sunBase->homeLat());
     ob->setLon(sunBase->homeLong());
 
-    // The lines, top first: text, dim or main colour, the larger font, the step to the next.
-    struct Line {
-        QString text;
-        bool dim, large;
-        int step;
-    };
     std::vector<Line> lines;
     const QString colon = QStringLiteral(": ");
     const QString deg = QStringLiteral("°");
@@ -201,6 +214,20 @@ void Tsplash::drawLines(QPainter& canvas, const QRect& R)
     lines.push_back({wd("Distance to the moon") + colon + lengthText(sun->DistanceToMoon()), true, false, 15});
     lines.push_back({rateText(sun->VelocityFromMoon(), wd("Velocity from the moon"), wd("Velocity toward the moon")),
                      true, false, 20});
+    return lines;
+}
+
+QRegion Tsplash::drawLines(const QRect& R)
+{
+    flines.clear();
+    if (!os || !fontMan || !units || !dateMan || !sunBase->ob || !sunBase->sun) {
+        fillBitmap(bm, sunBase->backcolour);
+        fdrawn.clear();
+        return QRegion(bm.rect());
+    }
+    const std::vector<Line> lines = panelLines();
+    QPainter canvas(&bm);
+    canvas.setRenderHint(QPainter::TextAntialiasing);
 
     // Fonts by the panel's height; on a panel too narrow for a line at those sizes both fonts
     // shrink alike until the widest line fits, rather than lose its ends.
@@ -214,9 +241,16 @@ void Tsplash::drawLines(QPainter& canvas, const QRect& R)
     // (text widths follow the size only roughly, so the fit is measured again)
     for (int pass = 0; pass < 3 && room > 0; ++pass) {
         int widest = 0;
-        for (const Line& l : lines) {
-            canvas.setFont(makeFont(os->fontname(), l.large ? large : small));
-            widest = std::max(widest, canvasTextWidth(&canvas, l.text));
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const Line& l = lines[i];
+            int w = 0;
+            if (pass == 0) {
+                w = widthAt(canvas, i, l, l.large ? large : small);
+            } else {
+                canvas.setFont(fontOf(l.large ? large : small));
+                w = canvasTextWidth(&canvas, l.text);
+            }
+            widest = std::max(widest, w);
         }
         if (widest <= room || small <= floor) break;
         const double k = std::max(double(room) / widest, floor / small);
@@ -226,18 +260,67 @@ void Tsplash::drawLines(QPainter& canvas, const QRect& R)
     fsmall = small;
     flarge = large;
 
-    const TColor main = sunBase->backFontcolour();
-    const TColor dim = Tos::FadeColour(main, sunBase->backcolour, 50);
-    setTextAlign(&canvas, TA_CENTER);
-    const int x = width() / 2;
+    Look look;
+    look.size = bm.size();
+    look.back = sunBase->backcolour;
+    look.main = sunBase->backFontcolour();
+    look.dim = Tos::FadeColour(look.main, look.back, 50);
+    look.face = os->fontname();
+    look.small = small;
+    look.large = large;
+    look.opaque = fontMan->opaque;
     int y = s(14);
     for (const Line& l : lines) {
-        canvas.setFont(makeFont(os->fontname(), l.large ? large : small));
-        canvas.setPen(QColor(toQRgb(l.dim ? dim : main)));
-        fontMan->TopTextOut(&canvas, x, y, l.text);
-        flines << l.text;
+        look.tops.push_back(y);
         y += s(l.step);
     }
+    const int x = width() / 2;
+    // Where a line's ink may lie: its advance and the font's height about the baseline, with
+    // room for overhanging glyphs and the smoothed edge.
+    auto boxOf = [&](size_t i) {
+        const Line& l = lines[i];
+        canvas.setFont(fontOf(l.large ? large : small));
+        const QFontMetricsF fm(canvas.font(), &bm);
+        const int m = 2 + int(std::ceil(fm.ascent() / 4));
+        const int w = canvasTextWidth(&canvas, l.text);
+        const int baseline = look.tops[i] + roundEven(fontMan->VisualFontHeight(&canvas));
+        const int top = baseline - int(std::ceil(fm.ascent())) - m;
+        return QRect(x - w / 2 - m, top, w + 2 * m, baseline + int(std::ceil(fm.descent())) + m - top);
+    };
+
+    QRegion dirty;
+    const bool whole = !(look == flook) || fdrawn.size() != lines.size();
+    if (whole) {
+        canvas.fillRect(bm.rect(), QColor(toQRgb(look.back)));
+        fdrawn.assign(lines.size(), {});
+        dirty = QRegion(bm.rect());
+    } else {
+        for (size_t i = 0; i < lines.size(); ++i) {
+            if (lines[i].text == fdrawn[i].text) continue;
+            dirty += fdrawn[i].box;
+            dirty += boxOf(i);
+        }
+        dirty &= QRegion(bm.rect());
+        // the lines that reach into the changed part are drawn there again, in their order
+        if (!dirty.isEmpty()) {
+            canvas.setClipRegion(dirty);
+            canvas.fillRect(dirty.boundingRect(), QColor(toQRgb(look.back)));
+        }
+    }
+    flook = look;
+
+    setTextAlign(&canvas, TA_CENTER);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const Line& l = lines[i];
+        flines << l.text;
+        if (!whole && lines[i].text == fdrawn[i].text && !dirty.intersects(fdrawn[i].box)) continue;
+        if (whole || lines[i].text != fdrawn[i].text) fdrawn[i] = {l.text, boxOf(i)};
+        if (dirty.isEmpty()) continue;
+        canvas.setFont(fontOf(l.large ? large : small));
+        canvas.setPen(QColor(toQRgb(l.dim ? look.dim : look.main)));
+        fontMan->TopTextOut(&canvas, x, look.tops[i], l.text);
+    }
+    return dirty;
 }
 
 // ---- the mouse ----

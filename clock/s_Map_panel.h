@@ -6,9 +6,13 @@
 #include <QImage>
 #include <QString>
 #include <QStringList>
+#include <QFont>
+#include <QRect>
 #include <QWidget>
+#include <vector>
 
 class QPainter;
+class QRegion;
 class TsunMap;
 
 class Tsplash : public QWidget {
@@ -36,8 +40,33 @@ protected:
 private:
     friend struct TsplashAccess;
 
+    // One line of the panel: its text, dim or main colour, the larger font, the step to the next.
+    struct Line {
+        QString text;
+        bool dim, large;
+        int step;
+    };
+    // What every line's pixels depend on besides its own text; while it stays the same, a line
+    // whose text did not change keeps its pixels.
+    struct Look {
+        QSize size;
+        TColor back = 0, main = 0, dim = 0;
+        QString face;
+        double small = 0, large = 0;
+        bool opaque = false;
+        std::vector<int> tops;             // each line's top
+        bool operator==(const Look&) const = default;
+    };
+    struct Drawn {
+        QString text;
+        QRect box;                         // where its ink may lie
+    };
+
     bool tooSmall() const;
-    void drawLines(QPainter& canvas, const QRect& R);
+    std::vector<Line> panelLines();
+    QRegion drawLines(const QRect& R);     // the part of bm it changed
+    const QFont& fontOf(double points);
+    int widthAt(QPainter& canvas, size_t index, const Line& line, double points);
     void renewSunTimes(double moonElevation); // sunrise and sunset, when the day or home changed
     void renewMoonEvent(double elevation); // the next moonrise or moonset, when the moon crossed the horizon
     QString timeText(double hours) const;
@@ -55,4 +84,13 @@ private:
     double sunriseTime = 0, sunsetTime = 0;
     QStringList flines;                    // the lines as last drawn, top first
     double fsmall = 0, flarge = 0;         // their two font sizes (points) as last drawn
+
+    // Kept from second to second: the fonts made, each line's width at the unfitted size, and
+    // the lines on bm with their look (invalid after a resize).
+    struct Made { QString face; double points; QFont font; };
+    std::vector<Made> ffonts;
+    struct Measured { QString text; QFont font; int width = 0; };
+    std::vector<Measured> fmeasured;
+    Look flook;
+    std::vector<Drawn> fdrawn;
 };

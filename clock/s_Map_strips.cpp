@@ -175,6 +175,8 @@ void TtimeStrip::resizeEvent(QResizeEvent*)
 {
     const QSize twice(std::max(1, 2 * width()), std::max(1, 2 * height()));
     if (bm.size() != twice) bm = QImage(twice, QImage::Format_RGB32);
+    fprevious = QImage();
+    fshown = QImage();
     redraw();
 }
 
@@ -183,9 +185,41 @@ void TtimeStrip::mouseReleaseEvent(QMouseEvent* event)
     if (map) map->click(event->button() == Qt::LeftButton);
 }
 
+const QFont& TtimeStrip::fontOf(double points)
+{
+    if (points != fpoints || os->fontname() != fface) {
+        fface = os->fontname();
+        fpoints = points;
+        ffont = makeFont(fface, points);
+    }
+    return ffont;
+}
+
+namespace {
+
+// The columns in which two pictures of one size differ, as [first, last + 1); empty when alike.
+std::pair<int, int> changedColumns(const QImage& a, const QImage& b)
+{
+    int first = a.width(), last = -1;
+    for (int y = 0; y < a.height(); ++y) {
+        const QRgb* p = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+        const QRgb* q = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+        int x = 0;
+        while (x < first && p[x] == q[x]) ++x;
+        first = std::min(first, x);
+        int r = a.width() - 1;
+        while (r > last && p[r] == q[r]) --r;
+        last = std::max(last, r);
+    }
+    return {first, last + 1};
+}
+
+} // namespace
+
 void TtimeStrip::redraw()
 {
     if (width() < 50 || height() <= 0) return;
+    QRect changed = rect();
     try {
         if (!sunBase || !sunBase->ob || !dateMan || !os || !fontMan || bm.isNull()) return;
         const double jd = sunBase->ob->juliandate() + sunBase->ob->timeZone() / 24;
@@ -193,28 +227,49 @@ void TtimeStrip::redraw()
         if (map && map->bottomStrip && map->bottomStrip->clock) map->bottomStrip->clock->setTime(dt);
         const QString text = mapText::stripTime(dt, sunBase->use24);
 
+        std::swap(bm, fprevious);
+        if (bm.size() != fprevious.size() || bm.format() != fprevious.format())
+            bm = QImage(fprevious.size(), fprevious.format());
         bm.fill(qc(sunBase->backcolour));
         {
             QPainter canvas(&bm);
             canvas.setRenderHint(QPainter::TextAntialiasing);
-            canvas.setFont(makeFont(os->fontname(), std::max(1, roundEven(bm.height() * 0.5))));
+            canvas.setFont(fontOf(std::max(1, roundEven(bm.height() * 0.5))));
             // a strip narrower than the line: the font shrinks until it fits, rather than lose
             // both ends of the line
             const int room = bm.width() - bm.height() / 2;
             const int tw = canvasTextWidth(&canvas, text);
             if (tw > room && room > 0)
-                canvas.setFont(makeFont(os->fontname(), std::max(1.0, fontSize(&canvas) * room / tw)));
+                canvas.setFont(fontOf(std::max(1.0, fontSize(&canvas) * room / tw)));
             canvas.setBackgroundMode(Qt::TransparentMode);
             canvas.setPen(qc(sunBase->backFontcolour()));
             setTextAlign(&canvas, TA_CENTER | TA_TOP);
             fontMan->VCentredText(&canvas, bm.width() / 2, 0, bm.height(), text);
         }
-        // the double-size picture smoothed down: the text comes out cleaner
-        fshown = bm.scaled(size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        // The double-size picture smoothed down: the text comes out cleaner. At exactly half
+        // size each shown column comes from two columns of bm alone, so only the columns that
+        // changed since the last second are smoothed again.
+        const bool half = bm.width() == 2 * width() && bm.height() == 2 * height();
+        if (half && fshown.size() == size() && fprevious.size() == bm.size() && fprevious.format() == bm.format()) {
+            const auto [first, end] = changedColumns(bm, fprevious);
+            if (first >= end) {
+                changed = QRect();
+            } else {
+                const int x0 = first / 2, x1 = (end + 1) / 2;
+                const QImage part = bm.copy(2 * x0, 0, 2 * (x1 - x0), bm.height())
+                                        .scaled(x1 - x0, height(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+                QPainter p(&fshown);
+                p.setCompositionMode(QPainter::CompositionMode_Source);
+                p.drawImage(x0, 0, part);
+                changed = QRect(x0, 0, x1 - x0, height());
+            }
+        } else {
+            fshown = bm.scaled(size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        }
     } catch (...) {
         qCInfo(lcClock) << "time strip: the redraw stopped on an error";
     }
-    repaint();
+    if (!changed.isEmpty()) update(changed);
 }
 
 void TtimeStrip::paintEvent(QPaintEvent*)

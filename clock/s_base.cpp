@@ -137,7 +137,7 @@ TsunBase::~TsunBase()
     freeAndNil(tzDb);
     freeAndNil(b);
     freeAndNil(db);
-    daybm = nightbm = hitbm = fsunBM = fmoonBM = fmono = fup = fdayBase = QImage();
+    daybm = hitbm = fsunBM = fmoonBM = fmono = fup = fdayBase = fclouds = QImage();
     freeAndNil(sun);
     freeAndNil(ob);
     tzdiff.clear();

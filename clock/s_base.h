@@ -59,10 +59,10 @@ public:
     void setFixedTime(TDateTime t);        // 0 = now
 
     int fmonth = 0;                        // month of the loaded images
-    void setMonth(int m);                  // loads the month's day and night images when m changes
-    int daymemMonth = 0;                   // month key of the cached day image
+    void setMonth(int m);                  // reads the month's day image when m changes
+    int daymemMonth = 0;                   // month key the cloud layer was last read for
 
-    QImage daybm, nightbm, hitbm;          // day map being composed, night image, zone hit bitmap (see hitBitmap)
+    QImage daybm, hitbm;                   // day map being composed, zone hit bitmap (see hitBitmap)
     // The zone hit bitmap, made (or read from its cache) at its first use rather than at the start:
     // the first background does not wait for it.
     const QImage& hitBitmap();
@@ -100,7 +100,7 @@ public:
     Tsun* sun = nullptr;
     TliteDB* db = nullptr;                 // the map database
     TliteIni* ini = nullptr;               // the settings
-    QByteArray* daymem = nullptr;          // set while fdayBase holds the month's day image with clouds; freeing it forces a reload
+    QByteArray* daymem = nullptr;          // set while the cloud layer read for the month holds; freeing it reads it again
     Tlingua* lingua = nullptr;
     Tblend* b = nullptr;
     bool useFixedTime = false;
@@ -130,8 +130,8 @@ public:
     void prepareMap2();                    // grid lines and zone tint
     void prepareMap3();                    // moonlight, twilight and night
     const QImage& finished();              // runs what is missing; the finished map
-    // Gives the finished map's pixels back once it has been used (the next one starts from the
-    // month image anyway); the map keeps its width for the masks, and finished() makes it again.
+    // Gives the finished map's pixels back once it has been used: the map becomes the month image
+    // the next one starts from (its width stays for the masks), and finished() makes it again.
     void releaseFinished();
     const QImage& sunBM();                 // the sun's mask at its longitude (fmono)
     const QImage& moonBM();                // sun's or moon's up (fup)
@@ -173,9 +173,9 @@ private:
     void buildZoneHitmap();
     QByteArray zonesSignature();
     void buildZoneTint();
-    bool applyClouds();   // true when daybm holds the clouded image
-    void loadMapImage(const QString& key, QImage& bm);
-    void loadDayImage(int k);   // the stored day image of month key k into fdayBase
+    void readClouds();    // the cloud file's values into fclouds; null when there are none
+    bool loadMapImage(const QString& key, QImage& bm);   // false (said in the log) when unreadable
+    QImage readDayImage(int k);   // month key k's day image, else the last one read; null for none
     void drawMark(QImage& bm, double maxLat, double lon, double lat, TColor colour, const QString& word);
     void drawMiniFace(int p);
     void drawMiniHands(double hours, int p);
@@ -203,10 +203,13 @@ private:
     bool fhitbmMade = false;               // hitbm is the bitmap of the zones now open
     qint64 fzoneMinute = -1;               // UTC minute of the last zone-offset computation
     int fminiP = 0;                        // size unit of the mini clocks, fixed at first use
-    // The map's pixels are 32 bit from decoding on; the per-minute work reuses these.
-    QImage fdayBase;                       // the month's day image (with clouds once applied): each map starts from it
+    // The map's pixels are 32 bit from decoding on. Between minutes only the finished map is held:
+    // each map reads its month's day image, and stage 3 the night image, from the database.
+    QImage fdayBase;                       // a day image read ahead for the next stage 1; null once taken
     int fdayBaseMonth = 0;                 // its month key
-    bool fdayBasePlain = false;            // it is the stored image as read, no clouds applied yet
+    int fdayGoodMonth = 0;                 // month key of the last day image read; 0 for none
+    int fdayBadMonth = 0;                  // month key whose image could not be read this month; 0 for none
+    QImage fclouds;                        // the cloud layer as an 8-bit plane (see sunmap::cloudValues); null for none
     struct Tshifted {                      // what a shifted mask was made from, and its own key then
         qint64 mask = 0, moon = 0;
         int shift = -1, moonShift = -1;

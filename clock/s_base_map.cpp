@@ -224,9 +224,24 @@ bool darkenNight(QImage& day, const QImage& night, const QImage& sunUp, const QI
     return true;
 }
 
+QImage cloudValues(const QImage& clouds)
+{
+    const int bpp = bytesPerPixel(clouds);
+    if (!bpp) return QImage();
+    QImage plane(clouds.size(), QImage::Format_Grayscale8);
+    if (plane.isNull()) return plane;
+    for (int y = 0; y < clouds.height(); ++y) {
+        const uchar* c = clouds.constScanLine(y);
+        uchar* v = plane.scanLine(y);
+        for (int x = 0; x < clouds.width(); ++x, c += bpp) v[x] = *c;
+    }
+    return plane;
+}
+
 bool applyClouds(QImage& day, const QImage& clouds)
 {
-    const int dbpp = bytesPerPixel(day), cbpp = bytesPerPixel(clouds);
+    const int dbpp = bytesPerPixel(day);
+    const int cbpp = clouds.format() == QImage::Format_Grayscale8 ? 1 : bytesPerPixel(clouds);
     if (!dbpp || !cbpp) return false;
     const auto& table = cloudTable();
     const int w = std::min(day.width(), clouds.width()), h = std::min(day.height(), clouds.height());

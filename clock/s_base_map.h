@@ -12,8 +12,13 @@ namespace sunmap {
 // Lightens the day image by the first (blue) byte of the cloud image: a cloud value c gives
 // k = max(0, round(c / 255 x 295 - 40)) and each byte v of the day pixel moves k/255 of the way
 // to 255, so values up to 35 change nothing and 255 turns the pixel white. Only the rows and
-// columns both images have are touched. False when either image is not 24 or 32 bit.
+// columns both images have are touched. The clouds may also be the 8-bit plane cloudValues made;
+// false when the day is not 24 or 32 bit, or the clouds none of those.
 bool applyClouds(QImage& day, const QImage& clouds);
+
+// The one byte of a 24- or 32-bit cloud image that applyClouds reads, as an 8-bit plane: the
+// same clouds in a quarter of the memory. Null for other depths.
+QImage cloudValues(const QImage& clouds);
 
 // The grid at full strength (the caller blends it in): 24 meridians and 11 parallels in light
 // grey, the equator red and two pixels wide, the tropics yellow, the polar circles lime.

@@ -70,7 +70,7 @@ const QString zonesSourceRow = QStringLiteral("zones source");
 
 // ---------------------------------------------------------------- month images
 
-void TsunBase::loadMapImage(const QString& key, QImage& bm)
+bool TsunBase::loadMapImage(const QString& key, QImage& bm)
 {
     // A stored bitmap goes from the database's pages straight into 32-bit pixels, a band of rows
     // at a time: the file is never held whole, nor its pixels twice. Anything else is read whole.
@@ -89,66 +89,82 @@ void TsunBase::loadMapImage(const QString& key, QImage& bm)
     };
     if (db && db->valid() && db->readColumnBlob(QStringLiteral("map"), QStringLiteral("blob"), mapKey(key), decode) &&
         !decoded)
-        qCInfo(lcClock) << "map image" << key << "could not be read; the last one stays";
-    // The image's pages filled the database's page cache; read once a month, they are not kept.
+        qCInfo(lcClock) << "map image" << key << "could not be read";
+    // The image's pages filled the database's page cache; they are not kept between minutes.
     if (db && db->valid()) db->RawExecSQL(QStringLiteral("PRAGMA shrink_memory"));
+    return decoded;
 }
 
-void TsunBase::loadDayImage(int k)
+QImage TsunBase::readDayImage(int k)
 {
-    QImage plain;
-    loadMapImage(dayKey(k), plain);
-    if (plain.isNull()) return;   // a failure keeps the last image
-    fdayBase = plain;
-    fdayBaseMonth = k;
-    fdayBasePlain = true;
+    QImage day;
+    if (k != fdayBadMonth) {
+        if (loadMapImage(dayKey(k), day)) {
+            fdayGoodMonth = k;
+            return day;
+        }
+        fdayBadMonth = k;   // tried once a month rather than once a minute
+    }
+    // An unreadable month keeps the last month that could be read.
+    if (fdayGoodMonth != 0 && fdayGoodMonth != k && loadMapImage(dayKey(fdayGoodMonth), day)) return day;
+    return QImage();
 }
 
 void TsunBase::setMonth(int m)
 {
     if (m == fmonth) return;
     fmonth = m;
+    fdayBadMonth = 0;
     const bool valid = db && db->valid();
     seasons = valid && db->exists(QStringLiteral("map"), mapKey(dayKey(m)));
-    // Decoded once: stage 1 starts from it without going to the database again, and the masks
-    // take the map's width from it.
-    loadDayImage(seasons ? m : 4);
-    if (daybm.isNull() || daybm.width() != fdayBase.width()) daybm = fdayBase;
-    loadMapImage(QStringLiteral("night"), nightbm);
+    // Read now for its width (the masks take the map's from it); the next stage 1 starts from it
+    // rather than reading it again.
+    const int k = seasons ? m : 4;
+    QImage day = readDayImage(k);
+    if (day.isNull()) return;   // a failure keeps the last map
+    fdayBase = day;
+    fdayBaseMonth = k;
+    if (daybm.isNull() || daybm.width() != day.width()) daybm = day;
 }
 
 // ---------------------------------------------------------------- the stages
 
 void TsunBase::prepareMap1()
 {
+    // The day and night images are not held between minutes: each map reads its month's image
+    // afresh (some milliseconds a minute against the image's megabytes held all the time).
     const int k = seasons ? fmonth : 4;
     if (k != daymemMonth || !daymem) {
         if (!daymem) daymem = new QByteArray;
-        if (!fdayBasePlain || fdayBaseMonth != k) loadDayImage(k);
         daymemMonth = k;
-        if (wantclouds && fdayBasePlain && fdayBaseMonth == k) applyClouds();
+        fclouds = QImage();
+        if (wantclouds) readClouds();
     }
-    copyPixels(daybm, fdayBase);
+    QImage day;
+    if (fdayBaseMonth == k && !fdayBase.isNull()) day = fdayBase;
+    // the last map and the read-ahead let go first: the stages then draw on the pixels without a copy
+    fdayBase = daybm = QImage();
+    if (day.isNull()) day = readDayImage(k);
+    if (!fclouds.isNull() && !day.isNull()) sunmap::applyClouds(day, fclouds);
+    daybm = day;
     preparedStep = 1;
 }
 
-bool TsunBase::applyClouds()
+void TsunBase::readClouds()
 {
-    if (fdayBase.isNull() || !Tos::FileExists(fcloudfile)) return false;
+    if (!Tos::FileExists(fcloudfile)) return;
     try {
         QImage clouds;
         if (!loadImageFile(fcloudfile, clouds)) {
             qCInfo(lcClock) << "cloud layer" << fcloudfile << "could not be read";
-            return false;
+            return;
         }
         if (bitmapBits(clouds) != 24 && bitmapBits(clouds) != 32) convertBitmap(clouds, 24);
-        if (!sunmap::applyClouds(fdayBase, clouds)) return false;
-        fdayBasePlain = false;
-        return true;
+        fclouds = sunmap::cloudValues(clouds);
     } catch (...) {
         // bad_alloc from the image buffers: the map goes on without clouds
         qCInfo(lcClock) << "cloud layer not applied: out of memory";
-        return false;
+        fclouds = QImage();
     }
 }
 
@@ -169,7 +185,8 @@ void TsunBase::prepareMap2()
 void TsunBase::prepareMap3()
 {
     if (preparedStep != 2) prepareMap2();
-    if (!daybm.isNull() && !nightbm.isNull()) {
+    QImage nightbm;   // read for this map only
+    if (!daybm.isNull() && loadMapImage(QStringLiteral("night"), nightbm)) {
         const QImage& lit = sunBM();
         const QImage* up = showSunAndMoon ? &moonBM() : nullptr;
         if (up && up->isNull()) up = nullptr;
@@ -184,6 +201,12 @@ void TsunBase::prepareMap3()
                        raster::makeRop4(raster::DSTCOPY, raster::SRCPAINT));
         }
     }
+    // Nor are the masks held between maps: the shifted ones are made again for the next minute's
+    // longitudes anyway, and the day masks come back from the mask cache (a tenth of a
+    // millisecond) where there is one.
+    fmono = fup = QImage();
+    fmonoOf = fupOf = {};
+    if (shadowIni) fsunBM = fmoonBM = QImage();
     preparedStep = 3;
 }
 
@@ -195,8 +218,13 @@ const QImage& TsunBase::finished()
 
 void TsunBase::releaseFinished()
 {
-    if (fdayBase.isNull()) return;
-    daybm = fdayBase;   // shares the month image's pixels; stage 1 copies them again
+    // The month image read ahead for the next map, in place of the finished one.
+    const int k = seasons ? fmonth : 4;
+    QImage day = readDayImage(k);
+    if (day.isNull()) return;
+    fdayBase = day;
+    fdayBaseMonth = k;
+    daybm = fdayBase;   // shares the month image's pixels; stage 1 takes them
     preparedStep = 0;
 }
 

@@ -100,6 +100,7 @@ void TsetUp2::buildPages()
 void TsetUp2::setDb(TliteDB* value)
 {
     fdb = value;
+    fdbHanded = true;
     if (clockP)
         clockP->showLocationsOnClock();
     if (locP)
@@ -131,7 +132,7 @@ void TsetUp2::reenter()
 
 // ---- the outer container ----
 
-TsetUpTabs::TsetUpTabs(QWidget* aowner)
+TsetUpTabs::TsetUpTabs(QWidget* aowner, Tpages pages)
     : widgets::TtabPage(aowner)
 {
     setObjectName(QStringLiteral("setUpTabs"));
@@ -148,10 +149,8 @@ TsetUpTabs::TsetUpTabs(QWidget* aowner)
 
     setup = new TsetUp2(this);
     optTab->setPage(setup);
-    locP = new TsetUpLoc(this);
-    setup->locP = locP;
-    setup->buildPages();
-    locTab->setPage(locP);
+    if (pages == Tpages::now)
+        buildAllPages();
 
     exitBut = new widgets::Tbutton(this);
     exitBut->setCaption(brivaneWord(QStringLiteral("Quit")));
@@ -172,10 +171,44 @@ TsetUpTabs::~TsetUpTabs()
     freeStripAndPages(this);
 }
 
+void TsetUpTabs::buildAllPages()
+{
+    locP = new TsetUpLoc(this);
+    setup->locP = locP;
+    setup->buildPages();
+    locTab->setPage(locP);
+}
+
+void TsetUpTabs::makePages()
+{
+    if (locP || !setup)
+        return;
+    // Made after the start, the pages read the settings again: they hold what the clock state
+    // took then, except the display a rotating wall display shows now, which stays.
+    const int shown = sunBase ? sunBase->saverChoice : 0;
+    buildAllPages();
+    if (sunBase)
+        sunBase->saverChoice = shown;
+    // What the main window handed the options page before the pages were there.
+    setup->setMap(setup->map());
+    if (setup->dbHanded())
+        setup->setDb(setup->db());
+}
+
 void TsetUpTabs::reenter()
 {
+    makePages();
     if (setup)
         setup->reenter();
+}
+
+void TsetUpTabs::setVisible(bool visible)
+{
+    // The pages are made before the set-up shows: controls made inside a page that already
+    // shows, and that do not show themselves, would stay hidden.
+    if (visible)
+        makePages();
+    widgets::TtabPage::setVisible(visible);
 }
 
 void TsetUpTabs::showEvent(QShowEvent* event)

@@ -36,9 +36,11 @@ public:
     ~TsetUp2() override;
 
     // The database handed to the places page: the user database until set. Setting it shows
-    // the year-clock box and makes the places page load its lists.
+    // the year-clock box and makes the places page load its lists (when the pages are made
+    // later, they load them then).
     TliteDB* db() const { return fdb; }
     void setDb(TliteDB* value);
+    bool dbHanded() const { return fdbHanded; }
     // The main window's map page; nullptr in the configuration window.
     TsunMap* map() const { return fmap; }
     void setMap(TsunMap* value);
@@ -70,6 +72,7 @@ public:
 
 private:
     TliteDB* fdb = nullptr;
+    bool fdbHanded = false;
     TsunMap* fmap = nullptr;
     QWidget* fouter = nullptr;   // the outer container (the strip becomes the parent)
     int fheight = 0;
@@ -79,11 +82,20 @@ private:
 class TsetUpTabs : public widgets::TtabPage {
     Q_OBJECT
 public:
-    explicit TsetUpTabs(QWidget* aowner);
+    // When the option pages and the places page are made: at once (the configuration window,
+    // which shows them at once), or when the set-up is first shown (the main window, whose
+    // start does not need them).
+    enum class Tpages { now, whenShown };
+    explicit TsetUpTabs(QWidget* aowner, Tpages pages = Tpages::now);
     ~TsetUpTabs() override;
 
+    // Makes the option pages and the places page, once; they take the map and the database
+    // handed to the options page before.
+    void makePages();
+    bool pagesMade() const { return locP != nullptr; }
+
     // Set-up entered: the options page re-enters. Showing the set-up enters it (a tab, a click
-    // on a wall display, the configuration window).
+    // on a wall display, the configuration window); the pages are made first.
     void reenter();
     int naturalheight() const;
     // The buttons' layout (also the page's resize handler) and their visibility.
@@ -105,10 +117,13 @@ public:
     // The manual's first page: the installation folder + "the manual/introduction.htm".
     static QString manualHome();
 
+    void setVisible(bool visible) override;
+
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void buildAllPages();
     void needPage(widgets::Ttab* tab);
     void buttonClick(QObject* sender);
 };

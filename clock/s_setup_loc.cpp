@@ -221,9 +221,31 @@ QString TsetUpLoc::zoneIdOf(int index) const
 
 TliteDB* TsetUpLoc::placesDb() const
 {
+    return placesDbFor(fdb);
+}
+
+TliteDB* TsetUpLoc::placesDbFor(TliteDB* handed)
+{
     if (sunBase && sunBase->userDB)
         return sunBase->userDB;
-    return fdb;
+    return handed;
+}
+
+std::unique_ptr<TliteRead> TsetUpLoc::loadPlaces(Tlocations* places, TliteDB* db)
+{
+    if (!places)
+        return nullptr;
+    if (db && db->valid() && Tlocations::makeTable(db)) {
+        places->load(db);
+        // every column the page writes, so that an older table takes them all
+        auto rows = std::make_unique<TliteRead>(db, kLocations);
+        for (const char* column : {"hjustify", "vjustify", "single line", "symbol", "text"})
+            rows->FindOrAddCol(QLatin1String(column), 1);
+        return rows;
+    }
+    places->load(nullptr);
+    qCWarning(lcClock) << "places page: no user database to keep the places in";
+    return nullptr;
 }
 
 bool TsetUpLoc::symbolsShown() const
@@ -263,17 +285,7 @@ void TsetUpLoc::setDb(TliteDB* value)
         floc = std::make_unique<Tlocations>(sunBase);
         loc = floc.get();
     }
-    TliteDB* udb = placesDb();
-    if (udb && udb->valid() && Tlocations::makeTable(udb)) {
-        loc->load(udb);
-        // every column the page writes, so that an older table takes them all
-        lr = std::make_unique<TliteRead>(udb, kLocations);
-        for (const char* column : {"hjustify", "vjustify", "single line", "symbol", "text"})
-            lr->FindOrAddCol(QLatin1String(column), 1);
-    } else {
-        loc->load(nullptr);
-        qCWarning(lcClock) << "places page: no user database to keep the places in";
-    }
+    lr = loadPlaces(loc, placesDb());
     fillPlaces();
     fillZones();
     fillChoices();

@@ -72,6 +72,11 @@ public:
     QString zoneIdOf(int index) const;
     // The database the places are read from and written to (the user database).
     TliteDB* placesDb() const;
+    // The same for a page handed `handed`: the user database, else the handed one.
+    static TliteDB* placesDbFor(TliteDB* handed);
+    // Loads `places` from `db`, its table made, or brought up to every column the page writes,
+    // first; the reader of the table, or nullptr (and a warning) without a usable database.
+    static std::unique_ptr<TliteRead> loadPlaces(Tlocations* places, TliteDB* db);
 
     // The yes/no/cancel question of an import (the toolkit's prompt beside the control).
     std::function<int(QWidget* control, const QString& text)> askKeep;

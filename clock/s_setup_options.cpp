@@ -443,14 +443,19 @@ TsetUpSaver::TsetUpSaver(QWidget* aowner)
                                           : QCoreApplication::applicationFilePath();
     saverBut->setVisible(saverOffered());
 
-    if (sunBase) {
-        // As the clock state reads it: a rotation needs at least a minute.
-        sunBase->rotateInterval = std::max(1, readNumber("rotate interval", 1));
-        sunBase->saverChoice = readNumber("saver option", 0);
-        sunBase->rotateDisplay = sunBase->saverChoice == 3;
-        sunBase->quitOnMove = moveBox->checked();
-    }
+    readSettings();
     fill();
+}
+
+void TsetUpSaver::readSettings()
+{
+    if (!sunBase)
+        return;
+    // As the clock state reads it: a rotation needs at least a minute.
+    sunBase->rotateInterval = std::max(1, readNumber("rotate interval", 1));
+    sunBase->saverChoice = readNumber("saver option", 0);
+    sunBase->rotateDisplay = sunBase->saverChoice == 3;
+    sunBase->quitOnMove = onlyYes("quit on move");
 }
 
 bool TsetUpSaver::saverOffered() const

@@ -103,6 +103,10 @@ class TsetUpSaver : public widgets::TCustomControl {
 public:
     explicit TsetUpSaver(QWidget* aowner);
 
+    // The saver settings into the clock state (interval, display or rotation, quit on move), as
+    // the page does when it is made; the main window does it at its start.
+    static void readSettings();
+
     widgets::ToptionBox* optBox = nullptr;
     widgets::TcomboBox* intervalBox = nullptr;
     widgets::Tbutton* saverBut = nullptr;

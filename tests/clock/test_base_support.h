@@ -137,6 +137,15 @@ inline void writeMapDatabase(const QString& file, int width, bool twelveMonths =
 }
 
 // An installation with its data folder and a per-user folder, both fresh for each test.
+// Makes a place home: its name as stored ("country|place"), its zone id and its position.
+inline void setHome(TsunBase* s, const QString& place, const QString& zone, double lon, double lat)
+{
+    s->homePlace = place;
+    s->setHomeTZid(zone);
+    s->setHomeLong(lon);
+    s->setHomeLat(lat);
+}
+
 class ClockTest : public ::testing::Test {
 protected:
     void SetUp() override

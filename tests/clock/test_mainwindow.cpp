@@ -8,10 +8,12 @@
 #include "s_setup_options.h"
 #include "s_setup_loc.h"
 #include "s_setup_general.h"
+#include "i_Edit_base.h"
 #include "i_Edit_check.h"
 #include "i_Edit_lists.h"
 #include "s_skyview.h"
 #include "s_MouseHint.h"
+#include "s_globe.h"
 #include "secondclock.h"
 #include "test_base_support.h"
 #include "eventwait.h"
@@ -22,6 +24,8 @@
 #include "i_WebLink.h"
 #include "i_screensave.h"
 #include "s_Map.h"
+#include "s_locations.h"
+#include "i_sqlite.h"
 
 #include <QDateTime>
 #include <QDeadlineTimer>
@@ -33,6 +37,7 @@
 #include <QThread>
 #include <QWindow>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -550,6 +555,9 @@ TEST_F(MainWindowTest, WallDisplaySwitchedOffRestartsAsANormalWindow)
     QStringList args;
     form->restarter = [&](const QString&, const QStringList& a) { args = a; };
     form->startArguments = {"./quorvel", "/a", "sky"};
+    enterSetUp(true);
+    if (HasFatalFailure())
+        return;
     TsetUpGeneral* general = form->setUp->setup->genP;
     ASSERT_TRUE(general->wallBox->checked());
     general->wallBox->setChecked(false);   // as a click does, before it tells the page
@@ -833,8 +841,8 @@ TEST_F(MainWindowTest, EnteringSetUpPutsAnUnknownSkyOrientationRight)
     EXPECT_EQ(sunBase->ini->readIniI("sky orientation", 0), -1) << "a valid one is left as it is";
 }
 
-// The main window's start makes the set-up pages but does not enter set-up: the sky page faces
-// the stored orientation until set-up is entered, through its tab or on a wall display.
+// The main window's start does not enter set-up: the sky page faces the stored orientation until
+// set-up is entered, through its tab or on a wall display.
 TEST_F(MainWindowTest, StartKeepsTheStoredSkyOrientationUntilSetUpIsEntered)
 {
     for (const bool wall : {false, true}) {
@@ -868,4 +876,229 @@ TEST_F(MainWindowTest, DateOnTheMapTakesTheSingleLineChoiceFromThePlacesPage)
     QTest::mouseClick(mapPage->withDateBox, Qt::LeftButton, Qt::NoModifier, QPoint(4, 4));
     EXPECT_TRUE(places->singleBox->isEnabled());
     form.close();
+}
+
+// ---- the start ----
+
+namespace {
+
+// How many pictures an image went through while the event loop ran: the image is read at every
+// event the application delivers, and each drawing happens while one event is handled.
+class PictureCount : public QObject {
+public:
+    explicit PictureCount(std::function<qint64()> key) : fkey(std::move(key))
+    {
+        flast = fkey();
+        qApp->installEventFilter(this);
+    }
+    ~PictureCount() override { qApp->removeEventFilter(this); }
+    int count()
+    {
+        read();
+        return fcount;
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent*) override
+    {
+        read();
+        return false;
+    }
+
+private:
+    void read()
+    {
+        const qint64 key = fkey();
+        if (key != flast && key != 0)
+            ++fcount;
+        flast = key;
+    }
+    std::function<qint64()> fkey;
+    qint64 flast = 0;
+    int fcount = 0;
+};
+
+// Table "cities" in the map database, the set-up's fall-back source of its city list.
+void addCities(const QString& mapDatabase)
+{
+    TliteDB db;
+    ASSERT_TRUE(db.open(mapDatabase, TliteOpen::normal));
+    db.startTable("cities");
+    for (const char* field : {"place", "name", "zone"})
+        db.addField(field, 1);
+    db.addField("long", 6);
+    db.addField("lat", 6);
+    db.finishTable();
+    db.ExecSQL("INSERT INTO `cities` (`place`, `name`, `zone`, `long`, `lat`) VALUES "
+               "('UK', 'London', 'GBR', -0.1, 51.5), ('France', 'Paris', 'ROM', 2.35, 48.86)");
+}
+
+} // namespace
+
+// The start draws the map page once, for the window's final layout, and the globe once, as it
+// is first laid out; the first second's step does not draw the globe again.
+TEST_F(MainWindowTest, StartDrawsTheMapPageAndTheGlobeOnce)
+{
+    start(false);
+    TsunMap* map = form->map;
+    ASSERT_NE(map->bottomStrip, nullptr);
+    TglobeDial* globe = map->bottomStrip->globe;
+    ASSERT_NE(globe, nullptr);
+    PictureCount pages([map] { return map->mini.cacheKey(); });
+    PictureCount globes([globe] { return globe->picture().cacheKey() >> 32; });   // a new picture each time
+    // A window that keeps its first size (the offscreen screen's maximised window is resized
+    // again after it shows, and is drawn again for that).
+    form->setGeometry(0, 0, 1000, 600);
+    form->show();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(form->Timer1->isActive());
+    const qint64 started = form->Timer1->done();
+    ASSERT_TRUE(waitFor([&] { return form->Timer1->done() > started; }, 5000)) << "no second step";
+    ASSERT_EQ(form->size(), QSize(1000, 600));
+    EXPECT_TRUE(map->isVisibleTo(form.get()));
+    EXPECT_EQ(globe->picture().width(), 2 * globe->width()) << "drawn for its final size";
+    // The seconds that draw by their schedule: the page at 0, the globe at 43.
+    const int second = int(form->Timer1->done() % 60);
+    if (second != 0)
+        EXPECT_EQ(pages.count(), 1);
+    if (second != 43)
+        EXPECT_EQ(globes.count(), 1);
+}
+
+// The set-up's pages, the city list and the lists of the places page are made when the set-up is
+// first entered, not at the start; the start still takes the places (the map shows them) and the
+// saver's choices. Entered, the set-up has its pages with the stored values, and a change is
+// saved. Both ways in: the tab in a window, a right click on a wall display.
+TEST_F(MainWindowTest, SetUpMadeWhenFirstEnteredBehavesAsBefore)
+{
+    addCities(mapFile());
+    for (const bool wall : {false, true}) {
+        SCOPED_TRACE(wall ? "wall display" : "window");
+        settings({{"wall display", wall ? "yes" : "no"},
+                  {"use 24 hour format", "yes"},
+                  {"show sun and moon", "yes"},
+                  {"quit on move", "yes"},
+                  {"home", "London"}});
+        start();
+        TsetUpTabs* su = form->setUp;
+        ASSERT_NE(su, nullptr);
+        EXPECT_FALSE(su->pagesMade());
+        EXPECT_EQ(su->locP, nullptr);
+        EXPECT_EQ(su->setup->genP, nullptr);
+        EXPECT_EQ(su->setup->tabs()->count(), 0);
+        ASSERT_NE(form->map->locations, nullptr);
+        EXPECT_EQ(form->map->locations->count(), 1) << "the places are loaded at the start";
+        EXPECT_EQ(sunBase->homePlace, "London");
+        EXPECT_TRUE(sunBase->quitOnMove);
+        EXPECT_TRUE(sunBase->use24);
+
+        enterSetUp(wall);
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(su->pagesMade());
+        ASSERT_EQ(su->setup->tabs()->count(), 5);
+        EXPECT_EQ(su->setup->tabs()->getname(0), "General");
+        EXPECT_EQ(su->optTab->page(), su->setup);
+        EXPECT_EQ(su->locTab->page(), su->locP);
+        for (QWidget* page : {static_cast<QWidget*>(su->setup->genP), static_cast<QWidget*>(su->setup->mapP),
+                              static_cast<QWidget*>(su->setup->skyP), static_cast<QWidget*>(su->setup->clockP),
+                              static_cast<QWidget*>(su->setup->saveP)})
+            ASSERT_NE(page, nullptr);
+        EXPECT_TRUE(su->setup->genP->isVisibleTo(form.get())) << "the first option page shows";
+        EXPECT_EQ(su->setup->mapP->fmap, form->map);
+        EXPECT_EQ(su->locP->fmap, form->map);
+        EXPECT_EQ(su->locP->loc, form->map->locations);
+        EXPECT_EQ(su->locP->cityBox->count(), 2);
+        su->tabs()->setSelected(su->locTab);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(su->locP->locBox->count(), 1) << "the places listed";
+
+        // The stored values, on the controls.
+        EXPECT_TRUE(su->setup->genP->Use24box->checked());
+        EXPECT_TRUE(su->setup->mapP->sunMoonBox->checked());
+        EXPECT_TRUE(su->setup->saveP->moveBox->checked());
+        EXPECT_EQ(su->setup->genP->wallBox->checked(), wall);
+
+        // A change, saved and taken.
+        widgets::TcheckBox* sunMoon = su->setup->mapP->sunMoonBox;
+        sunMoon->setChecked(false);
+        sunMoon->onClick(sunMoon);
+        EXPECT_EQ(setting("show sun and moon"), "no");
+        EXPECT_FALSE(sunBase->showSunAndMoon);
+
+        // Entering again makes nothing new.
+        TsetUpGeneral* general = su->setup->genP;
+        if (wall) {
+            su->returnBut->onClick(su->returnBut);
+        } else {
+            form->tabs->setSelected(form->mapTab);
+        }
+        enterSetUp(wall);
+        EXPECT_EQ(su->setup->genP, general);
+        EXPECT_EQ(su->setup->tabs()->count(), 5);
+        endRun();
+    }
+}
+
+// The pages made when the set-up is first entered are those the configuration window makes at
+// once: the same controls, reached by Tab in the same order.
+TEST_F(MainWindowTest, SetUpMadeWhenEnteredHasTheControlsOfOneMadeAtOnce)
+{
+    start();
+    enterSetUp(false);
+    if (HasFatalFailure())
+        return;
+    TsetUpTabs* later = form->setUp;
+    TsetUpTabs atOnce(nullptr);
+    atOnce.setup->setDb(sunBase->db);
+    atOnce.resize(later->size());
+    atOnce.show();
+    QCoreApplication::processEvents();
+    const auto classes = [](QWidget* page) {
+        QStringList names;
+        for (QWidget* w : widgets::readingOrder(page))
+            names << QString::fromLatin1(w->metaObject()->className());
+        return names.join(QLatin1Char(' ')).toStdString();
+    };
+    widgets::Ttabs* laterTabs = later->setup->tabs();
+    widgets::Ttabs* atOnceTabs = atOnce.setup->tabs();
+    ASSERT_EQ(laterTabs->count(), atOnceTabs->count());
+    for (int i = 0; i < laterTabs->count(); ++i) {
+        SCOPED_TRACE(laterTabs->getname(i).toStdString());
+        laterTabs->setSelected(laterTabs->gettab(i));
+        atOnceTabs->setSelected(atOnceTabs->gettab(i));
+        QCoreApplication::processEvents();
+        const std::string want = classes(atOnceTabs->gettab(i)->page());
+        EXPECT_FALSE(want.empty());
+        EXPECT_EQ(classes(laterTabs->gettab(i)->page()), want);
+    }
+    later->tabs()->setSelected(later->locTab);
+    atOnce.tabs()->setSelected(atOnce.locTab);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(classes(later->locP), classes(atOnce.locP));
+}
+
+// A rotating wall display: the set-up entered for the first time while the rotation shows the
+// sky keeps that display (the pages made then read the stored "rotate" choice again), shows
+// the rotation on its saver page, and returns to the sky.
+TEST_F(MainWindowTest, SetUpMadeDuringARotationKeepsTheDisplayShown)
+{
+    settings({{"wall display", "yes"}, {"saver option", "3"}});
+    start();
+    ASSERT_TRUE(sunBase->rotateDisplay);
+    EXPECT_EQ(sunBase->saverChoice, 0) << "the rotation starts with the map";
+    form->cycleDisplay(true);
+    ASSERT_EQ(sunBase->saverChoice, 1);
+    EXPECT_EQ(setting("saver option"), "3") << "a rotation keeps its setting";
+    enterSetUp(true);
+    if (HasFatalFailure())
+        return;
+    EXPECT_EQ(sunBase->saverChoice, 1);
+    EXPECT_TRUE(sunBase->rotateDisplay);
+    ASSERT_NE(form->setUp->setup->saveP, nullptr);
+    EXPECT_EQ(form->setUp->setup->saveP->optBox->itemIndex(), 3);
+    form->setUp->returnBut->onClick(form->setUp->returnBut);
+    ASSERT_NE(form->skyView, nullptr);
+    EXPECT_FALSE(form->skyView->isHidden());
+    EXPECT_TRUE(form->map->isHidden());
 }

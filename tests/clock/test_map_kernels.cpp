@@ -42,8 +42,13 @@ TEST(MapClouds, BrightenByTheBlueByte)
     for (const Case& k : cases) {
         QImage day = filled(3, 2, RGB(k.v, k.v, k.v));
         QImage clouds = filled(3, 2, RGB(0, 0, k.c));   // only blue counts
-        ASSERT_TRUE(sunmap::applyClouds(day, clouds));
-        EXPECT_EQ(pixelColour(day, 1, 1), RGB(k.expected, k.expected, k.expected)) << k.c << " " << k.v;
+        // the cloud image itself, and its 8-bit plane kept between minutes
+        for (const QImage& layer : {clouds, sunmap::cloudValues(clouds)}) {
+            QImage d = day;
+            ASSERT_TRUE(sunmap::applyClouds(d, layer));
+            EXPECT_EQ(pixelColour(d, 1, 1), RGB(k.expected, k.expected, k.expected))
+                << k.c << " " << k.v << " " << layer.format();
+        }
     }
     // red and green of the cloud image are ignored
     QImage day = filled(2, 2, RGB(10, 20, 30));
@@ -61,6 +66,17 @@ TEST(MapClouds, OnlyTheCommonPartAndBothDepths)
     EXPECT_EQ(pixelColour(day, 0, 2), RGB(50, 60, 70));
     QImage mono = newMono(4, 2, true);
     EXPECT_FALSE(sunmap::applyClouds(mono, clouds));
+    EXPECT_TRUE(sunmap::cloudValues(mono).isNull());
+    // the plane of a 32-bit cloud image, on a 24-bit day, touches the same part
+    QImage clouds32 = filled(4, 2, clBlack, 32);
+    setPixelColour(clouds32, 3, 1, RGB(0, 0, 255));
+    const QImage plane = sunmap::cloudValues(clouds32);
+    ASSERT_EQ(plane.size(), QSize(4, 2));
+    QImage day24 = filled(6, 4, RGB(50, 60, 70), 24);
+    ASSERT_TRUE(sunmap::applyClouds(day24, plane));
+    EXPECT_EQ(pixelColour(day24, 3, 1), clWhite);
+    EXPECT_EQ(pixelColour(day24, 2, 1), RGB(50, 60, 70));
+    EXPECT_EQ(pixelColour(day24, 4, 1), RGB(50, 60, 70));
 }
 
 TEST(MapGrid, LinesAtTheirLatitudesAndLongitudes)

@@ -11,6 +11,7 @@
 #include <QDesktopServices>
 #include <QMouseEvent>
 #include <QUrl>
+#include <functional>
 
 struct TsplashAccess {
     static const QImage& bm(const Tsplash& p) { return p.bm; }
@@ -20,6 +21,14 @@ struct TsplashAccess {
     static bool moonUp(const Tsplash& p) { return p.moonUp; }
     static TDateTime& moondt(Tsplash& p) { return p.moondt; }
     static TDateTime homeTime(const Tsplash& p, TDateTime utc) { return p.homeTime(utc); }
+    // Drops the fonts, widths and lines kept from the last redraw: the next one starts afresh.
+    static void forget(Tsplash& p)
+    {
+        p.ffonts.clear();
+        p.fmeasured.clear();
+        p.fdrawn.clear();
+        p.flook = {};
+    }
 };
 
 using namespace clocktest;
@@ -330,6 +339,55 @@ TEST_F(PanelTest, AtTheStripSizeNothingIsCutOff)
         EXPECT_GT(left, 0);
         EXPECT_LT(right, shot.width() - 1);
     }
+}
+
+// From one second to the next the panel draws again only the lines whose text changed, with the
+// fonts and widths it kept. After every kind of change (seconds passing, a new day, a new home, a
+// resize, a narrow panel whose fonts are fitted, another page colour, another interface font,
+// other units) the picture must equal a whole redraw that keeps nothing.
+TEST_F(PanelTest, KeptLinesEqualAWholeRedrawAfterEveryChange)
+{
+    TsunBase* s = state();
+    const TDateTime start = dateMan->SysTimeToDateTime(at(2024, 1, 20, 14, 10, 40));
+    const QString savedFont = os->fontname();
+    Tsplash panel(nullptr);
+    panel.resize(1204, 321);
+    panel.show();
+    int second = 0;
+    const struct {
+        const char* change;
+        std::function<void()> apply;
+        int seconds;   // how many seconds pass afterwards, each drawn and compared
+    } rows[] = {
+        {"seconds pass", [] {}, 12},
+        {"12-hour clock", [&] { s->use24 = false; }, 2},
+        {"miles", [&] { s->useMiles = true; }, 2},
+        {"page colour", [&] { s->backcolour = RGB(0, 0, 90); }, 2},
+        {"new home", [&] {
+             setHome(s, QStringLiteral("GB|London"), QStringLiteral("GBR"), -0.1, 51.5);
+         }, 2},
+        {"smaller panel", [&] { panel.resize(880, 175); }, 2},
+        {"narrow panel, fonts fitted", [&] { panel.resize(548, 342); }, 3},
+        {"interface font", [&] { os->setFontname(QStringLiteral("DejaVu Serif")); }, 2},
+        {"font back", [&] { os->setFontname(savedFont); }, 1},
+        {"screen size again", [&] { panel.resize(1204, 321); }, 2},
+        {"new day", [&] { second += 86400 - 1; }, 3},
+    };
+    for (const auto& row : rows) {
+        row.apply();
+        for (int i = 0; i < row.seconds; ++i, ++second) {
+            SCOPED_TRACE(std::string(row.change) + ", second " + std::to_string(i));
+            s->setGmt(dateMan->DateTimeToSysTime(start + second / 86400.0));
+            panel.redraw();
+            const QImage kept = TsplashAccess::bm(panel).copy();
+            const QStringList lines = TsplashAccess::lines(panel);
+            TsplashAccess::forget(panel);
+            panel.redraw();
+            EXPECT_EQ(TsplashAccess::lines(panel), lines);
+            EXPECT_TRUE(kept == TsplashAccess::bm(panel)) << "the kept lines differ from a whole redraw";
+        }
+    }
+    os->setFontname(savedFont);
 }
 
 #include "test_panel.moc"
