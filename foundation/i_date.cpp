@@ -340,23 +340,17 @@ Ttz::Ttz(const QByteArray& ianaId)
 // ======================================================================== TdateMan
 
 TdateMan::TdateMan()
-    : TdateMan(windowsZones())
+    : TdateMan(std::vector<TwindowsZone>())
 {
+    flistReady = false;
 }
 
 TdateMan::TdateMan(const std::vector<TwindowsZone>& zones)
 {
     defaultdate = kDefaultDate;
 
-    // Only the names here: a zone's rules are built when it is first used.
     fzoneYear = currentUtcYear();
-    fzoneIds.reserve(zones.size());
-    for (const TwindowsZone& z : zones) {
-        findex.insert(z.key.toLower(), int(fzoneIds.size()));
-        ftimezones << z.key;
-        fzoneIds.push_back(z.ianaId);
-    }
-    fzones.assign(fzoneIds.size(), nullptr);
+    setList(zones);
     futc = new Ttz(QByteArray());
     fmachine = new Ttz(systemZoneId());
     fTZname = systemZoneKey();
@@ -384,9 +378,37 @@ TdateMan::TdateMan(const std::vector<TwindowsZone>& zones)
     }
 }
 
+// Only the names here: a zone's rules are built when it is first used.
+void TdateMan::setList(const std::vector<TwindowsZone>& zones) const
+{
+    fzoneIds.reserve(zones.size());
+    for (const TwindowsZone& z : zones) {
+        findex.insert(z.key.toLower(), int(fzoneIds.size()));
+        ftimezones << z.key;
+        fzoneIds.push_back(z.ianaId);
+    }
+    fzones.assign(fzoneIds.size(), nullptr);
+    flistReady.store(true, std::memory_order_release);
+}
+
+void TdateMan::ensureList() const
+{
+    if (flistReady.load(std::memory_order_acquire)) return;
+    std::call_once(flistOnce, [this] {
+        if (!flistReady.load()) setList(windowsZones());
+    });
+}
+
+const QStringList& TdateMan::TimeZones() const
+{
+    ensureList();
+    return ftimezones;
+}
+
 TdateMan::~TdateMan()
 {
     for (Ttz* t : fzones) delete t;
+    for (Ttz* t : fbyKey) delete t;
     for (Tzodiac* z : fzodiac) delete z;
     delete futc;
     delete fmachine;
@@ -428,6 +450,7 @@ double TdateMan::NowJD()
 
 const Ttz* TdateMan::TimeZoneObject(int index) const
 {
+    ensureList();
     if (index < 0 || index >= int(fzones.size())) return nullptr;
     return zoneAt(index);
 }
@@ -615,6 +638,19 @@ TDateTime TdateMan::SysTimeToLocalTime(const SYSTEMTIME& sys) const
 const Ttz& TdateMan::findZone(const QString& name) const
 {
     QString key = name.toLower();
+    if (!flistReady.load(std::memory_order_acquire)) {
+        auto known = fnamed.constFind(key);
+        if (known != fnamed.constEnd()) return **known;
+        const Ttz* t = nullptr;
+        if (key == QLatin1String("utc- zulu time"))
+            t = namedZone(QStringLiteral("UTC"));
+        else if (!(t = namedZone(name)))
+            t = namedZone(QStringLiteral("GMT Standard Time"));
+        if (!t) t = futc;
+        // an unknown name is remembered only while few are: callers may pass any text
+        if (fnamed.size() < 4096) fnamed.insert(key, t);
+        return *t;
+    }
     if (key == QLatin1String("utc- zulu time")) {
         auto it = findex.constFind(QStringLiteral("utc"));
         return it != findex.constEnd() ? *zoneAt(*it) : *futc;
@@ -623,6 +659,17 @@ const Ttz& TdateMan::findZone(const QString& name) const
     if (it == findex.constEnd()) it = findex.constFind(QStringLiteral("gmt standard time"));
     if (it == findex.constEnd()) return *futc;
     return *zoneAt(*it);
+}
+
+// The zone of a key of the system's list, found without gathering the list where Qt's table
+// allows; nullptr when the list has no such key.
+const Ttz* TdateMan::namedZone(const QString& key) const
+{
+    TwindowsZone z;
+    if (!findWindowsZone(key, z)) return nullptr;
+    Ttz*& t = fbyKey[z.key.toLower()];
+    if (!t) t = new Ttz(z.ianaId);
+    return t;
 }
 
 TDateTime TdateMan::localtimeFromName(const QString& windowsname, const SYSTEMTIME& sys) const

@@ -9,6 +9,8 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <atomic>
+#include <mutex>
 #include <vector>
 
 class TlongTime;
@@ -55,7 +57,7 @@ public:
     double NowJD();
 
     // ---- zone list ----
-    const QStringList& TimeZones() const { return ftimezones; }
+    const QStringList& TimeZones() const;
     const Ttz* TimeZoneObject(int index) const;   // the record attached to an item of TimeZones
     QString TimeZone() const { return fTZname; }
 
@@ -144,18 +146,29 @@ public:
     TDateTime defaultdate = 0;
 
 private:
-    QStringList ftimezones;
-    std::vector<QByteArray> fzoneIds;     // the IANA zone of each item of ftimezones
+    // The system's list is gathered when first asked for: naming a zone needs only that zone.
+    // Zone objects are made on the calling thread, as the date service is used from the main one.
+    mutable std::once_flag flistOnce;
+    mutable std::atomic<bool> flistReady{false};
+    mutable QStringList ftimezones;
+    mutable std::vector<QByteArray> fzoneIds;     // the IANA zone of each item of ftimezones
     mutable std::vector<Ttz*> fzones;     // the object of each item, made when first asked for
     int fzoneYear = 0;                    // the year of the records in the objects
-    QHash<QString, int> findex;      // lowered key name -> item
+    mutable QHash<QString, int> findex;      // lowered key name -> item
+    // Zones named before the system's list was gathered: lowered key -> zone, and each name
+    // asked for -> the zone standing for it (its own, or the stand-in of an unknown name).
+    mutable QHash<QString, Ttz*> fbyKey;
+    mutable QHash<QString, const Ttz*> fnamed;
     QString fTZname;
     std::vector<Tzodiac*> fzodiac;
     TlongTime* flocal = nullptr;
     Ttz* futc = nullptr;             // stands in when neither the name nor the default zone is known
     Ttz* fmachine = nullptr;         // the machine's own zone
 
+    void setList(const std::vector<TwindowsZone>& zones) const;
+    void ensureList() const;
     const Ttz& findZone(const QString& name) const;
+    const Ttz* namedZone(const QString& key) const;
     Ttz* zoneAt(int index) const;
     void decodeJulianParts(double jd, int& year, int& month, int& day, int& hour, int& minute, int& second) const;
 };

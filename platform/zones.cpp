@@ -6,6 +6,7 @@
 #include <QMap>
 #include <QTimeZone>
 #include <algorithm>
+#include <atomic>
 #include <limits>
 #include <set>
 
@@ -461,10 +462,10 @@ struct Catalogue {
     std::vector<std::pair<QByteArray, QString>> idKeys;   // every id with a key, and its key
 };
 
-const Catalogue& catalogue()
+// The ids Qt lists and the fixed offsets, which some systems keep no files for.
+const std::set<QByteArray>& listedIds()
 {
-    static const Catalogue cat = [] {
-        Catalogue c;
+    static const std::set<QByteArray> listed = [] {
         std::set<QByteArray> ids;
         for (const QByteArray& id : QTimeZone::availableTimeZoneIds()) ids.insert(id);
         ids.insert("Etc/UTC");
@@ -473,6 +474,28 @@ const Catalogue& catalogue()
             ids.insert("Etc/GMT-" + QByteArray::number(h));
             if (h <= 12) ids.insert("Etc/GMT+" + QByteArray::number(h));
         }
+        return ids;
+    }();
+    return listed;
+}
+
+// Whether listZoneFiles would list the id.
+bool isZoneFile(const QString& root, const QByteArray& id)
+{
+    if (root.isEmpty() || id.isEmpty() || id.contains('.') || id.startsWith('/') || id.startsWith("posix/")
+        || id.startsWith("right/"))
+        return false;
+    const QFileInfo f(root + QString::fromUtf8(id));
+    return !f.isDir() && (f.exists() || f.isSymLink());
+}
+
+std::atomic<bool> catalogueBuilt{false};
+
+const Catalogue& catalogue()
+{
+    static const Catalogue cat = [] {
+        Catalogue c;
+        std::set<QByteArray> ids = listedIds();
         const QString root = zoneInfoDir();
         if (!root.isEmpty()) listZoneFiles(root, QString(), ids);
 
@@ -502,7 +525,58 @@ const Catalogue& catalogue()
         });
         return c;
     }();
+    catalogueBuilt.store(true, std::memory_order_release);
     return cat;
+}
+
+// The catalogue's entry for one key, worked out from Qt's table for that key alone: the ids that
+// can name a key are among the ids the table lists for it, so the first of them the system has
+// and the table maps back to the key is the id the catalogue would have met first. Nothing when
+// Qt's table does not know the key as spelt (the catalogue then answers).
+enum class KeyFound { yes, no, unsure };
+KeyFound zoneOfKey(const QString& key, TwindowsZone& zone)
+{
+    const QByteArray wkey = key.toUtf8();
+    QByteArray iana = QTimeZone::windowsIdToDefaultIanaId(wkey);
+    if (iana.isEmpty()) return KeyFound::unsure;
+    QList<QByteArray> candidates = QTimeZone::windowsIdToIanaIds(wkey);
+    std::sort(candidates.begin(), candidates.end());
+    const QString root = zoneInfoDir();
+    QByteArray first;
+    QString spelt;
+    for (const QByteArray& id : candidates) {
+        // the file first: Qt's list costs more than a look at one file
+        if (!isZoneFile(root, id) && !listedIds().count(id)) continue;
+        const QString named = QString::fromUtf8(QTimeZone::ianaIdToWindowsId(id));
+        if (named.compare(key, Qt::CaseInsensitive) != 0) continue;
+        first = id;
+        spelt = named;
+        break;
+    }
+    if (first.isEmpty()) return KeyFound::no;
+    if (!QTimeZone(iana).isValid()) {
+        iana.clear();
+        for (const QByteArray& alt : QTimeZone::windowsIdToIanaIds(spelt.toUtf8()))
+            if (QTimeZone(alt).isValid()) {
+                iana = alt;
+                break;
+            }
+        if (iana.isEmpty() && QTimeZone(first).isValid()) iana = first;
+    }
+    if (iana.isEmpty()) return KeyFound::no;
+    zone = TwindowsZone{spelt, iana};
+    return KeyFound::yes;
+}
+
+bool catalogueZone(const QString& key, TwindowsZone& zone)
+{
+    const auto& zones = catalogue().zones;
+    auto it = std::lower_bound(zones.begin(), zones.end(), key, [](const TwindowsZone& z, const QString& k) {
+        return QString::compare(z.key, k, Qt::CaseInsensitive) < 0;
+    });
+    if (it == zones.end() || QString::compare(it->key, key, Qt::CaseInsensitive) != 0) return false;
+    zone = *it;
+    return true;
 }
 
 // The key of each canonical zone file (so that an id Qt's table spells differently still finds
@@ -535,6 +609,15 @@ QString placeOf(const QByteArray& id)
 std::vector<TwindowsZone> windowsZones()
 {
     return catalogue().zones;
+}
+
+bool findWindowsZone(const QString& key, TwindowsZone& zone, ZoneLookup how)
+{
+    if (how == ZoneLookup::table || (how == ZoneLookup::quickest && !catalogueBuilt.load(std::memory_order_acquire))) {
+        const KeyFound found = zoneOfKey(key, zone);
+        if (found != KeyFound::unsure) return found == KeyFound::yes;
+    }
+    return catalogueZone(key, zone);
 }
 
 QString zoneDisplayName(const QString& key, const TzoneRules& rules, int year)

@@ -77,6 +77,12 @@ struct TwindowsZone {
 
 // Every Windows key that maps to a zone this system has, in the registry's order (by name).
 std::vector<TwindowsZone> windowsZones();
+// Where findWindowsZone looks: the quickest (the list once it is gathered, before that Qt's table
+// for the one key), Qt's table for the key whenever it knows the key as spelt, or the list itself.
+enum class ZoneLookup { quickest, table, list };
+// The entry of windowsZones() for a key, compared without regard to case; false when the list has
+// no such key. Every way of looking gives the same answer; the table spares gathering the list.
+bool findWindowsZone(const QString& key, TwindowsZone& zone, ZoneLookup how = ZoneLookup::quickest);
 // "(UTC+hh:mm) " and the zone's place names; the offset is the standard offset of that year.
 QString zoneDisplayName(const QString& key, const TzoneRules& rules, int year);
 // The machine's zone: its IANA id and the Windows key name standing for it (empty when none).

@@ -446,6 +446,33 @@ TEST_F(Dates, ZoneRecordsAndTheList)
     EXPECT_EQ(zulu.StandardDate.wMonth, 0);
 }
 
+// The system's list is gathered only when asked for; zones named before that, and names the list
+// lacks, must answer as with the list given from the start, and the list gathered afterwards must
+// be the same list.
+TEST(DatesNamedBeforeTheList, AnswerAsWithTheWholeList)
+{
+    const std::vector<TwindowsZone> all = windowsZones();
+    TdateMan eager(all);
+    TdateMan lazy;
+    const TDateTime summer = eager.EncodeDateTime(2024, 7, 15, 12, 0, 0);
+    const TDateTime winter = eager.EncodeDateTime(2024, 1, 15, 12, 0, 0);
+    std::vector<QString> names;
+    for (const TwindowsZone& z : all) names.push_back(z.key);
+    for (const char* other : {"nepal standard time", "UTC- Zulu Time", "Nowhere", ""}) names.push_back(other);
+    for (const QString& n : names) {
+        for (const TDateTime g : {summer, winter}) {
+            EXPECT_EQ(lazy.localtimeFromName(n, g), eager.localtimeFromName(n, g)) << n.toStdString();
+            EXPECT_EQ(lazy.GMTfromLocalTime(n, g), eager.GMTfromLocalTime(n, g)) << n.toStdString();
+        }
+        EXPECT_EQ(lazy.getTzi(n).Bias, eager.getTzi(n).Bias) << n.toStdString();
+    }
+    EXPECT_EQ(lazy.TimeZones(), eager.TimeZones());
+    const int i = lazy.TimeZones().indexOf("India Standard Time");
+    ASSERT_NE(lazy.TimeZoneObject(i), nullptr);
+    EXPECT_EQ(lazy.TimeZoneObject(i)->zone, eager.TimeZoneObject(i)->zone);
+    EXPECT_EQ(lazy.localtimeFromName("India Standard Time", summer), eager.localtimeFromName("India Standard Time", summer));
+}
+
 // Neither the name nor "GMT Standard Time" in the list: UTC stands in.
 TEST(DatesWithoutDefaultZone, FallsBackToUtc)
 {

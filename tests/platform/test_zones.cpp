@@ -144,6 +144,33 @@ TEST(Zones, RecordsReproduceTzdataForEveryZone)
     }
 }
 
+// A zone named before the list is gathered comes from Qt's table for that key alone; it must be
+// the list's own entry for every key, in any case, and unknown for every name the list lacks.
+TEST(Zones, OneKeyFromTheTableEqualsTheListsEntry)
+{
+    std::vector<QString> names;
+    for (const TwindowsZone& z : windowsZones()) {
+        names.push_back(z.key);
+        names.push_back(z.key.toLower());
+        names.push_back(z.key.toUpper());
+    }
+    for (const char* other : {"", "Nowhere Standard Time", "UTC- Zulu Time", "GMT", "Europe/London", "UTC ",
+                              "Mid-Atlantic Standard Time", "Kamchatka Standard Time"})
+        names.push_back(QString::fromLatin1(other));
+    for (const QString& name : names) {
+        TwindowsZone fromList, fromTable, quickest;
+        const bool inList = findWindowsZone(name, fromList, ZoneLookup::list);
+        ASSERT_EQ(findWindowsZone(name, fromTable, ZoneLookup::table), inList) << name.toStdString();
+        ASSERT_EQ(findWindowsZone(name, quickest), inList) << name.toStdString();
+        if (!inList) continue;
+        EXPECT_EQ(fromTable.key, fromList.key) << name.toStdString();
+        EXPECT_EQ(fromTable.ianaId, fromList.ianaId) << name.toStdString();
+        EXPECT_EQ(quickest.key, fromList.key) << name.toStdString();
+        EXPECT_EQ(quickest.ianaId, fromList.ianaId) << name.toStdString();
+        EXPECT_EQ(fromList.key.compare(name, Qt::CaseInsensitive), 0) << name.toStdString();
+    }
+}
+
 TEST(Zones, KeysNamesAndTheMachinesZone)
 {
     const auto zones = windowsZones();
