@@ -3,12 +3,14 @@
 // the moon shaded to its phase in the dial's centre. The face is cached; each second only the
 // hands are drawn over a copy of it. Everything is drawn at 2.4 times the control's size and
 // scaled down into it, which smooths the edges.
+#include "i_smoothscale.h"
 #include "types.h"
 #include <QImage>
 #include <QRect>
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <vector>
 
 class QPainter;
 class TsunMap;
@@ -43,6 +45,15 @@ private:
     friend struct TanalogueAccess;
 
     void redrawHands();
+    // Pixels x0..x1 of bm's row y; where bm differs from facebm is kept as such runs.
+    struct Run {
+        int y, x0, x1;
+    };
+    // Where bm differs from facebm inside the boxes (the hands'), row by row.
+    void differences(const QRect* boxes, int n, std::vector<Run>& out) const;
+    // Scales again the pixels of shown whose source windows read any of the runs; returns the
+    // box of shown they lie in. False when shown cannot be kept so (other sizes or formats).
+    bool rescale(const std::vector<Run>& a, const std::vector<Run>& b, QRect& changed);
     bool tooSmall() const;
     TColor pageColour() const;
     void drawDial(QPainter& canvas);
@@ -62,6 +73,9 @@ private:
     QImage bm, facebm;
     QImage shown;                          // bm scaled into the control: what paintEvent draws
     QRect fhands;                          // where bm differs from facebm (the hands); empty: anywhere
+    std::vector<Run> fruns;                // the pixels of fhands that differ, when fhands is not empty
+    TsmoothScale fscale;                   // bm's size to shown's, for scaling the hands' part again
+    std::vector<std::vector<std::pair<int, int>>> frows;   // per row of shown: its columns to scale again
     QImage fmoon;                          // the decoded moon picture, read once per map database
     QString fmoonSource;                   // the database it was read from
     bool fmoonRead = false;
