@@ -384,6 +384,7 @@ void Tanalogue::differences(const QRect* boxes, int n, std::vector<Run>& out) co
     // Unchanged gaps this short are taken into the run: fewer, longer runs cost less than the
     // few pixels copied and scaled again.
     constexpr int kGap = 8;
+    constexpr int kBlock = 32;
     std::array<std::pair<int, int>, 8> spans;
     for (int y = all.top(); y <= all.bottom(); ++y) {
         int m = 0;
@@ -397,16 +398,25 @@ void Tanalogue::differences(const QRect* boxes, int n, std::vector<Run>& out) co
         int start = -1, end = -1;   // the open run
         int scanned = -1;           // the boxes overlap: each column is looked at once
         for (int k = 0; k < m; ++k) {
-            for (int x = std::max(spans[size_t(k)].first, scanned + 1); x <= spans[size_t(k)].second; ++x) {
-                if (now[x] == face[x]) continue;
-                if (start >= 0 && x - end > kGap) {
-                    out.push_back({y, start, end});
-                    start = -1;
+            const int last = spans[size_t(k)].second;
+            for (int x = std::max(spans[size_t(k)].first, scanned + 1); x <= last;) {
+                // most of a hand's box is face: equal blocks are passed over whole
+                const int block = std::min(kBlock, last - x + 1);
+                if (std::memcmp(now + x, face + x, size_t(block) * 4) == 0) {
+                    x += block;
+                    continue;
                 }
-                if (start < 0) start = x;
-                end = x;
+                for (const int e = x + block; x < e; ++x) {
+                    if (now[x] == face[x]) continue;
+                    if (start >= 0 && x - end > kGap) {
+                        out.push_back({y, start, end});
+                        start = -1;
+                    }
+                    if (start < 0) start = x;
+                    end = x;
+                }
             }
-            scanned = std::max(scanned, spans[size_t(k)].second);
+            scanned = std::max(scanned, last);
         }
         if (start >= 0) out.push_back({y, start, end});
     }
