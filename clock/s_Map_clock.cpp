@@ -375,7 +375,24 @@ QRect Tanalogue::drawHand(QPainter& canvas, double degrees, int widthParameter, 
     return box;
 }
 
-void Tanalogue::differences(const QRect* boxes, int n, std::vector<Run>& out) const
+// Calls f(from, x0, x1) for pixels x0..x1 of row y, in one to three pieces, with from at what
+// the hands are drawn over for pixel x0: the face, or inside fhourBox the face with the hour hand.
+template <class F>
+void Tanalogue::overBase(int y, int x0, int x1, bool withHour, F&& f) const
+{
+    const auto* face = reinterpret_cast<const quint32*>(facebm.constScanLine(y));
+    const QRect& h = fhourBox;
+    if (!withHour || fhourbm.isNull() || y < h.top() || y > h.bottom() || x1 < h.left() || x0 > h.right()) {
+        f(face + x0, x0, x1);
+        return;
+    }
+    if (x0 < h.left()) f(face + x0, x0, h.left() - 1);
+    const int a = std::max(x0, h.left()), b = std::min(x1, h.right());
+    f(reinterpret_cast<const quint32*>(fhourbm.constScanLine(y - h.top())) + (a - h.left()), a, b);
+    if (x1 > h.right()) f(face + h.right() + 1, h.right() + 1, x1);
+}
+
+void Tanalogue::differences(const QRect* boxes, int n, bool withHour, std::vector<Run>& out) const
 {
     out.clear();
     QRect all;
@@ -394,20 +411,18 @@ void Tanalogue::differences(const QRect* boxes, int n, std::vector<Run>& out) co
         }
         std::sort(spans.begin(), spans.begin() + m);
         const auto* now = reinterpret_cast<const quint32*>(bm.constScanLine(y));
-        const auto* face = reinterpret_cast<const quint32*>(facebm.constScanLine(y));
         int start = -1, end = -1;   // the open run
-        int scanned = -1;           // the boxes overlap: each column is looked at once
-        for (int k = 0; k < m; ++k) {
-            const int last = spans[size_t(k)].second;
-            for (int x = std::max(spans[size_t(k)].first, scanned + 1); x <= last;) {
-                // most of a hand's box is face: equal blocks are passed over whole
+        const auto scan = [&](const quint32* base, int x, int last) {
+            base -= x;   // indexed by column below
+            while (x <= last) {
+                // most of a hand's box is what lies under it: equal blocks are passed over whole
                 const int block = std::min(kBlock, last - x + 1);
-                if (std::memcmp(now + x, face + x, size_t(block) * 4) == 0) {
+                if (std::memcmp(now + x, base + x, size_t(block) * 4) == 0) {
                     x += block;
                     continue;
                 }
                 for (const int e = x + block; x < e; ++x) {
-                    if (now[x] == face[x]) continue;
+                    if (now[x] == base[x]) continue;
                     if (start >= 0 && x - end > kGap) {
                         out.push_back({y, start, end});
                         start = -1;
@@ -416,13 +431,18 @@ void Tanalogue::differences(const QRect* boxes, int n, std::vector<Run>& out) co
                     end = x;
                 }
             }
+        };
+        int scanned = -1;           // the boxes overlap: each column is looked at once
+        for (int k = 0; k < m; ++k) {
+            const int first = std::max(spans[size_t(k)].first, scanned + 1), last = spans[size_t(k)].second;
+            if (first <= last) overBase(y, first, last, withHour, scan);
             scanned = std::max(scanned, last);
         }
         if (start >= 0) out.push_back({y, start, end});
     }
 }
 
-bool Tanalogue::rescale(const std::vector<Run>& a, const std::vector<Run>& b, QRect& changed)
+bool Tanalogue::rescale(std::initializer_list<const std::vector<Run>*> changes, QRect& changed)
 {
     // Tos::BitmapToBox scales bm to the whole of shown only when the proportions agree (its rule)
     const int sw = bm.width(), sh = bm.height(), w = shown.width(), h = shown.height();
@@ -433,7 +453,7 @@ bool Tanalogue::rescale(const std::vector<Run>& a, const std::vector<Run>& b, QR
     if (!fscale.covers(bm, shown)) return false;
     frows.resize(size_t(h));
     int top = h, bottom = -1, left = w, right = -1;
-    for (const std::vector<Run>* runs : {&a, &b})
+    for (const std::vector<Run>* runs : changes)
         for (const Run& run : *runs) {
             int y0, y1, x0, x1;
             fscale.reachY(run.y, run.y, y0, y1);
@@ -465,31 +485,55 @@ void Tanalogue::redrawHands()
     try {
         const bool whole = fhands.isEmpty();
         const QRect old = fhands.intersected(bm.rect());
+        // The hour hand moves once a minute: the face with it drawn is kept in its box (fhourbm)
+        // and the other hands are drawn over that.
+        const bool newHour = whole || fhourbm.isNull() || hour != fhourAt;
         if (whole) {
             std::memcpy(bm.bits(), facebm.constBits(), size_t(facebm.sizeInBytes()));
         } else {
             // bm is the face with the last hands: only where they differ from it is put back
             for (const Run& run : fruns)
-                std::memcpy(bm.scanLine(run.y) + run.x0 * 4, facebm.constScanLine(run.y) + run.x0 * 4,
-                            size_t(run.x1 - run.x0 + 1) * 4);
+                overBase(run.y, run.x0, run.x1, true, [&](const quint32* from, int x0, int x1) {
+                    std::memcpy(bm.scanLine(run.y) + x0 * 4, from, size_t(x1 - x0 + 1) * 4);
+                });
+            if (newHour)
+                for (const Run& run : fhourRuns)
+                    std::memcpy(bm.scanLine(run.y) + run.x0 * 4, facebm.constScanLine(run.y) + run.x0 * 4,
+                                size_t(run.x1 - run.x0 + 1) * 4);
         }
         fhands = QRect();
         QRect boxes[3];
+        std::vector<Run> hourRuns;   // where the face with the new hour hand differs from the face
+        if (newHour) {
+            fhourbm = QImage();
+            {
+                QPainter canvas(&bm);
+                canvas.setRenderHint(QPainter::Antialiasing);
+                boxes[0] = drawHand(canvas, hour / 12 * 360, 6, 14, clBlack, 0.6, false).intersected(bm.rect());
+            }
+            differences(boxes, 1, false, hourRuns);
+            fhourbm = bm.copy(boxes[0]);
+            fhourBox = boxes[0];
+            fhourAt = hour;
+        } else {
+            boxes[0] = fhourBox;
+        }
         {
             QPainter canvas(&bm);
             canvas.setRenderHint(QPainter::Antialiasing);
-            boxes[0] = drawHand(canvas, hour / 12 * 360, 6, 14, clBlack, 0.6, false);
             boxes[1] = drawHand(canvas, min / 60 * 360, 4, 8, clBlack, 0.79, false);
             boxes[2] = drawHand(canvas, sec / 60.0 * 360, 1, 4, clRed, 0.9, true);
         }
         std::vector<Run> runs;
-        differences(boxes, 3, runs);
+        differences(boxes + 1, 2, true, runs);
         fhands = (boxes[0] | boxes[1] | boxes[2]).intersected(bm.rect());
         if (shown.size() != size()) {
             shown = newBitmap(width(), height(), 32);
-        } else if (!whole && rescale(fruns, runs, changed)) {
-            // shown follows the pixels the hands changed, as a whole scale would give them
+        } else if (!whole && rescale({&fruns, &runs, &fhourRuns, &hourRuns}, changed)) {
+            // shown follows the pixels the hands changed, as a whole scale would give them (the
+            // old hour hand's and the new one's only when it moved)
             fruns.swap(runs);
+            if (newHour) fhourRuns.swap(hourRuns);
             update(changed);
             return;
         } else if (!whole) {
@@ -501,12 +545,14 @@ void Tanalogue::redrawHands()
                           .intersected(rect());
         }
         fruns.swap(runs);
+        if (newHour) fhourRuns.swap(hourRuns);
         QPainter p(&shown);
         Tos::BitmapToBox(&p, bm, shown.rect());
     } catch (...) {
         // bad_alloc from the copies: the last picture stays up
         qCInfo(lcClock) << "The clock hands could not be drawn";
         fhands = QRect();
+        fhourbm = QImage();
         return;
     }
     update(changed);

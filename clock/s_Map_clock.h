@@ -10,6 +10,7 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <initializer_list>
 #include <vector>
 
 class QPainter;
@@ -49,11 +50,14 @@ private:
     struct Run {
         int y, x0, x1;
     };
-    // Where bm differs from facebm inside the boxes (the hands'), row by row.
-    void differences(const QRect* boxes, int n, std::vector<Run>& out) const;
+    // Where bm differs inside the boxes from what the hands are drawn over: the face, or with
+    // withHour the face with the hour hand (fhourbm) inside its box.
+    void differences(const QRect* boxes, int n, bool withHour, std::vector<Run>& out) const;
+    template <class F>
+    void overBase(int y, int x0, int x1, bool withHour, F&& f) const;
     // Scales again the pixels of shown whose source windows read any of the runs; returns the
     // box of shown they lie in. False when shown cannot be kept so (other sizes or formats).
-    bool rescale(const std::vector<Run>& a, const std::vector<Run>& b, QRect& changed);
+    bool rescale(std::initializer_list<const std::vector<Run>*> changes, QRect& changed);
     bool tooSmall() const;
     TColor pageColour() const;
     void drawDial(QPainter& canvas);
@@ -73,7 +77,11 @@ private:
     QImage bm, facebm;
     QImage shown;                          // bm scaled into the control: what paintEvent draws
     QRect fhands;                          // where bm differs from facebm (the hands); empty: anywhere
-    std::vector<Run> fruns;                // the pixels of fhands that differ, when fhands is not empty
+    std::vector<Run> fruns;                // where bm differs from the face with the hour hand
+    QImage fhourbm;                        // the face with the hour hand, in fhourBox; null: none kept
+    QRect fhourBox;
+    double fhourAt = 0;                    // the hour fhourbm shows
+    std::vector<Run> fhourRuns;            // where fhourbm differs from the face
     TsmoothScale fscale;                   // bm's size to shown's, for scaling the hands' part again
     std::vector<std::vector<std::pair<int, int>>> frows;   // per row of shown: its columns to scale again
     QImage fmoon;                          // the decoded moon picture, read once per map database
