@@ -375,8 +375,7 @@ QRect Tanalogue::drawHand(QPainter& canvas, double degrees, int widthParameter, 
     return box;
 }
 
-// Calls f(from, x0, x1) for pixels x0..x1 of row y, in one to three pieces, with from at what
-// the hands are drawn over for pixel x0: the face, or inside fhourBox the face with the hour hand.
+// What the hands are drawn over: the face, or inside fhourBox the face with the hour hand.
 template <class F>
 void Tanalogue::overBase(int y, int x0, int x1, bool withHour, F&& f) const
 {

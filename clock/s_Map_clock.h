@@ -2,7 +2,8 @@
 // The analogue clock at the left end of the map page's bottom strip: home's local time with
 // the moon shaded to its phase in the dial's centre. The face is cached; each second only the
 // hands are drawn over a copy of it. Everything is drawn at 2.4 times the control's size and
-// scaled down into it, which smooths the edges.
+// scaled down into it, which smooths the edges; the scaled picture is kept, and each second only
+// its pixels that read what the hands changed are scaled again.
 #include "i_smoothscale.h"
 #include "types.h"
 #include <QImage>
@@ -46,13 +47,15 @@ private:
     friend struct TanalogueAccess;
 
     void redrawHands();
-    // Pixels x0..x1 of bm's row y; where bm differs from facebm is kept as such runs.
+    // Pixels x0..x1 of bm's row y; where bm differs from what lies under the hands is kept as such runs.
     struct Run {
         int y, x0, x1;
     };
     // Where bm differs inside the boxes from what the hands are drawn over: the face, or with
     // withHour the face with the hour hand (fhourbm) inside its box.
     void differences(const QRect* boxes, int n, bool withHour, std::vector<Run>& out) const;
+    // Calls f(from, x0, x1) for pixels x0..x1 of row y, in up to three pieces, with from at what
+    // the hands are drawn over for pixel x0.
     template <class F>
     void overBase(int y, int x0, int x1, bool withHour, F&& f) const;
     // Scales again the pixels of shown whose source windows read any of the runs; returns the
