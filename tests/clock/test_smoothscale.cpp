@@ -2,6 +2,7 @@
 // QImage::scaled's whole picture, the rest of the destination is left alone, and a changed
 // source pixel changes no destination pixel outside its reach.
 #include "i_smoothscale.h"
+#include "picture_difference.h"
 
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
@@ -24,14 +25,6 @@ QImage noise(QSize size, quint32 seed)
         }
     }
     return img;
-}
-
-std::string where(const QImage& a, const QImage& b, const QRect& box)
-{
-    for (int y = box.top(); y <= box.bottom(); ++y)
-        for (int x = box.left(); x <= box.right(); ++x)
-            if (a.pixel(x, y) != b.pixel(x, y)) return "first difference at " + std::to_string(x) + "," + std::to_string(y);
-    return "alike";
 }
 
 QRect randomBox(QRandomGenerator& rng, QSize size)
@@ -67,7 +60,7 @@ TEST(SmoothScale, EveryPartEqualsQtsWholeScale)
         ASSERT_TRUE(scale.covers(src, dest));
         dest.fill(0xff123456u);
         scale.scale(src, dest, dest.rect());
-        EXPECT_TRUE(dest == want) << where(dest, want, dest.rect());
+        EXPECT_TRUE(dest == want) << clocktest::firstDifference(dest, want);
         for (int i = 0; i < 25; ++i) {
             const QRect part = randomBox(rng, ratio.to);
             dest.fill(0xff123456u);
@@ -77,7 +70,7 @@ TEST(SmoothScale, EveryPartEqualsQtsWholeScale)
             for (int y = part.top(); y <= part.bottom(); ++y)
                 for (int x = part.left(); x <= part.right(); ++x) expected.setPixel(x, y, want.pixel(x, y));
             ASSERT_TRUE(dest == expected) << "part " << part.x() << "," << part.y() << " " << part.width() << "x"
-                                          << part.height() << ": " << where(dest, expected, dest.rect());
+                                          << part.height() << ": " << clocktest::firstDifference(dest, expected);
         }
     }
 }
