@@ -3,6 +3,7 @@
 // moon marks, the places and their times, the date strip above it and the bottom strip below
 // it (analogue clock, time strip, astronomical panel, globe dial, news ticker). It owns the
 // per-second schedule that spreads the map work over the minute.
+#include "i_smoothscale.h"
 #include "types.h"
 #include <QFont>
 #include <QImage>
@@ -120,6 +121,7 @@ private:
     QImage bm;
     QImage fprevious;                          // bm as the last redraw left it
     QImage fshown;                             // bm smoothed down to the strip's size
+    TsmoothScale fscale;                       // from bm's size to the strip's
     QFont ffont;                               // the last font made, of fface at fpoints
     QString fface;
     double fpoints = 0;

@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -197,21 +198,59 @@ const QFont& TtimeStrip::fontOf(double points)
 
 namespace {
 
-// The columns in which two pictures of one size differ, as [first, last + 1); empty when alike.
-std::pair<int, int> changedColumns(const QImage& a, const QImage& b)
+constexpr int kBlock = 16;   // pixels compared at once where two rows are mostly alike
+
+// The first x in [from, to) where rows p and q differ, or `to`.
+int firstDifferent(const QRgb* p, const QRgb* q, int from, int to)
 {
-    int first = a.width(), last = -1;
+    if (to <= from || std::memcmp(p + from, q + from, size_t(to - from) * sizeof(QRgb)) == 0) return to;
+    int x = from;
+    while (to - x >= kBlock && std::memcmp(p + x, q + x, kBlock * sizeof(QRgb)) == 0) x += kBlock;
+    while (x < to && p[x] == q[x]) ++x;
+    return x;
+}
+
+// The last x in [from, to) where rows p and q differ, or from - 1.
+int lastDifferent(const QRgb* p, const QRgb* q, int from, int to)
+{
+    if (to <= from || std::memcmp(p + from, q + from, size_t(to - from) * sizeof(QRgb)) == 0) return from - 1;
+    int x = to;
+    while (x - from >= kBlock && std::memcmp(p + x - kBlock, q + x - kBlock, kBlock * sizeof(QRgb)) == 0) x -= kBlock;
+    while (x > from && p[x - 1] == q[x - 1]) --x;
+    return x - 1;
+}
+
+// The box of the pixels in which two pictures of one size and format (32 bits a pixel) differ;
+// empty when alike. Each row is searched only outside the columns already known to differ.
+QRect changedBox(const QImage& a, const QImage& b)
+{
+    const int W = a.width();
+    int first = W, last = -1, top = -1, bottom = -1;
     for (int y = 0; y < a.height(); ++y) {
         const QRgb* p = reinterpret_cast<const QRgb*>(a.constScanLine(y));
         const QRgb* q = reinterpret_cast<const QRgb*>(b.constScanLine(y));
-        int x = 0;
-        while (x < first && p[x] == q[x]) ++x;
-        first = std::min(first, x);
-        int r = a.width() - 1;
-        while (r > last && p[r] == q[r]) --r;
-        last = std::max(last, r);
+        bool differs = false;
+        const int x = firstDifferent(p, q, 0, first);
+        if (x < first) {
+            first = x;
+            differs = true;
+        }
+        const int from = std::max(last + 1, first);
+        const int r = lastDifferent(p, q, from, W);
+        if (r >= from) {
+            last = r;
+            differs = true;
+        }
+        // between first and last: the row counts only if it differs there
+        if (!differs && first <= last)
+            differs = std::memcmp(p + first, q + first, size_t(last - first + 1) * sizeof(QRgb)) != 0;
+        if (differs) {
+            if (top < 0) top = y;
+            bottom = y;
+        }
     }
-    return {first, last + 1};
+    if (top < 0) return QRect();
+    return QRect(QPoint(first, top), QPoint(last, bottom));
 }
 
 } // namespace
@@ -246,23 +285,14 @@ void TtimeStrip::redraw()
             setTextAlign(&canvas, TA_CENTER | TA_TOP);
             fontMan->VCentredText(&canvas, bm.width() / 2, 0, bm.height(), text);
         }
-        // The double-size picture smoothed down: the text comes out cleaner. At exactly half
-        // size each shown column comes from two columns of bm alone, so only the columns that
-        // changed since the last second are smoothed again.
-        const bool half = bm.width() == 2 * width() && bm.height() == 2 * height();
-        if (half && fshown.size() == size() && fprevious.size() == bm.size() && fprevious.format() == bm.format()) {
-            const auto [first, end] = changedColumns(bm, fprevious);
-            if (first >= end) {
-                changed = QRect();
-            } else {
-                const int x0 = first / 2, x1 = (end + 1) / 2;
-                const QImage part = bm.copy(2 * x0, 0, 2 * (x1 - x0), bm.height())
-                                        .scaled(x1 - x0, height(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-                QPainter p(&fshown);
-                p.setCompositionMode(QPainter::CompositionMode_Source);
-                p.drawImage(x0, 0, part);
-                changed = QRect(x0, 0, x1 - x0, height());
-            }
+        // The double-size picture smoothed down: the text comes out cleaner. Only the shown
+        // pixels whose averaging reads a pixel that changed since the last second are smoothed
+        // again, as Qt's whole scale has them.
+        if (fscale.from() != bm.size() || fscale.to() != size()) fscale = TsmoothScale(bm.size(), size());
+        if (fshown.size() == size() && fprevious.size() == bm.size() && fprevious.format() == bm.format() &&
+            fscale.covers(bm, fshown)) {
+            changed = fscale.reach(changedBox(bm, fprevious));
+            fscale.scale(bm, fshown, changed);
         } else {
             fshown = bm.scaled(size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         }
