@@ -1,0 +1,200 @@
+// The shaded triangle against the per-pixel weights in doubles it was first written with: the
+// same bytes for random triangles of every size, shape and orientation, on and off the canvas,
+// written in place and through the scratch image.
+#include "i_gradient.h"
+#include <QImage>
+#include <QPainter>
+#include <QRect>
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <random>
+
+namespace {
+
+// The first fill, kept as the reference: each pixel of a row's widened span tested and shaded by
+// its barycentric weights in doubles, written into img.
+void referenceTriangle(QImage& img, const TTRIVERTEX& p, const TTRIVERTEX& q, const TTRIVERTEX& r)
+{
+    const double area = (double(q.x) - p.x) * (double(r.y) - p.y) - (double(r.x) - p.x) * (double(q.y) - p.y);
+    if (area == 0) return;
+    const QRect shade = QRect(QPoint(std::min({p.x, q.x, r.x}), std::min({p.y, q.y, r.y})),
+                              QPoint(std::max({p.x, q.x, r.x}), std::max({p.y, q.y, r.y}))) &
+                        img.rect();
+    if (shade.isEmpty()) return;
+    const int left = shade.left(), top = shade.top();
+    const double eps = -1e-9;
+    const bool small = std::max({std::abs(p.x), std::abs(p.y), std::abs(q.x), std::abs(q.y), std::abs(r.x),
+                                 std::abs(r.y), std::abs(shade.left()), std::abs(shade.top()),
+                                 std::abs(shade.right() + 1), std::abs(shade.bottom() + 1)}) < (1 << 22);
+    const TTRIVERTEX* v[3] = {&p, &q, &r};
+    for (int y = 0; y < shade.height(); ++y) {
+        QRgb* row = reinterpret_cast<QRgb*>(img.scanLine(top + y)) + left;
+        const double cy = top + y + 0.5;
+        double lo = 1e300, hi = -1e300;
+        for (int e = 0; e < 3; ++e) {
+            const TTRIVERTEX &a = *v[e], &b = *v[(e + 1) % 3];
+            const double ya = a.y, yb = b.y;
+            if (cy < std::min(ya, yb) - 1 || cy > std::max(ya, yb) + 1) continue;
+            double x0, x1;
+            if (ya == yb) {
+                x0 = std::min(a.x, b.x);
+                x1 = std::max(a.x, b.x);
+            } else {
+                const double t = std::clamp((cy - ya) / (yb - ya), 0.0, 1.0);
+                x0 = x1 = a.x + t * (double(b.x) - a.x);
+            }
+            lo = std::min(lo, x0);
+            hi = std::max(hi, x1);
+        }
+        if (lo > hi) continue;
+        const int x0 = std::max(0, int(std::floor(lo - left - 0.5)) - 1);
+        const int x1 = std::min(shade.width() - 1, int(std::ceil(hi - left - 0.5)) + 1);
+        double np = 0, nq = 0;
+        const double dnp = double(q.y) - r.y, dnq = double(r.y) - p.y;
+        if (small) {
+            const double cx = left + x0 + 0.5;
+            np = (q.x - cx) * (r.y - cy) - (r.x - cx) * (q.y - cy);
+            nq = (r.x - cx) * (p.y - cy) - (p.x - cx) * (r.y - cy);
+        }
+        for (int x = x0; x <= x1; ++x, np += dnp, nq += dnq) {
+            const double cx = left + x + 0.5;
+            const double wp = (small ? np : (q.x - cx) * (r.y - cy) - (r.x - cx) * (q.y - cy)) / area;
+            const double wq = (small ? nq : (r.x - cx) * (p.y - cy) - (p.x - cx) * (r.y - cy)) / area;
+            const double wr = 1 - wp - wq;
+            if (wp < eps || wq < eps || wr < eps) continue;
+            auto channel = [&](std::uint16_t a, std::uint16_t b, std::uint16_t c) {
+                return std::clamp(int((wp * a + wq * b + wr * c) / 256.0 + 0.5), 0, 255);
+            };
+            row[x] = qRgb(channel(p.Red, q.Red, r.Red), channel(p.Green, q.Green, r.Green),
+                          channel(p.Blue, q.Blue, r.Blue));
+        }
+    }
+}
+
+// Random corners: `reach` is how far a corner may lie from a point near the canvas, `spread`
+// how far the corners lie from each other (a sliver: the third corner close to the line of the
+// first two).
+struct Kind {
+    const char* name;
+    int reach, spread;
+    bool sliver;
+    // Whether a transform keeps the pixels: so while the weights' numerators are exact and no
+    // pixel outside lies within the tolerance (doubled areas well under 10^9).
+    bool moves = true;
+};
+
+class Triangles {
+public:
+    explicit Triangles(unsigned seed) : rnd(seed) {}
+
+    int between(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rnd); }
+
+    std::uint16_t channel()
+    {
+        switch (between(0, 4)) {
+        case 0: return std::uint16_t(between(0, 255) << 8);          // as colours give them
+        case 1: return std::uint16_t(between(0, 1) * 0xFFFF);         // the extremes
+        case 2: return std::uint16_t(between(0, 255) << 8 | 0x80);    // a flat one of these is half-way everywhere
+        default: return std::uint16_t(between(0, 0xFFFF));
+        }
+    }
+
+    TTRIVERTEX corner(int x, int y)
+    {
+        TTRIVERTEX v;
+        v.x = x;
+        v.y = y;
+        v.Red = channel();
+        v.Green = channel();
+        v.Blue = channel();
+        v.Alpha = 0xFF00;
+        return v;
+    }
+
+    std::vector<TTRIVERTEX> make(const Kind& k, int w, int h)
+    {
+        const int cx = between(-w, 2 * w), cy = between(-h, 2 * h);
+        const int ax = cx + between(-k.reach, k.reach), ay = cy + between(-k.reach, k.reach);
+        const int bx = ax + between(-k.spread, k.spread), by = ay + between(-k.spread, k.spread);
+        int qx, qy;
+        if (k.sliver) {   // near the line a-b, a step or two off it
+            const double t = std::uniform_real_distribution<double>(-0.5, 1.5)(rnd);
+            qx = int(std::lround(ax + t * (bx - ax))) + between(-2, 2);
+            qy = int(std::lround(ay + t * (by - ay))) + between(-2, 2);
+        } else {
+            qx = ax + between(-k.spread, k.spread);
+            qy = ay + between(-k.spread, k.spread);
+        }
+        std::vector<TTRIVERTEX> v{corner(ax, ay), corner(bx, by), corner(qx, qy)};
+        if (between(0, 5) == 0)   // flat: one colour at every corner
+            for (TTRIVERTEX& c : v) {
+                c.Red = v[0].Red;
+                c.Green = v[0].Green;
+                c.Blue = v[0].Blue;
+            }
+        return v;
+    }
+
+private:
+    std::mt19937 rnd;
+};
+
+// Triangles shaded one by one over a patterned canvas, so that a pixel written wrongly or not at
+// all shows; each in place (a plain painter), through the scratch image (a clip that takes
+// nothing away) and through a transform, against the reference.
+TEST(GradientExact, TrianglesMatchTheWeightsInDoubles)
+{
+    const Kind kinds[] = {
+        {"tiny", 6, 3, false},
+        {"small", 40, 24, false},
+        {"sliver", 60, 400, true},
+        {"canvas-sized", 80, 120, false},
+        {"past the packed limit", 2000, 3000, false},        // doubled areas past 2^20
+        {"near the whole-number limit", 9000, 15000, false, false}, // and past 2^27
+        {"long sliver", 40, 100000, true},
+        {"huge", 1 << 24, 1 << 25, false, false},                   // coordinates past 2^22
+    };
+    constexpr int W = 61, H = 47;
+    Triangles make(20261214);
+    QImage pattern(W, H, QImage::Format_RGB32);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) pattern.setPixel(x, y, qRgb(x * 4, y * 5, (x * y) & 255));
+    for (const Kind& k : kinds) {
+        int drawn = 0;
+        for (int n = 0; n < 1500; ++n) {
+            std::vector<TTRIVERTEX> v = make.make(k, W, H);
+            if (n % 2) std::swap(v[1], v[2]);   // both orientations
+            QImage expected = pattern.copy();
+            referenceTriangle(expected, v[0], v[1], v[2]);
+            if (expected != pattern) ++drawn;
+            const std::vector<TGRADIENT_MESH> mesh{{0, 1, 2}};
+            for (QImage::Format f : {QImage::Format_RGB32, QImage::Format_ARGB32_Premultiplied}) {
+                QImage direct = pattern.convertToFormat(f), scratch = direct.copy(), moved = direct.copy();
+                {
+                    QPainter a(&direct), b(&scratch), c(&moved);
+                    b.setClipRect(QRect(0, 0, W, H));
+                    ASSERT_TRUE(gradientFill(a, v, mesh, GRADIENT_FILL_TRIANGLE));
+                    ASSERT_TRUE(gradientFill(b, v, mesh, GRADIENT_FILL_TRIANGLE));
+                    std::vector<TTRIVERTEX> shifted = v;
+                    for (TTRIVERTEX& s : shifted) {
+                        s.x -= 7;
+                        s.y += 5;
+                    }
+                    c.translate(7, -5);
+                    ASSERT_TRUE(gradientFill(c, shifted, mesh, GRADIENT_FILL_TRIANGLE));
+                }
+                const QImage want = expected.convertToFormat(f);
+                ASSERT_EQ(direct, want) << k.name << " #" << n << " in place, format " << f;
+                ASSERT_EQ(scratch, want) << k.name << " #" << n << " through the scratch image, format " << f;
+                if (k.moves) {
+                    ASSERT_EQ(moved, want) << k.name << " #" << n << " through a transform, format " << f;
+                }
+            }
+        }
+        EXPECT_GT(drawn, 100) << k.name;   // the kind does reach the canvas
+    }
+}
+
+}  // namespace
