@@ -66,10 +66,18 @@ inline QRgb shadeOf(double wp, double wq, double wr, const TTRIVERTEX& p, const 
     return qRgb(channel(p.Red, q.Red, r.Red), channel(p.Green, q.Green, r.Green), channel(p.Blue, q.Blue, r.Blue));
 }
 
-std::int64_t floorDiv(std::int64_t a, std::int64_t b)   // b > 0
+// floor(a / b) for b > 0 and |a|, b below 2^53 (both exact as doubles): the rounded quotient of
+// the doubles is off by at most one, which the remainder in whole numbers puts right. Cheaper
+// than the integer division.
+std::int64_t floorDiv(std::int64_t a, std::int64_t b)
 {
-    const std::int64_t d = a / b;
-    return d * b > a ? d - 1 : d;
+    std::int64_t d = std::int64_t(std::floor(double(a) / double(b)));
+    const std::int64_t rest = a - d * b;
+    if (rest < 0)
+        --d;
+    else if (rest >= b)
+        ++d;
+    return d;
 }
 
 // The triangle over shade's rows, each pixel tested and shaded by its weights in doubles. Rows
@@ -168,12 +176,20 @@ void shadeExact(const TTRIVERTEX& p, const TTRIVERTEX& q, const TTRIVERTEX& r, d
     const I X = 2 * I(shade.left()) + 1;
     const I last = shade.width() - 1;
 #if defined(__SSE2__)
-    const bool packed = D < (I(1) << 30) && std::abs(dk[0]) < (I(1) << 30) && std::abs(dk[1]) < (I(1) << 30) &&
-                        std::abs(dk[2]) < (I(1) << 30);
+    const bool packed = D < (I(1) << 30) && std::abs(dk[0]) < (I(1) << 29) && std::abs(dk[1]) < (I(1) << 29) &&
+                        std::abs(dk[2]) < (I(1) << 29);
     const __m128i Dv = _mm_set1_epi32(int(D)), Dless = _mm_set1_epi32(int(D - 1));
     // lanes blue, green, red, alpha: alpha stays 255 with a remainder that is never 0
     const __m128i dkv = _mm_set_epi32(0, int(dk[2]), int(dk[1]), int(dk[0]));
     const __m128i drhov = _mm_set_epi32(0, int(drho[2]), int(drho[1]), int(drho[0]));
+    // two steps at once: 2 drho < 2 D, so again one carry at most
+    I dk2[3], drho2[3];
+    for (int c = 0; c < 3; ++c) {
+        dk2[c] = 2 * dk[c] + (2 * drho[c] >= D);
+        drho2[c] = 2 * drho[c] - (2 * drho[c] >= D ? D : 0);
+    }
+    const __m128i dkv2 = _mm_set_epi32(0, int(dk2[2]), int(dk2[1]), int(dk2[0]));
+    const __m128i drhov2 = _mm_set_epi32(0, int(drho2[2]), int(drho2[1]), int(drho2[0]));
 #endif
     for (int y = 0; y < shade.height(); ++y) {
         const I Y = 2 * I(shade.top() + y) + 1;
@@ -208,19 +224,37 @@ void shadeExact(const TTRIVERTEX& p, const TTRIVERTEX& q, const TTRIVERTEX& r, d
         };
 #if defined(__SSE2__)
         if (packed) {
-            __m128i kv = _mm_set_epi32(255, int(k[2]), int(k[1]), int(k[0]));
-            __m128i rhov = _mm_set_epi32(1, int(rho[2]), int(rho[1]), int(rho[0]));
+            // two pixels a step: kv0, rhov0 for x, kv1, rhov1 for x + 1, each moved on two steps
             const __m128i zero = _mm_setzero_si128();
-            for (I x = lo; x <= hi; ++x) {
-                if (_mm_movemask_epi8(_mm_cmpeq_epi32(rhov, zero)))
-                    byDoubles(x);
-                else
-                    row[x] = QRgb(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(kv, zero), zero)));   // 256 saturates to 255
-                rhov = _mm_add_epi32(rhov, drhov);
-                kv = _mm_add_epi32(kv, dkv);
+            auto step = [&](__m128i& kv, __m128i& rhov, __m128i dkStep, __m128i drhoStep) {
+                rhov = _mm_add_epi32(rhov, drhoStep);
+                kv = _mm_add_epi32(kv, dkStep);
                 const __m128i over = _mm_cmpgt_epi32(rhov, Dless);
                 rhov = _mm_sub_epi32(rhov, _mm_and_si128(over, Dv));
                 kv = _mm_sub_epi32(kv, over);
+            };
+            __m128i kv0 = _mm_set_epi32(255, int(k[2]), int(k[1]), int(k[0]));
+            __m128i rhov0 = _mm_set_epi32(1, int(rho[2]), int(rho[1]), int(rho[0]));
+            __m128i kv1 = kv0, rhov1 = rhov0;
+            step(kv1, rhov1, dkv, drhov);
+            I x = lo;
+            for (; x < hi; x += 2) {
+                const __m128i whole0 = _mm_cmpeq_epi32(rhov0, zero), whole1 = _mm_cmpeq_epi32(rhov1, zero);
+                // 256 saturates to 255
+                const __m128i both = _mm_packus_epi16(_mm_packs_epi32(kv0, kv1), zero);
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(row + x), both);
+                if (_mm_movemask_epi8(_mm_or_si128(whole0, whole1))) {
+                    if (_mm_movemask_epi8(whole0)) byDoubles(x);
+                    if (_mm_movemask_epi8(whole1)) byDoubles(x + 1);
+                }
+                step(kv0, rhov0, dkv2, drhov2);
+                step(kv1, rhov1, dkv2, drhov2);
+            }
+            if (x == hi) {
+                if (_mm_movemask_epi8(_mm_cmpeq_epi32(rhov0, zero)))
+                    byDoubles(x);
+                else
+                    row[x] = QRgb(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(kv0, zero), zero)));
             }
             continue;
         }
@@ -270,10 +304,10 @@ void fillTriangle(QPainter& canvas, const TTRIVERTEX& p, const TTRIVERTEX& q, co
     const bool small = std::max({std::abs(p.x), std::abs(p.y), std::abs(q.x), std::abs(q.y), std::abs(r.x),
                                  std::abs(r.y), std::abs(shade.left()), std::abs(shade.top()),
                                  std::abs(shade.right() + 1), std::abs(shade.bottom() + 1)}) < kSmall;
-    auto rowAt = [&](int y) {
-        return direct ? reinterpret_cast<QRgb*>(direct->scanLine(top + y)) + left
-                      : reinterpret_cast<QRgb*>(img.scanLine(y));
-    };
+    // the target's rows, found once (scanLine asks each time whether the image is shared)
+    uchar* const bits = direct ? direct->bits() + qsizetype(top) * direct->bytesPerLine() + qsizetype(left) * 4 : img.bits();
+    const qsizetype bpl = direct ? direct->bytesPerLine() : img.bytesPerLine();
+    auto rowAt = [&](int y) { return reinterpret_cast<QRgb*>(bits + qsizetype(y) * bpl); };
     if (small && std::abs(area) <= kExactArea)
         shadeExact(p, q, r, area, shade, rowAt);
     else
