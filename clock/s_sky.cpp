@@ -181,10 +181,7 @@ void Tsky::Draw(QImage& canvas, int awidth, int aheight)
         return;
     }
     skyBackground(canvas);
-    {
-        QPainter p(&canvas);
-        drawGrid(p, 15);
-    }
+    layGrid(canvas, 15);
     drawGround(canvas, 10);
     drawMoonNotice(canvas);
     drawCaption(canvas);
@@ -362,6 +359,74 @@ void Tsky::drawGrid(QPainter& canvas, double step)
     canvas.setPen(QColor(Qt::black));
 }
 
+namespace {
+
+bool sameMatrix(const matrixRec& a, const matrixRec& b)
+{
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            if (a.m[r][c] != b.m[r][c]) return false;
+    return true;
+}
+
+} // namespace
+
+void Tsky::layGrid(QImage& canvas, double step)
+{
+    const QSize size(width, height);
+    TgridKept* kept = fgrid.get();
+    const bool same = kept && keeps32(canvas) && kept->step == step && kept->fl == fl && kept->size == size &&
+                      kept->bytesPerLine == canvas.bytesPerLine() && sameMatrix(kept->mx, mx);
+    if (same && kept->plain) {
+        QRgb* bits = reinterpret_cast<QRgb*>(canvas.bits());
+        for (const quint32 at : kept->pixels) bits[at] = kept->colour;
+        return;
+    }
+    {
+        QPainter p(&canvas);
+        drawGrid(p, step);
+    }
+    if (same) return;   // a grid of more than one colour: drawn each time
+    fgrid.reset();
+    if (!keeps32(canvas)) return;
+    // The same lines over transparency show which pixels the pen wrote.
+    QImage scratch(width, height, QImage::Format_ARGB32_Premultiplied);
+    if (scratch.isNull()) return;
+    scratch.fill(Qt::transparent);
+    {
+        QPainter p(&scratch);
+        drawGrid(p, step);
+    }
+    auto k = std::make_unique<TgridKept>();
+    k->mx = mx;
+    k->fl = fl;
+    k->step = step;
+    k->size = size;
+    k->bytesPerLine = canvas.bytesPerLine();
+    k->plain = true;
+    const qsizetype stride = canvas.bytesPerLine() / 4;
+    bool first = true;
+    for (int y = 0; y < height && k->plain; ++y) {
+        const QRgb* from = reinterpret_cast<const QRgb*>(scratch.constScanLine(y));
+        const QRgb* drawn = reinterpret_cast<const QRgb*>(canvas.constScanLine(y));
+        for (int x = 0; x < width; ++x) {
+            if (from[x] == 0) continue;
+            if (first) {
+                k->colour = from[x];
+                first = false;
+            }
+            // one opaque colour, the very pixel the picture took
+            if (from[x] != k->colour || qAlpha(from[x]) != 255 || drawn[x] != from[x]) {
+                k->plain = false;
+                k->pixels.clear();
+                break;
+            }
+            k->pixels.push_back(quint32(y * stride + x));
+        }
+    }
+    fgrid = std::move(k);
+}
+
 bool Tsky::visibleGround(double x, double y, double z, double& px, double& py)
 {
     double ix, iy;
@@ -402,7 +467,10 @@ void Tsky::drawGround(QImage& canvas, double fanStep)
             grad->GradientTriangle(p, t.x0, t.y0, t.centre, t.x1, t.y1, t.rim, t.x2, t.y2, t.rim);
         ffan.clear();
         fgroundLayer = QImage();
+        ffanRuns.clear();
+        froseLaid.reset();
     } else if (fan != ffan || box != ffanBox || canvas.format() != ffanFormat) {
+        froseLaid.reset();
         // The fan drawn over transparency on its box alone: the shading of a triangle moved by
         // whole pixels is the same, and what it leaves transparent it did not draw.
         ffan = fan;
@@ -419,15 +487,29 @@ void Tsky::drawGround(QImage& canvas, double fanStep)
                 grad->GradientTriangle(p, t.x0 - dx, t.y0 - dy, t.centre, t.x1 - dx, t.y1 - dy, t.rim, t.x2 - dx,
                                        t.y2 - dy, t.rim);
         }
+        // the runs of opaque pixels, row by row
+        ffanRuns.clear();
+        for (int y = 0; y < fgroundLayer.height(); ++y) {
+            const QRgb* from = reinterpret_cast<const QRgb*>(fgroundLayer.constScanLine(y));
+            for (int x = 0; x < fgroundLayer.width();) {
+                if (qAlpha(from[x]) != 255) {
+                    ++x;
+                    continue;
+                }
+                const int x0 = x;
+                while (x < fgroundLayer.width() && qAlpha(from[x]) == 255) ++x;
+                ffanRuns.push_back({y, x0, x});
+            }
+        }
     }
     if (keeps32(canvas) && !fgroundLayer.isNull()) {
         // the fan's pixels are opaque; over the picture they are the pixels written
-        const int w = fgroundLayer.width(), h = fgroundLayer.height();
-        for (int y = 0; y < h; ++y) {
-            const QRgb* from = reinterpret_cast<const QRgb*>(fgroundLayer.constScanLine(y));
-            QRgb* to = reinterpret_cast<QRgb*>(canvas.scanLine(ffanBox.top() + y)) + ffanBox.left();
-            for (int x = 0; x < w; ++x)
-                if (qAlpha(from[x]) == 255) to[x] = from[x];
+        uchar* bits = canvas.bits();
+        const qsizetype bpl = canvas.bytesPerLine();
+        for (const TfanRun& run : ffanRuns) {
+            const QRgb* from = reinterpret_cast<const QRgb*>(fgroundLayer.constScanLine(run.y)) + run.x0;
+            QRgb* to = reinterpret_cast<QRgb*>(bits + (ffanBox.top() + run.y) * bpl) + ffanBox.left() + run.x0;
+            std::copy(from, from + (run.x1 - run.x0), to);
         }
     }
     drawRose(canvas);
@@ -477,6 +559,7 @@ void Tsky::drawRose(QImage& canvas)
         canvas.format() != froseFormat) {
         // The warp on a scratch of the picture's size, as the cells' corners lie; only its box is
         // kept, as one bit.
+        froseLaid.reset();
         frose = cells;
         froseBox = box;
         froseSource = northBM.cacheKey();
@@ -521,6 +604,12 @@ void Tsky::drawRose(QImage& canvas)
             return;
         }
     }
+    if (froseLaid && froseLaid->light == light && froseLaid->bytesPerLine == canvas.bytesPerLine()) {
+        QRgb* bits = reinterpret_cast<QRgb*>(canvas.bits());
+        const size_t n = froseLaid->pixels.size();
+        for (size_t i = 0; i < n; ++i) bits[froseLaid->pixels[i]] = froseLaid->colours[i];
+        return;
+    }
     QImage rose(box.size(), canvas.format());
     const QRgb white = QColor(Qt::white).rgb(), black = QColor(Qt::black).rgb();
     const int w = box.width(), h = box.height();
@@ -529,7 +618,41 @@ void Tsky::drawRose(QImage& canvas)
         QRgb* to = reinterpret_cast<QRgb*>(rose.scanLine(y));
         for (int x = 0; x < w; ++x) to[x] = monoBit(from, x) ? white : black;
     }
+    const QImage before = canvas.copy(box);
     layRose(canvas, rose, box);
+    keepRoseLaid(before, canvas, box);
+}
+
+// Keeps the laid rose's pixels when the picture beneath each of them is the fan's own and the
+// blend left every other pixel of the box as it was.
+void Tsky::keepRoseLaid(const QImage& before, const QImage& canvas, const QRect& box)
+{
+    froseLaid.reset();
+    if (fgroundLayer.isNull() || before.isNull()) return;
+    auto k = std::make_unique<TroseLaid>();
+    k->light = light;
+    k->bytesPerLine = canvas.bytesPerLine();
+    const qsizetype stride = canvas.bytesPerLine() / 4;
+    for (int y = 0; y < box.height(); ++y) {
+        const uchar* mask = froseMask.constScanLine(y);
+        const QRgb* was = reinterpret_cast<const QRgb*>(before.constScanLine(y));
+        const QRgb* now = reinterpret_cast<const QRgb*>(canvas.constScanLine(box.top() + y)) + box.left();
+        const int fy = box.top() + y - ffanBox.top();
+        const QRgb* fan = fy >= 0 && fy < fgroundLayer.height()
+                              ? reinterpret_cast<const QRgb*>(fgroundLayer.constScanLine(fy))
+                              : nullptr;
+        for (int x = 0; x < box.width(); ++x) {
+            if (monoBit(mask, x)) {
+                if (now[x] != was[x]) return;
+                continue;
+            }
+            const int fx = box.left() + x - ffanBox.left();
+            if (!fan || fx < 0 || fx >= fgroundLayer.width() || qAlpha(fan[fx]) != 255) return;
+            k->pixels.push_back(quint32((box.top() + y) * stride + box.left() + x));
+            k->colours.push_back(now[x]);
+        }
+    }
+    froseLaid = std::move(k);
 }
 
 // The warped rose (white where there is none) ANDed with the picture and blended over it.

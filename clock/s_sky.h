@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QPoint>
 #include <QRect>
+#include <QSize>
 #include <QString>
 #include <memory>
 #include <vector>
@@ -92,6 +93,20 @@ private:
     // visible and that touch the view box; the corners come with their bearings and elevations.
     template <typename F> void forEachSkyTriangle(double cell, F&& onTriangle);
     void drawGrid(QPainter& canvas, double step);
+    // The grid on the picture: drawn, or on a 32-bit picture of a view already drawn, its pixels
+    // written again. The dotted pen writes one plain colour, whatever lies beneath, and the view,
+    // the picture's size and the step decide where; those are kept with the pixels.
+    void layGrid(QImage& canvas, double step);
+    struct TgridKept {
+        matrixRec mx;
+        double fl = 0, step = 0;
+        QSize size;
+        qsizetype bytesPerLine = 0;
+        bool plain = false;             // every pixel the pen wrote has the one colour
+        QRgb colour = 0;
+        std::vector<quint32> pixels;    // offsets in the picture, in pixels
+    };
+    std::unique_ptr<TgridKept> fgrid;
     void drawGround(QImage& canvas, double fanStep);
     void drawRose(QImage& canvas);
     void layRose(QImage& canvas, QImage rose, const QRect& box);
@@ -111,11 +126,27 @@ private:
     QRect ffanBox;                  // the fan's pixels: fgroundLayer's place on the picture
     QImage fgroundLayer;            // the fan over transparency
     QImage::Format ffanFormat = QImage::Format_Invalid;
+    struct TfanRun {                // a row's run of the fan's pixels, in fgroundLayer
+        int y, x0, x1;
+    };
+    std::vector<TfanRun> ffanRuns;
     std::vector<TroseCell> frose;
     QRect froseBox;
     qint64 froseSource = 0;         // northBM's cache key
     QImage froseMask;               // the warped rose in froseBox, one bit (white: no rose)
     QImage::Format froseFormat = QImage::Format_Invalid;
+    // The rose laid on the kept fan: where the rose is, the picture beneath is the fan's own
+    // pixels, so the blend there gives what it gave before while the fan, the rose and the
+    // daylight stay; elsewhere in the box it left the picture as it was. Dropped when the fan or
+    // the rose is drawn again.
+    struct TroseLaid {
+        double light = 0;
+        qsizetype bytesPerLine = 0;
+        std::vector<quint32> pixels;    // offsets in the picture, in pixels
+        std::vector<QRgb> colours;
+    };
+    std::unique_ptr<TroseLaid> froseLaid;
+    void keepRoseLaid(const QImage& before, const QImage& canvas, const QRect& box);
     void buildNorthBM();
     void drawCaption(QImage& canvas);
     void drawCredit(QImage& canvas);
