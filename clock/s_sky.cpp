@@ -48,13 +48,17 @@ bool keeps32(const QImage& canvas)
     return f == QImage::Format_RGB32 || f == QImage::Format_ARGB32 || f == QImage::Format_ARGB32_Premultiplied;
 }
 
-// One corner of the sky-cell grid: its pixel when visible.
-struct Corner {
-    bool visible = false;
-    int x = 0, y = 0;
-};
+bool sameMatrix(const matrixRec& a, const matrixRec& b)
+{
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            if (a.m[r][c] != b.m[r][c]) return false;
+    return true;
+}
 
 } // namespace
+
+
 
 Tsky::Tsky()
 {
@@ -212,16 +216,11 @@ template <typename F> void Tsky::forEachSkyTriangle(double cell, F&& onTriangle)
 {
     if (cell <= 0) return;
     const int cols = roundEven(360 / cell), rows = roundEven(90 / cell) + 1;   // rows j = -1 .. 90/c - 1
-    std::vector<Corner> grid(size_t(cols + 1) * size_t(rows + 1));
-    auto at = [&](int k, int j) -> Corner& { return grid[size_t(j) * size_t(cols + 1) + size_t(k)]; };
-    for (int j = 0; j <= rows; ++j)
-        for (int k = 0; k <= cols; ++k) {
-            Corner& c = at(k, j);
-            c.visible = project(k * cell, (j - 1) * cell, c.x, c.y);
-        }
+    const std::vector<TskyCorner>& grid = skyCorners(cell, cols, rows);
+    auto at = [&](int k, int j) -> const TskyCorner& { return grid[size_t(j) * size_t(cols + 1) + size_t(k)]; };
     for (int j = 0; j < rows; ++j)
         for (int k = 0; k < cols; ++k) {
-            const Corner &a = at(k, j), &b = at(k, j + 1), &c = at(k + 1, j + 1), &d = at(k + 1, j);
+            const TskyCorner &a = at(k, j), &b = at(k, j + 1), &c = at(k + 1, j + 1), &d = at(k + 1, j);
             if (!(a.visible && b.visible && c.visible && d.visible)) continue;
             const double b0 = k * cell, b1 = b0 + cell, e0 = (j - 1) * cell, e1 = e0 + cell;
             if (trig->TriangleInBox(a.x, a.y, b.x, b.y, c.x, c.y, viewbox))
@@ -229,6 +228,35 @@ template <typename F> void Tsky::forEachSkyTriangle(double cell, F&& onTriangle)
             if (trig->TriangleInBox(a.x, a.y, c.x, c.y, d.x, d.y, viewbox))
                 onTriangle(a, b0, e0, c, b1, e1, d, b1, e0);
         }
+}
+
+const std::vector<Tsky::TskyCorner>& Tsky::skyCorners(double cell, int cols, int rows)
+{
+    TskyGrid& g = fskyGrid;
+    const QSize size(width, height);
+    const size_t n = size_t(cols + 1) * size_t(rows + 1);
+    if (g.cell == cell && g.fl == fl && g.size == size && g.corners.size() == n && sameMatrix(g.mx, mx)) {
+        if (g.anyVisible) {
+            xid = g.xid;
+            yid = g.yid;
+        }
+        return g.corners;
+    }
+    g.corners.assign(n, TskyCorner());
+    g.anyVisible = false;
+    for (int j = 0; j <= rows; ++j)
+        for (int k = 0; k <= cols; ++k) {
+            TskyCorner& c = g.corners[size_t(j) * size_t(cols + 1) + size_t(k)];
+            c.visible = project(k * cell, (j - 1) * cell, c.x, c.y);
+            g.anyVisible = g.anyVisible || c.visible;
+        }
+    g.mx = mx;
+    g.fl = fl;
+    g.cell = cell;
+    g.size = size;
+    g.xid = xid;
+    g.yid = yid;
+    return g.corners;
 }
 
 void Tsky::dayPainter(QImage& canvas)
@@ -264,10 +292,27 @@ void Tsky::drawDome(QPainter& canvas)
         if (light < 100 && e < eleUp) g = Tos::FadeColour(0x8080D2, glow, eleUp != 0 ? e / eleUp * 100 : 0);
         return Tos::FadeColour(g, base, d * 100 / 80);
     };
-    forEachSkyTriangle(6, [&](const Corner& p1, double b1, double e1, const Corner& p2, double b2, double e2,
-                              const Corner& p3, double b3, double e3) {
-        grad->GradientTriangle(canvas, p1.x, p1.y, colourAt(b1, e1), p2.x, p2.y, colourAt(b2, e2), p3.x, p3.y,
-                               colourAt(b3, e3));
+    // Each corner's colour is worked out once: a corner serves up to six triangles, its bearing
+    // and elevation are whole degrees in each of them, and its colour depends on those alone (the
+    // sun's view is set afresh by each OrthoBearing before its distance is read).
+    std::vector<TColor> colours;
+    std::vector<bool> known;
+    auto colourOf = [&](const TskyCorner& c, double b, double e) -> TColor {
+        if (colours.empty()) {
+            colours.resize(fskyGrid.corners.size());
+            known.resize(fskyGrid.corners.size());
+        }
+        const size_t i = size_t(&c - fskyGrid.corners.data());
+        if (!known[i]) {
+            colours[i] = colourAt(b, e);
+            known[i] = true;
+        }
+        return colours[i];
+    };
+    forEachSkyTriangle(6, [&](const TskyCorner& p1, double b1, double e1, const TskyCorner& p2, double b2, double e2,
+                              const TskyCorner& p3, double b3, double e3) {
+        const TColor c1 = colourOf(p1, b1, e1), c2 = colourOf(p2, b2, e2), c3 = colourOf(p3, b3, e3);
+        grad->GradientTriangle(canvas, p1.x, p1.y, c1, p2.x, p2.y, c2, p3.x, p3.y, c3);
     });
 }
 
@@ -306,8 +351,8 @@ void Tsky::drawStarField(QPainter& canvas)
 {
     Tsun& sun = *sunBase->sun;
     bool loaded = false, tried = false;
-    forEachSkyTriangle(6, [&](const Corner& p1, double b1, double e1, const Corner& p2, double b2, double e2,
-                              const Corner& p3, double b3, double e3) {
+    forEachSkyTriangle(6, [&](const TskyCorner& p1, double b1, double e1, const TskyCorner& p2, double b2, double e2,
+                              const TskyCorner& p3, double b3, double e3) {
         if (!tried) {
             tried = true;
             loaded = loadStarField();
@@ -358,18 +403,6 @@ void Tsky::drawGrid(QPainter& canvas, double step)
     breakLine();
     canvas.setPen(QColor(Qt::black));
 }
-
-namespace {
-
-bool sameMatrix(const matrixRec& a, const matrixRec& b)
-{
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c)
-            if (a.m[r][c] != b.m[r][c]) return false;
-    return true;
-}
-
-} // namespace
 
 void Tsky::layGrid(QImage& canvas, double step)
 {

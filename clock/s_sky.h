@@ -92,6 +92,23 @@ private:
     // Calls onTriangle with the two pixel triangles of every sky cell whose corners are all
     // visible and that touch the view box; the corners come with their bearings and elevations.
     template <typename F> void forEachSkyTriangle(double cell, F&& onTriangle);
+    // The cells' corners as projected; kept with the view, the picture's size and the cell they
+    // were projected for, with the unrounded pixel of the last visible one (what projecting them
+    // leaves in xid and yid).
+    struct TskyCorner {
+        bool visible = false;
+        int x = 0, y = 0;
+    };
+    struct TskyGrid {
+        matrixRec mx;
+        double fl = 0, cell = 0;
+        QSize size;
+        std::vector<TskyCorner> corners;
+        bool anyVisible = false;
+        double xid = 0, yid = 0;
+    };
+    TskyGrid fskyGrid;
+    const std::vector<TskyCorner>& skyCorners(double cell, int cols, int rows);
     void drawGrid(QPainter& canvas, double step);
     // The grid on the picture: drawn, or on a 32-bit picture of a view already drawn, its pixels
     // written again. The dotted pen writes one plain colour, whatever lies beneath, and the view,

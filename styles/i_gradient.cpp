@@ -66,12 +66,14 @@ inline QRgb shadeOf(double wp, double wq, double wr, const TTRIVERTEX& p, const 
     return qRgb(channel(p.Red, q.Red, r.Red), channel(p.Green, q.Green, r.Green), channel(p.Blue, q.Blue, r.Blue));
 }
 
-// floor(a / b) for b > 0 and |a|, b below 2^53 (both exact as doubles): the rounded quotient of
-// the doubles is off by at most one, which the remainder in whole numbers puts right. Cheaper
-// than the integer division.
+// floor(a / b) for b > 0 and |a|, b below 2^52 (exact as doubles, the quotient too, to within
+// half a unit): the floor of the doubles' rounded quotient is off by at most one, which the
+// remainder in whole numbers puts right. Cheaper than the integer division.
 std::int64_t floorDiv(std::int64_t a, std::int64_t b)
 {
-    std::int64_t d = std::int64_t(std::floor(double(a) / double(b)));
+    const double q = double(a) / double(b);
+    std::int64_t d = std::int64_t(q);   // toward zero, then down
+    if (double(d) > q) --d;
     const std::int64_t rest = a - d * b;
     if (rest < 0)
         --d;
