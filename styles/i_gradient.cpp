@@ -193,23 +193,62 @@ void shadeExact(const TTRIVERTEX& p, const TTRIVERTEX& q, const TTRIVERTEX& r, d
     const __m128i dkv2 = _mm_set_epi32(0, int(dk2[2]), int(dk2[1]), int(dk2[0]));
     const __m128i drhov2 = _mm_set_epi32(0, int(drho2[2]), int(drho2[1]), int(drho2[0]));
 #endif
-    for (int y = 0; y < shade.height(); ++y) {
-        const I Y = 2 * I(shade.top() + y) + 1;
-        // four times the numerators at the row's first pixel, turned to the sign of the area
-        I Fp = s * ((qx - X) * (ry - Y) - (rx - X) * (qy - Y));
-        I Fq = s * ((rx - X) * (py - Y) - (px - X) * (ry - Y));
-        I lo = 0, hi = last;
-        for (const auto& [F, d] : {std::pair{Fp, dp}, std::pair{Fq, dq}, std::pair{4 * A - Fp - Fq, dr}}) {
-            if (d > 0)
-                lo = std::max(lo, -floorDiv(F, d));   // F + x d >= 0 from ceil(-F / d) on
-            else if (d < 0)
-                hi = std::min(hi, floorDiv(F, -d));
-            else if (F < 0)
+    // The three numerators at each row's first pixel, stepped from row to row (the doubled
+    // centre moves down by 2), each with the bound of the pixels where it is not negative:
+    // floor(F / |d|) kept as quotient and remainder and stepped as the colours are along a row.
+    struct Edge {
+        I F, d, e;      // at the row's first pixel, step per pixel, step per row
+        I m = 0, qt = 0, rm = 0, qe = 0, re = 0;
+        void start()
+        {
+            if (d == 0) return;
+            m = std::abs(d);
+            qt = floorDiv(F, m);
+            rm = F - qt * m;
+            qe = floorDiv(e, m);
+            re = e - qe * m;
+        }
+        void down()
+        {
+            F += e;
+            if (d == 0) return;
+            qt += qe;
+            rm += re;
+            if (rm >= m) {
+                rm -= m;
+                ++qt;
+            }
+        }
+    };
+    const I Y = 2 * I(shade.top()) + 1;
+    Edge ep{s * ((qx - X) * (ry - Y) - (rx - X) * (qy - Y)), dp, 2 * s * (rx - qx)};
+    Edge eq{s * ((rx - X) * (py - Y) - (px - X) * (ry - Y)), dq, 2 * s * (px - rx)};
+    Edge er{4 * A - ep.F - eq.F, dr, -(ep.e + eq.e)};
+    ep.start();
+    eq.start();
+    er.start();
+    QRgb* row = nullptr;
+    I lo = 0, Fp = 0, Fq = 0;
+    // v whole: the pixel as the doubles give it
+    auto byDoubles = [&](I x) {
+        const double np = double(s * (Fp + (x - lo) * dp)) / 4, nq = double(s * (Fq + (x - lo) * dq)) / 4;
+        const double wp = np / area, wq = nq / area;
+        row[x] = shadeOf(wp, wq, 1 - wp - wq, p, q, r);
+    };
+    for (int y = 0; y < shade.height(); ++y, ep.down(), eq.down(), er.down()) {
+        I hi = last;
+        lo = 0;
+        for (const Edge* e : {&ep, &eq, &er}) {
+            if (e->d > 0)
+                lo = std::max(lo, -e->qt);   // F + x d >= 0 from ceil(-F / d) on
+            else if (e->d < 0)
+                hi = std::min(hi, e->qt);
+            else if (e->F < 0)
                 hi = -1;
         }
         if (lo > hi) continue;
-        Fp += lo * dp;
-        Fq += lo * dq;
+        Fp = ep.F + lo * dp;
+        Fq = eq.F + lo * dq;
         const I Fr = 4 * A - Fp - Fq;
         I k[3], rho[3];
         for (int c = 0; c < 3; ++c) {
@@ -217,13 +256,7 @@ void shadeExact(const TTRIVERTEX& p, const TTRIVERTEX& q, const TTRIVERTEX& r, d
             k[c] = floorDiv(M, D);
             rho[c] = M - k[c] * D;
         }
-        QRgb* row = rowAt(y);
-        // v whole: the pixel as the doubles give it
-        auto byDoubles = [&](I x) {
-            const double np = double(s * (Fp + (x - lo) * dp)) / 4, nq = double(s * (Fq + (x - lo) * dq)) / 4;
-            const double wp = np / area, wq = nq / area;
-            row[x] = shadeOf(wp, wq, 1 - wp - wq, p, q, r);
-        };
+        row = rowAt(y);
 #if defined(__SSE2__)
         if (packed) {
             // two pixels a step: kv0, rhov0 for x, kv1, rhov1 for x + 1, each moved on two steps
