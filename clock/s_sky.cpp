@@ -179,7 +179,8 @@ void Tsky::Draw(QImage& canvas, int awidth, int aheight)
         const TDateTime utc = dateMan->GMT();
         timediff = roundEven((dateMan->LocalTimeFromGMT(utc) - utc) * 86400.0) / 3600.0;
     }
-    canvas.fill(Qt::black);
+    // a day sky covers the picture with white first
+    if (!sunBase || !sunBase->sun || backgroundFor(sunBase->sun->sunElevation()) != skyDay) canvas.fill(Qt::black);
     if (!sunBase || !sunBase->sun) {
         qCWarning(lcClock) << "sky drawn without the clock state";
         return;
@@ -551,6 +552,15 @@ void Tsky::drawGround(QImage& canvas, double fanStep)
 void Tsky::drawRose(QImage& canvas)
 {
     if (northBM.isNull() || northBM.width() < 30) return;
+    const QSize size(width, height);
+    if (keeps32(canvas) && !froseMask.isNull() && froseView && froseView->fl == fl && froseView->size == size &&
+        sameMatrix(froseView->mx, mx) && northBM.cacheKey() == froseSource && canvas.format() == froseFormat) {
+        xid = froseView->xid;
+        yid = froseView->yid;
+        layKeptRose(canvas, froseBox);
+        return;
+    }
+    froseView.reset();
     const double s = northBM.width() / 30.0;
     const double H = northBM.height();
     // The cells in view and the box they cover (two pixels more each way, for the warp's
@@ -582,6 +592,7 @@ void Tsky::drawRose(QImage& canvas)
                              {roundEven(x1), roundEven(y1), roundEven(x2), roundEven(y2), roundEven(x3), roundEven(y3),
                               roundEven(x4), roundEven(y4), 0, 0, 0, 0}});
         }
+    const double cellsXid = xid, cellsYid = yid;
     if (cells.empty()) return;
     const QRect box = QRect(QPoint(int(std::max(-1.0, std::floor(left)) - 2), int(std::max(-1.0, std::floor(top)) - 2)),
                             QPoint(int(std::min(double(width), std::ceil(right)) + 2),
@@ -637,6 +648,12 @@ void Tsky::drawRose(QImage& canvas)
             return;
         }
     }
+    froseView = std::make_unique<TroseView>(TroseView{mx, fl, size, cellsXid, cellsYid});
+    layKeptRose(canvas, box);
+}
+
+void Tsky::layKeptRose(QImage& canvas, const QRect& box)
+{
     if (froseLaid && froseLaid->light == light && froseLaid->bytesPerLine == canvas.bytesPerLine()) {
         QRgb* bits = reinterpret_cast<QRgb*>(canvas.bits());
         const size_t n = froseLaid->pixels.size();

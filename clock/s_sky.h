@@ -164,6 +164,17 @@ private:
     };
     std::unique_ptr<TroseLaid> froseLaid;
     void keepRoseLaid(const QImage& before, const QImage& canvas, const QRect& box);
+    // The view the kept rose's cells were found for, and the unrounded pixel their last corner
+    // left in xid and yid: the same view finds the same cells.
+    struct TroseView {
+        matrixRec mx;
+        double fl = 0;
+        QSize size;
+        double xid = 0, yid = 0;
+    };
+    std::unique_ptr<TroseView> froseView;
+    // The rose of the kept one-bit warp on its box: its kept blended pixels, or blended afresh.
+    void layKeptRose(QImage& canvas, const QRect& box);
     void buildNorthBM();
     void drawCaption(QImage& canvas);
     void drawCredit(QImage& canvas);
