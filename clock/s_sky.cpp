@@ -27,10 +27,12 @@
 #include <QFontMetrics>
 #include <QLocale>
 #include <QPainter>
+#include <QRegion>
 #include <QTime>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -198,7 +200,10 @@ void Tsky::skyBackground(QImage& canvas)
     const double s = sunBase->sun->sunElevation();
     light = lightFor(s);
     switch (backgroundFor(s)) {
-    case skyNight: nightPainter(canvas); break;
+    case skyNight:
+        fdome.reset();   // no dome by night
+        nightPainter(canvas);
+        break;
     case skyDay: dayPainter(canvas); break;
     case skyTwilight:
         if (dayBm.size() != canvas.size() || dayBm.format() != canvas.format())
@@ -263,14 +268,76 @@ const std::vector<Tsky::TskyCorner>& Tsky::skyCorners(double cell, int cols, int
 void Tsky::dayPainter(QImage& canvas)
 {
     sunBase->sun->sun();
-    canvas.fill(Qt::white);
+    if (!layDome(canvas)) {
+        canvas.fill(Qt::white);
+        QPainter p(&canvas);
+        for (const TdomeTriangle& t : domeTriangles())
+            grad->GradientTriangle(p, t.x[0], t.y[0], t.c[0], t.x[1], t.y[1], t.c[1], t.x[2], t.y[2], t.c[2]);
+    }
     QPainter p(&canvas);
-    drawDome(p);
     p.setBrush(Qt::white);
     dayOverlays(p);
 }
 
-void Tsky::drawDome(QPainter& canvas)
+// The dome on white through the kept layer: shaded again only within the boxes of the triangles
+// whose colours changed, there white first and every triangle reaching into the box shaded in
+// its turn, so each pixel ends as the last triangle over it leaves it, as drawing all would.
+bool Tsky::layDome(QImage& canvas)
+{
+    if (!keeps32(canvas) || !grad || !usesBuiltInFill(*grad)) {
+        fdome.reset();
+        return false;
+    }
+    std::vector<TdomeTriangle> now = domeTriangles();
+    auto box = [](const TdomeTriangle& t) {
+        return QRect(QPoint(std::min({t.x[0], t.x[1], t.x[2]}), std::min({t.y[0], t.y[1], t.y[2]})),
+                     QPoint(std::max({t.x[0], t.x[1], t.x[2]}), std::max({t.y[0], t.y[1], t.y[2]})));
+    };
+    auto shade = [](QImage& layer, const QRect& clip, const TdomeTriangle& t) {
+        shadeTriangle(layer, clip, Tgradient::vertex(t.x[0], t.y[0], t.c[0]), Tgradient::vertex(t.x[1], t.y[1], t.c[1]),
+                      Tgradient::vertex(t.x[2], t.y[2], t.c[2]));
+    };
+    const bool fits = fdome && fdome->layer.size() == canvas.size() && fdome->layer.format() == canvas.format();
+    bool same = fits && fdome->triangles.size() == now.size();
+    QRegion changed;
+    size_t changes = 0;
+    for (size_t i = 0; same && i < now.size(); ++i) {
+        const TdomeTriangle& was = fdome->triangles[i];
+        same = std::equal(was.x, was.x + 3, now[i].x) && std::equal(was.y, was.y + 3, now[i].y);
+        if (same && !std::equal(was.c, was.c + 3, now[i].c)) {
+            changed += box(now[i]) & canvas.rect();
+            ++changes;
+        }
+    }
+    if (!same || changes * 2 > now.size()) {
+        // drawn whole: a new view or size, or most colours moved
+        if (!fits) {
+            fdome = std::make_unique<TdomeKept>();
+            fdome->layer = QImage(canvas.size(), canvas.format());
+            if (fdome->layer.isNull()) {
+                fdome.reset();
+                return false;
+            }
+        }
+        fdome->layer.fill(Qt::white);
+        for (const TdomeTriangle& t : now) shade(fdome->layer, fdome->layer.rect(), t);
+    } else {
+        const QRgb white = QColor(Qt::white).rgba();   // as fill gives it in each of the three formats
+        for (const QRect& clip : changed) {
+            for (int y = clip.top(); y <= clip.bottom(); ++y)
+                std::fill_n(reinterpret_cast<QRgb*>(fdome->layer.scanLine(y)) + clip.left(), clip.width(), white);
+            for (const TdomeTriangle& t : now)
+                if (box(t).intersects(clip)) shade(fdome->layer, clip, t);
+        }
+    }
+    fdome->triangles = std::move(now);
+    const QImage& layer = fdome->layer;
+    const qsizetype n = std::min(layer.bytesPerLine(), canvas.bytesPerLine());
+    for (int y = 0; y < height; ++y) std::memcpy(canvas.scanLine(y), layer.constScanLine(y), size_t(n));
+    return true;
+}
+
+std::vector<Tsky::TdomeTriangle> Tsky::domeTriangles()
 {
     constexpr TColor skyColour = 0xFF6464;
     TColor glow;
@@ -310,11 +377,13 @@ void Tsky::drawDome(QPainter& canvas)
         }
         return colours[i];
     };
+    std::vector<TdomeTriangle> out;
     forEachSkyTriangle(6, [&](const TskyCorner& p1, double b1, double e1, const TskyCorner& p2, double b2, double e2,
                               const TskyCorner& p3, double b3, double e3) {
         const TColor c1 = colourOf(p1, b1, e1), c2 = colourOf(p2, b2, e2), c3 = colourOf(p3, b3, e3);
-        grad->GradientTriangle(canvas, p1.x, p1.y, c1, p2.x, p2.y, c2, p3.x, p3.y, c3);
+        out.push_back({{p1.x, p2.x, p3.x}, {p1.y, p2.y, p3.y}, {c1, c2, c3}});
     });
+    return out;
 }
 
 void Tsky::nightPainter(QImage& canvas)

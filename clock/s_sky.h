@@ -86,7 +86,21 @@ private:
     void skyBackground(QImage& canvas);
     void dayPainter(QImage& canvas);
     void nightPainter(QImage& canvas);
-    void drawDome(QPainter& canvas);
+    // The dome's triangles in drawing order, their corners' pixels and colours.
+    struct TdomeTriangle {
+        int x[3], y[3];
+        TColor c[3];
+    };
+    std::vector<TdomeTriangle> domeTriangles();
+    // The dome on white laid from the kept layer (false: not kept, for a picture that is not
+    // 32-bit or a fill routine not the built-in one). The layer is kept with the triangles it was
+    // shaded from; the next picture shades again only where colours changed.
+    bool layDome(QImage& canvas);
+    struct TdomeKept {
+        QImage layer;
+        std::vector<TdomeTriangle> triangles;
+    };
+    std::unique_ptr<TdomeKept> fdome;
     void drawStarField(QPainter& canvas);
     bool loadStarField();
     // Calls onTriangle with the two pixel triangles of every sky cell whose corners are all

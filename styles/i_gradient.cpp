@@ -311,12 +311,44 @@ void shadeExact(const TTRIVERTEX& p, const TTRIVERTEX& q, const TTRIVERTEX& r, d
     }
 }
 
+// The triangle's pixels within shade, written into rows of 32-bit pixels: bits is the pixel at
+// shade's top left corner, bpl the distance between rows.
+void shadeInto(uchar* bits, qsizetype bpl, const QRect& shade, const TTRIVERTEX& p, const TTRIVERTEX& q,
+               const TTRIVERTEX& r, double area)
+{
+    constexpr int kSmall = 1 << 22;
+    const bool small = std::max({std::abs(p.x), std::abs(p.y), std::abs(q.x), std::abs(q.y), std::abs(r.x),
+                                 std::abs(r.y), std::abs(shade.left()), std::abs(shade.top()),
+                                 std::abs(shade.right() + 1), std::abs(shade.bottom() + 1)}) < kSmall;
+    auto rowAt = [&](int y) { return reinterpret_cast<QRgb*>(bits + qsizetype(y) * bpl); };
+    if (small && std::abs(area) <= kExactArea)
+        shadeExact(p, q, r, area, shade, rowAt);
+    else
+        shadeTested(p, q, r, area, shade, small, rowAt);
+}
+
+double doubledArea(const TTRIVERTEX& p, const TTRIVERTEX& q, const TTRIVERTEX& r)
+{
+    return (double(q.x) - p.x) * (double(r.y) - p.y) - (double(r.x) - p.x) * (double(q.y) - p.y);
+}
+
+QRect boundingBox(const TTRIVERTEX& p, const TTRIVERTEX& q, const TTRIVERTEX& r)
+{
+    return QRect(QPoint(std::min({p.x, q.x, r.x}), std::min({p.y, q.y, r.y})),
+                 QPoint(std::max({p.x, q.x, r.x}), std::max({p.y, q.y, r.y})));
+}
+
+bool is32(const QImage& img)
+{
+    const QImage::Format f = img.format();
+    return f == QImage::Format_RGB32 || f == QImage::Format_ARGB32 || f == QImage::Format_ARGB32_Premultiplied;
+}
+
 void fillTriangle(QPainter& canvas, const TTRIVERTEX& p, const TTRIVERTEX& q, const TTRIVERTEX& r)
 {
-    const double area = (double(q.x) - p.x) * (double(r.y) - p.y) - (double(r.x) - p.x) * (double(q.y) - p.y);
+    const double area = doubledArea(p, q, r);
     if (area == 0) return;   // no inside to shade
-    QRect shade(QPoint(std::min({p.x, q.x, r.x}), std::min({p.y, q.y, r.y})),
-                QPoint(std::max({p.x, q.x, r.x}), std::max({p.y, q.y, r.y})));
+    QRect shade = boundingBox(p, q, r);
     QImage* direct = directTarget(canvas);
     if (direct) {
         shade &= direct->rect();
@@ -335,18 +367,12 @@ void fillTriangle(QPainter& canvas, const TTRIVERTEX& p, const TTRIVERTEX& q, co
         if (img.isNull()) return;
         img.fill(Qt::transparent);
     }
-    constexpr int kSmall = 1 << 22;
-    const bool small = std::max({std::abs(p.x), std::abs(p.y), std::abs(q.x), std::abs(q.y), std::abs(r.x),
-                                 std::abs(r.y), std::abs(shade.left()), std::abs(shade.top()),
-                                 std::abs(shade.right() + 1), std::abs(shade.bottom() + 1)}) < kSmall;
     // the target's rows, found once (scanLine asks each time whether the image is shared)
-    uchar* const bits = direct ? direct->bits() + qsizetype(top) * direct->bytesPerLine() + qsizetype(left) * 4 : img.bits();
-    const qsizetype bpl = direct ? direct->bytesPerLine() : img.bytesPerLine();
-    auto rowAt = [&](int y) { return reinterpret_cast<QRgb*>(bits + qsizetype(y) * bpl); };
-    if (small && std::abs(area) <= kExactArea)
-        shadeExact(p, q, r, area, shade, rowAt);
+    if (direct)
+        shadeInto(direct->bits() + qsizetype(top) * direct->bytesPerLine() + qsizetype(left) * 4,
+                  direct->bytesPerLine(), shade, p, q, r, area);
     else
-        shadeTested(p, q, r, area, shade, small, rowAt);
+        shadeInto(img.bits(), img.bytesPerLine(), shade, p, q, r, area);
     if (!direct) canvas.drawImage(left, top, img);
 }
 
@@ -367,6 +393,25 @@ bool gradientFill(QPainter& canvas, const std::vector<TTRIVERTEX>& vertices, con
             fillRect(canvas, vertices[m[0]], vertices[m[1]], mode == GRADIENT_FILL_RECT_V);
     }
     return true;
+}
+
+bool shadeTriangle(QImage& image, const QRect& clip, const TTRIVERTEX& p, const TTRIVERTEX& q, const TTRIVERTEX& r)
+{
+    if (!is32(image)) return false;
+    const double area = doubledArea(p, q, r);
+    if (area == 0) return true;
+    const QRect shade = boundingBox(p, q, r) & image.rect() & clip;
+    if (shade.isEmpty()) return true;
+    const qsizetype bpl = image.bytesPerLine();
+    shadeInto(image.bits() + qsizetype(shade.top()) * bpl + qsizetype(shade.left()) * 4, bpl, shade, p, q, r, area);
+    return true;
+}
+
+bool usesBuiltInFill(const Tgradient& grad)
+{
+    using Fill = bool (*)(QPainter&, const std::vector<TTRIVERTEX>&, const std::vector<TGRADIENT_MESH>&, TgradientMode);
+    const Fill* f = grad.pt.target<Fill>();
+    return f && *f == &gradientFill;
 }
 
 Tgradient::Tgradient() : pt(gradientFill) {}

@@ -1,6 +1,6 @@
 // The shaded triangle against the per-pixel weights in doubles it was first written with: the
 // same bytes for random triangles of every size, shape and orientation, on and off the canvas,
-// written in place and through the scratch image.
+// written in place, through the scratch image and straight into a box of the picture.
 #include "i_gradient.h"
 #include <QImage>
 #include <QPainter>
@@ -143,7 +143,7 @@ private:
 
 // Triangles shaded one by one over a patterned canvas, so that a pixel written wrongly or not at
 // all shows; each in place (a plain painter), through the scratch image (a clip that takes
-// nothing away) and through a transform, against the reference.
+// nothing away), through a transform and straight into a box of the picture, against the reference.
 TEST(GradientExact, TrianglesMatchTheWeightsInDoubles)
 {
     const Kind kinds[] = {
@@ -192,6 +192,15 @@ TEST(GradientExact, TrianglesMatchTheWeightsInDoubles)
                     ASSERT_EQ(moved, want) << k.name << " #" << n << " through a transform, format " << f;
                 }
             }
+            // written straight into the picture within a box: the same pixels there, none elsewhere
+            const QRect clip(make.between(-5, W), make.between(-5, H), make.between(0, W), make.between(0, H));
+            QImage clipped = pattern.copy(), within = pattern.copy();
+            ASSERT_TRUE(shadeTriangle(clipped, clip, v[0], v[1], v[2]));
+            for (int y = 0; y < H; ++y)
+                for (int x = 0; x < W; ++x)
+                    if (clip.contains(x, y)) within.setPixel(x, y, expected.pixel(x, y));
+            ASSERT_EQ(clipped, within) << k.name << " #" << n << " within " << clip.x() << "," << clip.y() << " "
+                                       << clip.width() << "x" << clip.height();
         }
         EXPECT_GT(drawn, 100) << k.name;   // the kind does reach the canvas
     }
