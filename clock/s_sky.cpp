@@ -201,10 +201,15 @@ void Tsky::skyBackground(QImage& canvas)
     light = lightFor(s);
     switch (backgroundFor(s)) {
     case skyNight:
-        fdome.reset();   // no dome by night
+        // no dome by night, and the twilight's day picture is not needed till the next dusk
+        fdome.reset();
+        dayBm = QImage();
         nightPainter(canvas);
         break;
-    case skyDay: dayPainter(canvas); break;
+    case skyDay:
+        dayBm = QImage();
+        dayPainter(canvas);
+        break;
     case skyTwilight:
         if (dayBm.size() != canvas.size() || dayBm.format() != canvas.format())
             dayBm = QImage(width, height, canvas.format());
