@@ -685,14 +685,26 @@ void Tsky::drawRose(QImage& canvas)
         froseMask = QImage();
         QImage warped(width, height, canvas.format());
         {
+            // A warp object of its own, in the shared one's state and leaving its state there:
+            // the rose's converted texture (4 MB) goes with it instead of staying kept.
+            Tstretch roseWarp;
+            roseWarp.percent = stretch->percent;
+            roseWarp.steps = stretch->steps;
+            roseWarp.widen = stretch->widen;
+            roseWarp.box = stretch->box;
             QPainter p(&warped);
             p.fillRect(box, Qt::white);
             for (const TroseCell& c : cells) {
                 const int sx0 = c.s[0], sy0 = c.s[1], sx1 = c.s[2], sy1 = c.s[3];
                 const int* t = c.t;
-                stretch->tri(northBM, p, sx0, sy0, sx0, sy1, sx1, sy1, t[0], t[1], t[2], t[3], t[4], t[5]);
-                stretch->tri(northBM, p, sx0, sy0, sx1, sy1, sx1, sy0, t[0], t[1], t[4], t[5], t[6], t[7]);
+                roseWarp.tri(northBM, p, sx0, sy0, sx0, sy1, sx1, sy1, t[0], t[1], t[2], t[3], t[4], t[5]);
+                roseWarp.tri(northBM, p, sx0, sy0, sx1, sy1, sx1, sy0, t[0], t[1], t[4], t[5], t[6], t[7]);
             }
+            stretch->steps = roseWarp.steps;
+            stretch->xi = roseWarp.xi;
+            stretch->yi = roseWarp.yi;
+            stretch->wi = roseWarp.wi;
+            stretch->hi = roseWarp.hi;
         }
         if (!keeps32(canvas)) {
             frose.clear();
