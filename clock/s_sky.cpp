@@ -50,14 +50,6 @@ bool keeps32(const QImage& canvas)
     return f == QImage::Format_RGB32 || f == QImage::Format_ARGB32 || f == QImage::Format_ARGB32_Premultiplied;
 }
 
-bool sameMatrix(const matrixRec& a, const matrixRec& b)
-{
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c)
-            if (a.m[r][c] != b.m[r][c]) return false;
-    return true;
-}
-
 } // namespace
 
 
@@ -241,12 +233,26 @@ template <typename F> void Tsky::forEachSkyTriangle(double cell, F&& onTriangle)
         }
 }
 
+Tsky::TviewKey Tsky::viewKey() const
+{
+    return {mx, fl, QSize(width, height)};
+}
+
+bool Tsky::sameView(const TviewKey& a, const TviewKey& b)
+{
+    if (a.fl != b.fl || a.size != b.size) return false;
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            if (a.mx.m[r][c] != b.mx.m[r][c]) return false;
+    return true;
+}
+
 const std::vector<Tsky::TskyCorner>& Tsky::skyCorners(double cell, int cols, int rows)
 {
     TskyGrid& g = fskyGrid;
-    const QSize size(width, height);
+    const TviewKey view = viewKey();
     const size_t n = size_t(cols + 1) * size_t(rows + 1);
-    if (g.cell == cell && g.fl == fl && g.size == size && g.corners.size() == n && sameMatrix(g.mx, mx)) {
+    if (g.cell == cell && g.corners.size() == n && sameView(g.view, view)) {
         if (g.anyVisible) {
             xid = g.xid;
             yid = g.yid;
@@ -261,10 +267,8 @@ const std::vector<Tsky::TskyCorner>& Tsky::skyCorners(double cell, int cols, int
             c.visible = project(k * cell, (j - 1) * cell, c.x, c.y);
             g.anyVisible = g.anyVisible || c.visible;
         }
-    g.mx = mx;
-    g.fl = fl;
+    g.view = view;
     g.cell = cell;
-    g.size = size;
     g.xid = xid;
     g.yid = yid;
     return g.corners;
@@ -481,10 +485,10 @@ void Tsky::drawGrid(QPainter& canvas, double step)
 
 void Tsky::layGrid(QImage& canvas, double step)
 {
-    const QSize size(width, height);
+    const TviewKey view = viewKey();
     TgridKept* kept = fgrid.get();
-    const bool same = kept && keeps32(canvas) && kept->step == step && kept->fl == fl && kept->size == size &&
-                      kept->bytesPerLine == canvas.bytesPerLine() && sameMatrix(kept->mx, mx);
+    const bool same = kept && keeps32(canvas) && kept->step == step && kept->bytesPerLine == canvas.bytesPerLine() &&
+                      sameView(kept->view, view);
     if (same && kept->plain) {
         QRgb* bits = reinterpret_cast<QRgb*>(canvas.bits());
         for (const quint32 at : kept->pixels) bits[at] = kept->colour;
@@ -506,10 +510,8 @@ void Tsky::layGrid(QImage& canvas, double step)
         drawGrid(p, step);
     }
     auto k = std::make_unique<TgridKept>();
-    k->mx = mx;
-    k->fl = fl;
+    k->view = view;
     k->step = step;
-    k->size = size;
     k->bytesPerLine = canvas.bytesPerLine();
     k->plain = true;
     const qsizetype stride = canvas.bytesPerLine() / 4;
@@ -626,9 +628,8 @@ void Tsky::drawGround(QImage& canvas, double fanStep)
 void Tsky::drawRose(QImage& canvas)
 {
     if (northBM.isNull() || northBM.width() < 30) return;
-    const QSize size(width, height);
-    if (keeps32(canvas) && !froseMask.isNull() && froseView && froseView->fl == fl && froseView->size == size &&
-        sameMatrix(froseView->mx, mx) && northBM.cacheKey() == froseSource && canvas.format() == froseFormat) {
+    if (keeps32(canvas) && !froseMask.isNull() && froseView && sameView(froseView->view, viewKey()) &&
+        northBM.cacheKey() == froseSource && canvas.format() == froseFormat) {
         xid = froseView->xid;
         yid = froseView->yid;
         layKeptRose(canvas, froseBox);
@@ -734,7 +735,7 @@ void Tsky::drawRose(QImage& canvas)
             return;
         }
     }
-    froseView = std::make_unique<TroseView>(TroseView{mx, fl, size, cellsXid, cellsYid});
+    froseView = std::make_unique<TroseView>(TroseView{viewKey(), cellsXid, cellsYid});
     layKeptRose(canvas, box);
 }
 

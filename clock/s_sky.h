@@ -106,17 +106,24 @@ private:
     // Calls onTriangle with the two pixel triangles of every sky cell whose corners are all
     // visible and that touch the view box; the corners come with their bearings and elevations.
     template <typename F> void forEachSkyTriangle(double cell, F&& onTriangle);
-    // The cells' corners as projected; kept with the view, the picture's size and the cell they
-    // were projected for, with the unrounded pixel of the last visible one (what projecting them
-    // leaves in xid and yid).
+    // What every pixel a direction projects to depends on: the view matrix, the focal length and
+    // the picture's size. What is kept for a view is kept with these.
+    struct TviewKey {
+        matrixRec mx;
+        double fl = 0;
+        QSize size;
+    };
+    TviewKey viewKey() const;
+    static bool sameView(const TviewKey& a, const TviewKey& b);
+    // The cells' corners as projected; kept with the view and the cell they were projected for,
+    // with the unrounded pixel of the last visible one (what projecting them leaves in xid, yid).
     struct TskyCorner {
         bool visible = false;
         int x = 0, y = 0;
     };
     struct TskyGrid {
-        matrixRec mx;
-        double fl = 0, cell = 0;
-        QSize size;
+        TviewKey view;
+        double cell = 0;
         std::vector<TskyCorner> corners;
         bool anyVisible = false;
         double xid = 0, yid = 0;
@@ -129,9 +136,8 @@ private:
     // the picture's size and the step decide where; those are kept with the pixels.
     void layGrid(QImage& canvas, double step);
     struct TgridKept {
-        matrixRec mx;
-        double fl = 0, step = 0;
-        QSize size;
+        TviewKey view;
+        double step = 0;
         qsizetype bytesPerLine = 0;
         bool plain = false;             // every pixel the pen wrote has the one colour
         QRgb colour = 0;
@@ -181,9 +187,7 @@ private:
     // The view the kept rose's cells were found for, and the unrounded pixel their last corner
     // left in xid and yid: the same view finds the same cells.
     struct TroseView {
-        matrixRec mx;
-        double fl = 0;
-        QSize size;
+        TviewKey view;
         double xid = 0, yid = 0;
     };
     std::unique_ptr<TroseView> froseView;
