@@ -13,62 +13,29 @@
 
 namespace {
 
-// The first fill, kept as the reference: each pixel of a row's widened span tested and shaded by
-// its barycentric weights in doubles, written into img.
+// The reference: every pixel of the picture tested and shaded by its barycentric weights in
+// doubles, each weight's numerator straight from the pixel centre, written into img. (A centre d
+// pixels outside an edge weighs -d / h, h the triangle's height over that edge, so one a whole
+// pixel out is beyond the tolerance while h is under 10^9: testing every pixel tests what testing
+// a pixel either side of the edges tests.)
 void referenceTriangle(QImage& img, const TTRIVERTEX& p, const TTRIVERTEX& q, const TTRIVERTEX& r)
 {
     const double area = (double(q.x) - p.x) * (double(r.y) - p.y) - (double(r.x) - p.x) * (double(q.y) - p.y);
     if (area == 0) return;
-    const QRect shade = QRect(QPoint(std::min({p.x, q.x, r.x}), std::min({p.y, q.y, r.y})),
-                              QPoint(std::max({p.x, q.x, r.x}), std::max({p.y, q.y, r.y}))) &
-                        img.rect();
-    if (shade.isEmpty()) return;
-    const int left = shade.left(), top = shade.top();
     const double eps = -1e-9;
-    const bool small = std::max({std::abs(p.x), std::abs(p.y), std::abs(q.x), std::abs(q.y), std::abs(r.x),
-                                 std::abs(r.y), std::abs(shade.left()), std::abs(shade.top()),
-                                 std::abs(shade.right() + 1), std::abs(shade.bottom() + 1)}) < (1 << 22);
-    const TTRIVERTEX* v[3] = {&p, &q, &r};
-    for (int y = 0; y < shade.height(); ++y) {
-        QRgb* row = reinterpret_cast<QRgb*>(img.scanLine(top + y)) + left;
-        const double cy = top + y + 0.5;
-        double lo = 1e300, hi = -1e300;
-        for (int e = 0; e < 3; ++e) {
-            const TTRIVERTEX &a = *v[e], &b = *v[(e + 1) % 3];
-            const double ya = a.y, yb = b.y;
-            if (cy < std::min(ya, yb) - 1 || cy > std::max(ya, yb) + 1) continue;
-            double x0, x1;
-            if (ya == yb) {
-                x0 = std::min(a.x, b.x);
-                x1 = std::max(a.x, b.x);
-            } else {
-                const double t = std::clamp((cy - ya) / (yb - ya), 0.0, 1.0);
-                x0 = x1 = a.x + t * (double(b.x) - a.x);
-            }
-            lo = std::min(lo, x0);
-            hi = std::max(hi, x1);
-        }
-        if (lo > hi) continue;
-        const int x0 = std::max(0, int(std::floor(lo - left - 0.5)) - 1);
-        const int x1 = std::min(shade.width() - 1, int(std::ceil(hi - left - 0.5)) + 1);
-        double np = 0, nq = 0;
-        const double dnp = double(q.y) - r.y, dnq = double(r.y) - p.y;
-        if (small) {
-            const double cx = left + x0 + 0.5;
-            np = (q.x - cx) * (r.y - cy) - (r.x - cx) * (q.y - cy);
-            nq = (r.x - cx) * (p.y - cy) - (p.x - cx) * (r.y - cy);
-        }
-        for (int x = x0; x <= x1; ++x, np += dnp, nq += dnq) {
-            const double cx = left + x + 0.5;
-            const double wp = (small ? np : (q.x - cx) * (r.y - cy) - (r.x - cx) * (q.y - cy)) / area;
-            const double wq = (small ? nq : (r.x - cx) * (p.y - cy) - (p.x - cx) * (r.y - cy)) / area;
+    for (int y = 0; y < img.height(); ++y) {
+        const double cy = y + 0.5;
+        for (int x = 0; x < img.width(); ++x) {
+            const double cx = x + 0.5;
+            const double wp = ((q.x - cx) * (r.y - cy) - (r.x - cx) * (q.y - cy)) / area;
+            const double wq = ((r.x - cx) * (p.y - cy) - (p.x - cx) * (r.y - cy)) / area;
             const double wr = 1 - wp - wq;
             if (wp < eps || wq < eps || wr < eps) continue;
             auto channel = [&](std::uint16_t a, std::uint16_t b, std::uint16_t c) {
                 return std::clamp(int((wp * a + wq * b + wr * c) / 256.0 + 0.5), 0, 255);
             };
-            row[x] = qRgb(channel(p.Red, q.Red, r.Red), channel(p.Green, q.Green, r.Green),
-                          channel(p.Blue, q.Blue, r.Blue));
+            img.setPixel(x, y, qRgb(channel(p.Red, q.Red, r.Red), channel(p.Green, q.Green, r.Green),
+                                    channel(p.Blue, q.Blue, r.Blue)));
         }
     }
 }
