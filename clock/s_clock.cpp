@@ -321,14 +321,22 @@ void TfancyClock::rebuild()
 void TfancyClock::globeStep(int step)
 {
     const int a = fwidth - (fwidth / 4) * 2;
-    if (step == 0 || step == 16) {
-        globe->doStep(a, a, step);
-    } else if (step >= 1 && step <= 15) {
-        globe->doStep(0, 0, step);
+    // The globe's picture (twice the size of its box on the dial, itself twice the shown size)
+    // is held only while it is made and laid: step 0 notes that a new globe is due and step 16
+    // makes it whole, the globe, its rim and its dial, from what the steps between would find
+    // the same (home, the map's copy, the colours). Step 17 lays it on the dial as before.
+    if (step == 0) {
+        fglobeDue = true;
+    } else if (step == 16 && fglobeDue) {
+        fglobeDue = false;
+        globe->doStep(a, a, 0);
+        for (int s = 1; s <= 15; ++s) globe->doStep(0, 0, s);
+        globe->doStep(a, a, 16);
     } else if (step == 17) {
         QPainter p(&bm);
         globe->doStep(&p, fwidth / 4, fwidth / 4, a, a, 17);
         p.end();
+        globe->dropPicture();
         if (fbuilt) halve(QRect(fwidth / 4, fwidth / 4, a, a));
     }
 }

@@ -137,6 +137,7 @@ private:
     int fwidth = 0;
     TDateTime ftime = 0;
     bool fbuilt = false;                       // bm holds a complete dial
+    bool fglobeDue = false;                    // step 0 came: step 16 draws a new globe
 };
 
 // Where the clock page puts things, for a page of W x H.

@@ -120,6 +120,12 @@ const QImage& TglobeDial::picture()
     return bm;
 }
 
+void TglobeDial::dropPicture()
+{
+    frim.clear();
+    bm = QImage();
+}
+
 QString TglobeDial::phaseText(double phase, bool waxing)
 {
     if (phase < 3 && waxing)
