@@ -4,6 +4,7 @@
 #include "i_Geom.h"
 #include "i_Sun.h"
 #include "s_clock.h"
+#include "s_globe.h"
 #include "test_page_support.h"
 #include <QLocale>
 #include <QPainter>
@@ -11,6 +12,10 @@
 #include <memory>
 
 using namespace clocktest;
+
+struct TfancyClockAccess {
+    static TglobeDial& globe(TfancyClock& c) { return *c.globe; }
+};
 
 namespace {
 
@@ -274,6 +279,18 @@ TEST_F(YearClock, SecondsMoveOneCellAndReachTheCanvas)
     EXPECT_GT(whiteShare(m, 38), 0.5);
     EXPECT_EQ(whiteShare(m, 37), 0);
     EXPECT_GT(whiteShare(m, 38, &canvas, origin), 0.3);
+}
+
+// The globe's picture is held only from its making (step 16) to its laying on the dial (step 17).
+TEST_F(YearClock, TheGlobesPictureIsHeldOnlyUntilItIsLaid)
+{
+    open(at(2024, 6, 12, 15, 37, 0));
+    EXPECT_TRUE(TfancyClockAccess::globe(*clock).picture().isNull());   // the rebuild laid it
+    for (int k = 1; k <= 20; ++k) {
+        const int step = clock->cnt % 20;
+        clock->setLocaltime(local(at(2024, 6, 12, 15, 37, k)));
+        EXPECT_EQ(TfancyClockAccess::globe(*clock).picture().isNull(), step != 16) << "step " << step;
+    }
 }
 
 TEST_F(YearClock, MidnightAtTheYearsEndRebuildsTheWholeDial)
