@@ -15,6 +15,7 @@ using namespace clocktest;
 
 struct TfancyClockAccess {
     static TglobeDial& globe(TfancyClock& c) { return *c.globe; }
+    static void keepWhole(TfancyClock& c) { c.fkeepWhole = true; }
 };
 
 namespace {
@@ -54,9 +55,29 @@ protected:
     TColor pixelAt(double theta, double radiusPx) const
     {
         const QPointF p = clock->at(theta, radiusPx);
-        return pixelColour(clock->picture(), int(std::floor(p.x())), int(std::floor(p.y())));
+        int x = int(std::floor(p.x())), y = int(std::floor(p.y()));
+        const QImage& img = dialPixel(x, y);
+        return pixelColour(img, x, y);
     }
-    double R() const { return clock->picture().width() / 2.0; }
+    // Where a pixel of the dial at full size is read: between rebuilds only its inner square is
+    // held, and the rest is read off the halved copy (inside a cell of one colour it keeps it).
+    const QImage& dialPixel(int& x, int& y) const
+    {
+        const QImage& held = clock->picture();
+        const QPoint o = clock->pictureOrigin();
+        if (QRect(o, held.size()).contains(x, y)) {
+            x -= o.x(), y -= o.y();
+            return held;
+        }
+        x /= 2, y /= 2;
+        return clock->halfPicture();
+    }
+    QRgb dialRgb(int x, int y) const
+    {
+        const QImage& img = dialPixel(x, y);
+        return img.pixel(x, y);
+    }
+    double R() const { return clock->width(); }
     // The part of cell k of a ring that is pure white, sampled on a grid over the cell, on the
     // dial or on a canvas the halved dial was laid on at `origin`.
     double whiteShare(const TclockRing& r, int k, const QImage* canvas = nullptr, QPoint origin = QPoint()) const
@@ -68,7 +89,7 @@ protected:
             for (int j = 1; j < 8; ++j) {
                 const QPointF pt = clock->at(c.start + (c.end - c.start) * i / 8, p + (q - p) * j / 8);
                 const QRgb v = canvas ? canvas->pixel(origin.x() + int(pt.x() / 2), origin.y() + int(pt.y() / 2))
-                                      : clock->picture().pixel(int(pt.x()), int(pt.y()));
+                                      : dialRgb(int(pt.x()), int(pt.y()));
                 white += v == qRgb(255, 255, 255);
                 ++all;
             }
@@ -290,6 +311,34 @@ TEST_F(YearClock, TheGlobesPictureIsHeldOnlyUntilItIsLaid)
         const int step = clock->cnt % 20;
         clock->setLocaltime(local(at(2024, 6, 12, 15, 37, k)));
         EXPECT_EQ(TfancyClockAccess::globe(*clock).picture().isNull(), step != 16) << "step " << step;
+    }
+}
+
+// The dial kept as its inner square (between rebuilds) shows, second by second through a globe
+// round, a new minute and a new hour, what the dial kept whole shows.
+TEST_F(YearClock, TheDialKeptAsItsInnerSquareShowsWhatTheWholeDialShows)
+{
+    for (const int width : {300, 301}) {
+        SCOPED_TRACE(width);
+        const SYSTEMTIME start = at(2024, 6, 12, 15, 58, 30);
+        open(start, 52, width);
+        TfancyClock whole;
+        TfancyClockAccess::keepWhole(whole);
+        whole.setImage(&mini);
+        whole.setWidth(width);
+        whole.setLocaltime(local(start));
+        EXPECT_EQ(whole.picture().width(), 2 * width);
+        EXPECT_LT(clock->picture().width(), 2 * width * 2 / 3);
+        ASSERT_EQ(clock->halfPicture(), whole.halfPicture());
+        for (int k = 31; k <= 130; ++k) {
+            const int x = (15 * 60 + 58) * 60 + k;   // seconds of the day
+            const SYSTEMTIME t = at(2024, 6, 12, x / 3600, x / 60 % 60, x % 60);
+            s->setGmt(t);
+            clock->setLocaltime(local(t));
+            whole.setLocaltime(local(t));
+            ASSERT_EQ(clock->halfPicture(), whole.halfPicture()) << "second " << k;
+        }
+        EXPECT_LT(clock->picture().width(), 2 * width * 2 / 3);
     }
 }
 
