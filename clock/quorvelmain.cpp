@@ -39,7 +39,6 @@
 #include <QWindow>
 
 #include <algorithm>
-#include <malloc.h>
 
 TsunForm* sunForm = nullptr;
 
@@ -517,10 +516,6 @@ void TsunForm::secondStep(const QDateTime& utc)
     }
     if (map && map->isVisibleTo(this))
         map->doSecond(nullptr);
-    // Once a minute, after the map's redraw at second 0 freed its buffers, the free pages inside
-    // the heap (not only at its top, which glibc trims itself) go back to the system.
-    if (utc.time().second() == 1)
-        malloc_trim(0);
 }
 
 void TsunForm::updateTime()

@@ -126,6 +126,7 @@ void TfancyClock::setWidth(int value)
     fwidth = value > 0 ? 2 * value : 0;
     bm = QImage();
     bm = fwidth > 0 ? newBitmap(fwidth, fwidth, 32) : QImage();
+    adviseLargePages(bm);
     forigin = QPoint();
     if (!bm.isNull() && sunBase) fillBitmap(bm, sunBase->backcolour);
     fhalf = QImage();
@@ -299,6 +300,7 @@ void TfancyClock::rebuild()
             // only the inner square was kept: the whole dial is drawn again
             bm = QImage();
             bm = newBitmap(fwidth, fwidth, 32);
+            adviseLargePages(bm);
             forigin = QPoint();
         }
         fillBitmap(bm, sunBase->backcolour);

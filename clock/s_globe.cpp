@@ -148,6 +148,7 @@ void TglobeDial::drawGlobe(int width, int height)
     if (bm.size() != size || bm.format() != QImage::Format_RGB32 || !bm.isDetached()) {
         bm = QImage();
         bm = newBitmap(size.width(), size.height(), 32);
+        adviseLargePages(bm);   // the year clock's globe is made afresh each round
     }
     r = 0.9 * width * fit;
     if (bm.isNull())
