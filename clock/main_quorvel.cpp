@@ -99,9 +99,6 @@ int main(int argc, char** argv)
     // given back and faulted in again each time.
     mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024);
     mallopt(M_TRIM_THRESHOLD, 8 * 1024 * 1024);
-    // Qt's pool threads (scaling, conversions), the cloud and feed threads allocate little, each
-    // in an arena of its own by default: one arena beside the main thread's serves them all.
-    mallopt(M_ARENA_MAX, 2);
 
     QApplication app(argc, argv);
     QApplication::setApplicationDisplayName(QStringLiteral("Brivane"));

@@ -330,9 +330,6 @@ bool TsunBase::readZoneOffsets()
             const QString zone = zones->getnamed(QStringLiteral("zone"))->s();
             Tos::addListID(fresh, name, roundEven((dateMan->localtimeFromName(zone, now) - now) * 1440));
         }
-        // The table's outlines came through the page cache; a minute is long to hold them.
-        TliteDB* zonesDb = tzDb ? tzDb : db;
-        if (zonesDb && zonesDb->valid()) zonesDb->RawExecSQL(QStringLiteral("PRAGMA shrink_memory"));
     }
     Tos::addListID(fresh, QStringLiteral("UTC"), 0);
     const bool changed = fresh.strings != tzdiff.strings || fresh.ids != tzdiff.ids;

@@ -125,8 +125,7 @@ void TfancyClock::setWidth(int value)
 {
     fwidth = value > 0 ? 2 * value : 0;
     bm = QImage();
-    bm = fwidth > 0 ? newBitmap(fwidth, fwidth, 32) : QImage();
-    adviseLargePages(bm);
+    bm = fwidth > 0 ? newLargePageBitmap(fwidth, fwidth) : QImage();
     forigin = QPoint();
     if (!bm.isNull() && sunBase) fillBitmap(bm, sunBase->backcolour);
     fhalf = QImage();
@@ -299,8 +298,7 @@ void TfancyClock::rebuild()
         if (bm.size() != dialRect().size()) {
             // only the inner square was kept: the whole dial is drawn again
             bm = QImage();
-            bm = newBitmap(fwidth, fwidth, 32);
-            adviseLargePages(bm);
+            bm = newLargePageBitmap(fwidth, fwidth);
             forigin = QPoint();
         }
         fillBitmap(bm, sunBase->backcolour);

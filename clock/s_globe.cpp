@@ -147,8 +147,7 @@ void TglobeDial::drawGlobe(int width, int height)
     const QSize size(2 * std::max(0, width), 2 * std::max(0, height));
     if (bm.size() != size || bm.format() != QImage::Format_RGB32 || !bm.isDetached()) {
         bm = QImage();
-        bm = newBitmap(size.width(), size.height(), 32);
-        adviseLargePages(bm);   // the year clock's globe is made afresh each round
+        bm = newLargePageBitmap(size.width(), size.height());   // the year clock's is made afresh each round
     }
     r = 0.9 * width * fit;
     if (bm.isNull())

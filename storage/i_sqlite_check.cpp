@@ -142,8 +142,6 @@ TliteCheckResult openChecked(TliteDB& db, const QString& filename, const std::ve
         // Unreported statements: a failure here is the finding, not an error to show.
         r.problem = checkOpen(db, expected, damaged, [&db](const QString& sql) { return db.startSelect(sql); });
         if (r.problem.isEmpty()) {
-            // The check read every page into the connection's cache: the program reads few again.
-            db.RawExecSQL(QStringLiteral("PRAGMA shrink_memory"));
             r.opened = true;
             return r;
         }
