@@ -29,28 +29,10 @@ QImage texture;
 
 TclockPage* clockPage()
 {
-    static TclockPage* page = nullptr;   // kept to the end, as the application keeps its window
-    static bool tried = false;
-    if (tried) return page;
-    tried = true;
     // as the clock window sets them before anything is allocated (main_quorvel.cpp)
-    mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024);
-    mallopt(M_TRIM_THRESHOLD, 8 * 1024 * 1024);
-    const QString home = bench::startServices("bench_held_memory");
-    if (!dateMan) dateMan = new TdateMan();
-    if (!bench::installGeneratedData(home)) return nullptr;
-    sunBase = new TsunBase;
-    sunBase->useFixedTime = true;
-    sunBase->setGmt(bench::moment());
-    bench::addPlaces(sunBase->locations());
-    texture = sunBase->finished().scaled(720, 360, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    page = new TclockPage(nullptr);
-    page->locations = sunBase->locations();
-    page->fancy->setImage(&texture);
-    page->resize(1920, 1080);
-    page->show();
-    QCoreApplication::processEvents();
-    return page;
+    static const bool set = mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024) && mallopt(M_TRIM_THRESHOLD, 8 * 1024 * 1024);
+    (void)set;
+    return bench::clockPage("bench_held_memory", texture);
 }
 
 // The bytes of the images the page holds, each buffer counted once.
