@@ -216,3 +216,42 @@ TEST(Warp, PicturesInTurnAndChangedInPlace)
     EXPECT_EQ(draw(shared, a), fresh(a));
     EXPECT_NE(draw(shared, a), draw(shared, b));
 }
+
+struct TstretchAccess {
+    // The bytes of the 32-bit copies the warp holds of pictures not sampled as they are.
+    static qsizetype copies(const Tstretch& s)
+    {
+        qsizetype n = 0;
+        for (const Tstretch::Texture& t : s.ftextures)
+            if (t.converted) n += t.source.sizeInBytes();
+        return n;
+    }
+};
+
+// A picture the painter does not sample as it is (one bit, 24 bits) is warped from a 32-bit copy
+// made once for its run of triangles and let go when another picture is warped; pictures taken in
+// turn draw as a fresh warp object draws them.
+TEST(Warp, CopiesOfPicturesGoWhenAnotherPictureIsWarped)
+{
+    const QImage rgb = coordinates().convertToFormat(QImage::Format_RGB32),
+                 bgr = coordinates().convertToFormat(QImage::Format_BGR888);
+    QImage mono = newMono(40, 40, true);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 40; x += 3) mono.setPixel(x, y, (x + y) % 2);
+    auto draw = [](Tstretch& s, const QImage& src) {
+        QImage t = blank(60, 60);
+        s.tri(src, t, 0, 0, 40, 0, 0, 40, 5, 5, 55, 5, 5, 55);
+        s.tri(src, t, 40, 0, 40, 40, 0, 40, 55, 5, 55, 55, 5, 55);
+        return t;
+    };
+    auto fresh = [&](const QImage& src) {
+        Tstretch s;
+        return draw(s, src);
+    };
+    Tstretch shared;
+    const QImage* const turns[] = {&mono, &rgb, &bgr, &mono, &mono, &rgb, &bgr, &rgb};
+    for (const QImage* src : turns) {
+        EXPECT_EQ(draw(shared, *src), fresh(*src));
+        EXPECT_EQ(TstretchAccess::copies(shared), src == &rgb ? 0 : qsizetype(src->width()) * src->height() * 4);
+    }
+}
