@@ -193,6 +193,19 @@ TEST(Warp, DegenerateTrianglesDrawNothing)
     EXPECT_EQ(target, before);
 }
 
+// A triangle of the picture warped by a warp object, and by a fresh one.
+QImage draw(Tstretch& s, const QImage& src)
+{
+    QImage t = blank(60, 60);
+    s.tri(src, t, 0, 0, 40, 0, 0, 40, 5, 5, 55, 5, 5, 55);
+    return t;
+}
+QImage fresh(const QImage& src)
+{
+    Tstretch s;
+    return draw(s, src);
+}
+
 }  // namespace
 
 // One warp object taking pictures in turn draws each as a fresh object would, and a picture
@@ -200,15 +213,6 @@ TEST(Warp, DegenerateTrianglesDrawNothing)
 TEST(Warp, PicturesInTurnAndChangedInPlace)
 {
     QImage a = coordinates(), b = coordinates().mirrored(true, false), c = coordinates().mirrored(false, true);
-    auto draw = [](Tstretch& s, const QImage& src) {
-        QImage t = blank(60, 60);
-        s.tri(src, t, 0, 0, 40, 0, 0, 40, 5, 5, 55, 5, 5, 55);
-        return t;
-    };
-    auto fresh = [&](const QImage& src) {
-        Tstretch s;
-        return draw(s, src);
-    };
     Tstretch shared;
     for (const QImage* src : {&a, &b, &a, &c, &b, &a})
         EXPECT_EQ(draw(shared, *src), fresh(*src));
@@ -238,16 +242,6 @@ TEST(Warp, CopiesOfPicturesGoWhenAnotherPictureIsWarped)
     QImage mono = newMono(40, 40, true);
     for (int y = 0; y < 40; ++y)
         for (int x = 0; x < 40; x += 3) mono.setPixel(x, y, (x + y) % 2);
-    auto draw = [](Tstretch& s, const QImage& src) {
-        QImage t = blank(60, 60);
-        s.tri(src, t, 0, 0, 40, 0, 0, 40, 5, 5, 55, 5, 5, 55);
-        s.tri(src, t, 40, 0, 40, 40, 0, 40, 55, 5, 55, 55, 5, 55);
-        return t;
-    };
-    auto fresh = [&](const QImage& src) {
-        Tstretch s;
-        return draw(s, src);
-    };
     Tstretch shared;
     const QImage* const turns[] = {&mono, &rgb, &bgr, &mono, &mono, &rgb, &bgr, &rgb};
     for (const QImage* src : turns) {
