@@ -112,21 +112,16 @@ const QBrush& Tstretch::texture(const QImage& source)
     const qint64 key = source.cacheKey();
     auto holds = [key](const Texture& t) { return !t.source.isNull() && t.key == key; };
     if (holds(ftextures[fcurrent])) return ftextures[fcurrent].brush;
-    // A converted copy goes when another picture is warped: a drawing warps one picture in a run
-    // of triangles, and held till that picture's next drawing the copy would cost its size in
-    // 32-bit pixels all the while (the sky's rose, 4 MB, is warped again only for a new view).
-    // A picture sampled as it is costs nothing to keep.
-    if (ftextures[fcurrent].converted) ftextures[fcurrent] = Texture();
     fcurrent = 1 - fcurrent;
     Texture& t = ftextures[fcurrent];
     if (!holds(t)) {
         t.key = key;
         const QImage::Format f = source.format();
         // 32-bit images are sampled as they are; others would be converted on every fill
-        t.converted = f != QImage::Format_RGB32 && f != QImage::Format_ARGB32_Premultiplied;
-        t.source = !t.converted ? source
-                                : source.convertToFormat(source.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
-                                                                                   : QImage::Format_RGB32);
+        t.source = f == QImage::Format_RGB32 || f == QImage::Format_ARGB32_Premultiplied
+                       ? source
+                       : source.convertToFormat(source.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                                                          : QImage::Format_RGB32);
         t.brush = QBrush(t.source);
     }
     return t.brush;

@@ -49,9 +49,7 @@ private:
         QImage source;
         qint64 key = 0;
         QBrush brush;
-        bool converted = false;   // source is a 32-bit copy of the picture, not the picture
     };
-    friend struct TstretchAccess;
     Texture ftextures[2];
     int fcurrent = 0;   // the entry last used; the other is replaced on a miss
 };

@@ -193,19 +193,6 @@ TEST(Warp, DegenerateTrianglesDrawNothing)
     EXPECT_EQ(target, before);
 }
 
-// A triangle of the picture warped by a warp object, and by a fresh one.
-QImage draw(Tstretch& s, const QImage& src)
-{
-    QImage t = blank(60, 60);
-    s.tri(src, t, 0, 0, 40, 0, 0, 40, 5, 5, 55, 5, 5, 55);
-    return t;
-}
-QImage fresh(const QImage& src)
-{
-    Tstretch s;
-    return draw(s, src);
-}
-
 }  // namespace
 
 // One warp object taking pictures in turn draws each as a fresh object would, and a picture
@@ -213,39 +200,19 @@ QImage fresh(const QImage& src)
 TEST(Warp, PicturesInTurnAndChangedInPlace)
 {
     QImage a = coordinates(), b = coordinates().mirrored(true, false), c = coordinates().mirrored(false, true);
+    auto draw = [](Tstretch& s, const QImage& src) {
+        QImage t = blank(60, 60);
+        s.tri(src, t, 0, 0, 40, 0, 0, 40, 5, 5, 55, 5, 5, 55);
+        return t;
+    };
+    auto fresh = [&](const QImage& src) {
+        Tstretch s;
+        return draw(s, src);
+    };
     Tstretch shared;
     for (const QImage* src : {&a, &b, &a, &c, &b, &a})
         EXPECT_EQ(draw(shared, *src), fresh(*src));
     a.setPixel(3, 3, qRgb(1, 2, 3));
     EXPECT_EQ(draw(shared, a), fresh(a));
     EXPECT_NE(draw(shared, a), draw(shared, b));
-}
-
-struct TstretchAccess {
-    // The bytes of the 32-bit copies the warp holds of pictures not sampled as they are.
-    static qsizetype copies(const Tstretch& s)
-    {
-        qsizetype n = 0;
-        for (const Tstretch::Texture& t : s.ftextures)
-            if (t.converted) n += t.source.sizeInBytes();
-        return n;
-    }
-};
-
-// A picture the painter does not sample as it is (one bit, 24 bits) is warped from a 32-bit copy
-// made once for its run of triangles and let go when another picture is warped; pictures taken in
-// turn draw as a fresh warp object draws them.
-TEST(Warp, CopiesOfPicturesGoWhenAnotherPictureIsWarped)
-{
-    const QImage rgb = coordinates().convertToFormat(QImage::Format_RGB32),
-                 bgr = coordinates().convertToFormat(QImage::Format_BGR888);
-    QImage mono = newMono(40, 40, true);
-    for (int y = 0; y < 40; ++y)
-        for (int x = 0; x < 40; x += 3) mono.setPixel(x, y, (x + y) % 2);
-    Tstretch shared;
-    const QImage* const turns[] = {&mono, &rgb, &bgr, &mono, &mono, &rgb, &bgr, &rgb};
-    for (const QImage* src : turns) {
-        EXPECT_EQ(draw(shared, *src), fresh(*src));
-        EXPECT_EQ(TstretchAccess::copies(shared), src == &rgb ? 0 : qsizetype(src->width()) * src->height() * 4);
-    }
 }
