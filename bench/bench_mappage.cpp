@@ -103,6 +103,27 @@ void BM_MapPageSecond(benchmark::State& state)
 // Qt's pool threads share the scaling: the whole process's processor time counts.
 BENCHMARK(BM_MapPageSecond)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
+// The analogue clock's second alone, at its live size: the hands moved on a second and the
+// picture the control shows made again, as the page's second does it.
+void BM_MapClockSecond(benchmark::State& state)
+{
+    TsunMap* page = mapPage();
+    if (bench::skipWithout(state, page)) return;
+    TbottomStrip* strip = page->bottomStrip;
+    if (bench::skipWithout(state, strip && strip->clock && strip->clock->width() >= 100 ? strip : nullptr,
+                           "the clock is not laid out"))
+        return;
+    Tanalogue* clock = strip->clock;
+    TDateTime t = dateMan->SysTimeToDateTime(bench::moment());
+    for (auto _ : state) {
+        t += 1 / 86400.0;
+        clock->setTime(t);
+    }
+    state.counters["clock_px"] = clock->width();
+}
+// The whole scale ran on Qt's pool threads: the whole process's processor time counts.
+BENCHMARK(BM_MapClockSecond)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
 void BM_MapPageRedraw(benchmark::State& state)
 {
     TsunMap* page = mapPage();

@@ -375,33 +375,166 @@ QRect Tanalogue::drawHand(QPainter& canvas, double degrees, int widthParameter, 
     return box;
 }
 
+// What the hands are drawn over: the face, or inside fhourBox the face with the hour hand.
+template <class F>
+void Tanalogue::overBase(int y, int x0, int x1, bool withHour, F&& f) const
+{
+    const auto* face = reinterpret_cast<const quint32*>(facebm.constScanLine(y));
+    const QRect& h = fhourBox;
+    if (!withHour || fhourbm.isNull() || y < h.top() || y > h.bottom() || x1 < h.left() || x0 > h.right()) {
+        f(face + x0, x0, x1);
+        return;
+    }
+    if (x0 < h.left()) f(face + x0, x0, h.left() - 1);
+    const int a = std::max(x0, h.left()), b = std::min(x1, h.right());
+    f(reinterpret_cast<const quint32*>(fhourbm.constScanLine(y - h.top())) + (a - h.left()), a, b);
+    if (x1 > h.right()) f(face + h.right() + 1, h.right() + 1, x1);
+}
+
+void Tanalogue::differences(const QRect* boxes, int n, bool withHour, std::vector<Run>& out) const
+{
+    out.clear();
+    QRect all;
+    for (int i = 0; i < n; ++i) all |= boxes[i];
+    all &= bm.rect();
+    // Unchanged gaps this short are taken into the run: fewer, longer runs cost less than the
+    // few pixels copied and scaled again.
+    constexpr int kGap = 8;
+    constexpr int kBlock = 32;
+    std::array<std::pair<int, int>, 8> spans;
+    for (int y = all.top(); y <= all.bottom(); ++y) {
+        int m = 0;
+        for (int i = 0; i < n && m < int(spans.size()); ++i) {
+            const QRect b = boxes[i] & bm.rect();
+            if (y >= b.top() && y <= b.bottom()) spans[size_t(m++)] = {b.left(), b.right()};
+        }
+        std::sort(spans.begin(), spans.begin() + m);
+        const auto* now = reinterpret_cast<const quint32*>(bm.constScanLine(y));
+        int start = -1, end = -1;   // the open run
+        const auto scan = [&](const quint32* base, int x, int last) {
+            base -= x;   // indexed by column below
+            while (x <= last) {
+                // most of a hand's box is what lies under it: equal blocks are passed over whole
+                const int block = std::min(kBlock, last - x + 1);
+                if (std::memcmp(now + x, base + x, size_t(block) * 4) == 0) {
+                    x += block;
+                    continue;
+                }
+                for (const int e = x + block; x < e; ++x) {
+                    if (now[x] == base[x]) continue;
+                    if (start >= 0 && x - end > kGap) {
+                        out.push_back({y, start, end});
+                        start = -1;
+                    }
+                    if (start < 0) start = x;
+                    end = x;
+                }
+            }
+        };
+        int scanned = -1;           // the boxes overlap: each column is looked at once
+        for (int k = 0; k < m; ++k) {
+            const int first = std::max(spans[size_t(k)].first, scanned + 1), last = spans[size_t(k)].second;
+            if (first <= last) overBase(y, first, last, withHour, scan);
+            scanned = std::max(scanned, last);
+        }
+        if (start >= 0) out.push_back({y, start, end});
+    }
+}
+
+bool Tanalogue::rescale(std::initializer_list<const std::vector<Run>*> changes, QRect& changed)
+{
+    // Tos::BitmapToBox scales bm to the whole of shown only when the proportions agree (its rule)
+    const int sw = bm.width(), sh = bm.height(), w = shown.width(), h = shown.height();
+    const bool fills = double(w) / h >= double(sw) / sh ? roundEven(double(sw) * h / sh) == w
+                                                         : roundEven(double(sh) * w / sw) == h;
+    if (!fills) return false;
+    if (fscale.from() != bm.size() || fscale.to() != shown.size()) fscale = TsmoothScale(bm.size(), shown.size());
+    if (!fscale.covers(bm, shown)) return false;
+    frows.resize(size_t(h));
+    int top = h, bottom = -1, left = w, right = -1;
+    for (const std::vector<Run>* runs : changes)
+        for (const Run& run : *runs) {
+            int y0, y1, x0, x1;
+            fscale.reachY(run.y, run.y, y0, y1);
+            fscale.reachX(run.x0, run.x1, x0, x1);
+            for (int y = y0; y <= y1; ++y) frows[size_t(y)].emplace_back(x0, x1);
+            top = std::min(top, y0);
+            bottom = std::max(bottom, y1);
+            left = std::min(left, x0);
+            right = std::max(right, x1);
+        }
+    for (int y = top; y <= bottom; ++y) {
+        auto& spans = frows[size_t(y)];
+        std::sort(spans.begin(), spans.end());
+        for (size_t i = 0; i < spans.size();) {
+            int x0 = spans[i].first, x1 = spans[i].second;
+            for (++i; i < spans.size() && spans[i].first <= x1 + 1; ++i) x1 = std::max(x1, spans[i].second);
+            fscale.scaleRow(bm, shown, y, x0, x1);
+        }
+        spans.clear();
+    }
+    changed = top <= bottom ? QRect(QPoint(left, top), QPoint(right, bottom)) : QRect();
+    return true;
+}
+
 void Tanalogue::redrawHands()
 {
     if (tooSmall() || bm.isNull() || facebm.size() != bm.size()) return;
     QRect changed = rect();
     try {
-        // bm is the face with the last hands: only their box is put back from the face
-        const QRect old = fhands.intersected(bm.rect());
-        if (fhands.isEmpty()) {
-            std::memcpy(bm.bits(), facebm.constBits(), size_t(facebm.sizeInBytes()));
-        } else if (!old.isEmpty()) {
-            const size_t bytes = size_t(old.width()) * 4;
-            for (int y = old.top(); y <= old.bottom(); ++y)
-                std::memcpy(bm.scanLine(y) + old.left() * 4, facebm.constScanLine(y) + old.left() * 4, bytes);
-        }
         const bool whole = fhands.isEmpty();
+        const QRect old = fhands.intersected(bm.rect());
+        // The hour hand moves once a minute: the face with it drawn is kept in its box (fhourbm)
+        // and the other hands are drawn over that.
+        const bool newHour = whole || fhourbm.isNull() || hour != fhourAt;
+        if (whole) {
+            std::memcpy(bm.bits(), facebm.constBits(), size_t(facebm.sizeInBytes()));
+        } else {
+            // bm is the face with the last hands: only where they differ from it is put back
+            for (const Run& run : fruns)
+                overBase(run.y, run.x0, run.x1, true, [&](const quint32* from, int x0, int x1) {
+                    std::memcpy(bm.scanLine(run.y) + x0 * 4, from, size_t(x1 - x0 + 1) * 4);
+                });
+            if (newHour)
+                for (const Run& run : fhourRuns)
+                    std::memcpy(bm.scanLine(run.y) + run.x0 * 4, facebm.constScanLine(run.y) + run.x0 * 4,
+                                size_t(run.x1 - run.x0 + 1) * 4);
+        }
         fhands = QRect();
-        QRect hands;
+        QRect boxes[3];
+        std::vector<Run> hourRuns;   // where the face with the new hour hand differs from the face
+        if (newHour) {
+            fhourbm = QImage();
+            {
+                QPainter canvas(&bm);
+                canvas.setRenderHint(QPainter::Antialiasing);
+                boxes[0] = drawHand(canvas, hour / 12 * 360, 6, 14, clBlack, 0.6, false).intersected(bm.rect());
+            }
+            differences(boxes, 1, false, hourRuns);
+            fhourbm = bm.copy(boxes[0]);
+            fhourBox = boxes[0];
+            fhourAt = hour;
+        } else {
+            boxes[0] = fhourBox;
+        }
         {
             QPainter canvas(&bm);
             canvas.setRenderHint(QPainter::Antialiasing);
-            hands |= drawHand(canvas, hour / 12 * 360, 6, 14, clBlack, 0.6, false);
-            hands |= drawHand(canvas, min / 60 * 360, 4, 8, clBlack, 0.79, false);
-            hands |= drawHand(canvas, sec / 60.0 * 360, 1, 4, clRed, 0.9, true);
+            boxes[1] = drawHand(canvas, min / 60 * 360, 4, 8, clBlack, 0.79, false);
+            boxes[2] = drawHand(canvas, sec / 60.0 * 360, 1, 4, clRed, 0.9, true);
         }
-        fhands = hands.intersected(bm.rect());
+        std::vector<Run> runs;
+        differences(boxes + 1, 2, true, runs);
+        fhands = (boxes[0] | boxes[1] | boxes[2]).intersected(bm.rect());
         if (shown.size() != size()) {
             shown = newBitmap(width(), height(), 32);
+        } else if (!whole && rescale({&fruns, &runs, &fhourRuns, &hourRuns}, changed)) {
+            // shown follows the pixels the hands changed, as a whole scale would give them (the
+            // old hour hand's and the new one's only when it moved)
+            fruns.swap(runs);
+            if (newHour) fhourRuns.swap(hourRuns);
+            update(changed);
+            return;
         } else if (!whole) {
             // the part of the control the old and the new hands fall in, by the scale, two pixels wider
             const QRect src = old | fhands;
@@ -410,12 +543,15 @@ void Tanalogue::redrawHands()
                             QPoint(int(std::ceil((src.right() + 1) * kx)) + 2, int(std::ceil((src.bottom() + 1) * ky)) + 2))
                           .intersected(rect());
         }
+        fruns.swap(runs);
+        if (newHour) fhourRuns.swap(hourRuns);
         QPainter p(&shown);
         Tos::BitmapToBox(&p, bm, shown.rect());
     } catch (...) {
         // bad_alloc from the copies: the last picture stays up
         qCInfo(lcClock) << "The clock hands could not be drawn";
         fhands = QRect();
+        fhourbm = QImage();
         return;
     }
     update(changed);

@@ -2,13 +2,17 @@
 // The analogue clock at the left end of the map page's bottom strip: home's local time with
 // the moon shaded to its phase in the dial's centre. The face is cached; each second only the
 // hands are drawn over a copy of it. Everything is drawn at 2.4 times the control's size and
-// scaled down into it, which smooths the edges.
+// scaled down into it, which smooths the edges; the scaled picture is kept, and each second only
+// its pixels that read what the hands changed are scaled again.
+#include "i_smoothscale.h"
 #include "types.h"
 #include <QImage>
 #include <QRect>
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <initializer_list>
+#include <vector>
 
 class QPainter;
 class TsunMap;
@@ -43,6 +47,20 @@ private:
     friend struct TanalogueAccess;
 
     void redrawHands();
+    // Pixels x0..x1 of bm's row y; where bm differs from what lies under the hands is kept as such runs.
+    struct Run {
+        int y, x0, x1;
+    };
+    // Where bm differs inside the boxes from what the hands are drawn over: the face, or with
+    // withHour the face with the hour hand (fhourbm) inside its box.
+    void differences(const QRect* boxes, int n, bool withHour, std::vector<Run>& out) const;
+    // Calls f(from, x0, x1) for pixels x0..x1 of row y, in up to three pieces, with from at what
+    // the hands are drawn over for pixel x0.
+    template <class F>
+    void overBase(int y, int x0, int x1, bool withHour, F&& f) const;
+    // Scales again the pixels of shown whose source windows read any of the runs; returns the
+    // box of shown they lie in. False when shown cannot be kept so (other sizes or formats).
+    bool rescale(std::initializer_list<const std::vector<Run>*> changes, QRect& changed);
     bool tooSmall() const;
     TColor pageColour() const;
     void drawDial(QPainter& canvas);
@@ -62,6 +80,13 @@ private:
     QImage bm, facebm;
     QImage shown;                          // bm scaled into the control: what paintEvent draws
     QRect fhands;                          // where bm differs from facebm (the hands); empty: anywhere
+    std::vector<Run> fruns;                // where bm differs from the face with the hour hand
+    QImage fhourbm;                        // the face with the hour hand, in fhourBox; null: none kept
+    QRect fhourBox;
+    double fhourAt = 0;                    // the hour fhourbm shows
+    std::vector<Run> fhourRuns;            // where fhourbm differs from the face
+    TsmoothScale fscale;                   // bm's size to shown's, for scaling the hands' part again
+    std::vector<std::vector<std::pair<int, int>>> frows;   // per row of shown: its columns to scale again
     QImage fmoon;                          // the decoded moon picture, read once per map database
     QString fmoonSource;                   // the database it was read from
     bool fmoonRead = false;

@@ -4,6 +4,7 @@
 #include "shots.h"
 #include "test_base_support.h"
 
+#include "analogue_access.h"
 #include "bitmap.h"
 #include "bmpcodec.h"
 #include "jpegcodec.h"
@@ -13,15 +14,6 @@
 #include <QFile>
 #include <QTimeZone>
 #include <cmath>
-
-struct TanalogueAccess {
-    static const QImage& bm(const Tanalogue& c) { return c.bm; }
-    static const QImage& face(const Tanalogue& c) { return c.facebm; }
-    static QString upper(const Tanalogue& c) { return c.fupper; }
-    static QString lower(const Tanalogue& c) { return c.flower; }
-    static double r(const Tanalogue& c) { return c.r; }
-    static QPoint centre(const Tanalogue& c) { return {c.cx, c.cy}; }
-};
 
 using namespace clocktest;
 

@@ -4,30 +4,24 @@
 // equal the one a control made afresh draws for the same moment. (The panel is compared with a
 // whole redraw of itself in test_panel: its rates depend on when the sun was last computed, so a
 // second panel would read other rates.)
+#include "analogue_access.h"
+#include "picture_difference.h"
 #include "test_base_support.h"
 
 #include "s_Map.h"
 #include "s_Map_clock.h"
 
 #include <QLocale>
+#include <cmath>
 #include <functional>
 #include <initializer_list>
+#include <string>
 
 using namespace clocktest;
 
 namespace {
 
 QImage picture(QWidget& w) { return w.grab().toImage().convertToFormat(QImage::Format_RGB32); }
-
-// The first differing pixel, for the message.
-std::string difference(const QImage& a, const QImage& b)
-{
-    if (a.size() != b.size()) return "sizes differ";
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x)
-            if (a.pixel(x, y) != b.pixel(x, y)) return "first difference at " + std::to_string(x) + "," + std::to_string(y);
-    return "alike";
-}
 
 struct Change {
     const char* change;
@@ -96,7 +90,7 @@ protected:
                 fresh.show();
                 draw(fresh, "", i);
                 const QImage a = picture(kept), b = picture(fresh);
-                EXPECT_TRUE(a == b) << difference(a, b);
+                EXPECT_TRUE(a == b) << firstDifference(a, b);
             }
         }
     }
@@ -136,3 +130,49 @@ TEST_F(BottomStripSecond, ClockEqualsAFreshOneAfterEveryChange)
         clock.setTime(local);
     });
 }
+
+// Over many seconds in a row (the hands crossing one another, a new minute, hour and day, other
+// sizes) the picture the clock keeps equals Qt's smooth scale of its whole drawing, and that
+// drawing equals a clock's made afresh.
+TEST_F(BottomStripSecond, ClockShowsAWholeScaleOfItsDrawingEverySecond)
+{
+    // local times: hours, minutes, seconds from the day's start, and how many seconds follow
+    const struct {
+        const char* what;
+        int h, m, sec, seconds;
+        QSize size;
+    } runs[] = {
+        // the second hand passes the hour and the minute hand, which lie over one another at 1:05:27
+        {"hands crossing", 1, 4, 40, 90, {357, 357}},
+        {"a new hour", 1, 59, 50, 20, {357, 357}},
+        {"a new day", 23, 59, 45, 30, {357, 357}},
+        {"smaller", 12, 14, 55, 25, {260, 260}},
+        {"not square", 6, 29, 50, 15, {300, 240}},
+        {"screen size again", 9, 44, 58, 15, {357, 357}},
+    };
+    Tanalogue kept(nullptr);
+    kept.resize(357, 357);
+    kept.show();
+    const TDateTime day = std::floor(dateMan->SysTimeToDateTime(at(2024, 1, 20, 0, 0, 0)));
+    for (const auto& run : runs) {
+        kept.resize(run.size);
+        for (int i = 0; i < run.seconds; ++i) {
+            SCOPED_TRACE(std::string(run.what) + ", second " + std::to_string(i));
+            const TDateTime t = day + (run.h * 3600 + run.m * 60 + run.sec + i) / 86400.0;
+            kept.setTime(t);
+            const QImage& shown = TanalogueAccess::shown(kept);
+            const QImage& bm = TanalogueAccess::bm(kept);
+            const QImage whole = bm.scaled(shown.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            ASSERT_TRUE(shown == whole) << firstDifference(shown, whole);
+            // what is drawn before the scale, against a clock made afresh now and then
+            if (i % 5 != 0 && i != run.seconds - 1) continue;
+            Tanalogue fresh(nullptr);
+            fresh.resize(kept.size());
+            fresh.show();
+            fresh.setTime(t);
+            ASSERT_TRUE(bm == TanalogueAccess::bm(fresh)) << firstDifference(bm, TanalogueAccess::bm(fresh));
+            ASSERT_TRUE(shown == TanalogueAccess::shown(fresh)) << firstDifference(shown, TanalogueAccess::shown(fresh));
+        }
+    }
+}
+
