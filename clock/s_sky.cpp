@@ -27,10 +27,12 @@
 #include <QFontMetrics>
 #include <QLocale>
 #include <QPainter>
+#include <QRegion>
 #include <QTime>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -48,13 +50,9 @@ bool keeps32(const QImage& canvas)
     return f == QImage::Format_RGB32 || f == QImage::Format_ARGB32 || f == QImage::Format_ARGB32_Premultiplied;
 }
 
-// One corner of the sky-cell grid: its pixel when visible.
-struct Corner {
-    bool visible = false;
-    int x = 0, y = 0;
-};
-
 } // namespace
+
+
 
 Tsky::Tsky()
 {
@@ -175,16 +173,14 @@ void Tsky::Draw(QImage& canvas, int awidth, int aheight)
         const TDateTime utc = dateMan->GMT();
         timediff = roundEven((dateMan->LocalTimeFromGMT(utc) - utc) * 86400.0) / 3600.0;
     }
-    canvas.fill(Qt::black);
+    // a day sky covers the picture with white first
+    if (!sunBase || !sunBase->sun || backgroundFor(sunBase->sun->sunElevation()) != skyDay) canvas.fill(Qt::black);
     if (!sunBase || !sunBase->sun) {
         qCWarning(lcClock) << "sky drawn without the clock state";
         return;
     }
     skyBackground(canvas);
-    {
-        QPainter p(&canvas);
-        drawGrid(p, 15);
-    }
+    layGrid(canvas, 15);
     drawGround(canvas, 10);
     drawMoonNotice(canvas);
     drawCaption(canvas);
@@ -196,8 +192,16 @@ void Tsky::skyBackground(QImage& canvas)
     const double s = sunBase->sun->sunElevation();
     light = lightFor(s);
     switch (backgroundFor(s)) {
-    case skyNight: nightPainter(canvas); break;
-    case skyDay: dayPainter(canvas); break;
+    case skyNight:
+        // no dome by night, and the twilight's day picture is not needed till the next dusk
+        fdome.reset();
+        dayBm = QImage();
+        nightPainter(canvas);
+        break;
+    case skyDay:
+        dayBm = QImage();
+        dayPainter(canvas);
+        break;
     case skyTwilight:
         if (dayBm.size() != canvas.size() || dayBm.format() != canvas.format())
             dayBm = QImage(width, height, canvas.format());
@@ -215,16 +219,11 @@ template <typename F> void Tsky::forEachSkyTriangle(double cell, F&& onTriangle)
 {
     if (cell <= 0) return;
     const int cols = roundEven(360 / cell), rows = roundEven(90 / cell) + 1;   // rows j = -1 .. 90/c - 1
-    std::vector<Corner> grid(size_t(cols + 1) * size_t(rows + 1));
-    auto at = [&](int k, int j) -> Corner& { return grid[size_t(j) * size_t(cols + 1) + size_t(k)]; };
-    for (int j = 0; j <= rows; ++j)
-        for (int k = 0; k <= cols; ++k) {
-            Corner& c = at(k, j);
-            c.visible = project(k * cell, (j - 1) * cell, c.x, c.y);
-        }
+    const std::vector<TskyCorner>& grid = skyCorners(cell, cols, rows);
+    auto at = [&](int k, int j) -> const TskyCorner& { return grid[size_t(j) * size_t(cols + 1) + size_t(k)]; };
     for (int j = 0; j < rows; ++j)
         for (int k = 0; k < cols; ++k) {
-            const Corner &a = at(k, j), &b = at(k, j + 1), &c = at(k + 1, j + 1), &d = at(k + 1, j);
+            const TskyCorner &a = at(k, j), &b = at(k, j + 1), &c = at(k + 1, j + 1), &d = at(k + 1, j);
             if (!(a.visible && b.visible && c.visible && d.visible)) continue;
             const double b0 = k * cell, b1 = b0 + cell, e0 = (j - 1) * cell, e1 = e0 + cell;
             if (trig->TriangleInBox(a.x, a.y, b.x, b.y, c.x, c.y, viewbox))
@@ -234,17 +233,120 @@ template <typename F> void Tsky::forEachSkyTriangle(double cell, F&& onTriangle)
         }
 }
 
+Tsky::TviewKey Tsky::viewKey() const
+{
+    return {mx, fl, QSize(width, height)};
+}
+
+bool Tsky::sameView(const TviewKey& a, const TviewKey& b)
+{
+    if (a.fl != b.fl || a.size != b.size) return false;
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            if (a.mx.m[r][c] != b.mx.m[r][c]) return false;
+    return true;
+}
+
+const std::vector<Tsky::TskyCorner>& Tsky::skyCorners(double cell, int cols, int rows)
+{
+    TskyGrid& g = fskyGrid;
+    const TviewKey view = viewKey();
+    const size_t n = size_t(cols + 1) * size_t(rows + 1);
+    if (g.cell == cell && g.corners.size() == n && sameView(g.view, view)) {
+        if (g.anyVisible) {
+            xid = g.xid;
+            yid = g.yid;
+        }
+        return g.corners;
+    }
+    g.corners.assign(n, TskyCorner());
+    g.anyVisible = false;
+    for (int j = 0; j <= rows; ++j)
+        for (int k = 0; k <= cols; ++k) {
+            TskyCorner& c = g.corners[size_t(j) * size_t(cols + 1) + size_t(k)];
+            c.visible = project(k * cell, (j - 1) * cell, c.x, c.y);
+            g.anyVisible = g.anyVisible || c.visible;
+        }
+    g.view = view;
+    g.cell = cell;
+    g.xid = xid;
+    g.yid = yid;
+    return g.corners;
+}
+
 void Tsky::dayPainter(QImage& canvas)
 {
     sunBase->sun->sun();
-    canvas.fill(Qt::white);
+    if (!layDome(canvas)) {
+        canvas.fill(Qt::white);
+        QPainter p(&canvas);
+        for (const TdomeTriangle& t : domeTriangles())
+            grad->GradientTriangle(p, t.x[0], t.y[0], t.c[0], t.x[1], t.y[1], t.c[1], t.x[2], t.y[2], t.c[2]);
+    }
     QPainter p(&canvas);
-    drawDome(p);
     p.setBrush(Qt::white);
     dayOverlays(p);
 }
 
-void Tsky::drawDome(QPainter& canvas)
+// The dome on white through the kept layer: shaded again only within the boxes of the triangles
+// whose colours changed, there white first and every triangle reaching into the box shaded in
+// its turn, so each pixel ends as the last triangle over it leaves it, as drawing all would.
+bool Tsky::layDome(QImage& canvas)
+{
+    if (!keeps32(canvas) || !grad || !usesBuiltInFill(*grad)) {
+        fdome.reset();
+        return false;
+    }
+    std::vector<TdomeTriangle> now = domeTriangles();
+    auto box = [](const TdomeTriangle& t) {
+        return QRect(QPoint(std::min({t.x[0], t.x[1], t.x[2]}), std::min({t.y[0], t.y[1], t.y[2]})),
+                     QPoint(std::max({t.x[0], t.x[1], t.x[2]}), std::max({t.y[0], t.y[1], t.y[2]})));
+    };
+    auto shade = [](QImage& layer, const QRect& clip, const TdomeTriangle& t) {
+        shadeTriangle(layer, clip, Tgradient::vertex(t.x[0], t.y[0], t.c[0]), Tgradient::vertex(t.x[1], t.y[1], t.c[1]),
+                      Tgradient::vertex(t.x[2], t.y[2], t.c[2]));
+    };
+    const bool fits = fdome && fdome->layer.size() == canvas.size() && fdome->layer.format() == canvas.format();
+    bool same = fits && fdome->triangles.size() == now.size();
+    QRegion changed;
+    size_t changes = 0;
+    for (size_t i = 0; same && i < now.size(); ++i) {
+        const TdomeTriangle& was = fdome->triangles[i];
+        same = std::equal(was.x, was.x + 3, now[i].x) && std::equal(was.y, was.y + 3, now[i].y);
+        if (same && !std::equal(was.c, was.c + 3, now[i].c)) {
+            changed += box(now[i]) & canvas.rect();
+            ++changes;
+        }
+    }
+    if (!same || changes * 2 > now.size()) {
+        // drawn whole: a new view or size, or most colours moved
+        if (!fits) {
+            fdome = std::make_unique<TdomeKept>();
+            fdome->layer = QImage(canvas.size(), canvas.format());
+            if (fdome->layer.isNull()) {
+                fdome.reset();
+                return false;
+            }
+        }
+        fdome->layer.fill(Qt::white);
+        for (const TdomeTriangle& t : now) shade(fdome->layer, fdome->layer.rect(), t);
+    } else {
+        const QRgb white = QColor(Qt::white).rgba();   // as fill gives it in each of the three formats
+        for (const QRect& clip : changed) {
+            for (int y = clip.top(); y <= clip.bottom(); ++y)
+                std::fill_n(reinterpret_cast<QRgb*>(fdome->layer.scanLine(y)) + clip.left(), clip.width(), white);
+            for (const TdomeTriangle& t : now)
+                if (box(t).intersects(clip)) shade(fdome->layer, clip, t);
+        }
+    }
+    fdome->triangles = std::move(now);
+    const QImage& layer = fdome->layer;
+    const qsizetype n = std::min(layer.bytesPerLine(), canvas.bytesPerLine());
+    for (int y = 0; y < height; ++y) std::memcpy(canvas.scanLine(y), layer.constScanLine(y), size_t(n));
+    return true;
+}
+
+std::vector<Tsky::TdomeTriangle> Tsky::domeTriangles()
 {
     constexpr TColor skyColour = 0xFF6464;
     TColor glow;
@@ -267,11 +369,30 @@ void Tsky::drawDome(QPainter& canvas)
         if (light < 100 && e < eleUp) g = Tos::FadeColour(0x8080D2, glow, eleUp != 0 ? e / eleUp * 100 : 0);
         return Tos::FadeColour(g, base, d * 100 / 80);
     };
-    forEachSkyTriangle(6, [&](const Corner& p1, double b1, double e1, const Corner& p2, double b2, double e2,
-                              const Corner& p3, double b3, double e3) {
-        grad->GradientTriangle(canvas, p1.x, p1.y, colourAt(b1, e1), p2.x, p2.y, colourAt(b2, e2), p3.x, p3.y,
-                               colourAt(b3, e3));
+    // Each corner's colour is worked out once: a corner serves up to six triangles, its bearing
+    // and elevation are whole degrees in each of them, and its colour depends on those alone (the
+    // sun's view is set afresh by each OrthoBearing before its distance is read).
+    std::vector<TColor> colours;
+    std::vector<bool> known;
+    auto colourOf = [&](const TskyCorner& c, double b, double e) -> TColor {
+        if (colours.empty()) {
+            colours.resize(fskyGrid.corners.size());
+            known.resize(fskyGrid.corners.size());
+        }
+        const size_t i = size_t(&c - fskyGrid.corners.data());
+        if (!known[i]) {
+            colours[i] = colourAt(b, e);
+            known[i] = true;
+        }
+        return colours[i];
+    };
+    std::vector<TdomeTriangle> out;
+    forEachSkyTriangle(6, [&](const TskyCorner& p1, double b1, double e1, const TskyCorner& p2, double b2, double e2,
+                              const TskyCorner& p3, double b3, double e3) {
+        const TColor c1 = colourOf(p1, b1, e1), c2 = colourOf(p2, b2, e2), c3 = colourOf(p3, b3, e3);
+        out.push_back({{p1.x, p2.x, p3.x}, {p1.y, p2.y, p3.y}, {c1, c2, c3}});
     });
+    return out;
 }
 
 void Tsky::nightPainter(QImage& canvas)
@@ -309,8 +430,8 @@ void Tsky::drawStarField(QPainter& canvas)
 {
     Tsun& sun = *sunBase->sun;
     bool loaded = false, tried = false;
-    forEachSkyTriangle(6, [&](const Corner& p1, double b1, double e1, const Corner& p2, double b2, double e2,
-                              const Corner& p3, double b3, double e3) {
+    forEachSkyTriangle(6, [&](const TskyCorner& p1, double b1, double e1, const TskyCorner& p2, double b2, double e2,
+                              const TskyCorner& p3, double b3, double e3) {
         if (!tried) {
             tried = true;
             loaded = loadStarField();
@@ -362,6 +483,60 @@ void Tsky::drawGrid(QPainter& canvas, double step)
     canvas.setPen(QColor(Qt::black));
 }
 
+void Tsky::layGrid(QImage& canvas, double step)
+{
+    const TviewKey view = viewKey();
+    TgridKept* kept = fgrid.get();
+    const bool same = kept && keeps32(canvas) && kept->step == step && kept->bytesPerLine == canvas.bytesPerLine() &&
+                      sameView(kept->view, view);
+    if (same && kept->plain) {
+        QRgb* bits = reinterpret_cast<QRgb*>(canvas.bits());
+        for (const quint32 at : kept->pixels) bits[at] = kept->colour;
+        return;
+    }
+    {
+        QPainter p(&canvas);
+        drawGrid(p, step);
+    }
+    if (same) return;   // a grid of more than one colour: drawn each time
+    fgrid.reset();
+    if (!keeps32(canvas)) return;
+    // The same lines over transparency show which pixels the pen wrote.
+    QImage scratch(width, height, QImage::Format_ARGB32_Premultiplied);
+    if (scratch.isNull()) return;
+    scratch.fill(Qt::transparent);
+    {
+        QPainter p(&scratch);
+        drawGrid(p, step);
+    }
+    auto k = std::make_unique<TgridKept>();
+    k->view = view;
+    k->step = step;
+    k->bytesPerLine = canvas.bytesPerLine();
+    k->plain = true;
+    const qsizetype stride = canvas.bytesPerLine() / 4;
+    bool first = true;
+    for (int y = 0; y < height && k->plain; ++y) {
+        const QRgb* from = reinterpret_cast<const QRgb*>(scratch.constScanLine(y));
+        const QRgb* drawn = reinterpret_cast<const QRgb*>(canvas.constScanLine(y));
+        for (int x = 0; x < width; ++x) {
+            if (from[x] == 0) continue;
+            if (first) {
+                k->colour = from[x];
+                first = false;
+            }
+            // one opaque colour, the very pixel the picture took
+            if (from[x] != k->colour || qAlpha(from[x]) != 255 || drawn[x] != from[x]) {
+                k->plain = false;
+                k->pixels.clear();
+                break;
+            }
+            k->pixels.push_back(quint32(y * stride + x));
+        }
+    }
+    fgrid = std::move(k);
+}
+
 bool Tsky::visibleGround(double x, double y, double z, double& px, double& py)
 {
     double ix, iy;
@@ -402,7 +577,10 @@ void Tsky::drawGround(QImage& canvas, double fanStep)
             grad->GradientTriangle(p, t.x0, t.y0, t.centre, t.x1, t.y1, t.rim, t.x2, t.y2, t.rim);
         ffan.clear();
         fgroundLayer = QImage();
+        ffanRuns.clear();
+        froseLaid.reset();
     } else if (fan != ffan || box != ffanBox || canvas.format() != ffanFormat) {
+        froseLaid.reset();
         // The fan drawn over transparency on its box alone: the shading of a triangle moved by
         // whole pixels is the same, and what it leaves transparent it did not draw.
         ffan = fan;
@@ -419,15 +597,29 @@ void Tsky::drawGround(QImage& canvas, double fanStep)
                 grad->GradientTriangle(p, t.x0 - dx, t.y0 - dy, t.centre, t.x1 - dx, t.y1 - dy, t.rim, t.x2 - dx,
                                        t.y2 - dy, t.rim);
         }
+        // the runs of opaque pixels, row by row
+        ffanRuns.clear();
+        for (int y = 0; y < fgroundLayer.height(); ++y) {
+            const QRgb* from = reinterpret_cast<const QRgb*>(fgroundLayer.constScanLine(y));
+            for (int x = 0; x < fgroundLayer.width();) {
+                if (qAlpha(from[x]) != 255) {
+                    ++x;
+                    continue;
+                }
+                const int x0 = x;
+                while (x < fgroundLayer.width() && qAlpha(from[x]) == 255) ++x;
+                ffanRuns.push_back({y, x0, x});
+            }
+        }
     }
     if (keeps32(canvas) && !fgroundLayer.isNull()) {
         // the fan's pixels are opaque; over the picture they are the pixels written
-        const int w = fgroundLayer.width(), h = fgroundLayer.height();
-        for (int y = 0; y < h; ++y) {
-            const QRgb* from = reinterpret_cast<const QRgb*>(fgroundLayer.constScanLine(y));
-            QRgb* to = reinterpret_cast<QRgb*>(canvas.scanLine(ffanBox.top() + y)) + ffanBox.left();
-            for (int x = 0; x < w; ++x)
-                if (qAlpha(from[x]) == 255) to[x] = from[x];
+        uchar* bits = canvas.bits();
+        const qsizetype bpl = canvas.bytesPerLine();
+        for (const TfanRun& run : ffanRuns) {
+            const QRgb* from = reinterpret_cast<const QRgb*>(fgroundLayer.constScanLine(run.y)) + run.x0;
+            QRgb* to = reinterpret_cast<QRgb*>(bits + (ffanBox.top() + run.y) * bpl) + ffanBox.left() + run.x0;
+            std::copy(from, from + (run.x1 - run.x0), to);
         }
     }
     drawRose(canvas);
@@ -436,6 +628,14 @@ void Tsky::drawGround(QImage& canvas, double fanStep)
 void Tsky::drawRose(QImage& canvas)
 {
     if (northBM.isNull() || northBM.width() < 30) return;
+    if (keeps32(canvas) && !froseMask.isNull() && froseView && sameView(froseView->view, viewKey()) &&
+        northBM.cacheKey() == froseSource && canvas.format() == froseFormat) {
+        xid = froseView->xid;
+        yid = froseView->yid;
+        layKeptRose(canvas, froseBox);
+        return;
+    }
+    froseView.reset();
     const double s = northBM.width() / 30.0;
     const double H = northBM.height();
     // The cells in view and the box they cover (two pixels more each way, for the warp's
@@ -467,6 +667,7 @@ void Tsky::drawRose(QImage& canvas)
                              {roundEven(x1), roundEven(y1), roundEven(x2), roundEven(y2), roundEven(x3), roundEven(y3),
                               roundEven(x4), roundEven(y4), 0, 0, 0, 0}});
         }
+    const double cellsXid = xid, cellsYid = yid;
     if (cells.empty()) return;
     const QRect box = QRect(QPoint(int(std::max(-1.0, std::floor(left)) - 2), int(std::max(-1.0, std::floor(top)) - 2)),
                             QPoint(int(std::min(double(width), std::ceil(right)) + 2),
@@ -477,6 +678,7 @@ void Tsky::drawRose(QImage& canvas)
         canvas.format() != froseFormat) {
         // The warp on a scratch of the picture's size, as the cells' corners lie; only its box is
         // kept, as one bit.
+        froseLaid.reset();
         frose = cells;
         froseBox = box;
         froseSource = northBM.cacheKey();
@@ -484,14 +686,26 @@ void Tsky::drawRose(QImage& canvas)
         froseMask = QImage();
         QImage warped(width, height, canvas.format());
         {
+            // A warp object of its own, in the shared one's state and leaving its state there:
+            // the rose's converted texture (4 MB) goes with it instead of staying kept.
+            Tstretch roseWarp;
+            roseWarp.percent = stretch->percent;
+            roseWarp.steps = stretch->steps;
+            roseWarp.widen = stretch->widen;
+            roseWarp.box = stretch->box;
             QPainter p(&warped);
             p.fillRect(box, Qt::white);
             for (const TroseCell& c : cells) {
                 const int sx0 = c.s[0], sy0 = c.s[1], sx1 = c.s[2], sy1 = c.s[3];
                 const int* t = c.t;
-                stretch->tri(northBM, p, sx0, sy0, sx0, sy1, sx1, sy1, t[0], t[1], t[2], t[3], t[4], t[5]);
-                stretch->tri(northBM, p, sx0, sy0, sx1, sy1, sx1, sy0, t[0], t[1], t[4], t[5], t[6], t[7]);
+                roseWarp.tri(northBM, p, sx0, sy0, sx0, sy1, sx1, sy1, t[0], t[1], t[2], t[3], t[4], t[5]);
+                roseWarp.tri(northBM, p, sx0, sy0, sx1, sy1, sx1, sy0, t[0], t[1], t[4], t[5], t[6], t[7]);
             }
+            stretch->steps = roseWarp.steps;
+            stretch->xi = roseWarp.xi;
+            stretch->yi = roseWarp.yi;
+            stretch->wi = roseWarp.wi;
+            stretch->hi = roseWarp.hi;
         }
         if (!keeps32(canvas)) {
             frose.clear();
@@ -521,6 +735,18 @@ void Tsky::drawRose(QImage& canvas)
             return;
         }
     }
+    froseView = std::make_unique<TroseView>(TroseView{viewKey(), cellsXid, cellsYid});
+    layKeptRose(canvas, box);
+}
+
+void Tsky::layKeptRose(QImage& canvas, const QRect& box)
+{
+    if (froseLaid && froseLaid->light == light && froseLaid->bytesPerLine == canvas.bytesPerLine()) {
+        QRgb* bits = reinterpret_cast<QRgb*>(canvas.bits());
+        const size_t n = froseLaid->pixels.size();
+        for (size_t i = 0; i < n; ++i) bits[froseLaid->pixels[i]] = froseLaid->colours[i];
+        return;
+    }
     QImage rose(box.size(), canvas.format());
     const QRgb white = QColor(Qt::white).rgb(), black = QColor(Qt::black).rgb();
     const int w = box.width(), h = box.height();
@@ -529,7 +755,41 @@ void Tsky::drawRose(QImage& canvas)
         QRgb* to = reinterpret_cast<QRgb*>(rose.scanLine(y));
         for (int x = 0; x < w; ++x) to[x] = monoBit(from, x) ? white : black;
     }
+    const QImage before = canvas.copy(box);
     layRose(canvas, rose, box);
+    keepRoseLaid(before, canvas, box);
+}
+
+// Keeps the laid rose's pixels when the picture beneath each of them is the fan's own and the
+// blend left every other pixel of the box as it was.
+void Tsky::keepRoseLaid(const QImage& before, const QImage& canvas, const QRect& box)
+{
+    froseLaid.reset();
+    if (fgroundLayer.isNull() || before.isNull()) return;
+    auto k = std::make_unique<TroseLaid>();
+    k->light = light;
+    k->bytesPerLine = canvas.bytesPerLine();
+    const qsizetype stride = canvas.bytesPerLine() / 4;
+    for (int y = 0; y < box.height(); ++y) {
+        const uchar* mask = froseMask.constScanLine(y);
+        const QRgb* was = reinterpret_cast<const QRgb*>(before.constScanLine(y));
+        const QRgb* now = reinterpret_cast<const QRgb*>(canvas.constScanLine(box.top() + y)) + box.left();
+        const int fy = box.top() + y - ffanBox.top();
+        const QRgb* fan = fy >= 0 && fy < fgroundLayer.height()
+                              ? reinterpret_cast<const QRgb*>(fgroundLayer.constScanLine(fy))
+                              : nullptr;
+        for (int x = 0; x < box.width(); ++x) {
+            if (monoBit(mask, x)) {
+                if (now[x] != was[x]) return;
+                continue;
+            }
+            const int fx = box.left() + x - ffanBox.left();
+            if (!fan || fx < 0 || fx >= fgroundLayer.width() || qAlpha(fan[fx]) != 255) return;
+            k->pixels.push_back(quint32((box.top() + y) * stride + box.left() + x));
+            k->colours.push_back(now[x]);
+        }
+    }
+    froseLaid = std::move(k);
 }
 
 // The warped rose (white where there is none) ANDed with the picture and blended over it.

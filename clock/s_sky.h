@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QPoint>
 #include <QRect>
+#include <QSize>
 #include <QString>
 #include <memory>
 #include <vector>
@@ -85,13 +86,64 @@ private:
     void skyBackground(QImage& canvas);
     void dayPainter(QImage& canvas);
     void nightPainter(QImage& canvas);
-    void drawDome(QPainter& canvas);
+    // The dome's triangles in drawing order, their corners' pixels and colours.
+    struct TdomeTriangle {
+        int x[3], y[3];
+        TColor c[3];
+    };
+    std::vector<TdomeTriangle> domeTriangles();
+    // The dome on white laid from the kept layer (false: not kept, for a picture that is not
+    // 32-bit or a fill routine not the built-in one). The layer is kept with the triangles it was
+    // shaded from; the next picture shades again only where colours changed.
+    bool layDome(QImage& canvas);
+    struct TdomeKept {
+        QImage layer;
+        std::vector<TdomeTriangle> triangles;
+    };
+    std::unique_ptr<TdomeKept> fdome;
     void drawStarField(QPainter& canvas);
     bool loadStarField();
     // Calls onTriangle with the two pixel triangles of every sky cell whose corners are all
     // visible and that touch the view box; the corners come with their bearings and elevations.
     template <typename F> void forEachSkyTriangle(double cell, F&& onTriangle);
+    // What every pixel a direction projects to depends on: the view matrix, the focal length and
+    // the picture's size. What is kept for a view is kept with these.
+    struct TviewKey {
+        matrixRec mx;
+        double fl = 0;
+        QSize size;
+    };
+    TviewKey viewKey() const;
+    static bool sameView(const TviewKey& a, const TviewKey& b);
+    // The cells' corners as projected; kept with the view and the cell they were projected for,
+    // with the unrounded pixel of the last visible one (what projecting them leaves in xid, yid).
+    struct TskyCorner {
+        bool visible = false;
+        int x = 0, y = 0;
+    };
+    struct TskyGrid {
+        TviewKey view;
+        double cell = 0;
+        std::vector<TskyCorner> corners;
+        bool anyVisible = false;
+        double xid = 0, yid = 0;
+    };
+    TskyGrid fskyGrid;
+    const std::vector<TskyCorner>& skyCorners(double cell, int cols, int rows);
     void drawGrid(QPainter& canvas, double step);
+    // The grid on the picture: drawn, or on a 32-bit picture of a view already drawn, its pixels
+    // written again. The dotted pen writes one plain colour, whatever lies beneath, and the view,
+    // the picture's size and the step decide where; those are kept with the pixels.
+    void layGrid(QImage& canvas, double step);
+    struct TgridKept {
+        TviewKey view;
+        double step = 0;
+        qsizetype bytesPerLine = 0;
+        bool plain = false;             // every pixel the pen wrote has the one colour
+        QRgb colour = 0;
+        std::vector<quint32> pixels;    // offsets in the picture, in pixels
+    };
+    std::unique_ptr<TgridKept> fgrid;
     void drawGround(QImage& canvas, double fanStep);
     void drawRose(QImage& canvas);
     void layRose(QImage& canvas, QImage rose, const QRect& box);
@@ -111,11 +163,36 @@ private:
     QRect ffanBox;                  // the fan's pixels: fgroundLayer's place on the picture
     QImage fgroundLayer;            // the fan over transparency
     QImage::Format ffanFormat = QImage::Format_Invalid;
+    struct TfanRun {                // a row's run of the fan's pixels, in fgroundLayer
+        int y, x0, x1;
+    };
+    std::vector<TfanRun> ffanRuns;
     std::vector<TroseCell> frose;
     QRect froseBox;
     qint64 froseSource = 0;         // northBM's cache key
     QImage froseMask;               // the warped rose in froseBox, one bit (white: no rose)
     QImage::Format froseFormat = QImage::Format_Invalid;
+    // The rose laid on the kept fan: where the rose is, the picture beneath is the fan's own
+    // pixels, so the blend there gives what it gave before while the fan, the rose and the
+    // daylight stay; elsewhere in the box it left the picture as it was. Dropped when the fan or
+    // the rose is drawn again.
+    struct TroseLaid {
+        double light = 0;
+        qsizetype bytesPerLine = 0;
+        std::vector<quint32> pixels;    // offsets in the picture, in pixels
+        std::vector<QRgb> colours;
+    };
+    std::unique_ptr<TroseLaid> froseLaid;
+    void keepRoseLaid(const QImage& before, const QImage& canvas, const QRect& box);
+    // The view the kept rose's cells were found for, and the unrounded pixel their last corner
+    // left in xid and yid: the same view finds the same cells.
+    struct TroseView {
+        TviewKey view;
+        double xid = 0, yid = 0;
+    };
+    std::unique_ptr<TroseView> froseView;
+    // The rose of the kept one-bit warp on its box: its kept blended pixels, or blended afresh.
+    void layKeptRose(QImage& canvas, const QRect& box);
     void buildNorthBM();
     void drawCaption(QImage& canvas);
     void drawCredit(QImage& canvas);

@@ -10,6 +10,7 @@
 #include <functional>
 #include <vector>
 
+class QImage;
 class QPainter;
 
 // A corner of a gradient: position and 16-bit channels (the 8-bit colour in the high byte).
@@ -62,3 +63,9 @@ private:
 // coordinates). Bad indices paint nothing and give false.
 bool gradientFill(QPainter& canvas, const std::vector<TTRIVERTEX>& vertices, const std::vector<TGRADIENT_MESH>& mesh,
                   TgradientMode mode);
+// The built-in fill's triangle written straight into a 32-bit image, only its pixels inside clip:
+// each the very pixel gradientFill writes there through a plain painter. False (nothing written)
+// for an image of another format.
+bool shadeTriangle(QImage& image, const QRect& clip, const TTRIVERTEX& p, const TTRIVERTEX& q, const TTRIVERTEX& r);
+// Whether grad's fill routine is the built-in one.
+bool usesBuiltInFill(const Tgradient& grad);

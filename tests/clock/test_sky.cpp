@@ -319,9 +319,9 @@ TEST(SkyCaption, CreditNamesTheStarDataAsTheReadmeCreditsIt)
     }
 }
 
-// A sky that has drawn before (its ground and rose kept) draws after a change of view, size,
+// A sky that has drawn before (its grid, ground and rose kept) draws after a change of view, size,
 // moment (day, twilight, night), rose or picture format just what a sky drawing for the first
-// time draws: nothing kept is stale.
+// time draws: nothing kept is stale, and what is laid again is what drawing gives.
 TEST_F(SkyTest, AfterAChangeThePictureIsTheFreshOne)
 {
     TsunBase* s = state(2024, 6, 21, 12, 0);
@@ -339,7 +339,9 @@ TEST_F(SkyTest, AfterAChangeThePictureIsTheFreshOne)
         {135, 20, {480, 270}, 12, 1, false, "another elevation"},
         {135, 20, {400, 300}, 12, 1, false, "another size"},
         {135, 20, {400, 300}, 20, 50, false, "twilight"},
+        {135, 20, {400, 300}, 20, 52, false, "twilight two minutes on, same view"},
         {135, 20, {400, 300}, 23, 30, false, "night"},
+        {135, 20, {400, 300}, 23, 31, false, "night a minute on, same view"},
         {135, 20, {400, 300}, 23, 30, true, "a blank rose"},
     };
     Tsky live;
