@@ -7,7 +7,7 @@ set -euo pipefail
 
 # The project's dependencies: this list is the only place they are named.
 PACKAGES=(
-  cmake ninja-build ccache g++ pkg-config
+  cmake ninja-build ccache g++ lld pkg-config
   qt6-base-dev qt6-base-dev-tools
   libjpeg62-turbo-dev libtiff-dev libcurl4-openssl-dev libx11-dev libxss-dev zlib1g-dev
   libsqlite3-0
@@ -21,6 +21,13 @@ PACKAGES=(
 # bench/measure_*.sh): the peer sun clock the measuring scripts run beside ours.
 BENCH_PACKAGES=(
   sunclock
+)
+
+# What only the checked builds need, installed by tools/sanitize.sh and tools/fuzz.sh: clang,
+# which compiles the instrumented code in about a quarter less time than g++, and its
+# sanitizer and libFuzzer run-time libraries.
+CHECK_PACKAGES=(
+  clang libclang-rt-dev
 )
 
 TOP="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"

@@ -29,7 +29,8 @@ if [ ${#names[@]} -eq 0 ]; then
 fi
 
 # Only fuzzing needs clang and its libFuzzer runtime.
-install_missing "${PACKAGES[@]}" clang libclang-rt-dev
+install_missing
+install_missing "${CHECK_PACKAGES[@]}"
 export CC=clang CXX=clang++
 configure_build "$FUZZ_BUILD" -DTOLVERN_FUZZ=ON
 echo "Building ${names[*]/#/fuzz_} with clang in $FUZZ_BUILD"

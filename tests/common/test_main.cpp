@@ -1,6 +1,8 @@
 // Brings Qt up once for the whole test program. Painting tests use the offscreen platform;
 // tests that need a real X server start their own Xvfb (see xvfb.h).
 #include <QApplication>
+#include "runstatus.h"
+
 #include <gtest/gtest.h>
 #include <cstdlib>
 
@@ -16,5 +18,5 @@ int main(int argc, char** argv)
     }
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return runAllTestsStatus();
 }

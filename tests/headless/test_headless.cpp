@@ -7,6 +7,7 @@
 
 #include "i_base.h"
 #include "i_message.h"
+#include "runstatus.h"
 
 namespace {
 
@@ -38,5 +39,5 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return runAllTestsStatus();
 }

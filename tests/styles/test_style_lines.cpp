@@ -437,11 +437,11 @@ TEST_F(LineEffectTest, ZigzagAndDiamondVertices)
         std::vector<QPolygon> lines;
     } rows[] = {
         {"on the line at 0 and 32, off it at 16 and 48", 1, false,
-         {QPolygon({{0, 100}, {0, 100}, {16, 124}, {32, 100}, {48, 124}})}},
-        {"centred: straddling the line", 1, true, {QPolygon({{0, 100}, {0, 88}, {16, 112}, {32, 88}, {48, 112}})}},
+         {QPolygon(QList<QPoint>{{0, 100}, {0, 100}, {16, 124}, {32, 100}, {48, 124}})}},
+        {"centred: straddling the line", 1, true, {QPolygon(QList<QPoint>{{0, 100}, {0, 88}, {16, 112}, {32, 88}, {48, 112}})}},
         {"diamonds: the zigzag and its mirror image", 2, false,
-         {QPolygon({{0, 100}, {0, 100}, {16, 124}, {32, 100}, {48, 124}}),
-          QPolygon({{0, 100}, {0, 100}, {16, 76}, {32, 100}, {48, 76}})}},
+         {QPolygon(QList<QPoint>{{0, 100}, {0, 100}, {16, 124}, {32, 100}, {48, 124}}),
+          QPolygon(QList<QPoint>{{0, 100}, {0, 100}, {16, 76}, {32, 100}, {48, 76}})}},
     };
     for (const auto& r : rows) {
         const auto calls = effect(r.type, east, r.centred);

@@ -198,11 +198,11 @@ TEST_F(StrokeDrawTest, DashWalkCarriesItsDistanceFromSegmentToSegment)
     } rows[] = {
         {"three dashes along 3 x (dash + gap), the first at the first point",
          {{10, 20}, {46, 20}},
-         {QPolygon({{10, 20}, {18, 20}}), QPolygon({{22, 20}, {30, 20}}), QPolygon({{34, 20}, {42, 20}})},
+         {QPolygon(QList<QPoint>{{10, 20}, {18, 20}}), QPolygon(QList<QPoint>{{22, 20}, {30, 20}}), QPolygon(QList<QPoint>{{34, 20}, {42, 20}})},
          {{18, 20}, {30, 20}, {42, 20}}},
         {"a dash turns the corner",
          {{0, 0}, {6, 0}, {6, 20}},
-         {QPolygon({{0, 0}, {6, 0}, {6, 2}}), QPolygon({{6, 6}, {6, 14}}), QPolygon({{6, 18}, {6, 20}})},
+         {QPolygon(QList<QPoint>{{0, 0}, {6, 0}, {6, 2}}), QPolygon(QList<QPoint>{{6, 6}, {6, 14}}), QPolygon(QList<QPoint>{{6, 18}, {6, 20}})},
          {{6, 2}, {6, 14}}},
     };
     for (const auto& r : rows) {
@@ -273,7 +273,7 @@ TEST_F(StrokeDrawTest, ZigzagAlternatesSidesOfTheLine)
     const auto lines = only(record(s, {{0, 50}, {40, 50}}), RecordedCall::Polyline);
     ASSERT_EQ(lines.size(), 1u);
     // On the line, right of travel as seen on screen (+y when heading +x), on, left, on, the end.
-    EXPECT_EQ(pts(lines[0]), QPolygon({{0, 50}, {8, 54}, {16, 50}, {24, 46}, {32, 50}, {40, 50}}));
+    EXPECT_EQ(pts(lines[0]), QPolygon(QList<QPoint>{{0, 50}, {8, 54}, {16, 50}, {24, 46}, {32, 50}, {40, 50}}));
 }
 
 TEST_F(StrokeDrawTest, RoadStatusChoosesBackLinesOrStrokes)
@@ -362,7 +362,7 @@ TEST_F(StrokeDrawTest, LineTypesWithoutAPatternDrawSolid)
         const auto calls = record(s, line);
         ASSERT_EQ(calls.size(), 1u) << type;
         EXPECT_EQ(calls[0].kind, RecordedCall::Polyline) << type;
-        EXPECT_EQ(pts(calls[0]), QPolygon({{0, 0}, {30, 0}, {30, 30}})) << type;
+        EXPECT_EQ(pts(calls[0]), QPolygon(QList<QPoint>{{0, 0}, {30, 0}, {30, 30}})) << type;
     }
     // A pattern that does not move on (all steps 0) is drawn solid too, not walked for ever.
     TLineData ld;
@@ -394,8 +394,8 @@ TEST_F(StrokeDrawTest, DrawPathDrawsEachFigureOnItsOwn)
     }
     const auto lines = dev.callsOf(RecordedCall::Polyline);
     ASSERT_EQ(lines.size(), 2u);   // each figure starts its own pattern with a dash
-    EXPECT_EQ(pts(lines[0]), QPolygon({{0, 0}, {8, 0}}));
-    EXPECT_EQ(pts(lines[1]), QPolygon({{0, 30}, {8, 30}}));
+    EXPECT_EQ(pts(lines[0]), QPolygon(QList<QPoint>{{0, 0}, {8, 0}}));
+    EXPECT_EQ(pts(lines[1]), QPolygon(QList<QPoint>{{0, 30}, {8, 30}}));
 }
 
 // ---- point symbols ----

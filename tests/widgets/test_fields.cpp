@@ -355,7 +355,7 @@ TEST(Rescale, ControlsMeasureThemselvesAgain)
     Tmemo memo(&win.w);
     const int fontsItem = fonts.itemHeight();
     os->setFontMagnification(1.6);
-    QEvent rescale(QEvent::Type(widgets::rescaleEventType));
+    QEvent rescale{QEvent::Type(widgets::rescaleEventType)};
     for (QWidget* w : std::initializer_list<QWidget*>{&combo, &list, &options, &fonts, &memo})
         QApplication::sendEvent(w, &rescale);
     EXPECT_EQ(combo.itemHeight(), os->gp(16));

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QTest>
 #include <memory>
+#include <vector>
 
 using namespace widgets;
 
@@ -155,17 +156,19 @@ TEST(Keyboard, ArrowsMoveTheChoiceOfAnOptionBox)
 
 TEST(Keyboard, TabStripsSwitchByArrowsAndByControlKeysFromInsideTheirPages)
 {
+    // A strip does not own its pages: the test keeps them past the strip.
+    std::vector<std::unique_ptr<QWidget>> pages;
     fieldstest::Window win(500, 300);
     auto* strip = new Ttabs(&win.w);
     strip->SetBounds(0, 0, 499, 300);
     QList<Tedit*> edits;
     for (const char* name : {"General", "Map", "Hidden", "Sky"}) {
         Ttab* t = strip->add(QString::fromLatin1(name));
-        auto* page = new QWidget;
-        auto* e = new Tedit(page);
+        pages.push_back(std::make_unique<QWidget>());
+        auto* e = new Tedit(pages.back().get());
         e->setGeometry(10, 10, 100, 20);
         edits << e;
-        t->setPage(page);
+        t->setPage(pages.back().get());
     }
     strip->gettab(2)->enabled = false;   // not in the row: passed over
     strip->redraw();
