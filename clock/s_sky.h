@@ -10,6 +10,7 @@
 #include "types.h"
 
 #include <QImage>
+#include <QLine>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
@@ -252,6 +253,9 @@ private:
     void sampleMonthPaths(std::vector<TsunSample>& into);
     void drawMonthPaths(QPainter& canvas, const std::vector<TsunSample>& samples);
     void sampleDayPath(std::vector<TsunSample>& into, int day, int month);
+    // The segments lineThrough would draw through n samples, gathered in into for one call,
+    // with the pen left where lineThrough leaves it.
+    void linesThrough(std::vector<QLine>& into, const TsunSample* samples, int n);
     void drawDayPath(QPainter& canvas, const TsunSample* samples, int index, const QString& text, int percent,
                      bool below, TColor labelColour);
     // The sun's path of the day with hour marks, sunrise and sunset, then the sun itself.

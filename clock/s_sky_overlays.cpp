@@ -19,6 +19,7 @@
 
 #include <QBrush>
 #include <QFontMetrics>
+#include <QLine>
 #include <QPainter>
 #include <QPen>
 #include <QRect>
@@ -159,6 +160,21 @@ Txyvalues traceCircle(Tsky& sky, Tsun& sun, bool galactic, bool topEdge, const L
     return points;
 }
 
+// The lines in one call where that gives the pixels of one call a line: with a solid pen. A
+// dotted pen's pattern runs on from one line of a call into the next, where each call of its own
+// starts it afresh, so dotted lines go one a call.
+void drawLinesOnce(QPainter& canvas, std::vector<QLine>& lines)
+{
+    if (lines.empty())
+        return;
+    if (canvas.pen().style() == Qt::SolidLine)
+        canvas.drawLines(lines.data(), int(lines.size()));
+    else
+        for (const QLine& line : lines)
+            canvas.drawLine(line);
+    lines.clear();
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------- order
@@ -267,20 +283,40 @@ void Tsky::sampleAnalemmas(std::vector<TsunSample>& into)
     restore(ob, saved);
 }
 
+void Tsky::linesThrough(std::vector<QLine>& into, const TsunSample* samples, int n)
+{
+    for (int i = 0; i < n; ++i) {
+        const TsunSample& s = samples[i];
+        if (!s.used) {
+            fpenDown = false;
+            continue;
+        }
+        const QPoint p(s.x, s.y);
+        if (fpenDown)
+            into.emplace_back(fpenAt, p);
+        fpenAt = p;
+        fpenDown = true;
+    }
+}
+
+// Dotted from the first of January to the 21st of June, solid on to the 26th of December,
+// dotted back to the first.
 void Tsky::drawAnalemmas(QPainter& canvas, const std::vector<TsunSample>& samples)
 {
+    std::vector<QLine> lines;
+    lines.reserve(72);
     const TsunSample* s = samples.data();
-    for (int H = 1; H <= 24; ++H) {
+    for (int H = 1; H <= 24; ++H, s += 73) {
         dottedPen(canvas, 0xF5F5F5);
         breakLine();
-        for (int k = 0; k < 72; ++k, ++s) {
-            lineThrough(canvas, s->used, s->x, s->y);
-            if (k == 5 * 6 + 4)   // 21 June
-                solidPen(canvas, clWhite);
-        }
+        linesThrough(lines, s, 35);
+        drawLinesOnce(canvas, lines);
+        solidPen(canvas, clWhite);
+        linesThrough(lines, s + 35, 37);
+        drawLinesOnce(canvas, lines);
         dottedPen(canvas, 0xF5F5F5);
-        lineThrough(canvas, s->used, s->x, s->y);
-        ++s;
+        linesThrough(lines, s + 72, 1);
+        drawLinesOnce(canvas, lines);
     }
 }
 
@@ -350,14 +386,15 @@ void Tsky::sampleDayPath(std::vector<TsunSample>& into, int day, int month)
 void Tsky::drawDayPath(QPainter& canvas, const TsunSample* samples, int index, const QString& text, int percent,
                        bool below, TColor labelColour)
 {
-    Txyvalues points;
     breakLine();
-    for (int i = 0; i <= 144; ++i) {
-        const TsunSample& s = samples[i];
-        lineThrough(canvas, s.used, s.x, s.y);
-        if (s.used)
-            points.push_back({double(s.x), double(s.y)});
-    }
+    std::vector<QLine> lines;
+    lines.reserve(144);
+    linesThrough(lines, samples, 145);
+    drawLinesOnce(canvas, lines);
+    Txyvalues points;
+    for (int i = 0; i <= 144; ++i)
+        if (samples[i].used)
+            points.push_back({double(samples[i].x), double(samples[i].y)});
     if (points.empty())
         return;
     int p = int(points.size()) / 2;
