@@ -9,8 +9,10 @@
 #include "i_Geom3D.h"
 #include "types.h"
 
+#include <QBrush>
 #include <QImage>
 #include <QLine>
+#include <QPen>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
@@ -262,6 +264,17 @@ private:
     // Sampling puts the observer's UTC hour back; the sun stays at the last sample.
     void sampleSunPath(TsunPath& path);
     void drawSunPath(QPainter& canvas, const TsunPath& path);
+    // The sun path's marks are smoothed over the pixels beneath them (Tos::Ellipse). Each is
+    // kept as last drawn: its box, pen and brush, the pixels beneath and the pixels it left (of
+    // the box's part on the picture); the same mark over the same pixels is laid from those.
+    struct TmarkKept {
+        QRect area;
+        QPen pen;
+        QBrush brush;
+        QImage before, after;
+    };
+    std::vector<TmarkKept> fmarks;
+    void drawMark(QPainter& canvas, size_t index, int x1, int y1, int x2, int y2);
     void drawSun(QPainter& canvas);
     void drawShadowAndMoon(QPainter& canvas);
     void drawConstellations(QPainter& canvas);

@@ -19,6 +19,7 @@
 
 #include <QBrush>
 #include <QFontMetrics>
+#include <QImage>
 #include <QLine>
 #include <QPainter>
 #include <QPen>
@@ -26,6 +27,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <vector>
@@ -494,6 +496,7 @@ void Tsky::drawSunPath(QPainter& canvas, const TsunPath& path)
     solidBrush(canvas, kOrange);
 
     breakLine();
+    size_t marks = 0;
     for (int i = 0; i <= 96; ++i) {
         const double utc = path.central + (i - 48) / 4.0;
         const int x = path.samples[size_t(i)].x, y = path.samples[size_t(i)].y;
@@ -508,7 +511,7 @@ void Tsky::drawSunPath(QPainter& canvas, const TsunPath& path)
             h -= 24;
         const int q = roundEven(h * 4);
         if (q % 4 != 0) {
-            Tos::Ellipse(&canvas, x - 1, y - 1, x + 2, y + 2);
+            drawMark(canvas, marks++, x - 1, y - 1, x + 2, y + 2);
             continue;
         }
         if (q != 0) {
@@ -521,7 +524,7 @@ void Tsky::drawSunPath(QPainter& canvas, const TsunPath& path)
             inColour(canvas, clRed,
                      [&] { centred(canvas, [&] { fontMan->BaseTextOut(&canvas, x, y - 6, QString::number(hour)); }); });
         }
-        Tos::Ellipse(&canvas, x - 3, y - 3, x + 3, y + 3);
+        drawMark(canvas, marks++, x - 3, y - 3, x + 3, y + 3);
     }
 
     // A rise or set outside today's hours (none today, beyond the polar circles) is not marked:
@@ -546,6 +549,57 @@ void Tsky::drawSunPath(QPainter& canvas, const TsunPath& path)
 
     sunBase->sun->sun();
     drawSun(canvas);
+}
+
+// Laid from the kept mark only where Tos::Ellipse reads nothing but the pixels of its box (what
+// lies off the picture counts as clear) and ends with a plain copy into it: a picture in memory
+// of a 32-bit format, painted without transform, clip or opacity. A box wholly off the picture
+// changes no pixel.
+void Tsky::drawMark(QPainter& canvas, size_t index, int x1, int y1, int x2, int y2)
+{
+    QPaintDevice* device = canvas.device();
+    const QImage* target = device && device->devType() == QInternal::Image ? static_cast<const QImage*>(device) : nullptr;
+    const QPen pen = canvas.pen();
+    const int w = pen.style() == Qt::NoPen ? 0 : std::max(1, roundEven(pen.widthF()));
+    const QRect area(x1 - w / 2, y1 - w / 2, x2 + w - x1, y2 + w - y1);   // Tos::Ellipse's box, x1 <= x2, y1 <= y2
+    const bool keepable = target && x1 <= x2 && y1 <= y2 &&
+                          (target->format() == QImage::Format_RGB32 ||
+                           target->format() == QImage::Format_ARGB32_Premultiplied) &&
+                          canvas.combinedTransform().isIdentity() &&
+                          !canvas.hasClipping() && canvas.opacity() == 1.0;
+    if (!keepable) {
+        Tos::Ellipse(&canvas, x1, y1, x2, y2);
+        return;
+    }
+    const QRect inside = area.intersected(target->rect());
+    if (inside.isEmpty())
+        return;
+    if (fmarks.size() <= index)
+        fmarks.resize(index + 1);
+    TmarkKept& kept = fmarks[index];
+    auto sameBeneath = [&] {
+        if (kept.before.format() != target->format())
+            return false;
+        const size_t bytes = size_t(inside.width()) * 4;
+        for (int r = 0; r < inside.height(); ++r)
+            if (std::memcmp(target->constScanLine(inside.y() + r) + size_t(inside.x()) * 4,
+                            kept.before.constScanLine(r), bytes) != 0)
+                return false;
+        return true;
+    };
+    if (kept.area == area && kept.pen == pen && kept.brush == canvas.brush() && sameBeneath()) {
+        const QPainter::CompositionMode mode = canvas.compositionMode();
+        canvas.setCompositionMode(QPainter::CompositionMode_Source);
+        canvas.drawImage(inside.topLeft(), kept.after);
+        canvas.setCompositionMode(mode);
+        return;
+    }
+    kept.area = area;
+    kept.pen = pen;
+    kept.brush = canvas.brush();
+    kept.before = target->copy(inside);
+    Tos::Ellipse(&canvas, x1, y1, x2, y2);
+    kept.after = target->copy(inside);
 }
 
 void Tsky::drawSun(QPainter& canvas)
