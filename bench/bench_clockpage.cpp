@@ -17,31 +17,7 @@ namespace {
 
 QImage texture;
 
-// One clock state and one page for all the benchmarks; nullptr without the generated data.
-TclockPage* clockPage()
-{
-    // Kept to the end, as the application is: destroyed at exit it would close its window after
-    // the platform plugin has gone.
-    static TclockPage* page = nullptr;
-    static bool tried = false;
-    if (tried) return page;
-    tried = true;
-    const QString home = bench::startServices("bench_clockpage");
-    if (!dateMan) dateMan = new TdateMan();
-    if (!bench::installGeneratedData(home)) return nullptr;
-    sunBase = new TsunBase;
-    sunBase->useFixedTime = true;
-    sunBase->setGmt(bench::moment());
-    bench::addPlaces(sunBase->locations());
-    texture = sunBase->finished().scaled(720, 360, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    page = new TclockPage(nullptr);
-    page->locations = sunBase->locations();
-    page->fancy->setImage(&texture);
-    page->resize(1920, 1080);
-    page->show();
-    QCoreApplication::processEvents();
-    return page;
-}
+TclockPage* clockPage() { return bench::clockPage("bench_clockpage", texture); }
 
 // Moves the clock state on by one second within the minute (seconds 1..56, as the globe steps
 // run then), keeping the hour.

@@ -2,7 +2,9 @@
 // Shared set-up of the benchmark programs.
 #include "bitmap.h"
 #include "i_base.h"
+#include "i_date.h"
 #include "s_base.h"
+#include "s_clock.h"
 #include "s_locations.h"
 #include "zones.h"
 #include <QApplication>
@@ -71,6 +73,12 @@ inline void addPlaces(Tlocations* places)
     places->add(QStringLiteral("JPN|Tokyo"), 139.7, 35.7);
 }
 
+// The clock page at 1920 x 1080 on a clock state at moment() with the places above, its globe
+// draped with a copy of the state's map (kept in `texture`), made on the first call; nullptr
+// without the generated data. Kept to the end, as the application keeps it: destroyed at exit it
+// would close its window after the platform plugin has gone.
+inline TclockPage* clockPage(const char* program, QImage& texture);
+
 // Marks the benchmark as skipped, with the reason, when its subject could not be set up.
 // Returns whether it was.
 inline bool skipWithout(benchmark::State& state, const void* subject, const char* why = "no generated data")
@@ -90,6 +98,29 @@ inline SYSTEMTIME moment()
     t.wHour = 22;
     t.wSecond = 33;
     return t;
+}
+
+inline TclockPage* clockPage(const char* program, QImage& texture)
+{
+    static TclockPage* page = nullptr;
+    static bool tried = false;
+    if (tried) return page;
+    tried = true;
+    const QString home = startServices(program);
+    if (!dateMan) dateMan = new TdateMan();
+    if (!installGeneratedData(home)) return nullptr;
+    sunBase = new TsunBase;
+    sunBase->useFixedTime = true;
+    sunBase->setGmt(moment());
+    addPlaces(sunBase->locations());
+    texture = sunBase->finished().scaled(720, 360, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    page = new TclockPage(nullptr);
+    page->locations = sunBase->locations();
+    page->fancy->setImage(&texture);
+    page->resize(1920, 1080);
+    page->show();
+    QCoreApplication::processEvents();
+    return page;
 }
 
 // The yardstick the map's work is read against: a plain masked day/night blend of one 1920 x 1080

@@ -219,6 +219,7 @@ void TsunMap::RedrawAll()
 
 void TsunMap::Reenter()
 {
+    fleft = false;
     initialized = false;
     if (sunBase) sunBase->preparedStep = 0;
     RedrawAll();
@@ -235,6 +236,17 @@ void TsunMap::Leave()
 {
     if (bottomStrip && bottomStrip->rss && bottomStrip->rss->hasFeed()) bottomStrip->rss->setScrolling(false);
     hide();
+    fleft = true;
+    letGo();
+}
+
+void TsunMap::letGo()
+{
+    // Entering the page again makes a new map and draws the page afresh; until then only the
+    // globe's copy of the map (mini) is used, by the other pages.
+    topbm = QImage();
+    fplacesDrawn = false;
+    if (sunBase) sunBase->releaseMap();
 }
 
 // ---- the per-second schedule
@@ -328,6 +340,9 @@ void TsunMap::FrameResize()
 
 void TsunMap::Redraw()
 {
+    // While another page shows, the map let go would be made again only to give the globe's copy
+    // the same map: that copy stays as it is.
+    if (fleft && sunBase && sunBase->mapReleased()) return;
     const int W = width();
     {
         MagnificationScope scale(std::max(0.7, W / 1920.0));
@@ -337,6 +352,10 @@ void TsunMap::Redraw()
         } catch (...) {
             qCInfo(lcClock) << "map page: the redraw stopped on an error";
         }
+    }
+    if (fleft) {
+        letGo();
+        return;
     }
     if (PaintBox1) PaintBox1->repaint();
 }

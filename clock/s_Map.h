@@ -35,7 +35,7 @@ public:
     void Redraw();                         // rebuilds the page bitmap and paints it
     void RedrawAll();                      // Redraw, globe, clock hands, date strip
     void Reenter();                        // the page is shown
-    void Leave();                          // another page is shown
+    void Leave();                          // another page is shown; lets the page's pictures go
     // Screen-saver or wall mode: left closes the program, another button shows setUpWin.
     // False (nothing done) in a normal window.
     bool click(bool left);
@@ -78,6 +78,8 @@ private:
     QImage topbm;
     bool fplacesDrawn = false;                 // the places are on topbm (wide enough)
     double fredrawScale = 0;                   // font magnification the last redraw drew with
+    bool fleft = false;                        // another page shows: nothing of topbm is held
+    void letGo();                              // drops topbm and the finished map while left
 };
 
 // Date strip above the map: which day, and which half of it, each part of the world is in.

@@ -89,7 +89,7 @@ public:
     Tlocations* locations() const { return flocations; }
 
     TNotifyEvent onCloudUpdate;            // after a new cloud layer is in
-    int preparedStep = 0;                  // last finished map stage 0..3; set 0 to force a rebuild
+    int preparedStep = 0;                  // last finished map stage 0..3 (or kMapReleased); set 0 to force a rebuild
     bool locationChanged = false;
     bool wantclouds = false;
     TidStrings tzdiff;                     // zone id -> minutes ahead of UTC ("UTC" last)
@@ -133,6 +133,12 @@ public:
     // Gives the finished map's pixels back once it has been used: the map becomes the month image
     // the next one starts from (its width stays for the masks), and finished() makes it again.
     void releaseFinished();
+    // Lets the finished map's pixels go while no page shows it (the map page was left): entering
+    // the page makes a new map anyway. A map under a zone tint is kept, as the tint is made from
+    // its pixels, and so is a map whose stages are under way. False when the map is kept.
+    bool releaseMap();
+    bool mapReleased() const { return preparedStep == kMapReleased; }
+    static constexpr int kMapReleased = -1;   // preparedStep after releaseMap
     const QImage& sunBM();                 // the sun's mask at its longitude (fmono)
     const QImage& moonBM();                // sun's or moon's up (fup)
     // Pixel of a point on a copy of the map of any size whose top edge is latitude maxLat.

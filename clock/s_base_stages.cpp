@@ -228,6 +228,14 @@ void TsunBase::releaseFinished()
     preparedStep = 0;
 }
 
+bool TsunBase::releaseMap()
+{
+    if (preparedStep != 3 || TZopacity > 0) return false;
+    daybm = QImage();   // the masks take their width from the next map
+    preparedStep = kMapReleased;
+    return true;
+}
+
 // ---------------------------------------------------------------- day masks
 
 void TsunBase::setSunLat(double v)

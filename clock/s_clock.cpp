@@ -124,7 +124,9 @@ TfancyClock::~TfancyClock() = default;
 void TfancyClock::setWidth(int value)
 {
     fwidth = value > 0 ? 2 * value : 0;
-    bm = fwidth > 0 ? newBitmap(fwidth, fwidth, 32) : QImage();
+    bm = QImage();
+    bm = fwidth > 0 ? newLargePageBitmap(fwidth, fwidth) : QImage();
+    forigin = QPoint();
     if (!bm.isNull() && sunBase) fillBitmap(bm, sunBase->backcolour);
     fhalf = QImage();
     fbuilt = false;
@@ -293,6 +295,12 @@ void TfancyClock::rebuild()
     if (!globe || !globe->mini || bm.isNull() || !sunBase || !os) return;
     try {
         fbuilt = false;
+        if (bm.size() != dialRect().size()) {
+            // only the inner square was kept: the whole dial is drawn again
+            bm = QImage();
+            bm = newLargePageBitmap(fwidth, fwidth);
+            forigin = QPoint();
+        }
         fillBitmap(bm, sunBase->backcolour);
         for (int s = 0; s <= 17; ++s) globeStep(s);
         cnt = 0;
@@ -312,6 +320,13 @@ void TfancyClock::rebuild()
         p.end();
         fbuilt = true;
         halve(bm.rect());
+        // Till the next rebuild the seconds and minutes only draw inside the minute ring, and the
+        // halved copy holds the rest: only that square is kept at full size.
+        if (!fkeepWhole) {
+            const QRect keep = innerBox();
+            bm = bm.copy(keep);
+            forigin = keep.topLeft();
+        }
     } catch (const std::exception& e) {
         // only allocation fails here; the clock keeps what it had drawn
         qCInfo(lcClock) << "year clock rebuild failed:" << e.what();
@@ -321,14 +336,23 @@ void TfancyClock::rebuild()
 void TfancyClock::globeStep(int step)
 {
     const int a = fwidth - (fwidth / 4) * 2;
-    if (step == 0 || step == 16) {
-        globe->doStep(a, a, step);
-    } else if (step >= 1 && step <= 15) {
-        globe->doStep(0, 0, step);
+    // The globe's picture (twice the size of its box on the dial, itself twice the shown size)
+    // is held only while it is made and laid: step 0 notes that a new globe is due and step 16
+    // makes it whole, the globe, its rim and its dial, from what the steps between would find
+    // the same (home, the map's copy, the colours). Step 17 lays it on the dial as before.
+    if (step == 0) {
+        fglobeDue = true;
+    } else if (step == 16 && fglobeDue) {
+        fglobeDue = false;
+        globe->doStep(a, a, 0);
+        for (int s = 1; s <= 15; ++s) globe->doStep(0, 0, s);
+        globe->doStep(a, a, 16);
     } else if (step == 17) {
         QPainter p(&bm);
+        p.translate(-forigin);
         globe->doStep(&p, fwidth / 4, fwidth / 4, a, a, 17);
         p.end();
+        globe->dropPicture();
         if (fbuilt) halve(QRect(fwidth / 4, fwidth / 4, a, a));
     }
 }
@@ -553,10 +577,11 @@ void TfancyClock::setLocaltime(TDateTime t)
         if (hour == oldHour && minute == oldMinute && sameDay) {
             if (!fbuilt) return;
             QPainter p(&bm);
+            p.translate(-forigin);
             const QRect b1 = secondCell(p, oldSecond, false);
             const QRect b2 = secondCell(p, second, true);
             p.end();
-            halve((b1 | b2) & bm.rect());
+            halve((b1 | b2) & dialRect());
             if (second < 57) {
                 globeStep(cnt % 20);
                 ++cnt;
@@ -565,11 +590,12 @@ void TfancyClock::setLocaltime(TDateTime t)
         } else if (hour == oldHour && sameDay) {
             if (!fbuilt) return;
             QPainter p(&bm);
+            p.translate(-forigin);
             drawRing(p, ringMinutes, r4, r5);
             drawRing(p, ringSeconds, r5, r6);
             p.end();
             const int q = roundEven(fwidth / 2.0 * r4) + 2, c = fwidth / 2;
-            halve(QRect(c - q, c - q, 2 * q, 2 * q) & bm.rect());
+            halve(QRect(c - q, c - q, 2 * q, 2 * q) & dialRect());
             copyOut();
         } else {
             rebuild();
@@ -590,15 +616,15 @@ void TfancyClock::halve(const QRect& box)
         fhalf = QImage(hw, hw, QImage::Format_RGB32);
         fhalf.fill(colourOf(sunBase ? sunBase->backcolour : clBlack));
     }
-    // whole 2 x 2 blocks: the box widened to even edges
-    const QRect b = box & bm.rect();
+    // whole 2 x 2 blocks: the box widened to even edges (the part held has even edges)
+    const QRect b = box & QRect(forigin, bm.size());
     if (b.isEmpty()) return;
     funlaid |= b;
     const int x0 = b.left() / 2, y0 = b.top() / 2;
     const int x1 = std::min(hw, (b.right() + 2) / 2), y1 = std::min(hw, (b.bottom() + 2) / 2);
     for (int y = y0; y < y1; ++y) {
-        const quint32* s0 = reinterpret_cast<const quint32*>(bm.constScanLine(2 * y));
-        const quint32* s1 = reinterpret_cast<const quint32*>(bm.constScanLine(2 * y + 1));
+        const quint32* s0 = reinterpret_cast<const quint32*>(bm.constScanLine(2 * y - forigin.y())) - forigin.x();
+        const quint32* s1 = reinterpret_cast<const quint32*>(bm.constScanLine(2 * y + 1 - forigin.y())) - forigin.x();
         quint32* d = reinterpret_cast<quint32*>(fhalf.scanLine(y));
         for (int x = x0; x < x1; ++x) {
             const quint32 a = s0[2 * x], b2 = s0[2 * x + 1], c = s1[2 * x], e = s1[2 * x + 1];
@@ -610,6 +636,14 @@ void TfancyClock::halve(const QRect& box)
     }
 }
 
+QRect TfancyClock::innerBox() const
+{
+    // The square about the minute ring, on even pixels: whole blocks of the halved copy.
+    const int q = roundEven(fwidth / 2.0 * r4) + 2, c = fwidth / 2;
+    const int x0 = std::max(0, (c - q) & ~1), x1 = std::min(fwidth, (c + q + 1) & ~1);
+    return QRect(x0, x0, x1 - x0, x1 - x0);
+}
+
 // The halved copy of a box of dial pixels: the half pixels the box touches.
 static QRect halfOf(const QRect& b)
 {
@@ -618,7 +652,7 @@ static QRect halfOf(const QRect& b)
 
 void TfancyClock::copyOut()
 {
-    const QRect b = funlaid & bm.rect();
+    const QRect b = funlaid & dialRect();
     funlaid = QRect();
     if (!fcanvas || fhalf.isNull() || b.isEmpty()) return;
     const QRect h = halfOf(b) & fhalf.rect();
@@ -654,6 +688,6 @@ void TfancyClock::Draw(QPainter* canvas, int x, int y)
 void TfancyClock::Draw(QPainter* canvas, const QRect& box, int x, int y)
 {
     if (!canvas || fhalf.isNull()) return;
-    const QRect h = halfOf(box & bm.rect());
+    const QRect h = halfOf(box & dialRect());
     canvas->drawImage(QPoint(x + h.left(), y + h.top()), fhalf, h & fhalf.rect());
 }

@@ -84,8 +84,10 @@ public:
     // The remembered canvas is no longer drawn on (the owner makes a new one, or moves the dial).
     void forgetCanvas();
 
-    // The dial at full size, and halved as Draw lays it.
+    // The dial at full size (between rebuilds only its inner square, whose top left is
+    // pictureOrigin), and halved as Draw lays it.
     const QImage& picture() const { return bm; }
+    QPoint pictureOrigin() const { return forigin; }
     const QImage& halfPicture() const { return fhalf; }
 
     // The ring as the last rebuild (or per-minute update) drew it, from the current state.
@@ -129,7 +131,7 @@ private:
     void copyOut();                            // lays what halve refreshed onto the remembered canvas
 
     std::unique_ptr<TglobeDial> globe;
-    QImage bm;
+    QImage bm;                                 // the dial, or its inner square at forigin
     QImage fhalf;
     QImage* fcanvas = nullptr;                 // the image last drawn on; not owned
     QRect funlaid;                             // dial pixels halved and not yet laid on the canvas
@@ -137,6 +139,11 @@ private:
     int fwidth = 0;
     TDateTime ftime = 0;
     bool fbuilt = false;                       // bm holds a complete dial
+    bool fglobeDue = false;                    // step 0 came: step 16 draws a new globe
+    QPoint forigin;                            // dial pixel of bm's top left
+    bool fkeepWhole = false;                   // a seam: the whole dial is kept, for comparison
+    QRect dialRect() const { return QRect(0, 0, fwidth, fwidth); }
+    QRect innerBox() const;                    // what the seconds and minutes draw on, halve and lay
 };
 
 // Where the clock page puts things, for a page of W x H.

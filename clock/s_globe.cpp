@@ -120,6 +120,12 @@ const QImage& TglobeDial::picture()
     return bm;
 }
 
+void TglobeDial::dropPicture()
+{
+    frim.clear();
+    bm = QImage();
+}
+
 QString TglobeDial::phaseText(double phase, bool waxing)
 {
     if (phase < 3 && waxing)
@@ -141,7 +147,7 @@ void TglobeDial::drawGlobe(int width, int height)
     const QSize size(2 * std::max(0, width), 2 * std::max(0, height));
     if (bm.size() != size || bm.format() != QImage::Format_RGB32 || !bm.isDetached()) {
         bm = QImage();
-        bm = newBitmap(size.width(), size.height(), 32);
+        bm = newLargePageBitmap(size.width(), size.height());   // the year clock's is made afresh each round
     }
     r = 0.9 * width * fit;
     if (bm.isNull())

@@ -35,6 +35,8 @@ public:
     void doStep(QPainter* canvas, int x, int y, int width, int height, int step);
     // The picture as the steps so far made it (rim steps waiting are laid first).
     const QImage& picture();
+    // Lets the picture the steps made go (the last complete one shown stays); step 0 makes a new one.
+    void dropPicture();
 
     // One text the last dial step wrote: what it reads, the bearing it is centred on (degrees)
     // and the radius of the circle it follows (picture pixels).

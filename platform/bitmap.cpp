@@ -3,6 +3,7 @@
 #include <QPaintDevice>
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <sys/mman.h>
 #if defined(__x86_64__) || defined(__i386__)
@@ -106,6 +107,24 @@ void adviseLargePages(QImage& bm)
 #else
     Q_UNUSED(bm);
 #endif
+}
+
+QImage newLargePageBitmap(int width, int height)
+{
+#ifdef MADV_HUGEPAGE
+    constexpr size_t page = size_t(2) << 20;
+    const size_t bytes = size_t(std::max(0, width)) * 4 * size_t(std::max(0, height));
+    void* p = nullptr;
+    if (bytes >= 2 * page && width < (1 << 28) / 4) {
+        const size_t rounded = (bytes + page - 1) / page * page;
+        if (posix_memalign(&p, page, rounded) == 0) {
+            madvise(p, rounded, MADV_HUGEPAGE);   // a refusal changes nothing
+            return QImage(static_cast<uchar*>(p), width, height, qsizetype(width) * 4, QImage::Format_RGB32,
+                          [](void* data) { std::free(data); }, p);
+        }
+    }
+#endif
+    return newBitmap(width, height, 32);
 }
 
 void toRgb32(const QImage& src, QImage& dst)

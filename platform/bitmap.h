@@ -39,6 +39,10 @@ void toRgb32(const QImage& src, QImage& dst);
 // it before its first write): a screen-sized frame then costs a handful of page faults instead
 // of thousands. The pixels and the memory used stay as they are.
 void adviseLargePages(QImage& bm);
+// A new 32-bit bitmap for a big picture made and let go again and again, content undefined: its
+// memory starts on a large page and is rounded up to whole ones (at most one large page more), so
+// that taking it again costs a handful of page faults, none of them on small pages at its ends.
+QImage newLargePageBitmap(int width, int height);
 // One row of n 24-bit pixels (blue, green, red bytes) as Format_RGB32 words, as toRgb32 makes them.
 void bgrToRgb32(const uchar* s, quint32* d, int n);
 

@@ -7,6 +7,7 @@
 #include <QTimeZone>
 #include <algorithm>
 #include <atomic>
+#include <deque>
 #include <limits>
 #include <set>
 
@@ -172,7 +173,9 @@ struct TzoneRules::Data {
     QTimeZone tz;
     QByteArray id;
     bool valid = true;
-    mutable QHash<int, Entry> cache;
+    // The records made, by year: a zone is asked for a year or two, and some hundred zones are
+    // open at once, so a short list rather than a hash table of its own for each.
+    mutable std::deque<std::pair<int, Entry>> cache;
 
     Entry build(int year) const;
     State stateAt(const QDateTime& t) const
@@ -186,10 +189,11 @@ struct TzoneRules::Data {
                                                                const State& first) const;
     const Entry& entry(int year) const
     {
-        auto it = cache.constFind(year);
-        if (it != cache.constEnd()) return *it;
+        for (const auto& [y, e] : cache)
+            if (y == year) return e;
         if (cache.size() > 64) cache.clear();
-        return *cache.insert(year, build(year));
+        // a deque keeps the records already given out where they are
+        return cache.emplace_back(year, build(year)).second;
     }
     std::int64_t tzUtcToLocal(std::int64_t utcMs) const
     {

@@ -437,6 +437,34 @@ TEST_F(MapPage, ScheduleDrawsTheGlobeOnceThenAtSecond43AndTheStripEverySecond)
     EXPECT_TRUE(p->initialized);
 }
 
+// Another page showing, the page's bitmap and the finished map are let go (not under a zone tint,
+// which is made from the map's pixels); a redraw meanwhile leaves the globe's copy as it was, and
+// entering again draws the same page.
+TEST_F(MapPage, LeavingLetsThePicturesGoAndEnteringDrawsTheSamePage)
+{
+    for (const int tint : {0, 40}) {
+        SCOPED_TRACE(tint);
+        TsunMap* p = open(1000, 800, at(2024, 6, 13, 12, 0, 1));
+        s->TZopacity = tint;
+        s->preparedStep = 0;
+        p->Redraw();
+        const QImage before = A::topbm(*p).copy();
+        const qint64 miniKey = p->mini.cacheKey();
+        ASSERT_FALSE(before.isNull());
+
+        p->Leave();
+        EXPECT_TRUE(A::topbm(*p).isNull());
+        EXPECT_EQ(s->mapReleased(), tint == 0);
+        EXPECT_EQ(s->daybm.isNull(), tint == 0);
+        p->RedrawAll();
+        if (tint == 0) EXPECT_EQ(p->mini.cacheKey(), miniKey);
+        EXPECT_TRUE(A::topbm(*p).isNull());
+
+        p->Reenter();
+        EXPECT_EQ(A::topbm(*p), before);
+    }
+}
+
 // Each step of the minute runs at its own second and at no other: the cloud check at 10, the
 // globe at 43, the three stages of the next map at 45, 50 and 55, the map's redraw at 0. A step
 // that moves, or goes, fails here.

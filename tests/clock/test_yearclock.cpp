@@ -4,6 +4,7 @@
 #include "i_Geom.h"
 #include "i_Sun.h"
 #include "s_clock.h"
+#include "s_globe.h"
 #include "test_page_support.h"
 #include <QLocale>
 #include <QPainter>
@@ -11,6 +12,11 @@
 #include <memory>
 
 using namespace clocktest;
+
+struct TfancyClockAccess {
+    static TglobeDial& globe(TfancyClock& c) { return *c.globe; }
+    static void keepWhole(TfancyClock& c) { c.fkeepWhole = true; }
+};
 
 namespace {
 
@@ -49,9 +55,29 @@ protected:
     TColor pixelAt(double theta, double radiusPx) const
     {
         const QPointF p = clock->at(theta, radiusPx);
-        return pixelColour(clock->picture(), int(std::floor(p.x())), int(std::floor(p.y())));
+        int x = int(std::floor(p.x())), y = int(std::floor(p.y()));
+        const QImage& img = dialPixel(x, y);
+        return pixelColour(img, x, y);
     }
-    double R() const { return clock->picture().width() / 2.0; }
+    // Where a pixel of the dial at full size is read: between rebuilds only its inner square is
+    // held, and the rest is read off the halved copy (inside a cell of one colour it keeps it).
+    const QImage& dialPixel(int& x, int& y) const
+    {
+        const QImage& held = clock->picture();
+        const QPoint o = clock->pictureOrigin();
+        if (QRect(o, held.size()).contains(x, y)) {
+            x -= o.x(), y -= o.y();
+            return held;
+        }
+        x /= 2, y /= 2;
+        return clock->halfPicture();
+    }
+    QRgb dialRgb(int x, int y) const
+    {
+        const QImage& img = dialPixel(x, y);
+        return img.pixel(x, y);
+    }
+    double R() const { return clock->width(); }
     // The part of cell k of a ring that is pure white, sampled on a grid over the cell, on the
     // dial or on a canvas the halved dial was laid on at `origin`.
     double whiteShare(const TclockRing& r, int k, const QImage* canvas = nullptr, QPoint origin = QPoint()) const
@@ -63,7 +89,7 @@ protected:
             for (int j = 1; j < 8; ++j) {
                 const QPointF pt = clock->at(c.start + (c.end - c.start) * i / 8, p + (q - p) * j / 8);
                 const QRgb v = canvas ? canvas->pixel(origin.x() + int(pt.x() / 2), origin.y() + int(pt.y() / 2))
-                                      : clock->picture().pixel(int(pt.x()), int(pt.y()));
+                                      : dialRgb(int(pt.x()), int(pt.y()));
                 white += v == qRgb(255, 255, 255);
                 ++all;
             }
@@ -274,6 +300,46 @@ TEST_F(YearClock, SecondsMoveOneCellAndReachTheCanvas)
     EXPECT_GT(whiteShare(m, 38), 0.5);
     EXPECT_EQ(whiteShare(m, 37), 0);
     EXPECT_GT(whiteShare(m, 38, &canvas, origin), 0.3);
+}
+
+// The globe's picture is held only from its making (step 16) to its laying on the dial (step 17).
+TEST_F(YearClock, TheGlobesPictureIsHeldOnlyUntilItIsLaid)
+{
+    open(at(2024, 6, 12, 15, 37, 0));
+    EXPECT_TRUE(TfancyClockAccess::globe(*clock).picture().isNull());   // the rebuild laid it
+    for (int k = 1; k <= 20; ++k) {
+        const int step = clock->cnt % 20;
+        clock->setLocaltime(local(at(2024, 6, 12, 15, 37, k)));
+        EXPECT_EQ(TfancyClockAccess::globe(*clock).picture().isNull(), step != 16) << "step " << step;
+    }
+}
+
+// The dial kept as its inner square (between rebuilds) shows, second by second through a globe
+// round, a new minute and a new hour, what the dial kept whole shows.
+TEST_F(YearClock, TheDialKeptAsItsInnerSquareShowsWhatTheWholeDialShows)
+{
+    for (const int width : {300, 301}) {
+        SCOPED_TRACE(width);
+        const SYSTEMTIME start = at(2024, 6, 12, 15, 58, 30);
+        open(start, 52, width);
+        TfancyClock whole;
+        TfancyClockAccess::keepWhole(whole);
+        whole.setImage(&mini);
+        whole.setWidth(width);
+        whole.setLocaltime(local(start));
+        EXPECT_EQ(whole.picture().width(), 2 * width);
+        EXPECT_LT(clock->picture().width(), 2 * width * 2 / 3);
+        ASSERT_EQ(clock->halfPicture(), whole.halfPicture());
+        for (int k = 31; k <= 130; ++k) {
+            const int x = (15 * 60 + 58) * 60 + k;   // seconds of the day
+            const SYSTEMTIME t = at(2024, 6, 12, x / 3600, x / 60 % 60, x % 60);
+            s->setGmt(t);
+            clock->setLocaltime(local(t));
+            whole.setLocaltime(local(t));
+            ASSERT_EQ(clock->halfPicture(), whole.halfPicture()) << "second " << k;
+        }
+        EXPECT_LT(clock->picture().width(), 2 * width * 2 / 3);
+    }
 }
 
 TEST_F(YearClock, MidnightAtTheYearsEndRebuildsTheWholeDial)

@@ -376,6 +376,34 @@ TEST(Bitmaps, FormatsSizesAndConversions)
     EXPECT_EQ(painterImage(p), &canvas);
 }
 
+// A big bitmap on large pages is a 32-bit bitmap like any other: drawn on in place, copied on
+// write, its memory starting on a large page; a small one is an ordinary bitmap.
+TEST(Bitmaps, LargePageBitmapsAreOrdinaryBitmaps)
+{
+    for (const QSize size : {QSize(1920, 1920), QSize(1000, 1100), QSize(100, 50)}) {
+        SCOPED_TRACE(size.width());
+        QImage bm = newLargePageBitmap(size.width(), size.height());
+        ASSERT_EQ(bm.size(), size);
+        EXPECT_EQ(bm.format(), QImage::Format_RGB32);
+        const bool large = qint64(size.width()) * size.height() * 4 >= (qint64(4) << 20);
+        EXPECT_EQ(reinterpret_cast<quintptr>(bm.constBits()) % (quintptr(2) << 20) == 0, large);
+        const uchar* at = bm.constBits();
+        fillBitmap(bm, clRed);
+        {
+            QPainter p(&bm);
+            p.fillRect(QRect(0, 0, 10, 10), QColor(0, 0, 255));
+        }
+        EXPECT_EQ(bm.constBits(), at);   // drawn on in place
+        QImage copy = bm;
+        setPixelColour(copy, 20, 20, RGB(0, 255, 0));
+        EXPECT_EQ(pixelColour(bm, 20, 20), clRed);
+        EXPECT_EQ(pixelColour(copy, 20, 20), RGB(0, 255, 0));
+        EXPECT_EQ(pixelColour(bm, 5, 5), clBlue);
+        EXPECT_EQ(pixelColour(bm, size.width() - 1, size.height() - 1), clRed);
+    }
+    EXPECT_TRUE(newLargePageBitmap(0, 10).isNull());
+}
+
 TEST(Bitmaps, DirectConversionTo32BitsAsQtConverts)
 {
     // every row length the four-pixel steps and the plain tail can meet
