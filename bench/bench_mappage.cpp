@@ -3,8 +3,8 @@
 // ordinary second: the clock state moved on a second, the time strip, the clock's hands and the
 // panel, and the painting they ask for), the page bitmap redrawn at second 0 with the map's
 // stages already prepared, and a whole minute's map (the stages from the month's images, then
-// the page), with the image memory the clock state and the page hold after it. Runs on a copy of
-// the generated data (build/data).
+// the page), with the image memory the clock state and the page hold after it; and the time
+// strip's second alone. Runs on a copy of the generated data (build/data).
 #include "i_base.h"
 #include "i_date.h"
 #include "s_Map.h"
@@ -123,6 +123,32 @@ void BM_MapClockSecond(benchmark::State& state)
 }
 // The whole scale ran on Qt's pool threads: the whole process's processor time counts.
 BENCHMARK(BM_MapClockSecond)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+// The time strip's second alone, at its live size: the line for the next second drawn and the
+// strip's picture made again and painted, without the clock the page's strip also moves on.
+void BM_MapTimeStripSecond(benchmark::State& state)
+{
+    TsunMap* page = mapPage();
+    if (bench::skipWithout(state, page)) return;
+    TbottomStrip* strip = page->bottomStrip;
+    if (bench::skipWithout(state, strip && strip->timeStrip()->width() >= 100 ? strip : nullptr,
+                           "the time strip is not laid out"))
+        return;
+    TtimeStrip alone(nullptr);
+    alone.resize(strip->timeStrip()->size());
+    alone.show();
+    QCoreApplication::processEvents();
+    TDateTime t = dateMan->SysTimeToDateTime(bench::moment());
+    for (auto _ : state) {
+        t += 1 / 86400.0;
+        sunBase->setGmt(dateMan->DateTimeToSysTime(t));
+        alone.redraw();
+        QCoreApplication::processEvents();   // the repaint asked for
+    }
+    state.counters["strip_w"] = alone.width();
+    state.counters["strip_h"] = alone.height();
+}
+BENCHMARK(BM_MapTimeStripSecond)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
 
 void BM_MapPageRedraw(benchmark::State& state)
 {

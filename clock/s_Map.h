@@ -3,6 +3,7 @@
 // moon marks, the places and their times, the date strip above it and the bottom strip below
 // it (analogue clock, time strip, astronomical panel, globe dial, news ticker). It owns the
 // per-second schedule that spreads the map work over the minute.
+#include "i_smoothscale.h"
 #include "types.h"
 #include <QFont>
 #include <QImage>
@@ -18,6 +19,7 @@ class TtopStrip;
 class TtimeStrip;
 class TbottomStrip;
 class TmapBox;
+class QGlyphRun;
 class QMouseEvent;
 class QPainter;
 struct TsunMapAccess;
@@ -122,6 +124,16 @@ private:
     QImage bm;
     QImage fprevious;                          // bm as the last redraw left it
     QImage fshown;                             // bm smoothed down to the strip's size
+    TsmoothScale fscale;                       // from bm's size to the strip's
+    // What bm holds: the line, and all else its pixels depend on; glyphs is empty when unknown.
+    struct Line {
+        QString text;
+        QFont font;
+        TColor back = 0, pen = 0;
+        double width = 0;
+        std::vector<QGlyphRun> glyphs;
+    };
+    Line fline;
     QFont ffont;                               // the last font made, of fface at fpoints
     QString fface;
     double fpoints = 0;

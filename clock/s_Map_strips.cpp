@@ -17,12 +17,19 @@
 #include "s_globe.h"
 
 #include <QEvent>
+#include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRawFont>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
+#include <limits>
+#include <tuple>
 
 namespace {
 
@@ -177,6 +184,7 @@ void TtimeStrip::resizeEvent(QResizeEvent*)
     if (bm.size() != twice) bm = QImage(twice, QImage::Format_RGB32);
     fprevious = QImage();
     fshown = QImage();
+    fline = Line();
     redraw();
 }
 
@@ -197,21 +205,103 @@ const QFont& TtimeStrip::fontOf(double points)
 
 namespace {
 
-// The columns in which two pictures of one size differ, as [first, last + 1); empty when alike.
-std::pair<int, int> changedColumns(const QImage& a, const QImage& b)
+constexpr int kBlock = 16;   // pixels compared at once where two rows are mostly alike
+
+// The first x in [from, to) where rows p and q differ, or `to`.
+int firstDifferent(const QRgb* p, const QRgb* q, int from, int to)
 {
-    int first = a.width(), last = -1;
+    if (to <= from || std::memcmp(p + from, q + from, size_t(to - from) * sizeof(QRgb)) == 0) return to;
+    int x = from;
+    while (to - x >= kBlock && std::memcmp(p + x, q + x, kBlock * sizeof(QRgb)) == 0) x += kBlock;
+    while (x < to && p[x] == q[x]) ++x;
+    return x;
+}
+
+// The last x in [from, to) where rows p and q differ, or from - 1.
+int lastDifferent(const QRgb* p, const QRgb* q, int from, int to)
+{
+    if (to <= from || std::memcmp(p + from, q + from, size_t(to - from) * sizeof(QRgb)) == 0) return from - 1;
+    int x = to;
+    while (x - from >= kBlock && std::memcmp(p + x - kBlock, q + x - kBlock, kBlock * sizeof(QRgb)) == 0) x -= kBlock;
+    while (x > from && p[x - 1] == q[x - 1]) --x;
+    return x - 1;
+}
+
+// The box of the pixels in which two pictures of one size and format (32 bits a pixel) differ;
+// empty when alike. Each row is searched only outside the columns already known to differ.
+QRect changedBox(const QImage& a, const QImage& b)
+{
+    const int W = a.width();
+    int first = W, last = -1, top = -1, bottom = -1;
     for (int y = 0; y < a.height(); ++y) {
         const QRgb* p = reinterpret_cast<const QRgb*>(a.constScanLine(y));
         const QRgb* q = reinterpret_cast<const QRgb*>(b.constScanLine(y));
-        int x = 0;
-        while (x < first && p[x] == q[x]) ++x;
-        first = std::min(first, x);
-        int r = a.width() - 1;
-        while (r > last && p[r] == q[r]) --r;
-        last = std::max(last, r);
+        bool differs = false;
+        const int x = firstDifferent(p, q, 0, first);
+        if (x < first) {
+            first = x;
+            differs = true;
+        }
+        const int from = std::max(last + 1, first);
+        const int r = lastDifferent(p, q, from, W);
+        if (r >= from) {
+            last = r;
+            differs = true;
+        }
+        // between first and last: the row counts only if it differs there
+        if (!differs && first <= last)
+            differs = std::memcmp(p + first, q + first, size_t(last - first + 1) * sizeof(QRgb)) != 0;
+        if (differs) {
+            if (top < 0) top = y;
+            bottom = y;
+        }
     }
-    return {first, last + 1};
+    if (top < 0) return QRect();
+    return QRect(QPoint(first, top), QPoint(last, bottom));
+}
+
+// The line's glyphs as the painter lays them out from its origin: per run the font, the glyphs
+// and where they stand.
+std::vector<QGlyphRun> glyphsOf(const QString& t, const QFont& font, QPaintDevice* device, Qt::LayoutDirection dir)
+{
+    QTextLayout layout(t, font, device);
+    QTextOption option;
+    option.setTextDirection(dir);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    const QList<QGlyphRun> runs = layout.glyphRuns();
+    return {runs.begin(), runs.end()};
+}
+
+// The columns from the line's origin in which the glyphs of two layouts of lines of one width
+// differ, each glyph's ink box with `margin` either side; false when they cannot be matched glyph
+// for glyph (other runs, fonts or numbers of glyphs) or stand outside the line's width.
+bool differingColumns(const std::vector<QGlyphRun>& a, const std::vector<QGlyphRun>& b, double width, double margin,
+                      double& left, double& right)
+{
+    if (a.empty() || a.size() != b.size()) return false;
+    left = std::numeric_limits<double>::max();
+    right = std::numeric_limits<double>::lowest();
+    for (size_t r = 0; r < a.size(); ++r) {
+        const QList<quint32> ia = a[r].glyphIndexes(), ib = b[r].glyphIndexes();
+        const QList<QPointF> pa = a[r].positions(), pb = b[r].positions();
+        if (ia.size() != ib.size() || pa.size() != ia.size() || pb.size() != ib.size() ||
+            a[r].rawFont() != b[r].rawFont() || a[r].flags() != b[r].flags())
+            return false;
+        for (qsizetype k = 0; k < ia.size(); ++k) {
+            // the line's layout is the painter's only while it starts at the origin
+            if (pb[k].x() < 0 || pb[k].x() > width) return false;
+            if (ia[k] == ib[k] && pa[k] == pb[k]) continue;
+            for (const auto& [run, index, at] : {std::tuple(&a[r], ia[k], pa[k]), std::tuple(&b[r], ib[k], pb[k])}) {
+                const QRectF ink = run->rawFont().boundingRect(index).translated(at);
+                left = std::min(left, ink.left() - margin);
+                right = std::max(right, ink.right() + margin);
+            }
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -225,48 +315,75 @@ void TtimeStrip::redraw()
         const double jd = sunBase->ob->juliandate() + sunBase->ob->timeZone() / 24;
         const TDateTime dt = dateMan->DateTimeFromJulian(jd);
         if (map && map->bottomStrip && map->bottomStrip->clock) map->bottomStrip->clock->setTime(dt);
-        const QString text = mapText::stripTime(dt, sunBase->use24);
 
-        std::swap(bm, fprevious);
-        if (bm.size() != fprevious.size() || bm.format() != fprevious.format())
-            bm = QImage(fprevious.size(), fprevious.format());
-        bm.fill(qc(sunBase->backcolour));
+        Line line;
+        line.text = mapText::stripTime(dt, sunBase->use24);
+        line.back = sunBase->backcolour;
+        line.pen = sunBase->backFontcolour();
+        QRect band;   // where bm alone is drawn again; empty: all of it
         {
             QPainter canvas(&bm);
-            canvas.setRenderHint(QPainter::TextAntialiasing);
             canvas.setFont(fontOf(std::max(1, roundEven(bm.height() * 0.5))));
             // a strip narrower than the line: the font shrinks until it fits, rather than lose
             // both ends of the line
             const int room = bm.width() - bm.height() / 2;
-            const int tw = canvasTextWidth(&canvas, text);
+            const int tw = canvasTextWidth(&canvas, line.text);
             if (tw > room && room > 0)
                 canvas.setFont(fontOf(std::max(1.0, fontSize(&canvas) * room / tw)));
-            canvas.setBackgroundMode(Qt::TransparentMode);
-            canvas.setPen(qc(sunBase->backFontcolour()));
-            setTextAlign(&canvas, TA_CENTER | TA_TOP);
-            fontMan->VCentredText(&canvas, bm.width() / 2, 0, bm.height(), text);
-        }
-        // The double-size picture smoothed down: the text comes out cleaner. At exactly half
-        // size each shown column comes from two columns of bm alone, so only the columns that
-        // changed since the last second are smoothed again.
-        const bool half = bm.width() == 2 * width() && bm.height() == 2 * height();
-        if (half && fshown.size() == size() && fprevious.size() == bm.size() && fprevious.format() == bm.format()) {
-            const auto [first, end] = changedColumns(bm, fprevious);
-            if (first >= end) {
-                changed = QRect();
-            } else {
-                const int x0 = first / 2, x1 = (end + 1) / 2;
-                const QImage part = bm.copy(2 * x0, 0, 2 * (x1 - x0), bm.height())
-                                        .scaled(x1 - x0, height(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-                QPainter p(&fshown);
-                p.setCompositionMode(QPainter::CompositionMode_Source);
-                p.drawImage(x0, 0, part);
-                changed = QRect(x0, 0, x1 - x0, height());
+            line.font = canvas.font();
+            const QString t = canvasText(&canvas, line.text);
+            line.width = QFontMetricsF(line.font, &bm).horizontalAdvance(t);
+            line.glyphs = glyphsOf(t, line.font, &bm, canvas.layoutDirection());
+            // The line stands centred, so with the same width, font and colours its glyphs stand
+            // where they stood: only the columns of the glyphs that differ are drawn again.
+            // Antialiasing and hinting reach a pixel or two beyond a glyph's box.
+            if (fscale.from() != bm.size() || fscale.to() != size()) fscale = TsmoothScale(bm.size(), size());
+            double left = 0, right = 0;
+            if (fscale.covers(bm, fshown) && line.font == fline.font && line.back == fline.back &&
+                line.pen == fline.pen && line.width == fline.width &&
+                differingColumns(fline.glyphs, line.glyphs, line.width, 4, left, right)) {
+                const double origin = bm.width() / 2 - line.width / 2;
+                if (left <= right)
+                    band = QRect(QPoint(int(std::floor(origin + left)), 0),
+                                 QPoint(int(std::ceil(origin + right)), bm.height() - 1))
+                               .intersected(bm.rect());
+                if (band.isEmpty()) band = QRect(0, 0, 1, 1);   // no glyph differs
             }
+        }
+        const QImage before = band.isEmpty() ? QImage() : bm.copy(band);
+        if (band.isEmpty()) {
+            std::swap(bm, fprevious);
+            if (bm.size() != fprevious.size() || bm.format() != fprevious.format())
+                bm = QImage(fprevious.size(), fprevious.format());
+        }
+        {
+            QPainter canvas(&bm);
+            if (!band.isEmpty()) canvas.setClipRect(band);
+            canvas.fillRect(band.isEmpty() ? bm.rect() : band, qc(line.back));
+            canvas.setRenderHint(QPainter::TextAntialiasing);
+            canvas.setFont(line.font);
+            canvas.setBackgroundMode(Qt::TransparentMode);
+            canvas.setPen(qc(line.pen));
+            setTextAlign(&canvas, TA_CENTER | TA_TOP);
+            fontMan->VCentredText(&canvas, bm.width() / 2, 0, bm.height(), line.text);
+        }
+        fline = std::move(line);
+        // The double-size picture smoothed down: the text comes out cleaner. Only the shown
+        // pixels whose averaging reads a pixel that changed since the last second are smoothed
+        // again, as Qt's whole scale has them.
+        if (fscale.from() != bm.size() || fscale.to() != size()) fscale = TsmoothScale(bm.size(), size());
+        if (!band.isEmpty()) {
+            changed = fscale.reach(changedBox(bm.copy(band), before).translated(band.topLeft()));
+            fscale.scale(bm, fshown, changed);
+        } else if (fshown.size() == size() && fprevious.size() == bm.size() && fprevious.format() == bm.format() &&
+                   fscale.covers(bm, fshown)) {
+            changed = fscale.reach(changedBox(bm, fprevious));
+            fscale.scale(bm, fshown, changed);
         } else {
             fshown = bm.scaled(size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         }
     } catch (...) {
+        fline = Line();
         qCInfo(lcClock) << "time strip: the redraw stopped on an error";
     }
     if (!changed.isEmpty()) update(changed);

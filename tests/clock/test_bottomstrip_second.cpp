@@ -176,3 +176,41 @@ TEST_F(BottomStripSecond, ClockShowsAWholeScaleOfItsDrawingEverySecond)
     }
 }
 
+
+// Over many seconds in a row (the line's width changing with the hour's digits, a new minute,
+// hour and day, a smaller strip) the strip that keeps its picture shows what a strip made afresh
+// shows for the same second.
+TEST_F(BottomStripSecond, TimeStripKeptOverManySecondsEqualsAFreshOne)
+{
+    // Delhi's local time is 5:30 ahead of these universal times
+    const struct {
+        const char* what;
+        int h, m, sec, seconds;
+        bool use24;
+        QSize size;
+    } runs[] = {
+        {"seconds in a row", 8, 44, 58, 70, true, {1204, 30}},
+        {"12:59 pm to 1:00 pm", 7, 29, 50, 15, false, {1204, 30}},
+        {"9:59 pm to 10:00 pm, smaller", 16, 29, 52, 12, false, {880, 26}},
+        {"a new day", 18, 29, 50, 15, true, {1204, 30}},
+    };
+    TtimeStrip kept(nullptr);
+    kept.resize(1204, 30);
+    kept.show();
+    for (const auto& run : runs) {
+        s->use24 = run.use24;
+        kept.resize(run.size);
+        for (int i = 0; i < run.seconds; ++i) {
+            SCOPED_TRACE(std::string(run.what) + ", second " + std::to_string(i));
+            const TDateTime t = dateMan->SysTimeToDateTime(at(2024, 1, 20, run.h, run.m, run.sec)) + i / 86400.0;
+            s->setGmt(dateMan->DateTimeToSysTime(t));
+            kept.redraw();
+            TtimeStrip fresh(nullptr);
+            fresh.resize(kept.size());
+            fresh.show();
+            fresh.redraw();
+            const QImage a = picture(kept), b = picture(fresh);
+            ASSERT_TRUE(a == b) << firstDifference(a, b);
+        }
+    }
+}
