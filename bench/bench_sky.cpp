@@ -1,7 +1,8 @@
 // One whole sky picture at 1920 x 1080 on a winter night (every layer), on a summer noon and in
 // the dusk after it, on a copy of the generated map database (build/data), as the page draws it
 // every fifth second: the same view, the moment five seconds on at each picture. And the first
-// picture of a new view (the ground and the rose drawn again). With TOLVERN_SKY_PNG set to a
+// picture of a new view (the ground and the rose drawn again, the day layers' suns sampled
+// again; at the same view they are sampled once a day, as live). With TOLVERN_SKY_PNG set to a
 // folder the pictures are also saved there (sky-night.png, sky-day.png, sky-twilight.png).
 // The target for one whole picture is under 40 ms.
 #include "i_Sun.h"

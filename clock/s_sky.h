@@ -9,7 +9,10 @@
 #include "i_Geom3D.h"
 #include "types.h"
 
+#include <QBrush>
 #include <QImage>
+#include <QLine>
+#include <QPen>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
@@ -212,13 +215,66 @@ private:
     // In their order: boundaries and constellations, stars, galactic equator, ecliptic, planets;
     // then the sun, the shadow and the moon.
     void nightOverlays(QPainter& canvas);
-    void drawAnalemmas(QPainter& canvas);
-    // Month paths, solstices and equinox; restores the observer's month, day and UTC hour.
-    void drawMonthPaths(QPainter& canvas);
-    void drawDayPath(QPainter& canvas, int index, int day, int month, const QString& text, int percent, bool below,
-                     TColor labelColour);
+    // A sampled sun: whether it is used (visible, or near enough the picture), and its pixel.
+    struct TsunSample {
+        bool used = false;
+        int x = 0, y = 0;
+    };
+    // Today's sun path as sampled: rise and set, the central UTC hour, and the sun every quarter
+    // hour twelve hours either side of it.
+    struct TsunPath {
+        double riseTime = 0, setTime = 0, riseBearing = 0, setBearing = 0;
+        int central = 0;
+        std::vector<TsunSample> samples;
+    };
+    // The sampled suns of the day layers hold for the day: they depend on the view, the picture's
+    // size, the observer's place, date and time zone and the computer's offset from UTC, not on
+    // the moment. They are kept with those, with the unrounded pixel the sampling left in xid and
+    // yid, and sampled again only when one changes.
+    struct TdayKey {
+        TviewKey view;
+        double centreLong = 0, centreLat = 0;
+        int year = 0, month = 0, day = 0;
+        double lat = 0, lon = 0, timeZone = 0, timediff = 0;
+    };
+    struct TdaySamples {
+        TdayKey key;
+        std::vector<TsunSample> analemmas, monthPaths;
+        TsunPath sunPath;
+        bool projected = false;     // a sample was projected: xid and yid are what it left
+        double xid = 0, yid = 0;
+    };
+    std::unique_ptr<TdaySamples> fdaySamples;
+    static bool sameDay(const TdayKey& a, const TdayKey& b);
+    // The day layers' samples, kept or sampled now; the observer and the sun are left as the
+    // sampling leaves them.
+    const TdaySamples& daySamples();
+    void sampleAnalemmas(std::vector<TsunSample>& into);
+    void drawAnalemmas(QPainter& canvas, const std::vector<TsunSample>& samples);
+    // Month paths, solstices and equinox; sampling restores the observer's month, day and UTC hour.
+    void sampleMonthPaths(std::vector<TsunSample>& into);
+    void drawMonthPaths(QPainter& canvas, const std::vector<TsunSample>& samples);
+    void sampleDayPath(std::vector<TsunSample>& into, int day, int month);
+    // The segments lineThrough would draw through n samples, gathered in into for one call,
+    // with the pen left where lineThrough leaves it.
+    void linesThrough(std::vector<QLine>& into, const TsunSample* samples, int n);
+    void drawDayPath(QPainter& canvas, const TsunSample* samples, int index, const QString& text, int percent,
+                     bool below, TColor labelColour);
     // The sun's path of the day with hour marks, sunrise and sunset, then the sun itself.
-    void drawSunPath(QPainter& canvas);
+    // Sampling puts the observer's UTC hour back; the sun stays at the last sample.
+    void sampleSunPath(TsunPath& path);
+    void drawSunPath(QPainter& canvas, const TsunPath& path);
+    // The sun path's marks are smoothed over the pixels beneath them (Tos::Ellipse). Each is
+    // kept as last drawn: its box, pen and brush, the pixels beneath and the pixels it left (of
+    // the box's part on the picture); the same mark over the same pixels is laid from those.
+    struct TmarkKept {
+        QRect area;
+        QPen pen;
+        QBrush brush;
+        QImage before, after;
+    };
+    std::vector<TmarkKept> fmarks;
+    void drawMark(QPainter& canvas, size_t index, int x1, int y1, int x2, int y2);
     void drawSun(QPainter& canvas);
     void drawShadowAndMoon(QPainter& canvas);
     void drawConstellations(QPainter& canvas);

@@ -19,12 +19,15 @@
 
 #include <QBrush>
 #include <QFontMetrics>
+#include <QImage>
+#include <QLine>
 #include <QPainter>
 #include <QPen>
 #include <QRect>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <vector>
@@ -159,6 +162,21 @@ Txyvalues traceCircle(Tsky& sky, Tsun& sun, bool galactic, bool topEdge, const L
     return points;
 }
 
+// The lines in one call where that gives the pixels of one call a line: with a solid pen. A
+// dotted pen's pattern runs on from one line of a call into the next, where each call of its own
+// starts it afresh, so dotted lines go one a call.
+void drawLinesOnce(QPainter& canvas, std::vector<QLine>& lines)
+{
+    if (lines.empty())
+        return;
+    if (canvas.pen().style() == Qt::SolidLine)
+        canvas.drawLines(lines.data(), int(lines.size()));
+    else
+        for (const QLine& line : lines)
+            canvas.drawLine(line);
+    lines.clear();
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------- order
@@ -167,9 +185,10 @@ void Tsky::dayOverlays(QPainter& canvas)
 {
     if (!ready())
         return;
-    drawAnalemmas(canvas);
-    drawMonthPaths(canvas);
-    drawSunPath(canvas);
+    const TdaySamples& samples = daySamples();
+    drawAnalemmas(canvas, samples.analemmas);
+    drawMonthPaths(canvas, samples.monthPaths);
+    drawSunPath(canvas, samples.sunPath);
     drawShadowAndMoon(canvas);
 }
 
@@ -182,95 +201,202 @@ void Tsky::nightOverlays(QPainter& canvas)
     drawGalacticEquator(canvas);
     drawEcliptic(canvas);
     drawPlanets(canvas);
-    drawSunPath(canvas);
+    TsunPath path;
+    sampleSunPath(path);
+    drawSunPath(canvas, path);
     drawShadowAndMoon(canvas);
 }
 
 // ---------------------------------------------------------------------------------- by day
 
-// One figure of eight per hour of the computer's clock: the sun at that hour through the year.
-void Tsky::drawAnalemmas(QPainter& canvas)
+bool Tsky::sameDay(const TdayKey& a, const TdayKey& b)
+{
+    return sameView(a.view, b.view) && a.centreLong == b.centreLong && a.centreLat == b.centreLat &&
+           a.year == b.year && a.month == b.month && a.day == b.day && a.lat == b.lat && a.lon == b.lon &&
+           a.timeZone == b.timeZone && a.timediff == b.timediff;
+}
+
+const Tsky::TdaySamples& Tsky::daySamples()
+{
+    Tobserver& ob = *sunBase->ob;
+    Tsun& sun = *sunBase->sun;
+    const TdayKey key{viewKey(), centreLong, centreLat, ob.year(),  ob.month(),
+                      ob.day(),  ob.lat(),   ob.lon(),  ob.timeZone(), timediff};
+    if (fdaySamples && sameDay(fdaySamples->key, key)) {
+        // The sun as the sampling left it: its last two samples (one sample's speed is taken
+        // from the one before), then the observer's hour back.
+        const TsunPath& path = fdaySamples->sunPath;
+        const double savedGmt = ob.gmt();
+        for (int i = 95; i <= 96; ++i) {
+            ob.setGmt(path.central + (i - 48) / 4.0);
+            sun.sun();
+        }
+        ob.setGmt(savedGmt);
+        if (fdaySamples->projected) {
+            xid = fdaySamples->xid;
+            yid = fdaySamples->yid;
+        }
+        return *fdaySamples;
+    }
+    auto samples = std::make_unique<TdaySamples>();
+    samples->key = key;
+    const double xidBefore = xid, yidBefore = yid;
+    xid = yid = std::numeric_limits<double>::quiet_NaN();   // stays so unless a sample is projected
+    sampleAnalemmas(samples->analemmas);
+    sampleMonthPaths(samples->monthPaths);
+    sampleSunPath(samples->sunPath);
+    samples->projected = !std::isnan(xid);
+    if (samples->projected) {
+        samples->xid = xid;
+        samples->yid = yid;
+    } else {
+        xid = xidBefore;
+        yid = yidBefore;
+    }
+    fdaySamples = std::move(samples);
+    return *fdaySamples;
+}
+
+// One figure of eight per hour of the computer's clock: the sun at that hour through the year,
+// six days a month, and back to the first.
+void Tsky::sampleAnalemmas(std::vector<TsunSample>& into)
 {
     Tobserver& ob = *sunBase->ob;
     Tsun& sun = *sunBase->sun;
     const Moment saved = momentOf(ob);
     static const int days[6] = {1, 6, 11, 16, 21, 26};
+    into.clear();
+    into.reserve(24 * 73);
     for (int H = 1; H <= 24; ++H) {
         auto sample = [&](int month, int day) {
             ob.setYear(saved.year);
             ob.setMonth(month);
             ob.setDay(day);
             ob.setGmt(H - timediff);
-            int x = 0, y = 0;
-            const bool visible = sunPixel(*this, sun, x, y);
-            lineThrough(canvas, visible, x, y);
+            TsunSample s;
+            s.used = sunPixel(*this, sun, s.x, s.y);
+            into.push_back(s);
         };
-        dottedPen(canvas, 0xF5F5F5);
-        breakLine();
         for (int m = 1; m <= 12; ++m)
-            for (int d : days) {
+            for (int d : days)
                 sample(m, d);
-                if (m == 6 && d == 21)
-                    solidPen(canvas, clWhite);
-            }
-        dottedPen(canvas, 0xF5F5F5);
         sample(1, 1);
     }
     restore(ob, saved);
 }
 
-void Tsky::drawMonthPaths(QPainter& canvas)
+void Tsky::linesThrough(std::vector<QLine>& into, const TsunSample* samples, int n)
+{
+    for (int i = 0; i < n; ++i) {
+        const TsunSample& s = samples[i];
+        if (!s.used) {
+            fpenDown = false;
+            continue;
+        }
+        const QPoint p(s.x, s.y);
+        if (fpenDown)
+            into.emplace_back(fpenAt, p);
+        fpenAt = p;
+        fpenDown = true;
+    }
+}
+
+// Dotted from the first of January to the 21st of June, solid on to the 26th of December,
+// dotted back to the first.
+void Tsky::drawAnalemmas(QPainter& canvas, const std::vector<TsunSample>& samples)
+{
+    std::vector<QLine> lines;
+    lines.reserve(72);
+    const TsunSample* s = samples.data();
+    for (int H = 1; H <= 24; ++H, s += 73) {
+        dottedPen(canvas, 0xF5F5F5);
+        breakLine();
+        linesThrough(lines, s, 35);
+        drawLinesOnce(canvas, lines);
+        solidPen(canvas, clWhite);
+        linesThrough(lines, s + 35, 37);
+        drawLinesOnce(canvas, lines);
+        dottedPen(canvas, 0xF5F5F5);
+        linesThrough(lines, s + 72, 1);
+        drawLinesOnce(canvas, lines);
+    }
+}
+
+// The paths in drawing order: the first of each month, the solstices, the equinox.
+void Tsky::sampleMonthPaths(std::vector<TsunSample>& into)
 {
     Tobserver& ob = *sunBase->ob;
     const Moment saved = momentOf(ob);
+    into.clear();
+    into.reserve(15 * 145);
+    for (int m = 1; m <= 12; ++m)
+        sampleDayPath(into, 1, m);
+    sampleDayPath(into, 21, 12);
+    sampleDayPath(into, 21, 6);
+    sampleDayPath(into, 21, 3);
+    restore(ob, saved);
+}
+
+void Tsky::drawMonthPaths(QPainter& canvas, const std::vector<TsunSample>& samples)
+{
     auto monthName = [](int m) {
         const QString name = dateMan ? dateMan->MonthName(m - 1) : QString();
         return name.isEmpty() ? name : os->wd(QStringLiteral("brivane"), name);
     };
+    auto path = [&](int index) { return samples.data() + size_t(index) * 145; };
     dottedPen(canvas, 0xDCDCDC);
     for (int m = 1; m <= 6; ++m)
-        drawDayPath(canvas, m - 1, 1, m, monthName(m), 45, false, 0x808080);
+        drawDayPath(canvas, path(m - 1), m - 1, monthName(m), 45, false, 0x808080);
     dottedPen(canvas, clWhite);
     for (int m = 7; m <= 12; ++m)
-        drawDayPath(canvas, m - 1, 1, m, monthName(m), 50, false, clBlack);
+        drawDayPath(canvas, path(m - 1), m - 1, monthName(m), 50, false, clBlack);
 
     constexpr TColor green = 0x008000;
     solidPen(canvas, green);
     // A home on the equator counts as northern.
     if (sunBase->homeLat() >= 0) {
-        drawDayPath(canvas, 12, 21, 12, word("Winter solstice"), 70, true, green);
-        drawDayPath(canvas, 13, 21, 6, word("Summer solstice"), 70, false, green);
+        drawDayPath(canvas, path(12), 12, word("Winter solstice"), 70, true, green);
+        drawDayPath(canvas, path(13), 13, word("Summer solstice"), 70, false, green);
     } else {
-        drawDayPath(canvas, 12, 21, 12, word("Summer solstice"), 70, false, green);
-        drawDayPath(canvas, 13, 21, 6, word("Winter solstice"), 70, true, green);
+        drawDayPath(canvas, path(12), 12, word("Summer solstice"), 70, false, green);
+        drawDayPath(canvas, path(13), 13, word("Winter solstice"), 70, true, green);
     }
     solidPen(canvas, clYellow);
-    drawDayPath(canvas, 14, 21, 3, word("Equinox"), 70, false, clYellow);
-    restore(ob, saved);
+    drawDayPath(canvas, path(14), 14, word("Equinox"), 70, false, clYellow);
 }
 
-// The sun through one day every ten minutes of local time, where it stands above -1 degree and
-// near the picture; the label goes near the middle of what was drawn.
-void Tsky::drawDayPath(QPainter& canvas, int index, int day, int month, const QString& text, int percent, bool below,
-                       TColor labelColour)
+// The sun through one day every ten minutes of local time, used where it stands above -1 degree
+// and near the picture.
+void Tsky::sampleDayPath(std::vector<TsunSample>& into, int day, int month)
 {
     Tobserver& ob = *sunBase->ob;
     Tsun& sun = *sunBase->sun;
     ob.setMonth(month);
     ob.setDay(day);
     const QRect near(-60, -60, width + 120, height + 120);
-    Txyvalues points;
-    breakLine();
     for (int i = 0; i <= 144; ++i) {
         ob.setLocalTime(i / 6.0);
         sun.sun();
-        int x = 0, y = 0;
-        const bool used =
-            sun.sunElevation() > -1 && project(sun.sunBearing(), sun.sunElevation(), x, y) && Tos::PtInRect(near, x, y);
-        lineThrough(canvas, used, x, y);
-        if (used)
-            points.push_back({double(x), double(y)});
+        TsunSample s;
+        s.used = sun.sunElevation() > -1 && project(sun.sunBearing(), sun.sunElevation(), s.x, s.y) &&
+                 Tos::PtInRect(near, s.x, s.y);
+        into.push_back(s);
     }
+}
+
+// A day path's 145 samples; the label goes near the middle of what was drawn.
+void Tsky::drawDayPath(QPainter& canvas, const TsunSample* samples, int index, const QString& text, int percent,
+                       bool below, TColor labelColour)
+{
+    breakLine();
+    std::vector<QLine> lines;
+    lines.reserve(144);
+    linesThrough(lines, samples, 145);
+    drawLinesOnce(canvas, lines);
+    Txyvalues points;
+    for (int i = 0; i <= 144; ++i)
+        if (samples[i].used)
+            points.push_back({double(samples[i].x), double(samples[i].y)});
     if (points.empty())
         return;
     int p = int(points.size()) / 2;
@@ -321,18 +447,13 @@ void Tsky::labelAlongLine(QPainter& canvas, Txyvalues& points, int index, const 
 // ---------------------------------------------------------------------------------- sun and moon
 
 // The sun twelve hours either side of the whole UTC hour nearest the middle of the picture, in
-// quarter hours, with the local hours marked; sunrise and sunset on the horizon; then the sun.
-void Tsky::drawSunPath(QPainter& canvas)
+// quarter hours; sunrise and sunset.
+void Tsky::sampleSunPath(TsunPath& path)
 {
     Tobserver& ob = *sunBase->ob;
     Tsun& sun = *sunBase->sun;
-    double riseTime = 0, setTime = 0, riseBearing = 0, setBearing = 0;
-    sun.SunRiseSet(riseTime, setTime, riseBearing, setBearing);
+    sun.SunRiseSet(path.riseTime, path.setTime, path.riseBearing, path.setBearing);
     const double savedGmt = ob.gmt();
-
-    solidPen(canvas, clRed);
-    interfaceFont(canvas, 7);
-    solidBrush(canvas, kOrange);
 
     // The central hour. When the sun is in view at none of them (a northern view in a northern
     // winter), the hour whose sun bearing is nearest the view's bearing serves.
@@ -354,13 +475,32 @@ void Tsky::drawSunPath(QPainter& canvas)
     }
     if (central < 0)
         central = nearest;
+    path.central = central;
+
+    path.samples.clear();
+    path.samples.reserve(97);
+    for (int i = 0; i <= 96; ++i) {
+        ob.setGmt(central + (i - 48) / 4.0);
+        TsunSample s;
+        s.used = sunPixel(*this, sun, s.x, s.y);
+        path.samples.push_back(s);
+    }
+    ob.setGmt(savedGmt);
+}
+
+// The sampled path with the local hours marked, sunrise and sunset on the horizon; then the sun.
+void Tsky::drawSunPath(QPainter& canvas, const TsunPath& path)
+{
+    solidPen(canvas, clRed);
+    interfaceFont(canvas, 7);
+    solidBrush(canvas, kOrange);
 
     breakLine();
+    size_t marks = 0;
     for (int i = 0; i <= 96; ++i) {
-        const double utc = central + (i - 48) / 4.0;
-        ob.setGmt(utc);
-        int x = 0, y = 0;
-        const bool visible = sunPixel(*this, sun, x, y);
+        const double utc = path.central + (i - 48) / 4.0;
+        const int x = path.samples[size_t(i)].x, y = path.samples[size_t(i)].y;
+        const bool visible = path.samples[size_t(i)].used;
         lineThrough(canvas, visible, x, y);
         if (!visible)
             continue;
@@ -371,7 +511,7 @@ void Tsky::drawSunPath(QPainter& canvas)
             h -= 24;
         const int q = roundEven(h * 4);
         if (q % 4 != 0) {
-            Tos::Ellipse(&canvas, x - 1, y - 1, x + 2, y + 2);
+            drawMark(canvas, marks++, x - 1, y - 1, x + 2, y + 2);
             continue;
         }
         if (q != 0) {
@@ -384,7 +524,7 @@ void Tsky::drawSunPath(QPainter& canvas)
             inColour(canvas, clRed,
                      [&] { centred(canvas, [&] { fontMan->BaseTextOut(&canvas, x, y - 6, QString::number(hour)); }); });
         }
-        Tos::Ellipse(&canvas, x - 3, y - 3, x + 3, y + 3);
+        drawMark(canvas, marks++, x - 3, y - 3, x + 3, y + 3);
     }
 
     // A rise or set outside today's hours (none today, beyond the polar circles) is not marked:
@@ -403,13 +543,63 @@ void Tsky::drawSunPath(QPainter& canvas)
         });
     };
     if (dateMan) {
-        horizonMark(riseTime, riseBearing, "Sun rise");
-        horizonMark(setTime, setBearing, "Sun set");
+        horizonMark(path.riseTime, path.riseBearing, "Sun rise");
+        horizonMark(path.setTime, path.setBearing, "Sun set");
     }
 
-    ob.setGmt(savedGmt);
-    sun.sun();
+    sunBase->sun->sun();
     drawSun(canvas);
+}
+
+// Laid from the kept mark only where Tos::Ellipse reads nothing but the pixels of its box (what
+// lies off the picture counts as clear) and ends with a plain copy into it: a picture in memory
+// of a 32-bit format, painted without transform, clip or opacity. A box wholly off the picture
+// changes no pixel.
+void Tsky::drawMark(QPainter& canvas, size_t index, int x1, int y1, int x2, int y2)
+{
+    QPaintDevice* device = canvas.device();
+    const QImage* target = device && device->devType() == QInternal::Image ? static_cast<const QImage*>(device) : nullptr;
+    const QPen pen = canvas.pen();
+    const int w = pen.style() == Qt::NoPen ? 0 : std::max(1, roundEven(pen.widthF()));
+    const QRect area(x1 - w / 2, y1 - w / 2, x2 + w - x1, y2 + w - y1);   // Tos::Ellipse's box, x1 <= x2, y1 <= y2
+    const bool keepable = target && x1 <= x2 && y1 <= y2 &&
+                          (target->format() == QImage::Format_RGB32 ||
+                           target->format() == QImage::Format_ARGB32_Premultiplied) &&
+                          canvas.combinedTransform().isIdentity() &&
+                          !canvas.hasClipping() && canvas.opacity() == 1.0;
+    if (!keepable) {
+        Tos::Ellipse(&canvas, x1, y1, x2, y2);
+        return;
+    }
+    const QRect inside = area.intersected(target->rect());
+    if (inside.isEmpty())
+        return;
+    if (fmarks.size() <= index)
+        fmarks.resize(index + 1);
+    TmarkKept& kept = fmarks[index];
+    auto sameBeneath = [&] {
+        if (kept.before.format() != target->format())
+            return false;
+        const size_t bytes = size_t(inside.width()) * 4;
+        for (int r = 0; r < inside.height(); ++r)
+            if (std::memcmp(target->constScanLine(inside.y() + r) + size_t(inside.x()) * 4,
+                            kept.before.constScanLine(r), bytes) != 0)
+                return false;
+        return true;
+    };
+    if (kept.area == area && kept.pen == pen && kept.brush == canvas.brush() && sameBeneath()) {
+        const QPainter::CompositionMode mode = canvas.compositionMode();
+        canvas.setCompositionMode(QPainter::CompositionMode_Source);
+        canvas.drawImage(inside.topLeft(), kept.after);
+        canvas.setCompositionMode(mode);
+        return;
+    }
+    kept.area = area;
+    kept.pen = pen;
+    kept.brush = canvas.brush();
+    kept.before = target->copy(inside);
+    Tos::Ellipse(&canvas, x1, y1, x2, y2);
+    kept.after = target->copy(inside);
 }
 
 void Tsky::drawSun(QPainter& canvas)
