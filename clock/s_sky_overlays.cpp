@@ -578,7 +578,8 @@ void Tsky::drawMark(QPainter& canvas, size_t index, int x1, int y1, int x2, int 
         fmarks.resize(index + 1);
     TmarkKept& kept = fmarks[index];
     auto sameBeneath = [&] {
-        if (kept.before.format() != target->format())
+        // The same box on a picture of another size can show another part of it.
+        if (kept.before.format() != target->format() || kept.before.size() != inside.size())
             return false;
         const size_t bytes = size_t(inside.width()) * 4;
         for (int r = 0; r < inside.height(); ++r)
