@@ -245,6 +245,9 @@ private:
         qint64 made = 0;                   // cacheKey of the finished map; another key: drawn on since
     };
     TmapMoment fmoment;
+    // The finished map was let go and fmoment makes it again: until the next stage 1 the map's
+    // pixels are those (a zone tint switched on meanwhile is made from them).
+    bool fletGo = false;
     struct Tshifted {                      // what a shifted mask was made from, and its own key then
         qint64 mask = 0, moon = 0;
         int shift = -1, moonShift = -1;

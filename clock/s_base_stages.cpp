@@ -131,7 +131,8 @@ void TsunBase::setMonth(int m)
     fdayBase = day;
     fdayBaseMonth = k;
     fdayBaseRead = read;
-    if (daybm.isNull() || daybm.width() != day.width()) daybm = day;
+    // a map let go is still the map until the next stage 1: the masks wait for it
+    if (!fletGo && (daybm.isNull() || daybm.width() != day.width())) daybm = day;
 }
 
 // ---------------------------------------------------------------- the stages
@@ -155,6 +156,7 @@ void TsunBase::prepareMap1()
     }
     // the last map and the read-ahead let go first: the stages then draw on the pixels without a copy
     fdayBase = daybm = QImage();
+    fletGo = false;
     if (day.isNull()) day = readDayImage(k, &fmoment.dayRead);
     if (!fclouds.isNull() && !day.isNull()) {
         sunmap::applyClouds(day, fclouds);
@@ -253,6 +255,7 @@ bool TsunBase::letGoFinished()
         return false;
     daybm = QImage();   // the masks take their width from the next map
     preparedStep = kMapLetGo;
+    fletGo = true;
     return true;
 }
 
@@ -313,6 +316,7 @@ void TsunBase::remakeFinished()
     }
     fmoment = m;
     fmoment.made = daybm.cacheKey();
+    fletGo = false;
     preparedStep = 3;
 }
 
@@ -334,6 +338,7 @@ bool TsunBase::releaseMap()
 {
     if (preparedStep == kMapLetGo) {
         preparedStep = kMapReleased;
+        fletGo = false;
         return true;
     }
     if (preparedStep != 3 || TZopacity > 0) return false;
@@ -517,6 +522,12 @@ void TsunBase::buildZoneHitmap()
 
 void TsunBase::buildZoneTint()
 {
+    if (daybm.isNull() && fletGo) {
+        // a tint switched on since the map was let go: made from that map, as when it was kept
+        const int step = preparedStep;
+        remakeFinished();
+        if (step != kMapLetGo) preparedStep = step;
+    }
     const int w = daybm.width();
     if (w <= 0) return;
     copyPixels(tzBm, daybm);

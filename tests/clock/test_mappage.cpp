@@ -794,3 +794,28 @@ TEST_F(MapPage, RedrawWithinTheMinuteAfterTheMapWasLetGoDrawsTheSamePage)
         EXPECT_FALSE(s->finishedLetGo());   // a map drawn on since its stages is kept
     }
 }
+
+// A zone tint switched on after the map was let go is made, when it is made before the next map
+// (at second 43), from the let-go map, as it was from the map kept all minute; the month's image
+// read ahead meanwhile does not take that map's place.
+TEST_F(MapPage, ATintSwitchedOnAfterTheMapWasLetGoIsMadeFromThatMap)
+{
+    open(1000, 800, at(2024, 6, 13, 12, 0, 0));
+    s->preparedStep = 0;
+    page->Redraw();
+    ASSERT_TRUE(s->finishedLetGo());
+    const QImage kept = s->finished().copy();
+    ASSERT_TRUE(s->letGoFinished());
+    s->setMonth(7);
+    EXPECT_TRUE(s->daybm.isNull());
+
+    s->TZopacity = 40;   // as the set-up switches it on: the next map is made afresh
+    s->preparedStep = 0;
+    TsunBaseAccess::buildZoneTint(*s);
+    const QImage tint = s->tzBm.copy();
+    EXPECT_EQ(s->preparedStep, 0);
+    s->daybm = kept;
+    TsunBaseAccess::buildZoneTint(*s);
+    ASSERT_FALSE(s->tzBm.isNull());
+    EXPECT_TRUE(s->tzBm == tint);
+}
