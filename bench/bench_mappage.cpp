@@ -19,7 +19,9 @@
 #include <QApplication>
 #include <benchmark/benchmark.h>
 #include <algorithm>
+#include <numeric>
 #include <set>
+#include <vector>
 
 // The images the clock state keeps between minutes.
 struct TsunBaseAccess {
@@ -206,6 +208,27 @@ double heldBytes(const TsunMap& page)
     return bytes;
 }
 
+// The settings the program starts with (no zone tint: the map is let go after the page is drawn)
+// for as long as it lives, the benchmarks' own put back after; each begins with a new map.
+class WithoutTint {
+public:
+    WithoutTint() : ftint(sunBase->TZopacity)
+    {
+        sunBase->TZopacity = 0;
+        sunBase->preparedStep = 0;
+    }
+    ~WithoutTint()
+    {
+        sunBase->TZopacity = ftint;
+        sunBase->preparedStep = 0;
+    }
+    WithoutTint(const WithoutTint&) = delete;
+    WithoutTint& operator=(const WithoutTint&) = delete;
+
+private:
+    int ftint;
+};
+
 // Whole minutes of the page as the program runs them with the settings it starts with (no zone
 // tint): every second the next one, the stages at 45, 50 and 55 and the page at 0 included. The
 // counters give the image bytes the clock state and the page hold after each second (mean and
@@ -214,12 +237,11 @@ void BM_MapPageHeldPerSecond(benchmark::State& state)
 {
     TsunMap* page = mapPage();
     if (bench::skipWithout(state, page)) return;
-    const int tint = sunBase->TZopacity;
-    sunBase->TZopacity = 0;
-    sunBase->preparedStep = 0;
+    const WithoutTint settings;
     page->initialized = true;
     TDateTime t = dateMan->SysTimeToDateTime(bench::moment());
-    double sum = 0, most = 0;
+    std::vector<double> held;   // MB after each second
+    held.reserve(size_t(state.max_iterations));
     for (auto _ : state) {
         t += 1 / 86400.0;
         const SYSTEMTIME st = dateMan->DateTimeToSysTime(t);
@@ -228,15 +250,12 @@ void BM_MapPageHeldPerSecond(benchmark::State& state)
         page->doSecond(nullptr);
         QCoreApplication::processEvents();
         state.PauseTiming();
-        const double held = heldBytes(*page) / (1 << 20);
-        sum += held;
-        most = std::max(most, held);
+        held.push_back(heldBytes(*page) / (1 << 20));
         state.ResumeTiming();
     }
-    state.counters["held_MB_mean"] = sum / double(state.iterations());
-    state.counters["held_MB_most"] = most;
-    sunBase->TZopacity = tint;
-    sunBase->preparedStep = 0;
+    if (held.empty()) return;
+    state.counters["held_MB_mean"] = std::accumulate(held.begin(), held.end(), 0.0) / double(held.size());
+    state.counters["held_MB_most"] = *std::max_element(held.begin(), held.end());
 }
 // Two minutes; Qt's pool threads scale: the whole process's time counts.
 BENCHMARK(BM_MapPageHeldPerSecond)->Unit(benchmark::kMillisecond)->Iterations(120)->MeasureProcessCPUTime();
@@ -247,14 +266,10 @@ void BM_MapPageRedrawWithinTheMinute(benchmark::State& state)
 {
     TsunMap* page = mapPage();
     if (bench::skipWithout(state, page)) return;
-    const int tint = sunBase->TZopacity;
-    sunBase->TZopacity = 0;
-    sunBase->preparedStep = 0;
+    const WithoutTint settings;
     page->Redraw();
     for (auto _ : state) page->Redraw();
     state.counters["map_let_go"] = sunBase->finishedLetGo() ? 1 : 0;
-    sunBase->TZopacity = tint;
-    sunBase->preparedStep = 0;
 }
 BENCHMARK(BM_MapPageRedrawWithinTheMinute)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 

@@ -229,9 +229,9 @@ private:
     int fdayBadMonth = 0;                  // month key whose image could not be read this month; 0 for none
     int fdayBaseRead = 0;                  // month key fdayBase's pixels are of (a fall-back month's, when its own was unreadable)
     QImage fclouds;                        // the cloud layer as an 8-bit plane (see sunmap::cloudValues); null for none
-    // What the map of the last stages was made from, stage by stage: enough to make the same
-    // pixels again after letGoFinished. Nothing of it moves with the clock between the stages
-    // and the next ones: the stages read the sun and moon as they were when the stages ran.
+    // What the map of the last stages was made from, taken as each stage ran: enough to make the
+    // same pixels again after letGoFinished, though the clock has moved on since (the sun and
+    // moon at second 33, the month, settings changed without a new map).
     struct TmapMoment {
         int dayRead = 0;                   // month key of the day image read; 0 for none
         qint64 clouds = 0;                 // cacheKey of the cloud plane laid on it; 0 for none
