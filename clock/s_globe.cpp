@@ -110,8 +110,63 @@ void TglobeDial::doStep(QPainter* canvas, int x, int y, int width, int height, i
     clip.addPolygon(ring);
     canvas->save();
     canvas->setClipPath(clip, Qt::IntersectClip);
-    Tos::BitmapToBox(canvas, bm, QRect(x, y, width, height));
+    if (bm.format() == QImage::Format_RGB32 && bm.size() == QSize(2 * width, 2 * height))
+        layHalved(canvas, x, y, width, height);
+    else
+        Tos::BitmapToBox(canvas, bm, QRect(x, y, width, height));
     canvas->restore();
+}
+
+namespace {
+
+// Rows of a halved copy made and laid at a time.
+constexpr int kBandRows = 32;
+
+// Row y of the picture halved, columns x0..x1, as Qt's smooth scale to half the size gives it:
+// at exactly half, each pixel's window is its 2 x 2 block with weights of 8192/16384 each way,
+// and Qt's sum for each channel, ((((a + b) * 8192) >> 4) * 8192 + (((c + d) * 8192) >> 4) * 8192)
+// >> 24, is (a + b + c + d) >> 2 (qtbase 6.4, src/gui/painting/qimagescale.cpp,
+// qt_qimageScaleAARGB_down_xy; the tables as i_smoothscale.cpp builds them). The alpha comes out
+// opaque.
+void halveRow(const QImage& src, int y, int x0, int x1, quint32* out)
+{
+    const quint32* s0 = reinterpret_cast<const quint32*>(src.constScanLine(2 * y));
+    const quint32* s1 = reinterpret_cast<const quint32*>(src.constScanLine(2 * y + 1));
+    for (int x = x0; x <= x1; ++x) {
+        const quint32 a = s0[2 * x], b = s0[2 * x + 1], c = s1[2 * x], d = s1[2 * x + 1];
+        // red and blue in one word, green in another, each sum of four kept apart by spare bits
+        const quint32 rb = (a & 0xFF00FF) + (b & 0xFF00FF) + (c & 0xFF00FF) + (d & 0xFF00FF);
+        const quint32 g = (a & 0xFF00) + (b & 0xFF00) + (c & 0xFF00) + (d & 0xFF00);
+        out[x] = 0xFF000000u | ((rb >> 2) & 0xFF00FF) | ((g >> 2) & 0xFF00);
+    }
+}
+
+} // namespace
+
+// The picture at half its size into the box, as BitmapToBox lays it there (a smooth scale copied
+// over the canvas's clip), made a band of rows at a time and only within the box's circle and
+// a margin: the clip is the circle's polygon inside it, and nothing beyond is shown.
+void TglobeDial::layHalved(QPainter* canvas, int x, int y, int width, int height)
+{
+    QImage band(width, std::min(height, kBandRows), QImage::Format_RGB32);
+    band.fill(0);
+    const double cx = width / 2.0, cy = height / 2.0, reach = std::min(width, height) / 2.0 + 2;
+    const QPainter::CompositionMode mode = canvas->compositionMode();
+    canvas->setCompositionMode(QPainter::CompositionMode_Source);
+    for (int top = 0; top < height; top += band.height()) {
+        const int rows = std::min(band.height(), height - top);
+        for (int k = 0; k < rows; ++k) {
+            const double dy = top + k + 0.5 - cy;
+            if (std::fabs(dy) > reach)
+                continue;
+            const double half = std::sqrt(reach * reach - dy * dy);
+            const int x0 = std::max(0, int(std::floor(cx - half)) - 1);
+            const int x1 = std::min(width - 1, int(std::ceil(cx + half)) + 1);
+            halveRow(bm, top + k, x0, x1, reinterpret_cast<quint32*>(band.scanLine(k)));
+        }
+        canvas->drawImage(QPoint(x, y + top), band, QRect(0, 0, width, rows));
+    }
+    canvas->setCompositionMode(mode);
 }
 
 const QImage& TglobeDial::picture()
@@ -247,8 +302,10 @@ void tintOutside(QImage& bm, int c)
 
 // The steps noted, in one pass: a pixel outside n of the circles takes the step's tint n times.
 // The tint of each byte value is the blender's own, read off a row of all 256 values; on a
-// 32-bit picture every pixel comes out opaque, as from the blender.
-void TglobeDial::layRim()
+// 32-bit picture every pixel comes out opaque, as from the blender. With a reach, only the
+// pixels whose centres lie within it of the centre (and a margin) are laid: the dial step covers
+// everything beyond the globe at once.
+void TglobeDial::layRim(int reach)
 {
     if (frim.empty())
         return;
@@ -280,21 +337,53 @@ void TglobeDial::layRim()
                 tint[n][ch][v] = uchar(tinted[tint[n - 1][ch][v]] >> (8 * ch));
 
     const int w = bm.width(), h = bm.height(), mx = w / 2, my = h / 2;
+    // The circles are concentric: a pixel inside the smallest is inside every one, and keeps its
+    // colour. Beyond the reach (two pixels more than asked, for the dial's rounding) nothing is laid.
+    const int smallest = *std::min_element(radii.begin(), radii.end());
+    const int margin = reach < 0 ? 0 : reach + 2;
     std::vector<int> inside(size_t(w) + 1);
     for (int y = 0; y < h; ++y) {
-        std::fill(inside.begin(), inside.end(), 0);
+        int from = 0, to = w - 1;
+        if (reach >= 0) {
+            rowInside(y, margin, mx, my, w, from, to);
+            if (from > to)
+                continue;
+            from = std::max(0, from - 2);
+            to = std::min(w - 1, to + 2);
+        }
+        if (from > to)
+            continue;
+        quint32* row = reinterpret_cast<quint32*>(bm.scanLine(y));
+        int keep1, keep2;
+        rowInside(y, smallest, mx, my, w, keep1, keep2);
+        keep1 = std::max(keep1, from);
+        keep2 = std::min(keep2, to);
+        for (int x = keep1; x <= keep2; ++x)
+            row[x] |= 0xFF000000u;
+        if (keep1 > keep2)
+            keep1 = to + 1, keep2 = to;
+        // the circles' spans, counted over from..to
+        std::fill(inside.begin() + from, inside.begin() + to + 2, 0);
         for (int c : radii) {
             int x1, x2;
             rowInside(y, c, mx, my, w, x1, x2);
+            x1 = std::max(x1, from);
+            x2 = std::min(x2, to);
             if (x1 <= x2) {
                 ++inside[size_t(x1)];
                 --inside[size_t(x2) + 1];
             }
         }
-        quint32* row = reinterpret_cast<quint32*>(bm.scanLine(y));
         int in = 0;
-        for (int x = 0; x < w; ++x) {
+        for (int x = from; x <= to; ++x) {
             in += inside[size_t(x)];
+            if (x == keep1) {
+                // inside every circle: laid above; the count goes on past the span
+                for (int k = keep1 + 1; k <= keep2; ++k)
+                    in += inside[size_t(k)];
+                x = keep2;
+                continue;
+            }
             const int n = steps - in;
             const quint32 v = row[x];
             if (n == 0) {
@@ -312,17 +401,18 @@ void TglobeDial::layRim()
 
 void TglobeDial::drawDial(int width)
 {
-    layRim();
     r = 0.9 * width * fit;
     fcx = bm.width() / 2;
     fcy = bm.height() / 2;
+    // Only outside the globe: the globe keeps what steps 0..15 made of it, and the rim is laid
+    // only there.
+    const int g = roundEven(0.7 * r);
+    layRim(g);
     fq = 0;
     ftexts.clear();
     QPainter p(&bm);
     p.setFont(makeFont(os->fontname(), roundEven(864.0 / fontDpi())));
 
-    // Only outside the globe: the globe keeps what steps 0..15 made of it.
-    const int g = roundEven(0.7 * r);
     QPainterPath outside;
     outside.setFillRule(Qt::OddEvenFill);
     outside.addRect(bm.rect());

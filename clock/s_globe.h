@@ -81,9 +81,12 @@ private:
     void drawGlobe(int width, int height);
     void drapeTexture(i_LL::Tortho& ortho);
     // Steps 1..15: each is noted, and the steps noted are laid in one pass over the picture
-    // before it is next drawn on or read (layRim).
+    // before it is next drawn on or read (layRim). With a reach (picture pixels from the centre)
+    // only the pixels within it are laid, for a step that covers the rest.
     void brightenRim(int step);
-    void layRim();
+    void layRim(int reach = -1);
+    // Step 17's copy of a picture of twice the box's size.
+    void layHalved(QPainter* canvas, int x, int y, int width, int height);
     // Step 16 and its parts.
     void drawDial(int width);
     void drawRings(QPainter& p);

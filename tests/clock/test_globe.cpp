@@ -1,10 +1,15 @@
 // The globe dial: the texture facing the sun, the rim brightening and the dial's geometry, the
-// labels of the sun, the moon and the Qiblah, and the final round copy.
+// labels of the sun, the moon and the Qiblah, and the final round copy; the rim laid only where
+// the dial keeps the globe, and the final copy made in bands, against the whole work.
 #include "i_Geom.h"
 #include "i_blend.h"
+#include "i_trig.h"
+#include "picture_difference.h"
 #include "s_globe.h"
 #include "test_base_support.h"
 #include <QPainter>
+#include <QPainterPath>
+#include <QPolygonF>
 #include <QRegularExpression>
 #include <cmath>
 #include <vector>
@@ -451,4 +456,85 @@ TEST_F(GlobeTest, QiblahTickLeavesTheSunriseLabelAlone)
         lime += c.green() > 200 && c.red() < 80 && c.blue() < 80;
     }
     EXPECT_EQ(lime, 0);
+}
+
+// The dial step lays the rim only over the globe it keeps, and covers the rest: the picture is
+// the one the rim laid over the whole picture first gives. For the year clock's globe (at its
+// live size too), the control, odd sizes, by day, at twilight and by night.
+TEST_F(GlobeTest, TheDialStepLaysTheRimOnlyWhereTheGlobeStays)
+{
+    struct Case {
+        int size;
+        double fit;
+        int hour;
+        const char* why;
+    } cases[] = {
+        {960, 1.0, 13, "the year clock at 1920 x 1080, by day"},
+        {487, 1.0, 16, "an odd year clock at twilight"},
+        {260, TglobeDial::controlFit, 22, "the control by night"},
+        {61, 1.0, 9, "small"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        at(0, 51.5, 2026, 12, 14, c.hour, 10);
+        const QImage tex = texture();
+        TglobeDial whole, kept;
+        for (TglobeDial* g : {&whole, &kept}) {
+            g->mini = &tex;
+            g->fit = c.fit;
+            for (int s = 0; s <= 15; ++s)
+                g->doStep(c.size, c.size, s);
+        }
+        whole.picture();   // the rim laid over the whole picture
+        whole.doStep(c.size, c.size, 16);
+        kept.doStep(c.size, c.size, 16);
+        const QImage& a = kept.picture();
+        const QImage& b = whole.picture();
+        ASSERT_EQ(a.size(), b.size());
+        EXPECT_EQ(a, b) << firstDifference(a, b);
+    }
+}
+
+// The final copy of a picture twice the box's size, made a band at a time within the circle, is
+// the smooth scale copied through the circle as the box fitter lays it: on a canvas moved and
+// with its own clip, at even and odd sizes.
+TEST_F(GlobeTest, TheFinalCopyIsTheSmoothScaleLaidThroughTheCircle)
+{
+    at(0, 51.5, 2026, 12, 14, 13, 10);
+    const QImage tex = texture();
+    for (int size : {960, 487, 100, 33}) {
+        SCOPED_TRACE(size);
+        TglobeDial g;
+        g.mini = &tex;
+        build(g, size);
+        const QImage& pic = g.picture();
+        ASSERT_EQ(pic.size(), QSize(2 * size, 2 * size));
+        const QRect box(17, 9, size, size);
+        QImage laid(size + 40, size + 30, QImage::Format_RGB32), expected = laid.copy();
+        laid.fill(Qt::magenta);
+        expected.fill(Qt::magenta);
+        {
+            QPainter p(&laid);
+            p.translate(-3, 2);
+            p.setClipRect(QRect(0, 0, size + 30, size * 3 / 4));
+            g.doStep(&p, box.x(), box.y(), size, size, 17);
+        }
+        {
+            // the circle as the final copy clips it, then the box fitter's smooth scale
+            QPainter p(&expected);
+            p.translate(-3, 2);
+            p.setClipRect(QRect(0, 0, size + 30, size * 3 / 4));
+            QPolygonF ring;
+            for (int i = 0; i <= 90; ++i) {
+                double s, c;
+                trig->sinCos(4 * i * (M_PI / 180), s, c);
+                ring << QPointF(box.x() + size / 2.0 + size / 2.0 * s, box.y() + size / 2.0 - size / 2.0 * c);
+            }
+            QPainterPath clip;
+            clip.addPolygon(ring);
+            p.setClipPath(clip, Qt::IntersectClip);
+            Tos::BitmapToBox(&p, pic, box);
+        }
+        EXPECT_EQ(laid, expected) << firstDifference(laid, expected);
+    }
 }
