@@ -413,15 +413,24 @@ void TglobeDial::drawDial(int width)
     QPainter p(&bm);
     p.setFont(makeFont(os->fontname(), roundEven(864.0 / fontDpi())));
 
-    QPainterPath outside;
-    outside.setFillRule(Qt::OddEvenFill);
-    outside.addRect(bm.rect());
-    outside.addEllipse(QPointF(fcx, fcy), g, g);
-    p.setClipPath(outside);
-    p.fillRect(bm.rect(), colourOf(sunBase->backcolour));
-    drawRings(p);
-    drawTicks(p);
-    p.setClipping(false);
+    // The fixed part of the dial, everything outside the globe but the sky, is laid from its
+    // runs when they were taken for the same picture; else drawn, and its runs taken.
+    const TdialKey key = dialKey(g);
+    if (fdial.key == key && !fdial.runs.empty()) {
+        layDial(p);
+    } else {
+        fdial = TdialRuns();
+        QPainterPath outside;
+        outside.setFillRule(Qt::OddEvenFill);
+        outside.addRect(bm.rect());
+        outside.addEllipse(QPointF(fcx, fcy), g, g);
+        p.setClipPath(outside);
+        p.fillRect(bm.rect(), colourOf(sunBase->backcolour));
+        drawRings(p);
+        drawTicks(p);
+        p.setClipping(false);
+        takeDialRuns(outside, key);
+    }
 
     bool moonFound = false, sunFound = false;
     TDateTime moonRise = 0, moonSet = 0, sunRise = 0, sunSet = 0;
@@ -459,6 +468,86 @@ void TglobeDial::drawRings(QPainter& p)
 
     p.setPen(colourOf(redringcolour));
     disc(0.85 * r, backColour == -1 ? Tos::FadeColour(sunBase->backcolour, clBlack, 40) : backColour);
+}
+
+TglobeDial::TdialKey TglobeDial::dialKey(int g) const
+{
+    return {bm.size(), r, g, sunBase->backcolour, sunBase->basecolour, dialcolour, backColour, redringcolour, lineColour};
+}
+
+// The colour of the inner disc and of the last tick: the painter's brush and pen after drawRings
+// and drawTicks.
+void TglobeDial::dialColours(QColor& disc, QColor& tick) const
+{
+    disc = colourOf(backColour == -1 ? Tos::FadeColour(sunBase->backcolour, clBlack, 40) : backColour);
+    tick = colourOf(Tos::FadeColour(lineColour, fback, 40));
+}
+
+// The fixed part's pixels as runs, row by row: the pixels the clip let the fixed part reach (found
+// by filling the clip alone on a mask), each run one colour, the globe's pixels runs to pass over.
+// More colours than a run can name leave the runs untaken (the part is then always drawn).
+void TglobeDial::takeDialRuns(const QPainterPath& outside, const TdialKey& key)
+{
+    QImage mask(bm.size(), QImage::Format_Alpha8);
+    mask.fill(0);
+    {
+        QPainter m(&mask);
+        m.setClipPath(outside);
+        m.fillRect(mask.rect(), QColor(0, 0, 0, 255));
+    }
+    TdialRuns d;
+    d.key = key;
+    d.rowStart.reserve(size_t(bm.height()) + 1);
+    const int w = bm.width();
+    for (int y = 0; y < bm.height(); ++y) {
+        d.rowStart.push_back(int(d.runs.size()));
+        const uchar* in = mask.constScanLine(y);
+        const QRgb* row = reinterpret_cast<const QRgb*>(bm.constScanLine(y));
+        for (int x = 0; x < w;) {
+            int n = 1;
+            quint8 colour = TdialRuns::kPass;
+            if (in[x]) {
+                auto at = std::find(d.palette.begin(), d.palette.end(), row[x]);
+                if (at == d.palette.end()) {
+                    if (d.palette.size() >= TdialRuns::kPass)
+                        return;
+                    d.palette.push_back(row[x]);
+                    at = d.palette.end() - 1;
+                }
+                colour = quint8(at - d.palette.begin());
+                while (x + n < w && n < 0xFFFF && in[x + n] && row[x + n] == row[x])
+                    ++n;
+            } else {
+                while (x + n < w && n < 0xFFFF && !in[x + n])
+                    ++n;
+            }
+            d.runs.push_back({quint16(n), colour});
+            x += n;
+        }
+    }
+    d.rowStart.push_back(int(d.runs.size()));
+    d.runs.shrink_to_fit();
+    fdial = std::move(d);
+}
+
+// The fixed part laid from its runs, and the painter left as drawing it leaves it.
+void TglobeDial::layDial(QPainter& p)
+{
+    fback = backColour == -1 ? clBlack : backColour;
+    for (int y = 0; y < bm.height(); ++y) {
+        QRgb* row = reinterpret_cast<QRgb*>(bm.scanLine(y));
+        int x = 0;
+        for (int k = fdial.rowStart[size_t(y)]; k < fdial.rowStart[size_t(y) + 1]; ++k) {
+            const TdialRuns::Run run = fdial.runs[size_t(k)];
+            if (run.colour != TdialRuns::kPass)
+                std::fill(row + x, row + x + run.length, fdial.palette[run.colour]);
+            x += run.length;
+        }
+    }
+    QColor disc, tick;
+    dialColours(disc, tick);
+    p.setBrush(disc);
+    p.setPen(tick);
 }
 
 void TglobeDial::drawTicks(QPainter& p)

@@ -538,3 +538,47 @@ TEST_F(GlobeTest, TheFinalCopyIsTheSmoothScaleLaidThroughTheCircle)
         EXPECT_EQ(laid, expected) << firstDifference(laid, expected);
     }
 }
+
+// The fixed part of the dial, laid from the runs the last dial step took, gives the picture the
+// dial drawn afresh gives: for the year clock at its live size and the control, over later moments
+// (the sky moves over it), and after a change of colour or size, which takes the runs again.
+TEST_F(GlobeTest, TheKeptFixedDialShowsWhatAFreshDialShows)
+{
+    struct Case {
+        int size;
+        double fit;
+        const char* why;
+    } cases[] = {
+        {960, 1.0, "the year clock at 1920 x 1080"},
+        {260, TglobeDial::controlFit, "the control"},
+        {71, 1.0, "small and odd"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        at(0, 51.5, 2026, 12, 14, 9, 10);
+        const QImage tex = texture();
+        TglobeDial kept;
+        kept.mini = &tex;
+        kept.fit = c.fit;
+        auto compare = [&](const char* when, int size) {
+            SCOPED_TRACE(when);
+            build(kept, size);
+            TglobeDial fresh;
+            fresh.mini = &tex;
+            fresh.fit = c.fit;
+            fresh.redringcolour = kept.redringcolour;
+            build(fresh, size);
+            EXPECT_EQ(kept.picture(), fresh.picture()) << firstDifference(kept.picture(), fresh.picture());
+        };
+        compare("first", c.size);
+        for (int minute : {11, 40})
+            at(0, 51.5, 2026, 12, 14, 9, minute), compare("later", c.size);
+        at(0, 51.5, 2026, 12, 14, 23, 0);
+        compare("by night", c.size);
+        kept.redringcolour = 0x00A000;
+        compare("another ring colour", c.size);
+        sunBase->backcolour = RGB(30, 0, 60);
+        compare("another page colour", c.size);
+        compare("another size", c.size + 1);
+    }
+}
