@@ -337,11 +337,10 @@ void TglobeDial::layRim(int reach)
                 tint[n][ch][v] = uchar(tinted[tint[n - 1][ch][v]] >> (8 * ch));
 
     const int w = bm.width(), h = bm.height(), mx = w / 2, my = h / 2;
-    // The circles are concentric: a pixel inside the smallest is inside every one, and keeps its
-    // colour. Beyond the reach (two pixels more than asked, for the dial's rounding) nothing is laid.
-    const int smallest = *std::min_element(radii.begin(), radii.end());
+    // Beyond the reach (two pixels more than asked, for the dial's rounding) nothing is laid.
     const int margin = reach < 0 ? 0 : reach + 2;
-    std::vector<int> inside(size_t(w) + 1);
+    std::vector<std::pair<int, int>> edges;   // (column, change of the count)
+    edges.reserve(2 * radii.size());
     for (int y = 0; y < h; ++y) {
         int from = 0, to = w - 1;
         if (reach >= 0) {
@@ -354,45 +353,36 @@ void TglobeDial::layRim(int reach)
         if (from > to)
             continue;
         quint32* row = reinterpret_cast<quint32*>(bm.scanLine(y));
-        int keep1, keep2;
-        rowInside(y, smallest, mx, my, w, keep1, keep2);
-        keep1 = std::max(keep1, from);
-        keep2 = std::min(keep2, to);
-        for (int x = keep1; x <= keep2; ++x)
-            row[x] |= 0xFF000000u;
-        if (keep1 > keep2)
-            keep1 = to + 1, keep2 = to;
-        // the circles' spans, counted over from..to
-        std::fill(inside.begin() + from, inside.begin() + to + 2, 0);
+        // Where the count of circles about a pixel changes along the row: at each circle's
+        // first pixel and after its last. Between two such places every pixel takes one tint.
+        edges.clear();
         for (int c : radii) {
             int x1, x2;
             rowInside(y, c, mx, my, w, x1, x2);
-            x1 = std::max(x1, from);
-            x2 = std::min(x2, to);
             if (x1 <= x2) {
-                ++inside[size_t(x1)];
-                --inside[size_t(x2) + 1];
+                edges.push_back({x1, 1});
+                edges.push_back({x2 + 1, -1});
             }
         }
+        std::sort(edges.begin(), edges.end());
         int in = 0;
-        for (int x = from; x <= to; ++x) {
-            in += inside[size_t(x)];
-            if (x == keep1) {
-                // inside every circle: laid above; the count goes on past the span
-                for (int k = keep1 + 1; k <= keep2; ++k)
-                    in += inside[size_t(k)];
-                x = keep2;
-                continue;
-            }
+        size_t e = 0;
+        for (int x = from; x <= to;) {
+            while (e < edges.size() && edges[e].first <= x)
+                in += edges[e++].second;
+            const int end = e < edges.size() ? std::min(to + 1, edges[e].first) : to + 1;
             const int n = steps - in;
-            const quint32 v = row[x];
             if (n == 0) {
-                row[x] = v | 0xFF000000u;
+                for (; x < end; ++x)
+                    row[x] |= 0xFF000000u;
                 continue;
             }
             const auto& t = tint[size_t(n)];
-            row[x] = 0xFF000000u | quint32(t[0][v & 0xFF]) | quint32(t[1][(v >> 8) & 0xFF]) << 8 |
-                     quint32(t[2][(v >> 16) & 0xFF]) << 16;
+            for (; x < end; ++x) {
+                const quint32 v = row[x];
+                row[x] = 0xFF000000u | quint32(t[0][v & 0xFF]) | quint32(t[1][(v >> 8) & 0xFF]) << 8 |
+                         quint32(t[2][(v >> 16) & 0xFF]) << 16;
+            }
         }
     }
 }
