@@ -227,6 +227,10 @@ void TglobeDial::drapeTexture(i_LL::Tortho& ortho)
     QPainter p(&bm);
     const double mx = bm.width() / 2.0, my = bm.height() / 2.0;
     const int mw = mini->width();
+    // the faces towards the viewer: source corners, then target corners
+    std::vector<std::array<int, 12>> faces;
+    faces.reserve(700);
+    int top = bm.height(), bottom = -1;
     auto triangle = [&](const double (&ll)[3][2]) {
         Tpoints target(4);
         int sx[3], sy[3], hidden = 0;
@@ -246,14 +250,34 @@ void TglobeDial::drapeTexture(i_LL::Tortho& ortho)
         // Negative with y down: the corners run clockwise on the screen, the face is towards us.
         if (lineMan->area(target) >= 0)
             return;
-        stretch.tri(*mini, p, sx[0], sy[0], sx[1], sy[1], sx[2], sy[2], target[0].x(), target[0].y(), target[1].x(),
-                    target[1].y(), target[2].x(), target[2].y());
+        faces.push_back({sx[0], sy[0], sx[1], sy[1], sx[2], sy[2], target[0].x(), target[0].y(), target[1].x(),
+                         target[1].y(), target[2].x(), target[2].y()});
+        top = std::min({top, target[0].y(), target[1].y(), target[2].y()});
+        bottom = std::max({bottom, target[0].y(), target[1].y(), target[2].y()});
     };
     for (int lat = -90; lat <= 80; lat += 10)
         for (int lon = -180; lon <= 170; lon += 10) {
             triangle({{double(lat), double(lon)}, {lat + 10.0, double(lon)}, {lat + 10.0, lon + 10.0}});
             triangle({{double(lat), double(lon)}, {lat + 10.0, lon + 10.0}, {double(lat), lon + 10.0}});
         }
+    // The faces are laid in bands of rows, each face in every band it reaches, the painter clipped
+    // to the band: an aliased fill clipped to rows gives those rows as the whole fill does, and a
+    // fill of fewer than 96 rows is done here rather than handed out to Qt's pool threads.
+    if (fdrapeRows <= 0) {
+        for (const auto& f : faces)
+            stretch.tri(*mini, p, f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], f[9], f[10], f[11]);
+        return;
+    }
+    // (a face's top vertices move out by one row)
+    for (int y = std::max(0, top - 1); y <= std::min(bm.height() - 1, bottom); y += fdrapeRows) {
+        const QRect band(0, y, bm.width(), fdrapeRows);
+        p.setClipRect(band);
+        stretch.box = &band;
+        for (const auto& f : faces)
+            stretch.tri(*mini, p, f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], f[9], f[10], f[11]);
+    }
+    stretch.box = nullptr;
+    p.setClipping(false);
 }
 
 // ---- steps 1..15: the rim brightening ----

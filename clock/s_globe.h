@@ -146,4 +146,6 @@ private:
     double fsunBearing = 0;                // the sun's bearing now
     std::vector<TglobeText> ftexts;
     TdialRuns fdial;                       // the fixed part of the last dial drawn
+    int fdrapeRows = 90;                   // rows of the picture draped at a time (0: all)
+    friend struct TglobeDialAccess;
 };

@@ -16,6 +16,10 @@
 
 using namespace clocktest;
 
+struct TglobeDialAccess {
+    static void drapeRows(TglobeDial& g, int rows) { g.fdrapeRows = rows; }
+};
+
 namespace {
 
 bool hasText(const TglobeDial& g, const QString& text)
@@ -580,5 +584,29 @@ TEST_F(GlobeTest, TheKeptFixedDialShowsWhatAFreshDialShows)
         sunBase->backcolour = RGB(30, 0, 60);
         compare("another page colour", c.size);
         compare("another size", c.size + 1);
+    }
+}
+
+// The texture draped a band of rows at a time gives the globe draped whole: for the year clock
+// at its live size, the control and a small globe, by day and by night, at home in the north and
+// the south.
+TEST_F(GlobeTest, TheGlobeDrapedInBandsIsTheGlobeDrapedWhole)
+{
+    struct Case {
+        int size;
+        double lat;
+        int hour;
+    } cases[] = {{960, 51.5, 13}, {960, -33.9, 2}, {260, 51.5, 8}, {487, 64, 17}, {50, 10, 12}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.size << " at " << c.lat << ", " << c.hour << " h");
+        at(151, c.lat, 2026, 6, 21, c.hour, 0);
+        const QImage tex = texture();
+        TglobeDial banded, whole;
+        TglobeDialAccess::drapeRows(whole, 0);
+        for (TglobeDial* g : {&banded, &whole}) {
+            g->mini = &tex;
+            g->doStep(c.size, c.size, 0);
+        }
+        EXPECT_EQ(banded.picture(), whole.picture()) << firstDifference(banded.picture(), whole.picture());
     }
 }
