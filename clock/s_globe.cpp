@@ -25,6 +25,9 @@
 #include <array>
 #include <cmath>
 #include <exception>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -117,6 +120,36 @@ void TglobeDial::doStep(QPainter* canvas, int x, int y, int width, int height, i
     canvas->restore();
 }
 
+void halvePixels(const quint32* row0, const quint32* row1, quint32* out, int n, quint32 round)
+{
+    int x = 0;
+#if defined(__SSE2__)
+    // four pixels a step: the two rows added in 16-bit lanes, then each pixel's two columns
+    const __m128i zero = _mm_setzero_si128(), r = _mm_set1_epi16(short(round));
+    const __m128i opaque = _mm_set1_epi32(int(0xFF000000u));
+    auto pair = [&](const quint32* a, const quint32* b) {
+        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
+        const __m128i q = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
+        const __m128i lo = _mm_add_epi16(_mm_unpacklo_epi8(p, zero), _mm_unpacklo_epi8(q, zero));
+        const __m128i hi = _mm_add_epi16(_mm_unpackhi_epi8(p, zero), _mm_unpackhi_epi8(q, zero));
+        const __m128i sum = _mm_add_epi16(_mm_unpacklo_epi64(lo, hi), _mm_unpackhi_epi64(lo, hi));
+        return _mm_srli_epi16(_mm_add_epi16(sum, r), 2);
+    };
+    for (; x + 4 <= n; x += 4) {
+        const __m128i first = pair(row0 + 2 * x, row1 + 2 * x);
+        const __m128i second = pair(row0 + 2 * x + 4, row1 + 2 * x + 4);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_or_si128(_mm_packus_epi16(first, second), opaque));
+    }
+#endif
+    for (; x < n; ++x) {
+        const quint32 a = row0[2 * x], b = row0[2 * x + 1], c = row1[2 * x], d = row1[2 * x + 1];
+        // red and blue in one word, green in another, each sum of four kept apart by spare bits
+        const quint32 rb = (a & 0xFF00FF) + (b & 0xFF00FF) + (c & 0xFF00FF) + (d & 0xFF00FF) + (round << 16 | round);
+        const quint32 g = (a & 0xFF00) + (b & 0xFF00) + (c & 0xFF00) + (d & 0xFF00) + (round << 8);
+        out[x] = 0xFF000000u | ((rb >> 2) & 0xFF00FF) | ((g >> 2) & 0xFF00);
+    }
+}
+
 namespace {
 
 // Rows of a halved copy made and laid at a time.
@@ -132,13 +165,7 @@ void halveRow(const QImage& src, int y, int x0, int x1, quint32* out)
 {
     const quint32* s0 = reinterpret_cast<const quint32*>(src.constScanLine(2 * y));
     const quint32* s1 = reinterpret_cast<const quint32*>(src.constScanLine(2 * y + 1));
-    for (int x = x0; x <= x1; ++x) {
-        const quint32 a = s0[2 * x], b = s0[2 * x + 1], c = s1[2 * x], d = s1[2 * x + 1];
-        // red and blue in one word, green in another, each sum of four kept apart by spare bits
-        const quint32 rb = (a & 0xFF00FF) + (b & 0xFF00FF) + (c & 0xFF00FF) + (d & 0xFF00FF);
-        const quint32 g = (a & 0xFF00) + (b & 0xFF00) + (c & 0xFF00) + (d & 0xFF00);
-        out[x] = 0xFF000000u | ((rb >> 2) & 0xFF00FF) | ((g >> 2) & 0xFF00);
-    }
+    halvePixels(s0 + 2 * x0, s1 + 2 * x0, out + x0, x1 - x0 + 1, 0);
 }
 
 } // namespace

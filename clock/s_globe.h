@@ -21,6 +21,10 @@ namespace i_LL {
 class Tortho;
 }
 
+// Rows of a picture halved: each of the n pixels of out is the average of its 2 x 2 block of the
+// two rows (2n pixels each), (sum + round) / 4 in each channel, and opaque.
+void halvePixels(const quint32* row0, const quint32* row1, quint32* out, int n, quint32 round);
+
 class TglobeDial : public QWidget {
 public:
     explicit TglobeDial(QWidget* aowner = nullptr);

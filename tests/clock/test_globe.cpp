@@ -610,3 +610,34 @@ TEST_F(GlobeTest, TheGlobeDrapedInBandsIsTheGlobeDrapedWhole)
         EXPECT_EQ(banded.picture(), whole.picture()) << firstDifference(banded.picture(), whole.picture());
     }
 }
+
+// Halving rows gives each channel of each pixel (sum of its 2 x 2 block + round) / 4, opaque,
+// at every length (the four-pixel steps and the pixels left over) and at the extremes.
+TEST(GlobeHalving, EachPixelIsItsBlocksAverage)
+{
+    std::vector<quint32> row0(80), row1(80), out(41);
+    quint32 seed = 12345;
+    for (size_t i = 0; i < row0.size(); ++i) {
+        seed = seed * 1103515245u + 12345u;
+        row0[i] = seed;
+        seed = seed * 1103515245u + 12345u;
+        row1[i] = seed;
+    }
+    row0[0] = row0[1] = row1[0] = row1[1] = 0xFFFFFFFFu;   // white, with the most to carry
+    row0[2] = row0[3] = row1[2] = row1[3] = 0;
+    for (const quint32 round : {0u, 2u})
+        for (int n : {0, 1, 3, 4, 5, 8, 11, 40}) {
+            std::fill(out.begin(), out.end(), 0x12345678u);
+            halvePixels(row0.data(), row1.data(), out.data(), n, round);
+            for (int x = 0; x < n; ++x) {
+                quint32 expected = 0xFF000000u;
+                for (int shift : {0, 8, 16}) {
+                    const quint32 sum = (row0[2 * x] >> shift & 0xFF) + (row0[2 * x + 1] >> shift & 0xFF) +
+                                        (row1[2 * x] >> shift & 0xFF) + (row1[2 * x + 1] >> shift & 0xFF);
+                    expected |= ((sum + round) >> 2) << shift;
+                }
+                ASSERT_EQ(out[x], expected) << "pixel " << x << " of " << n << ", round " << round;
+            }
+            EXPECT_EQ(out[n], 0x12345678u) << "nothing past the end";
+        }
+}
