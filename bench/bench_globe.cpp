@@ -1,11 +1,13 @@
 // The globe dial of the 1920 x 1080 map page (a 260 x 260 control): the whole redraw, and its
-// three parts (the draped globe, the rim brightening, the dial with the sky). Runs on a copy of
+// three parts (the draped globe, the rim brightening, the dial with the sky); and one renewal of
+// the year clock's globe on the clock page. Runs on a copy of
 // the generated data (build/data) when it is there, else on an empty installation with a
 // made-up texture.
 #include "bench_support.h"
 #include "i_Geom.h"
 #include "s_base.h"
 #include "s_globe.h"
+#include <QPainter>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -79,6 +81,29 @@ void BM_GlobeDialAndSky(benchmark::State& state)
     }
 }
 BENCHMARK(BM_GlobeDialAndSky)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+// The year clock's globe on the 1920 x 1080 clock page (a 960-pixel box on its double-size dial):
+// one renewal as the clock does it every twenty seconds, made whole at twice the box (the globe,
+// the rim, the dial and the sky) and laid halved through the box's circle. Process time: what the
+// renewal leaves to Qt's pool threads counts.
+void BM_YearClockGlobeRenewal(benchmark::State& state)
+{
+    GlobeBench& g = globe();
+    constexpr int kBox = 960;
+    TglobeDial dial;
+    dial.mini = &g.mini;
+    QImage canvas(2 * kBox, 2 * kBox, QImage::Format_RGB32);
+    canvas.fill(Qt::black);
+    for (auto _ : state) {
+        for (int s = 0; s <= 16; ++s) dial.doStep(kBox, kBox, s);
+        QPainter p(&canvas);
+        dial.doStep(&p, kBox / 2, kBox / 2, kBox, kBox, 17);
+        p.end();
+        dial.dropPicture();
+        benchmark::DoNotOptimize(canvas.constBits());
+    }
+}
+BENCHMARK(BM_YearClockGlobeRenewal)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 } // namespace
 

@@ -626,13 +626,8 @@ void TfancyClock::halve(const QRect& box)
         const quint32* s0 = reinterpret_cast<const quint32*>(bm.constScanLine(2 * y - forigin.y())) - forigin.x();
         const quint32* s1 = reinterpret_cast<const quint32*>(bm.constScanLine(2 * y + 1 - forigin.y())) - forigin.x();
         quint32* d = reinterpret_cast<quint32*>(fhalf.scanLine(y));
-        for (int x = x0; x < x1; ++x) {
-            const quint32 a = s0[2 * x], b2 = s0[2 * x + 1], c = s1[2 * x], e = s1[2 * x + 1];
-            // red and blue in one word, green in another, each sum of four kept apart by 8 spare bits
-            const quint32 rb = (a & 0xFF00FF) + (b2 & 0xFF00FF) + (c & 0xFF00FF) + (e & 0xFF00FF) + 0x020002;
-            const quint32 g = (a & 0xFF00) + (b2 & 0xFF00) + (c & 0xFF00) + (e & 0xFF00) + 0x0200;
-            d[x] = 0xFF000000u | ((rb >> 2) & 0xFF00FF) | ((g >> 2) & 0xFF00);
-        }
+        // each channel the rounded average of the four
+        if (x1 > x0) halvePixels(s0 + 2 * x0, s1 + 2 * x0, d + x0, x1 - x0, 2);
     }
 }
 

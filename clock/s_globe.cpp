@@ -25,6 +25,9 @@
 #include <array>
 #include <cmath>
 #include <exception>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -110,8 +113,87 @@ void TglobeDial::doStep(QPainter* canvas, int x, int y, int width, int height, i
     clip.addPolygon(ring);
     canvas->save();
     canvas->setClipPath(clip, Qt::IntersectClip);
-    Tos::BitmapToBox(canvas, bm, QRect(x, y, width, height));
+    if (bm.format() == QImage::Format_RGB32 && bm.size() == QSize(2 * width, 2 * height))
+        layHalved(canvas, x, y, width, height);
+    else
+        Tos::BitmapToBox(canvas, bm, QRect(x, y, width, height));
     canvas->restore();
+}
+
+void halvePixels(const quint32* row0, const quint32* row1, quint32* out, int n, quint32 round)
+{
+    int x = 0;
+#if defined(__SSE2__)
+    // four pixels a step: the two rows added in 16-bit lanes, then each pixel's two columns
+    const __m128i zero = _mm_setzero_si128(), r = _mm_set1_epi16(short(round));
+    const __m128i opaque = _mm_set1_epi32(int(0xFF000000u));
+    auto pair = [&](const quint32* a, const quint32* b) {
+        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
+        const __m128i q = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
+        const __m128i lo = _mm_add_epi16(_mm_unpacklo_epi8(p, zero), _mm_unpacklo_epi8(q, zero));
+        const __m128i hi = _mm_add_epi16(_mm_unpackhi_epi8(p, zero), _mm_unpackhi_epi8(q, zero));
+        const __m128i sum = _mm_add_epi16(_mm_unpacklo_epi64(lo, hi), _mm_unpackhi_epi64(lo, hi));
+        return _mm_srli_epi16(_mm_add_epi16(sum, r), 2);
+    };
+    for (; x + 4 <= n; x += 4) {
+        const __m128i first = pair(row0 + 2 * x, row1 + 2 * x);
+        const __m128i second = pair(row0 + 2 * x + 4, row1 + 2 * x + 4);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_or_si128(_mm_packus_epi16(first, second), opaque));
+    }
+#endif
+    for (; x < n; ++x) {
+        const quint32 a = row0[2 * x], b = row0[2 * x + 1], c = row1[2 * x], d = row1[2 * x + 1];
+        // red and blue in one word, green in another, each sum of four kept apart by spare bits
+        const quint32 rb = (a & 0xFF00FF) + (b & 0xFF00FF) + (c & 0xFF00FF) + (d & 0xFF00FF) + (round << 16 | round);
+        const quint32 g = (a & 0xFF00) + (b & 0xFF00) + (c & 0xFF00) + (d & 0xFF00) + (round << 8);
+        out[x] = 0xFF000000u | ((rb >> 2) & 0xFF00FF) | ((g >> 2) & 0xFF00);
+    }
+}
+
+namespace {
+
+// Rows of a halved copy made and laid at a time.
+constexpr int kBandRows = 32;
+
+// Row y of the picture halved, columns x0..x1, as Qt's smooth scale to half the size gives it:
+// at exactly half, each pixel's window is its 2 x 2 block with weights of 8192/16384 each way,
+// and Qt's sum for each channel, ((((a + b) * 8192) >> 4) * 8192 + (((c + d) * 8192) >> 4) * 8192)
+// >> 24, is (a + b + c + d) >> 2 (qtbase 6.4, src/gui/painting/qimagescale.cpp,
+// qt_qimageScaleAARGB_down_xy; the tables as i_smoothscale.cpp builds them). The alpha comes out
+// opaque.
+void halveRow(const QImage& src, int y, int x0, int x1, quint32* out)
+{
+    const quint32* s0 = reinterpret_cast<const quint32*>(src.constScanLine(2 * y));
+    const quint32* s1 = reinterpret_cast<const quint32*>(src.constScanLine(2 * y + 1));
+    halvePixels(s0 + 2 * x0, s1 + 2 * x0, out + x0, x1 - x0 + 1, 0);
+}
+
+} // namespace
+
+// The picture at half its size into the box, as BitmapToBox lays it there (a smooth scale copied
+// over the canvas's clip), made a band of rows at a time and only within the box's circle and
+// a margin: the clip is the circle's polygon inside it, and nothing beyond is shown.
+void TglobeDial::layHalved(QPainter* canvas, int x, int y, int width, int height)
+{
+    QImage band(width, std::min(height, kBandRows), QImage::Format_RGB32);
+    band.fill(0);
+    const double cx = width / 2.0, cy = height / 2.0, reach = std::min(width, height) / 2.0 + 2;
+    const QPainter::CompositionMode mode = canvas->compositionMode();
+    canvas->setCompositionMode(QPainter::CompositionMode_Source);
+    for (int top = 0; top < height; top += band.height()) {
+        const int rows = std::min(band.height(), height - top);
+        for (int k = 0; k < rows; ++k) {
+            const double dy = top + k + 0.5 - cy;
+            if (std::fabs(dy) > reach)
+                continue;
+            const double half = std::sqrt(reach * reach - dy * dy);
+            const int x0 = std::max(0, int(std::floor(cx - half)) - 1);
+            const int x1 = std::min(width - 1, int(std::ceil(cx + half)) + 1);
+            halveRow(bm, top + k, x0, x1, reinterpret_cast<quint32*>(band.scanLine(k)));
+        }
+        canvas->drawImage(QPoint(x, y + top), band, QRect(0, 0, width, rows));
+    }
+    canvas->setCompositionMode(mode);
 }
 
 const QImage& TglobeDial::picture()
@@ -172,6 +254,10 @@ void TglobeDial::drapeTexture(i_LL::Tortho& ortho)
     QPainter p(&bm);
     const double mx = bm.width() / 2.0, my = bm.height() / 2.0;
     const int mw = mini->width();
+    // the faces towards the viewer: source corners, then target corners
+    std::vector<std::array<int, 12>> faces;
+    faces.reserve(700);
+    int top = bm.height(), bottom = -1;
     auto triangle = [&](const double (&ll)[3][2]) {
         Tpoints target(4);
         int sx[3], sy[3], hidden = 0;
@@ -191,14 +277,34 @@ void TglobeDial::drapeTexture(i_LL::Tortho& ortho)
         // Negative with y down: the corners run clockwise on the screen, the face is towards us.
         if (lineMan->area(target) >= 0)
             return;
-        stretch.tri(*mini, p, sx[0], sy[0], sx[1], sy[1], sx[2], sy[2], target[0].x(), target[0].y(), target[1].x(),
-                    target[1].y(), target[2].x(), target[2].y());
+        faces.push_back({sx[0], sy[0], sx[1], sy[1], sx[2], sy[2], target[0].x(), target[0].y(), target[1].x(),
+                         target[1].y(), target[2].x(), target[2].y()});
+        top = std::min({top, target[0].y(), target[1].y(), target[2].y()});
+        bottom = std::max({bottom, target[0].y(), target[1].y(), target[2].y()});
     };
     for (int lat = -90; lat <= 80; lat += 10)
         for (int lon = -180; lon <= 170; lon += 10) {
             triangle({{double(lat), double(lon)}, {lat + 10.0, double(lon)}, {lat + 10.0, lon + 10.0}});
             triangle({{double(lat), double(lon)}, {lat + 10.0, lon + 10.0}, {double(lat), lon + 10.0}});
         }
+    // The faces are laid in bands of rows, each face in every band it reaches, the painter clipped
+    // to the band: an aliased fill clipped to rows gives those rows as the whole fill does, and a
+    // fill of fewer than 96 rows is done here rather than handed out to Qt's pool threads.
+    if (fdrapeRows <= 0) {
+        for (const auto& f : faces)
+            stretch.tri(*mini, p, f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], f[9], f[10], f[11]);
+        return;
+    }
+    // (a face's top vertices move out by one row)
+    for (int y = std::max(0, top - 1); y <= std::min(bm.height() - 1, bottom); y += fdrapeRows) {
+        const QRect band(0, y, bm.width(), fdrapeRows);
+        p.setClipRect(band);
+        stretch.box = &band;
+        for (const auto& f : faces)
+            stretch.tri(*mini, p, f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], f[9], f[10], f[11]);
+    }
+    stretch.box = nullptr;
+    p.setClipping(false);
 }
 
 // ---- steps 1..15: the rim brightening ----
@@ -247,8 +353,10 @@ void tintOutside(QImage& bm, int c)
 
 // The steps noted, in one pass: a pixel outside n of the circles takes the step's tint n times.
 // The tint of each byte value is the blender's own, read off a row of all 256 values; on a
-// 32-bit picture every pixel comes out opaque, as from the blender.
-void TglobeDial::layRim()
+// 32-bit picture every pixel comes out opaque, as from the blender. With a reach, only the
+// pixels whose centres lie within it of the centre (and a margin) are laid: the dial step covers
+// everything beyond the globe at once.
+void TglobeDial::layRim(int reach)
 {
     if (frim.empty())
         return;
@@ -280,30 +388,52 @@ void TglobeDial::layRim()
                 tint[n][ch][v] = uchar(tinted[tint[n - 1][ch][v]] >> (8 * ch));
 
     const int w = bm.width(), h = bm.height(), mx = w / 2, my = h / 2;
-    std::vector<int> inside(size_t(w) + 1);
+    // Beyond the reach (two pixels more than asked, for the dial's rounding) nothing is laid.
+    const int margin = reach < 0 ? 0 : reach + 2;
+    std::vector<std::pair<int, int>> edges;   // (column, change of the count)
+    edges.reserve(2 * radii.size());
     for (int y = 0; y < h; ++y) {
-        std::fill(inside.begin(), inside.end(), 0);
+        int from = 0, to = w - 1;
+        if (reach >= 0) {
+            rowInside(y, margin, mx, my, w, from, to);
+            if (from > to)
+                continue;
+            from = std::max(0, from - 2);
+            to = std::min(w - 1, to + 2);
+        }
+        if (from > to)
+            continue;
+        quint32* row = reinterpret_cast<quint32*>(bm.scanLine(y));
+        // Where the count of circles about a pixel changes along the row: at each circle's
+        // first pixel and after its last. Between two such places every pixel takes one tint.
+        edges.clear();
         for (int c : radii) {
             int x1, x2;
             rowInside(y, c, mx, my, w, x1, x2);
             if (x1 <= x2) {
-                ++inside[size_t(x1)];
-                --inside[size_t(x2) + 1];
+                edges.push_back({x1, 1});
+                edges.push_back({x2 + 1, -1});
             }
         }
-        quint32* row = reinterpret_cast<quint32*>(bm.scanLine(y));
+        std::sort(edges.begin(), edges.end());
         int in = 0;
-        for (int x = 0; x < w; ++x) {
-            in += inside[size_t(x)];
+        size_t e = 0;
+        for (int x = from; x <= to;) {
+            while (e < edges.size() && edges[e].first <= x)
+                in += edges[e++].second;
+            const int end = e < edges.size() ? std::min(to + 1, edges[e].first) : to + 1;
             const int n = steps - in;
-            const quint32 v = row[x];
             if (n == 0) {
-                row[x] = v | 0xFF000000u;
+                for (; x < end; ++x)
+                    row[x] |= 0xFF000000u;
                 continue;
             }
             const auto& t = tint[size_t(n)];
-            row[x] = 0xFF000000u | quint32(t[0][v & 0xFF]) | quint32(t[1][(v >> 8) & 0xFF]) << 8 |
-                     quint32(t[2][(v >> 16) & 0xFF]) << 16;
+            for (; x < end; ++x) {
+                const quint32 v = row[x];
+                row[x] = 0xFF000000u | quint32(t[0][v & 0xFF]) | quint32(t[1][(v >> 8) & 0xFF]) << 8 |
+                         quint32(t[2][(v >> 16) & 0xFF]) << 16;
+            }
         }
     }
 }
@@ -312,26 +442,36 @@ void TglobeDial::layRim()
 
 void TglobeDial::drawDial(int width)
 {
-    layRim();
     r = 0.9 * width * fit;
     fcx = bm.width() / 2;
     fcy = bm.height() / 2;
+    // Only outside the globe: the globe keeps what steps 0..15 made of it, and the rim is laid
+    // only there.
+    const int g = roundEven(0.7 * r);
+    layRim(g);
     fq = 0;
     ftexts.clear();
     QPainter p(&bm);
     p.setFont(makeFont(os->fontname(), roundEven(864.0 / fontDpi())));
 
-    // Only outside the globe: the globe keeps what steps 0..15 made of it.
-    const int g = roundEven(0.7 * r);
-    QPainterPath outside;
-    outside.setFillRule(Qt::OddEvenFill);
-    outside.addRect(bm.rect());
-    outside.addEllipse(QPointF(fcx, fcy), g, g);
-    p.setClipPath(outside);
-    p.fillRect(bm.rect(), colourOf(sunBase->backcolour));
-    drawRings(p);
-    drawTicks(p);
-    p.setClipping(false);
+    // The fixed part of the dial, everything outside the globe but the sky, is laid from its
+    // runs when they were taken for the same picture; else drawn, and its runs taken.
+    const TdialKey key = dialKey(g);
+    if (fdial.key == key && !fdial.runs.empty()) {
+        layDial(p);
+    } else {
+        fdial = TdialRuns();
+        QPainterPath outside;
+        outside.setFillRule(Qt::OddEvenFill);
+        outside.addRect(bm.rect());
+        outside.addEllipse(QPointF(fcx, fcy), g, g);
+        p.setClipPath(outside);
+        p.fillRect(bm.rect(), colourOf(sunBase->backcolour));
+        drawRings(p);
+        drawTicks(p);
+        p.setClipping(false);
+        takeDialRuns(outside, key);
+    }
 
     bool moonFound = false, sunFound = false;
     TDateTime moonRise = 0, moonSet = 0, sunRise = 0, sunSet = 0;
@@ -369,6 +509,86 @@ void TglobeDial::drawRings(QPainter& p)
 
     p.setPen(colourOf(redringcolour));
     disc(0.85 * r, backColour == -1 ? Tos::FadeColour(sunBase->backcolour, clBlack, 40) : backColour);
+}
+
+TglobeDial::TdialKey TglobeDial::dialKey(int g) const
+{
+    return {bm.size(), r, g, sunBase->backcolour, sunBase->basecolour, dialcolour, backColour, redringcolour, lineColour};
+}
+
+// The colour of the inner disc and of the last tick: the painter's brush and pen after drawRings
+// and drawTicks.
+void TglobeDial::dialColours(QColor& disc, QColor& tick) const
+{
+    disc = colourOf(backColour == -1 ? Tos::FadeColour(sunBase->backcolour, clBlack, 40) : backColour);
+    tick = colourOf(Tos::FadeColour(lineColour, fback, 40));
+}
+
+// The fixed part's pixels as runs, row by row: the pixels the clip let the fixed part reach (found
+// by filling the clip alone on a mask), each run one colour, the globe's pixels runs to pass over.
+// More colours than a run can name leave the runs untaken (the part is then always drawn).
+void TglobeDial::takeDialRuns(const QPainterPath& outside, const TdialKey& key)
+{
+    QImage mask(bm.size(), QImage::Format_Alpha8);
+    mask.fill(0);
+    {
+        QPainter m(&mask);
+        m.setClipPath(outside);
+        m.fillRect(mask.rect(), QColor(0, 0, 0, 255));
+    }
+    TdialRuns d;
+    d.key = key;
+    d.rowStart.reserve(size_t(bm.height()) + 1);
+    const int w = bm.width();
+    for (int y = 0; y < bm.height(); ++y) {
+        d.rowStart.push_back(int(d.runs.size()));
+        const uchar* in = mask.constScanLine(y);
+        const QRgb* row = reinterpret_cast<const QRgb*>(bm.constScanLine(y));
+        for (int x = 0; x < w;) {
+            int n = 1;
+            quint8 colour = TdialRuns::kPass;
+            if (in[x]) {
+                auto at = std::find(d.palette.begin(), d.palette.end(), row[x]);
+                if (at == d.palette.end()) {
+                    if (d.palette.size() >= TdialRuns::kPass)
+                        return;
+                    d.palette.push_back(row[x]);
+                    at = d.palette.end() - 1;
+                }
+                colour = quint8(at - d.palette.begin());
+                while (x + n < w && n < 0xFFFF && in[x + n] && row[x + n] == row[x])
+                    ++n;
+            } else {
+                while (x + n < w && n < 0xFFFF && !in[x + n])
+                    ++n;
+            }
+            d.runs.push_back({quint16(n), colour});
+            x += n;
+        }
+    }
+    d.rowStart.push_back(int(d.runs.size()));
+    d.runs.shrink_to_fit();
+    fdial = std::move(d);
+}
+
+// The fixed part laid from its runs, and the painter left as drawing it leaves it.
+void TglobeDial::layDial(QPainter& p)
+{
+    fback = backColour == -1 ? clBlack : backColour;
+    for (int y = 0; y < bm.height(); ++y) {
+        QRgb* row = reinterpret_cast<QRgb*>(bm.scanLine(y));
+        int x = 0;
+        for (int k = fdial.rowStart[size_t(y)]; k < fdial.rowStart[size_t(y) + 1]; ++k) {
+            const TdialRuns::Run run = fdial.runs[size_t(k)];
+            if (run.colour != TdialRuns::kPass)
+                std::fill(row + x, row + x + run.length, fdial.palette[run.colour]);
+            x += run.length;
+        }
+    }
+    QColor disc, tick;
+    dialColours(disc, tick);
+    p.setBrush(disc);
+    p.setPen(tick);
 }
 
 void TglobeDial::drawTicks(QPainter& p)

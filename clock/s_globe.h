@@ -7,6 +7,7 @@
 // ticks; the year clock drives the same steps onto its own bitmap, without a parent. Bearings
 // are degrees clockwise from north: on the dial, north is up and east to the right.
 #include "types.h"
+#include <QColor>
 #include <QImage>
 #include <QPoint>
 #include <QString>
@@ -15,9 +16,14 @@
 #include <vector>
 
 class QPainter;
+class QPainterPath;
 namespace i_LL {
 class Tortho;
 }
+
+// Rows of a picture halved: each of the n pixels of out is the average of its 2 x 2 block of the
+// two rows (2n pixels each), (sum + round) / 4 in each channel, and opaque.
+void halvePixels(const quint32* row0, const quint32* row1, quint32* out, int n, quint32 round);
 
 class TglobeDial : public QWidget {
 public:
@@ -81,13 +87,40 @@ private:
     void drawGlobe(int width, int height);
     void drapeTexture(i_LL::Tortho& ortho);
     // Steps 1..15: each is noted, and the steps noted are laid in one pass over the picture
-    // before it is next drawn on or read (layRim).
+    // before it is next drawn on or read (layRim). With a reach (picture pixels from the centre)
+    // only the pixels within it are laid, for a step that covers the rest.
     void brightenRim(int step);
-    void layRim();
+    void layRim(int reach = -1);
+    // Step 17's copy of a picture of twice the box's size.
+    void layHalved(QPainter* canvas, int x, int y, int width, int height);
     // Step 16 and its parts.
     void drawDial(int width);
     void drawRings(QPainter& p);
     void drawTicks(QPainter& p);
+    // What the fixed part of the dial (outside the globe: the back, the rings and the ticks)
+    // depends on, and its pixels kept as runs of one colour.
+    struct TdialKey {
+        QSize size;
+        double r = 0;
+        int g = 0;
+        TColor back = 0, base = 0, dial = 0, backColour = 0, redRing = 0, line = 0;
+        bool operator==(const TdialKey&) const = default;
+    };
+    struct TdialRuns {
+        static constexpr quint8 kPass = 255;   // a run of the globe's pixels, left as they are
+        struct Run {
+            quint16 length;
+            quint8 colour;                     // into the palette, or kPass
+        };
+        TdialKey key;
+        std::vector<QRgb> palette;
+        std::vector<Run> runs;
+        std::vector<int> rowStart;             // each row's first run; one more at the end
+    };
+    TdialKey dialKey(int g) const;
+    void dialColours(QColor& disc, QColor& tick) const;
+    void takeDialRuns(const QPainterPath& outside, const TdialKey& key);
+    void layDial(QPainter& p);
     void moonLabels(QPainter& p, bool& found, TDateTime& rise, TDateTime& set);
     void sunLabels(QPainter& p, bool& found, TDateTime& rise, TDateTime& set);
     void bodyPath(QPainter& p, bool moon, bool found, TDateTime rise, TDateTime set);
@@ -116,4 +149,7 @@ private:
     TColor ffont = 0;                      // colour of the labels' texts
     double fsunBearing = 0;                // the sun's bearing now
     std::vector<TglobeText> ftexts;
+    TdialRuns fdial;                       // the fixed part of the last dial drawn
+    int fdrapeRows = 90;                   // rows of the picture draped at a time (0: all)
+    friend struct TglobeDialAccess;
 };

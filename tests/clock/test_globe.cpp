@@ -1,15 +1,24 @@
 // The globe dial: the texture facing the sun, the rim brightening and the dial's geometry, the
-// labels of the sun, the moon and the Qiblah, and the final round copy.
+// labels of the sun, the moon and the Qiblah, and the final round copy; the rim laid only where
+// the dial keeps the globe, and the final copy made in bands, against the whole work.
 #include "i_Geom.h"
 #include "i_blend.h"
+#include "i_trig.h"
+#include "picture_difference.h"
 #include "s_globe.h"
 #include "test_base_support.h"
 #include <QPainter>
+#include <QPainterPath>
+#include <QPolygonF>
 #include <QRegularExpression>
 #include <cmath>
 #include <vector>
 
 using namespace clocktest;
+
+struct TglobeDialAccess {
+    static void drapeRows(TglobeDial& g, int rows) { g.fdrapeRows = rows; }
+};
 
 namespace {
 
@@ -451,4 +460,184 @@ TEST_F(GlobeTest, QiblahTickLeavesTheSunriseLabelAlone)
         lime += c.green() > 200 && c.red() < 80 && c.blue() < 80;
     }
     EXPECT_EQ(lime, 0);
+}
+
+// The dial step lays the rim only over the globe it keeps, and covers the rest: the picture is
+// the one the rim laid over the whole picture first gives. For the year clock's globe (at its
+// live size too), the control, odd sizes, by day, at twilight and by night.
+TEST_F(GlobeTest, TheDialStepLaysTheRimOnlyWhereTheGlobeStays)
+{
+    struct Case {
+        int size;
+        double fit;
+        int hour;
+        const char* why;
+    } cases[] = {
+        {960, 1.0, 13, "the year clock at 1920 x 1080, by day"},
+        {487, 1.0, 16, "an odd year clock at twilight"},
+        {260, TglobeDial::controlFit, 22, "the control by night"},
+        {61, 1.0, 9, "small"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        at(0, 51.5, 2026, 12, 14, c.hour, 10);
+        const QImage tex = texture();
+        TglobeDial whole, kept;
+        for (TglobeDial* g : {&whole, &kept}) {
+            g->mini = &tex;
+            g->fit = c.fit;
+            for (int s = 0; s <= 15; ++s)
+                g->doStep(c.size, c.size, s);
+        }
+        whole.picture();   // the rim laid over the whole picture
+        whole.doStep(c.size, c.size, 16);
+        kept.doStep(c.size, c.size, 16);
+        const QImage& a = kept.picture();
+        const QImage& b = whole.picture();
+        ASSERT_EQ(a.size(), b.size());
+        EXPECT_EQ(a, b) << firstDifference(a, b);
+    }
+}
+
+// The final copy of a picture twice the box's size, made a band at a time within the circle, is
+// the smooth scale copied through the circle as the box fitter lays it: on a canvas moved and
+// with its own clip, at even and odd sizes.
+TEST_F(GlobeTest, TheFinalCopyIsTheSmoothScaleLaidThroughTheCircle)
+{
+    at(0, 51.5, 2026, 12, 14, 13, 10);
+    const QImage tex = texture();
+    for (int size : {960, 487, 100, 33}) {
+        SCOPED_TRACE(size);
+        TglobeDial g;
+        g.mini = &tex;
+        build(g, size);
+        const QImage& pic = g.picture();
+        ASSERT_EQ(pic.size(), QSize(2 * size, 2 * size));
+        const QRect box(17, 9, size, size);
+        QImage laid(size + 40, size + 30, QImage::Format_RGB32), expected = laid.copy();
+        laid.fill(Qt::magenta);
+        expected.fill(Qt::magenta);
+        {
+            QPainter p(&laid);
+            p.translate(-3, 2);
+            p.setClipRect(QRect(0, 0, size + 30, size * 3 / 4));
+            g.doStep(&p, box.x(), box.y(), size, size, 17);
+        }
+        {
+            // the circle as the final copy clips it, then the box fitter's smooth scale
+            QPainter p(&expected);
+            p.translate(-3, 2);
+            p.setClipRect(QRect(0, 0, size + 30, size * 3 / 4));
+            QPolygonF ring;
+            for (int i = 0; i <= 90; ++i) {
+                double s, c;
+                trig->sinCos(4 * i * (M_PI / 180), s, c);
+                ring << QPointF(box.x() + size / 2.0 + size / 2.0 * s, box.y() + size / 2.0 - size / 2.0 * c);
+            }
+            QPainterPath clip;
+            clip.addPolygon(ring);
+            p.setClipPath(clip, Qt::IntersectClip);
+            Tos::BitmapToBox(&p, pic, box);
+        }
+        EXPECT_EQ(laid, expected) << firstDifference(laid, expected);
+    }
+}
+
+// The fixed part of the dial, laid from the runs the last dial step took, gives the picture the
+// dial drawn afresh gives: for the year clock at its live size and the control, over later moments
+// (the sky moves over it), and after a change of colour or size, which takes the runs again.
+TEST_F(GlobeTest, TheKeptFixedDialShowsWhatAFreshDialShows)
+{
+    struct Case {
+        int size;
+        double fit;
+        const char* why;
+    } cases[] = {
+        {960, 1.0, "the year clock at 1920 x 1080"},
+        {260, TglobeDial::controlFit, "the control"},
+        {71, 1.0, "small and odd"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        at(0, 51.5, 2026, 12, 14, 9, 10);
+        const QImage tex = texture();
+        TglobeDial kept;
+        kept.mini = &tex;
+        kept.fit = c.fit;
+        auto compare = [&](const char* when, int size) {
+            SCOPED_TRACE(when);
+            build(kept, size);
+            TglobeDial fresh;
+            fresh.mini = &tex;
+            fresh.fit = c.fit;
+            fresh.redringcolour = kept.redringcolour;
+            build(fresh, size);
+            EXPECT_EQ(kept.picture(), fresh.picture()) << firstDifference(kept.picture(), fresh.picture());
+        };
+        compare("first", c.size);
+        for (int minute : {11, 40})
+            at(0, 51.5, 2026, 12, 14, 9, minute), compare("later", c.size);
+        at(0, 51.5, 2026, 12, 14, 23, 0);
+        compare("by night", c.size);
+        kept.redringcolour = 0x00A000;
+        compare("another ring colour", c.size);
+        sunBase->backcolour = RGB(30, 0, 60);
+        compare("another page colour", c.size);
+        compare("another size", c.size + 1);
+    }
+}
+
+// The texture draped a band of rows at a time gives the globe draped whole: for the year clock
+// at its live size, the control and a small globe, by day and by night, at home in the north and
+// the south.
+TEST_F(GlobeTest, TheGlobeDrapedInBandsIsTheGlobeDrapedWhole)
+{
+    struct Case {
+        int size;
+        double lat;
+        int hour;
+    } cases[] = {{960, 51.5, 13}, {960, -33.9, 2}, {260, 51.5, 8}, {487, 64, 17}, {50, 10, 12}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.size << " at " << c.lat << ", " << c.hour << " h");
+        at(151, c.lat, 2026, 6, 21, c.hour, 0);
+        const QImage tex = texture();
+        TglobeDial banded, whole;
+        TglobeDialAccess::drapeRows(whole, 0);
+        for (TglobeDial* g : {&banded, &whole}) {
+            g->mini = &tex;
+            g->doStep(c.size, c.size, 0);
+        }
+        EXPECT_EQ(banded.picture(), whole.picture()) << firstDifference(banded.picture(), whole.picture());
+    }
+}
+
+// Halving rows gives each channel of each pixel (sum of its 2 x 2 block + round) / 4, opaque,
+// at every length (the four-pixel steps and the pixels left over) and at the extremes.
+TEST(GlobeHalving, EachPixelIsItsBlocksAverage)
+{
+    std::vector<quint32> row0(80), row1(80), out(41);
+    quint32 seed = 12345;
+    for (size_t i = 0; i < row0.size(); ++i) {
+        seed = seed * 1103515245u + 12345u;
+        row0[i] = seed;
+        seed = seed * 1103515245u + 12345u;
+        row1[i] = seed;
+    }
+    row0[0] = row0[1] = row1[0] = row1[1] = 0xFFFFFFFFu;   // white, with the most to carry
+    row0[2] = row0[3] = row1[2] = row1[3] = 0;
+    for (const quint32 round : {0u, 2u})
+        for (int n : {0, 1, 3, 4, 5, 8, 11, 40}) {
+            std::fill(out.begin(), out.end(), 0x12345678u);
+            halvePixels(row0.data(), row1.data(), out.data(), n, round);
+            for (int x = 0; x < n; ++x) {
+                quint32 expected = 0xFF000000u;
+                for (int shift : {0, 8, 16}) {
+                    const quint32 sum = (row0[2 * x] >> shift & 0xFF) + (row0[2 * x + 1] >> shift & 0xFF) +
+                                        (row1[2 * x] >> shift & 0xFF) + (row1[2 * x + 1] >> shift & 0xFF);
+                    expected |= ((sum + round) >> 2) << shift;
+                }
+                ASSERT_EQ(out[x], expected) << "pixel " << x << " of " << n << ", round " << round;
+            }
+            EXPECT_EQ(out[n], 0x12345678u) << "nothing past the end";
+        }
 }
