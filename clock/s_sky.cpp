@@ -163,9 +163,11 @@ void Tsky::Draw(QImage& canvas, int awidth, int aheight)
     height = std::max(0, aheight);
     viewbox = QRect(0, 0, width, height);
     // 32-bit pixels unless the caller's canvas of the right size has others; the scratch
-    // pictures take the canvas's format so the blends meet like with like.
+    // pictures take the canvas's format so the blends meet like with like. The page lets its
+    // picture go once shown, so a new one is made every picture: on large pages, a handful of
+    // page faults instead of two thousand. Every pixel is written below.
     if (canvas.width() != width || canvas.height() != height || canvas.depth() < 24)
-        canvas = newBitmap(width, height, 32);
+        canvas = newLargePageBitmap(width, height);
     if (width == 0 || height == 0) return;
     if (dateMan) {
         // One instant read once, the offset in whole seconds: two clock reads a few microseconds
