@@ -65,12 +65,23 @@ void TskyView::paintEvent(QPaintEvent* event)
         p.drawImage(0, 0, bm);
     }
     // Shown whole, the picture is in the window's own buffer till the next one, five seconds on:
-    // holding it too would keep a second screenful of pixels.
-    if (whole) bm = QImage();
+    // holding it too would keep a second screenful of pixels. It goes once this paint has passed,
+    // unless a new one was drawn meanwhile.
+    if (whole && !fletGo) {
+        fletGo = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (fletGo) bm = QImage();
+                fletGo = false;
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 void TskyView::drawPicture()
 {
+    fletGo = false;
     // A failed picture leaves what the drawing left; the next step tries again.
     try {
         sky->Draw(bm, width(), height());

@@ -1,6 +1,7 @@
 #pragma once
 // The sky page: the sky renderer's picture at the page's full size, redrawn every fifth second
-// and let go once shown whole (a later repaint draws it afresh), with a selector for the direction of view behind the bearing line in the bottom right corner.
+// and let go once shown whole (a later repaint draws it afresh), with a selector for the
+// direction of view behind the bearing line in the bottom right corner.
 // In screen-saver and wall modes a left click closes the program, another button shows the
 // set-up window, and with "quit on move" a mouse move of more than 4 pixels ends it.
 #include "i_Edit_base.h"
@@ -50,5 +51,6 @@ protected:
 
 private:
     void drawPicture();   // the sky into bm, at the page's size
+    bool fletGo = false;  // bm was shown whole and goes at the next turn of the event loop
     void skyBoxClick(QObject* sender);
 };
