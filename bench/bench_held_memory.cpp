@@ -1,19 +1,26 @@
 // What the clock window holds between seconds: the clock page at 1920 x 1080 through whole
-// twenty-second rounds of its year clock (the globe made, laid and let go), with the malloc
-// settings of the clock window, so that memory given back and taken again costs its page faults
-// here as it does there. Reports the image memory the page holds after each second (its mean and
-// largest), the process's resident memory at the end, and the processor time of a second. Runs on
-// a copy of the generated data (build/data).
+// twenty-second rounds of its year clock (the globe made, laid and let go), and the sky page at
+// 1920 x 1080 through whole minutes of its five-second pictures (each shown, then let go), by day
+// and by night, with the malloc settings of the clock window, so that memory given back and taken
+// again costs its page faults here as it does there. Reports the image memory the page holds
+// after each second (its mean and largest), the process's resident memory at the end, and the
+// processor time of a second. Runs on a copy of the generated data (build/data).
 #include "bench_support.h"
 #include "i_date.h"
 #include "s_clock.h"
+#include "s_base.h"
 #include "s_globe.h"
+#include "s_sky.h"
+#include "s_skyview.h"
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <benchmark/benchmark.h>
 #include <algorithm>
 #include <cstdio>
 #include <malloc.h>
+#include <initializer_list>
 #include <set>
+#include <vector>
 
 // The page's and the year clock's own images (friends of the classes).
 struct TclockPageAccess {
@@ -23,28 +30,80 @@ struct TfancyClockAccess {
     static TglobeDial& globe(TfancyClock& c) { return *c.globe; }
 };
 
+// The sky's kept images (friend of the class).
+struct TskyAccess {
+    static std::vector<const QImage*> images(const Tsky& s)
+    {
+        std::vector<const QImage*> out = {&s.starsbm, &s.northBM, &s.dayBm, &s.fgroundLayer, &s.froseMask};
+        if (s.fdome) out.push_back(&s.fdome->layer);
+        for (const Tsky::TmarkKept& m : s.fmarks) {
+            out.push_back(&m.before);
+            out.push_back(&m.after);
+        }
+        return out;
+    }
+};
+
 namespace {
 
 QImage texture;
 
-TclockPage* clockPage()
+// as the clock window sets them before anything is allocated (main_quorvel.cpp)
+void clockWindowMalloc()
 {
-    // as the clock window sets them before anything is allocated (main_quorvel.cpp)
     static const bool set = mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024) && mallopt(M_TRIM_THRESHOLD, 8 * 1024 * 1024);
     (void)set;
+}
+
+TclockPage* clockPage()
+{
+    clockWindowMalloc();
     return bench::clockPage("bench_held_memory", texture);
+}
+
+// The sky page at 1920 x 1080, shown, on the clock state (the clock page's when that ran first).
+TskyView* skyPage()
+{
+    static TskyView* page = nullptr;
+    static bool tried = false;
+    if (tried) return page;
+    tried = true;
+    clockWindowMalloc();
+    const QString home = bench::startServices("bench_held_memory");
+    if (!dateMan) dateMan = new TdateMan();
+    if (!sunBase) {
+        if (!bench::installGeneratedData(home)) return nullptr;
+        sunBase = new TsunBase;
+        sunBase->useFixedTime = true;
+    }
+    sunBase->setGmt(bench::moment());
+    page = new TskyView(nullptr);
+    page->sky->setView(TskyView::viewBearing(-1), 40);
+    page->resize(1920, 1080);
+    page->show();
+    QCoreApplication::processEvents();
+    return page;
+}
+
+// Each buffer once, as counted by its first pixel.
+double bytesOnce(std::initializer_list<const QImage*> some, const std::vector<const QImage*>& more = {})
+{
+    std::set<const uchar*> seen;
+    double bytes = 0;
+    auto count = [&](const QImage* bm) {
+        if (!bm->isNull() && seen.insert(bm->constBits()).second) bytes += double(bm->sizeInBytes());
+    };
+    for (const QImage* bm : some) count(bm);
+    for (const QImage* bm : more) count(bm);
+    return bytes;
 }
 
 // The bytes of the images the page holds, each buffer counted once.
 double heldBytes(TclockPage& page)
 {
     TfancyClock& clock = *page.fancy;
-    std::set<const uchar*> seen;
-    double bytes = 0;
-    for (const QImage* bm : {&clock.picture(), &clock.halfPicture(), &TfancyClockAccess::globe(clock).picture(),
-                             &TclockPageAccess::canvas(page)})
-        if (!bm->isNull() && seen.insert(bm->constBits()).second) bytes += double(bm->sizeInBytes());
-    return bytes;
+    return bytesOnce({&clock.picture(), &clock.halfPicture(), &TfancyClockAccess::globe(clock).picture(),
+                      &TclockPageAccess::canvas(page)});
 }
 
 double residentMB()
@@ -82,6 +141,50 @@ void BM_ClockPageHeldPerSecond(benchmark::State& state)
 }
 // Ten rounds of twenty seconds; Qt's pool threads scale: the whole process's time counts.
 BENCHMARK(BM_ClockPageHeldPerSecond)->Unit(benchmark::kMillisecond)->Iterations(200)->MeasureProcessCPUTime();
+
+// One second of the sky page each iteration, seconds 0..59 of whole minutes as the live page
+// runs them (a picture each fifth second, shown and let go), by day (argument 1: noon at
+// midsummer, the day dome kept) or by night (0: the benchmarks' winter night, the star field).
+void BM_SkyPageHeldPerSecond(benchmark::State& state)
+{
+    TskyView* page = skyPage();
+    if (bench::skipWithout(state, page)) return;
+    SYSTEMTIME t = bench::moment();
+    if (state.range(0) == 1) {
+        t.wMonth = 6;
+        t.wDay = 21;
+        t.wHour = 12;
+    }
+    t.wSecond = 0;
+    sunBase->setGmt(t);
+    page->sky = std::make_unique<Tsky>();   // the page entered afresh: nothing kept from another case
+    page->sky->setView(TskyView::viewBearing(-1), 40);
+    page->redraw();   // the first picture of the view, not counted
+    for (QDeadlineTimer shown(2000); !page->bm.isNull() && !shown.hasExpired();)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    double sum = 0, most = 0;
+    for (auto _ : state) {
+        if (++t.wSecond == 60) {
+            t.wSecond = 0;
+            t.wMinute = (t.wMinute + 1) % 60;
+        }
+        sunBase->setGmt(t);
+        page->dosecondAt(t.wSecond);
+        // the paint (the window asks for it on a timer), then the turn after it that lets go
+        for (QDeadlineTimer shown(2000); !page->bm.isNull() && !shown.hasExpired();)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        state.PauseTiming();
+        const double held = bytesOnce({&page->bm}, TskyAccess::images(*page->sky)) / (1 << 20);
+        sum += held;
+        most = std::max(most, held);
+        state.ResumeTiming();
+    }
+    state.counters["held_MB_mean"] = sum / double(state.iterations());
+    state.counters["held_MB_most"] = most;
+    state.counters["rss_MB"] = residentMB();
+}
+// Two whole minutes, twenty-four pictures.
+BENCHMARK(BM_SkyPageHeldPerSecond)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(120)->MeasureProcessCPUTime();
 
 } // namespace
 

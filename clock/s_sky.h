@@ -323,4 +323,6 @@ private:
     std::vector<TeclipticLine> fboundaries;
 
     bool fstarsTried = false;       // the star field's load was attempted (never retried)
+
+    friend struct TskyAccess;       // the held-memory benchmark counts the kept images
 };
