@@ -14,6 +14,7 @@
 #include "s_skyview.h"
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QTimer>
 #include <benchmark/benchmark.h>
 #include <algorithm>
 #include <cstdio>
@@ -142,6 +143,17 @@ void BM_ClockPageHeldPerSecond(benchmark::State& state)
 // Ten rounds of twenty seconds; Qt's pool threads scale: the whole process's time counts.
 BENCHMARK(BM_ClockPageHeldPerSecond)->Unit(benchmark::kMillisecond)->Iterations(200)->MeasureProcessCPUTime();
 
+// The page's paint (the window asks for it on a timer), then the turn after it that lets the
+// picture go; at most two seconds.
+void shownAndLetGo(TskyView& page)
+{
+    QTimer wake;   // ends the wait below should nothing else come
+    wake.setSingleShot(true);
+    wake.start(2000);
+    for (QDeadlineTimer deadline(2000); !page.bm.isNull() && !deadline.hasExpired();)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
 // One second of the sky page each iteration, seconds 0..59 of whole minutes as the live page
 // runs them (a picture each fifth second, shown and let go), by day (argument 1: noon at
 // midsummer, the day dome kept) or by night (0: the benchmarks' winter night, the star field).
@@ -160,8 +172,7 @@ void BM_SkyPageHeldPerSecond(benchmark::State& state)
     page->sky = std::make_unique<Tsky>();   // the page entered afresh: nothing kept from another case
     page->sky->setView(TskyView::viewBearing(-1), 40);
     page->redraw();   // the first picture of the view, not counted
-    for (QDeadlineTimer shown(2000); !page->bm.isNull() && !shown.hasExpired();)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    shownAndLetGo(*page);
     double sum = 0, most = 0;
     for (auto _ : state) {
         if (++t.wSecond == 60) {
@@ -170,9 +181,7 @@ void BM_SkyPageHeldPerSecond(benchmark::State& state)
         }
         sunBase->setGmt(t);
         page->dosecondAt(t.wSecond);
-        // the paint (the window asks for it on a timer), then the turn after it that lets go
-        for (QDeadlineTimer shown(2000); !page->bm.isNull() && !shown.hasExpired();)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        shownAndLetGo(*page);
         state.PauseTiming();
         const double held = bytesOnce({&page->bm}, TskyAccess::images(*page->sky)) / (1 << 20);
         sum += held;
