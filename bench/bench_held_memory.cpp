@@ -147,9 +147,8 @@ BENCHMARK(BM_ClockPageHeldPerSecond)->Unit(benchmark::kMillisecond)->Iterations(
 // picture go; at most two seconds.
 void shownAndLetGo(TskyView& page)
 {
-    QTimer wake;   // ends the wait below should nothing else come
-    wake.setSingleShot(true);
-    wake.start(2000);
+    QTimer wake;   // wakes the wait below now and then, should nothing else come
+    wake.start(50);
     for (QDeadlineTimer deadline(2000); !page.bm.isNull() && !deadline.hasExpired();)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
