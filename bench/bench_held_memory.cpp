@@ -117,6 +117,29 @@ double residentMB()
     return double(resident) * 4096 / (1 << 20);
 }
 
+// The image memory held after each second (counted outside the timing), reported at the end
+// with the process's resident memory.
+class TheldCount {
+public:
+    template <typename F> void add(benchmark::State& state, F&& bytes)
+    {
+        state.PauseTiming();
+        const double mb = bytes() / (1 << 20);
+        sum += mb;
+        most = std::max(most, mb);
+        state.ResumeTiming();
+    }
+    void report(benchmark::State& state) const
+    {
+        state.counters["held_MB_mean"] = sum / double(state.iterations());
+        state.counters["held_MB_most"] = most;
+        state.counters["rss_MB"] = residentMB();
+    }
+
+private:
+    double sum = 0, most = 0;
+};
+
 // One second of the page each iteration, seconds 1..56 of one hour as the live page runs them
 // (the globe's steps run on those seconds).
 void BM_ClockPageHeldPerSecond(benchmark::State& state)
@@ -124,21 +147,15 @@ void BM_ClockPageHeldPerSecond(benchmark::State& state)
     TclockPage* page = clockPage();
     if (bench::skipWithout(state, page)) return;
     SYSTEMTIME t = bench::moment();
-    double sum = 0, most = 0;
+    TheldCount held;
     for (auto _ : state) {
         t.wSecond = t.wSecond >= 56 ? 1 : t.wSecond + 1;
         sunBase->setGmt(t);
         page->doMoment(nullptr);
         QCoreApplication::processEvents();
-        state.PauseTiming();
-        const double held = heldBytes(*page) / (1 << 20);
-        sum += held;
-        most = std::max(most, held);
-        state.ResumeTiming();
+        held.add(state, [&] { return heldBytes(*page); });
     }
-    state.counters["held_MB_mean"] = sum / double(state.iterations());
-    state.counters["held_MB_most"] = most;
-    state.counters["rss_MB"] = residentMB();
+    held.report(state);
 }
 // Ten rounds of twenty seconds; Qt's pool threads scale: the whole process's time counts.
 BENCHMARK(BM_ClockPageHeldPerSecond)->Unit(benchmark::kMillisecond)->Iterations(200)->MeasureProcessCPUTime();
@@ -172,7 +189,7 @@ void BM_SkyPageHeldPerSecond(benchmark::State& state)
     page->sky->setView(TskyView::viewBearing(-1), 40);
     page->redraw();   // the first picture of the view, not counted
     shownAndLetGo(*page);
-    double sum = 0, most = 0;
+    TheldCount held;
     for (auto _ : state) {
         if (++t.wSecond == 60) {
             t.wSecond = 0;
@@ -181,15 +198,9 @@ void BM_SkyPageHeldPerSecond(benchmark::State& state)
         sunBase->setGmt(t);
         page->dosecondAt(t.wSecond);
         shownAndLetGo(*page);
-        state.PauseTiming();
-        const double held = bytesOnce({&page->bm}, TskyAccess::images(*page->sky)) / (1 << 20);
-        sum += held;
-        most = std::max(most, held);
-        state.ResumeTiming();
+        held.add(state, [&] { return bytesOnce({&page->bm}, TskyAccess::images(*page->sky)); });
     }
-    state.counters["held_MB_mean"] = sum / double(state.iterations());
-    state.counters["held_MB_most"] = most;
-    state.counters["rss_MB"] = residentMB();
+    held.report(state);
 }
 // Two whole minutes, twenty-four pictures.
 BENCHMARK(BM_SkyPageHeldPerSecond)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(120)->MeasureProcessCPUTime();
