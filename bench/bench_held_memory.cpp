@@ -1,19 +1,27 @@
 // What the clock window holds between seconds: the clock page at 1920 x 1080 through whole
-// twenty-second rounds of its year clock (the globe made, laid and let go), with the malloc
-// settings of the clock window, so that memory given back and taken again costs its page faults
-// here as it does there. Reports the image memory the page holds after each second (its mean and
-// largest), the process's resident memory at the end, and the processor time of a second. Runs on
-// a copy of the generated data (build/data).
+// twenty-second rounds of its year clock (the globe made, laid and let go), and the sky page at
+// 1920 x 1080 through whole minutes of its five-second pictures (each shown, then let go), by day
+// and by night, with the malloc settings of the clock window, so that memory given back and taken
+// again costs its page faults here as it does there. Reports the image memory the page holds
+// after each second (its mean and largest), the process's resident memory at the end, and the
+// processor time of a second. Runs on a copy of the generated data (build/data).
 #include "bench_support.h"
 #include "i_date.h"
 #include "s_clock.h"
+#include "s_base.h"
 #include "s_globe.h"
+#include "s_sky.h"
+#include "s_skyview.h"
 #include <QApplication>
+#include <QDeadlineTimer>
+#include <QTimer>
 #include <benchmark/benchmark.h>
 #include <algorithm>
 #include <cstdio>
 #include <malloc.h>
+#include <initializer_list>
 #include <set>
+#include <vector>
 
 // The page's and the year clock's own images (friends of the classes).
 struct TclockPageAccess {
@@ -23,28 +31,80 @@ struct TfancyClockAccess {
     static TglobeDial& globe(TfancyClock& c) { return *c.globe; }
 };
 
+// The sky's kept images (friend of the class).
+struct TskyAccess {
+    static std::vector<const QImage*> images(const Tsky& s)
+    {
+        std::vector<const QImage*> out = {&s.starsbm, &s.northBM, &s.dayBm, &s.fgroundLayer, &s.froseMask};
+        if (s.fdome) out.push_back(&s.fdome->layer);
+        for (const Tsky::TmarkKept& m : s.fmarks) {
+            out.push_back(&m.before);
+            out.push_back(&m.after);
+        }
+        return out;
+    }
+};
+
 namespace {
 
 QImage texture;
 
-TclockPage* clockPage()
+// as the clock window sets them before anything is allocated (main_quorvel.cpp)
+void clockWindowMalloc()
 {
-    // as the clock window sets them before anything is allocated (main_quorvel.cpp)
     static const bool set = mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024) && mallopt(M_TRIM_THRESHOLD, 8 * 1024 * 1024);
     (void)set;
+}
+
+TclockPage* clockPage()
+{
+    clockWindowMalloc();
     return bench::clockPage("bench_held_memory", texture);
+}
+
+// The sky page at 1920 x 1080, shown, on the clock state (the clock page's when that ran first).
+TskyView* skyPage()
+{
+    static TskyView* page = nullptr;
+    static bool tried = false;
+    if (tried) return page;
+    tried = true;
+    clockWindowMalloc();
+    const QString home = bench::startServices("bench_held_memory");
+    if (!dateMan) dateMan = new TdateMan();
+    if (!sunBase) {
+        if (!bench::installGeneratedData(home)) return nullptr;
+        sunBase = new TsunBase;
+        sunBase->useFixedTime = true;
+    }
+    sunBase->setGmt(bench::moment());
+    page = new TskyView(nullptr);
+    page->sky->setView(TskyView::viewBearing(-1), 40);
+    page->resize(1920, 1080);
+    page->show();
+    QCoreApplication::processEvents();
+    return page;
+}
+
+// Each buffer once, as counted by its first pixel.
+double bytesOnce(std::initializer_list<const QImage*> some, const std::vector<const QImage*>& more = {})
+{
+    std::set<const uchar*> seen;
+    double bytes = 0;
+    auto count = [&](const QImage* bm) {
+        if (!bm->isNull() && seen.insert(bm->constBits()).second) bytes += double(bm->sizeInBytes());
+    };
+    for (const QImage* bm : some) count(bm);
+    for (const QImage* bm : more) count(bm);
+    return bytes;
 }
 
 // The bytes of the images the page holds, each buffer counted once.
 double heldBytes(TclockPage& page)
 {
     TfancyClock& clock = *page.fancy;
-    std::set<const uchar*> seen;
-    double bytes = 0;
-    for (const QImage* bm : {&clock.picture(), &clock.halfPicture(), &TfancyClockAccess::globe(clock).picture(),
-                             &TclockPageAccess::canvas(page)})
-        if (!bm->isNull() && seen.insert(bm->constBits()).second) bytes += double(bm->sizeInBytes());
-    return bytes;
+    return bytesOnce({&clock.picture(), &clock.halfPicture(), &TfancyClockAccess::globe(clock).picture(),
+                      &TclockPageAccess::canvas(page)});
 }
 
 double residentMB()
@@ -57,6 +117,29 @@ double residentMB()
     return double(resident) * 4096 / (1 << 20);
 }
 
+// The image memory held after each second (counted outside the timing), reported at the end
+// with the process's resident memory.
+class TheldCount {
+public:
+    template <typename F> void add(benchmark::State& state, F&& bytes)
+    {
+        state.PauseTiming();
+        const double mb = bytes() / (1 << 20);
+        sum += mb;
+        most = std::max(most, mb);
+        state.ResumeTiming();
+    }
+    void report(benchmark::State& state) const
+    {
+        state.counters["held_MB_mean"] = sum / double(state.iterations());
+        state.counters["held_MB_most"] = most;
+        state.counters["rss_MB"] = residentMB();
+    }
+
+private:
+    double sum = 0, most = 0;
+};
+
 // One second of the page each iteration, seconds 1..56 of one hour as the live page runs them
 // (the globe's steps run on those seconds).
 void BM_ClockPageHeldPerSecond(benchmark::State& state)
@@ -64,24 +147,63 @@ void BM_ClockPageHeldPerSecond(benchmark::State& state)
     TclockPage* page = clockPage();
     if (bench::skipWithout(state, page)) return;
     SYSTEMTIME t = bench::moment();
-    double sum = 0, most = 0;
+    TheldCount held;
     for (auto _ : state) {
         t.wSecond = t.wSecond >= 56 ? 1 : t.wSecond + 1;
         sunBase->setGmt(t);
         page->doMoment(nullptr);
         QCoreApplication::processEvents();
-        state.PauseTiming();
-        const double held = heldBytes(*page) / (1 << 20);
-        sum += held;
-        most = std::max(most, held);
-        state.ResumeTiming();
+        held.add(state, [&] { return heldBytes(*page); });
     }
-    state.counters["held_MB_mean"] = sum / double(state.iterations());
-    state.counters["held_MB_most"] = most;
-    state.counters["rss_MB"] = residentMB();
+    held.report(state);
 }
 // Ten rounds of twenty seconds; Qt's pool threads scale: the whole process's time counts.
 BENCHMARK(BM_ClockPageHeldPerSecond)->Unit(benchmark::kMillisecond)->Iterations(200)->MeasureProcessCPUTime();
+
+// The page's paint (the window asks for it on a timer), then the turn after it that lets the
+// picture go; at most two seconds.
+void shownAndLetGo(TskyView& page)
+{
+    QTimer wake;   // wakes the wait below now and then, should nothing else come
+    wake.start(50);
+    for (QDeadlineTimer deadline(2000); !page.bm.isNull() && !deadline.hasExpired();)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+// One second of the sky page each iteration, seconds 0..59 of whole minutes as the live page
+// runs them (a picture each fifth second, shown and let go), by day (argument 1: noon at
+// midsummer, the day dome kept) or by night (0: the benchmarks' winter night, the star field).
+void BM_SkyPageHeldPerSecond(benchmark::State& state)
+{
+    TskyView* page = skyPage();
+    if (bench::skipWithout(state, page)) return;
+    SYSTEMTIME t = bench::moment();
+    if (state.range(0) == 1) {
+        t.wMonth = 6;
+        t.wDay = 21;
+        t.wHour = 12;
+    }
+    t.wSecond = 0;
+    sunBase->setGmt(t);
+    page->sky = std::make_unique<Tsky>();   // the page entered afresh: nothing kept from another case
+    page->sky->setView(TskyView::viewBearing(-1), 40);
+    page->redraw();   // the first picture of the view, not counted
+    shownAndLetGo(*page);
+    TheldCount held;
+    for (auto _ : state) {
+        if (++t.wSecond == 60) {
+            t.wSecond = 0;
+            t.wMinute = (t.wMinute + 1) % 60;
+        }
+        sunBase->setGmt(t);
+        page->dosecondAt(t.wSecond);
+        shownAndLetGo(*page);
+        held.add(state, [&] { return bytesOnce({&page->bm}, TskyAccess::images(*page->sky)); });
+    }
+    held.report(state);
+}
+// Two whole minutes, twenty-four pictures.
+BENCHMARK(BM_SkyPageHeldPerSecond)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(120)->MeasureProcessCPUTime();
 
 } // namespace
 

@@ -62,7 +62,9 @@ void fiveSecondsOn(SYSTEMTIME& t)
     }
 }
 
-void drawAt(benchmark::State& state, SYSTEMTIME t, const char* png, bool newView = false)
+enum class Tnext { fiveSeconds, newView, newCanvas };
+
+void drawAt(benchmark::State& state, SYSTEMTIME t, const char* png, Tnext next = Tnext::fiveSeconds)
 {
     TsunBase* s = clockState();
     s->setGmt(t);
@@ -74,13 +76,14 @@ void drawAt(benchmark::State& state, SYSTEMTIME t, const char* png, bool newView
     if (png)
         if (const char* dir = std::getenv("TOLVERN_SKY_PNG")) bm.save(QString::fromLocal8Bit(dir) + "/" + png);
     for (auto _ : state) {
-        if (newView) {
+        if (next == Tnext::newView) {
             bearing += 45;
             sky.setView(bearing, 40);
         } else {
             fiveSecondsOn(t);
             s->setGmt(t);
         }
+        if (next == Tnext::newCanvas) bm = QImage();   // the page lets its picture go once shown
         sky.Draw(bm, W, H);
         benchmark::DoNotOptimize(bm.constBits());
     }
@@ -96,8 +99,15 @@ void BM_SkyTwilight(benchmark::State& state) { drawAt(state, dusk(), "sky-twilig
 BENCHMARK(BM_SkyTwilight)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 // The page entered, or another orientation chosen: every picture of a view not drawn before.
-void BM_SkyDayNewView(benchmark::State& state) { drawAt(state, noon(), nullptr, true); }
+void BM_SkyDayNewView(benchmark::State& state) { drawAt(state, noon(), nullptr, Tnext::newView); }
 BENCHMARK(BM_SkyDayNewView)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+// As the page draws: the picture of the last step let go, a new one made (its page faults count).
+void BM_SkyDayNewCanvas(benchmark::State& state) { drawAt(state, noon(), nullptr, Tnext::newCanvas); }
+BENCHMARK(BM_SkyDayNewCanvas)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+void BM_SkyNightNewCanvas(benchmark::State& state) { drawAt(state, bench::moment(), nullptr, Tnext::newCanvas); }
+BENCHMARK(BM_SkyNightNewCanvas)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 } // namespace
 

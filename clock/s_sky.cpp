@@ -163,9 +163,11 @@ void Tsky::Draw(QImage& canvas, int awidth, int aheight)
     height = std::max(0, aheight);
     viewbox = QRect(0, 0, width, height);
     // 32-bit pixels unless the caller's canvas of the right size has others; the scratch
-    // pictures take the canvas's format so the blends meet like with like.
+    // pictures take the canvas's format so the blends meet like with like. The page lets its
+    // picture go once shown, so a new one is made every picture: on large pages, a handful of
+    // page faults instead of two thousand. Every pixel is written below.
     if (canvas.width() != width || canvas.height() != height || canvas.depth() < 24)
-        canvas = newBitmap(width, height, 32);
+        canvas = newLargePageBitmap(width, height);
     if (width == 0 || height == 0) return;
     if (dateMan) {
         // One instant read once, the offset in whole seconds: two clock reads a few microseconds
@@ -306,7 +308,8 @@ bool Tsky::layDome(QImage& canvas)
         shadeTriangle(layer, clip, Tgradient::vertex(t.x[0], t.y[0], t.c[0]), Tgradient::vertex(t.x[1], t.y[1], t.c[1]),
                       Tgradient::vertex(t.x[2], t.y[2], t.c[2]));
     };
-    const bool fits = fdome && fdome->layer.size() == canvas.size() && fdome->layer.format() == canvas.format();
+    const QSize layerSize(width, domeRows());
+    const bool fits = fdome && fdome->layer.size() == layerSize && fdome->layer.format() == canvas.format();
     bool same = fits && fdome->triangles.size() == now.size();
     QRegion changed;
     size_t changes = 0;
@@ -314,7 +317,7 @@ bool Tsky::layDome(QImage& canvas)
         const TdomeTriangle& was = fdome->triangles[i];
         same = std::equal(was.x, was.x + 3, now[i].x) && std::equal(was.y, was.y + 3, now[i].y);
         if (same && !std::equal(was.c, was.c + 3, now[i].c)) {
-            changed += box(now[i]) & canvas.rect();
+            changed += box(now[i]) & QRect(QPoint(0, 0), layerSize);
             ++changes;
         }
     }
@@ -322,7 +325,7 @@ bool Tsky::layDome(QImage& canvas)
         // drawn whole: a new view or size, or most colours moved
         if (!fits) {
             fdome = std::make_unique<TdomeKept>();
-            fdome->layer = QImage(canvas.size(), canvas.format());
+            fdome->layer = QImage(layerSize, canvas.format());
             if (fdome->layer.isNull()) {
                 fdome.reset();
                 return false;
@@ -342,8 +345,13 @@ bool Tsky::layDome(QImage& canvas)
     fdome->triangles = std::move(now);
     const QImage& layer = fdome->layer;
     const qsizetype n = std::min(layer.bytesPerLine(), canvas.bytesPerLine());
-    for (int y = 0; y < height; ++y) std::memcpy(canvas.scanLine(y), layer.constScanLine(y), size_t(n));
+    for (int y = 0; y < layer.height(); ++y) std::memcpy(canvas.scanLine(y), layer.constScanLine(y), size_t(n));
     return true;
+}
+
+int Tsky::domeRows() const
+{
+    return fcover && sameView(fcover->view, viewKey()) ? fcover->top : height;
 }
 
 std::vector<Tsky::TdomeTriangle> Tsky::domeTriangles()
@@ -579,6 +587,7 @@ void Tsky::drawGround(QImage& canvas, double fanStep)
         fgroundLayer = QImage();
         ffanRuns.clear();
         froseLaid.reset();
+        fcover.reset();
     } else if (fan != ffan || box != ffanBox || canvas.format() != ffanFormat) {
         froseLaid.reset();
         // The fan drawn over transparency on its box alone: the shading of a triangle moved by
@@ -611,7 +620,21 @@ void Tsky::drawGround(QImage& canvas, double fanStep)
                 ffanRuns.push_back({y, x0, x});
             }
         }
+        // The rows from which down the runs (apart in a row) fill the whole width.
+        fcover.reset();
+        if (!fgroundLayer.isNull() && box.left() == 0 && box.width() == width && box.bottom() == height - 1) {
+            std::vector<int> filled(size_t(fgroundLayer.height()), 0);
+            for (const TfanRun& run : ffanRuns) filled[size_t(run.y)] += run.x1 - run.x0;
+            int top = height;
+            for (int y = fgroundLayer.height() - 1; y >= 0 && filled[size_t(y)] == width; --y) top = box.top() + y;
+            if (top > 0 && top < height) fcover = std::make_unique<TgroundCover>(TgroundCover{viewKey(), top});
+        }
+    } else if (fcover) {
+        fcover->view = viewKey();   // the same fan on the same box covers the same rows
     }
+    // The dome laid for this picture, of this view, keeps only the rows above the cover.
+    if (fdome && fcover && sameView(fcover->view, viewKey()) && fdome->layer.height() > fcover->top)
+        fdome->layer = fdome->layer.copy(0, 0, fdome->layer.width(), fcover->top);
     if (keeps32(canvas) && !fgroundLayer.isNull()) {
         // the fan's pixels are opaque; over the picture they are the pixels written
         uchar* bits = canvas.bits();

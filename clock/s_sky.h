@@ -100,7 +100,7 @@ private:
     // shaded from; the next picture shades again only where colours changed.
     bool layDome(QImage& canvas);
     struct TdomeKept {
-        QImage layer;
+        QImage layer;               // the picture's top rows: all, or those above the ground's cover
         std::vector<TdomeTriangle> triangles;
     };
     std::unique_ptr<TdomeKept> fdome;
@@ -118,6 +118,14 @@ private:
     };
     TviewKey viewKey() const;
     static bool sameView(const TviewKey& a, const TviewKey& b);
+    // The row from which down the ground's fan covers the picture's whole width, for a view: the
+    // dome there is drawn over before it is seen, so the kept layer stops above it.
+    struct TgroundCover {
+        TviewKey view;
+        int top = 0;
+    };
+    std::unique_ptr<TgroundCover> fcover;
+    int domeRows() const;
     // The cells' corners as projected; kept with the view and the cell they were projected for,
     // with the unrounded pixel of the last visible one (what projecting them leaves in xid, yid).
     struct TskyCorner {
@@ -315,4 +323,6 @@ private:
     std::vector<TeclipticLine> fboundaries;
 
     bool fstarsTried = false;       // the star field's load was attempted (never retried)
+
+    friend struct TskyAccess;       // the held-memory benchmark counts the kept images
 };

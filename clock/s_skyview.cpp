@@ -16,7 +16,9 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
 #include <cstdlib>
 #include <exception>
 
@@ -49,15 +51,38 @@ double TskyView::viewBearing(int id)
     return id;
 }
 
-void TskyView::paintEvent(QPaintEvent*)
+void TskyView::paintEvent(QPaintEvent* event)
 {
-    QPainter p(this);
-    p.drawImage(0, 0, bm);
+    const bool whole = (QRegion(rect()) - event->region()).isEmpty();
+    if (bm.isNull()) {
+        // The picture was let go: a repaint (the selector closed, the window shown again) draws
+        // the sky afresh, and the rest of the page shows that same picture.
+        drawPicture();
+        if (!whole) update();
+    }
+    {
+        QPainter p(this);
+        p.drawImage(0, 0, bm);
+    }
+    // Shown whole, the picture is in the window's own buffer till the next one, five seconds on:
+    // holding it too would keep a second screenful of pixels. It goes once this paint has passed,
+    // unless a new one was drawn meanwhile.
+    if (whole && !fletGo) {
+        fletGo = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (fletGo) bm = QImage();
+                fletGo = false;
+            },
+            Qt::QueuedConnection);
+    }
 }
 
-void TskyView::redraw()
+void TskyView::drawPicture()
 {
-    // A failed picture keeps the last one; the next step tries again.
+    fletGo = false;
+    // A failed picture leaves what the drawing left; the next step tries again.
     try {
         sky->Draw(bm, width(), height());
     } catch (const std::exception& e) {
@@ -65,6 +90,11 @@ void TskyView::redraw()
     } catch (...) {
         qCWarning(lcClock) << "The sky could not be drawn";
     }
+}
+
+void TskyView::redraw()
+{
+    drawPicture();
     update();
 }
 

@@ -8,7 +8,9 @@
 #include "s_skyview.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QMouseEvent>
+#include <QScreen>
 #include <memory>
 
 using namespace clocktest;
@@ -28,6 +30,22 @@ void mouse(QWidget* w, QEvent::Type type, Qt::MouseButton button, QPoint at)
 void settle()
 {
     for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+}
+
+// What the window shows, from its own buffer.
+QImage shownOn(QWidget* window)
+{
+    return window->screen()->grabWindow(window->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// A sky drawn for the first time at the page's view and size, at the state's moment.
+QImage freshPicture(const TskyView* view)
+{
+    Tsky fresh;
+    fresh.setView(view->sky->centreLong, view->sky->centreLat);
+    QImage picture;
+    fresh.Draw(picture, view->width(), view->height());
+    return picture.convertToFormat(QImage::Format_RGB32);
 }
 
 class SkyViewTest : public ClockTest {
@@ -60,14 +78,66 @@ protected:
 
 } // namespace
 
+// The picture is held only till it is shown: a step that draws leaves one, the paint lets it go.
 TEST_F(SkyViewTest, RedrawsOnlyOnSecondsDivisibleByFive)
 {
     TskyView* view = page();
-    ASSERT_EQ(view->bm.size(), QSize(320, 200)) << "drawn at the first resize";
+    EXPECT_TRUE(view->bm.isNull()) << "drawn at the first resize and let go once shown";
     for (int second = 0; second < 60; ++second) {
-        view->bm.fill(kMarker);
         view->dosecondAt(second);
-        EXPECT_EQ(view->bm.pixel(0, 0) != kMarker, second % 5 == 0) << second;
+        EXPECT_EQ(view->bm.size(), second % 5 == 0 ? QSize(320, 200) : QSize(0, 0)) << second;
+        settle();
+        EXPECT_TRUE(view->bm.isNull()) << second;
+    }
+}
+
+// Whatever asks for a repaint after the picture was let go (a part of the page uncovered, the
+// page shown again, a new size), the page shows one whole picture, the one a first drawing gives
+// at that moment, and lets it go again.
+TEST_F(SkyViewTest, APictureLetGoIsDrawnAfreshForARepaint)
+{
+    TskyView* view = page(QSize(320, 200));
+    ASSERT_EQ(shownOn(main.get()), freshPicture(view)) << "the first picture";
+    struct Step {
+        int minute, second;
+        double bearing;
+        QSize size;
+        enum { fiveSeconds, partRepaint, hideAndShow } how;
+        const char* why;
+    } steps[] = {
+        {0, 5, -1, QSize(320, 200), Step::fiveSeconds, "five seconds on"},
+        {1, 7, -1, QSize(320, 200), Step::partRepaint, "a minute on, a corner uncovered"},
+        {1, 8, 90, QSize(320, 200), Step::partRepaint, "another view, a strip uncovered"},
+        {2, 9, 90, QSize(320, 200), Step::hideAndShow, "the page shown again"},
+        {2, 11, 90, QSize(256, 160), Step::partRepaint, "another size"},
+        {3, 0, 200, QSize(256, 160), Step::fiveSeconds, "another view, on the minute"},
+    };
+    for (const Step& st : steps) {
+        SCOPED_TRACE(st.why);
+        sunBase->setGmt(ClockTest::at(2024, 1, 15, 22, st.minute, st.second));
+        sunBase->sun->sun();
+        if (st.bearing >= 0) view->sky->setView(st.bearing, 40);
+        if (st.size != view->size()) {
+            main->resize(st.size);
+            view->resize(st.size);
+            settle();
+            ASSERT_TRUE(view->bm.isNull());
+        }
+        switch (st.how) {
+        case Step::fiveSeconds: view->dosecondAt(st.second); break;
+        case Step::partRepaint: view->update(QRect(view->width() - 60, view->height() - 20, 60, 20)); break;
+        case Step::hideAndShow:
+            view->hide();
+            settle();
+            view->show();
+            break;
+        }
+        settle();
+        // a part repainted asks for the whole in a later paint
+        QDeadlineTimer deadline(5000);
+        while (!view->bm.isNull() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_TRUE(view->bm.isNull()) << "let go once shown";
+        EXPECT_EQ(shownOn(main.get()), freshPicture(view));
     }
 }
 
@@ -204,10 +274,11 @@ TEST_F(SkyViewTest, FullHdPageOnTheGeneratedData)
         sunBase->setGmt(ClockTest::at(2024, m.month, m.day, m.hour, 0, 3));
         view->sky->setView(m.month == 1 ? 180 : sunBase->sun->sunBearing(), 40);
         view->redraw();
+        const QImage picture = view->bm;
         const QImage shown = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
         saveShot(shown, m.file);
         ASSERT_EQ(shown.size(), QSize(1920, 1080));
-        EXPECT_EQ(shown, view->bm.convertToFormat(QImage::Format_RGB32)) << "the page shows its picture";
+        EXPECT_EQ(shown, picture.convertToFormat(QImage::Format_RGB32)) << "the page shows its picture";
         if (m.month == 1) {
             // Stars: white squares of 4 pixels in the sky above the horizon.
             int white = 0;
