@@ -4,7 +4,8 @@
 // panel, and the painting they ask for), the page bitmap redrawn at second 0 with the map's
 // stages already prepared, and a whole minute's map (the stages from the month's images, then
 // the page), with the image memory the clock state and the page hold after it; and the time
-// strip's second alone. Runs on a copy of the generated data (build/data).
+// strip's second alone; the image memory held second by second through whole minutes, and a
+// redraw within the minute once the map was let go. Runs on a copy of the generated data (build/data).
 #include "i_base.h"
 #include "i_date.h"
 #include "s_Map.h"
@@ -17,7 +18,10 @@
 #include "s_Map_panel.h"
 #include <QApplication>
 #include <benchmark/benchmark.h>
+#include <algorithm>
+#include <numeric>
 #include <set>
+#include <vector>
 
 // The images the clock state keeps between minutes.
 struct TsunBaseAccess {
@@ -189,6 +193,85 @@ void BM_MapPageMinute(benchmark::State& state)
     state.counters["page_MB"] = pageBytes / (1 << 20);
 }
 BENCHMARK(BM_MapPageMinute)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+// The image bytes the clock state and the page hold (shared pixels once).
+double heldBytes(const TsunMap& page)
+{
+    std::set<const uchar*> seen;
+    double bytes = 0;
+    const auto count = [&](const QImage& bm) {
+        if (!bm.isNull() && seen.insert(bm.constBits()).second) bytes += double(bm.sizeInBytes());
+    };
+    for (const QImage* bm : TsunBaseAccess::held(*sunBase)) count(*bm);
+    count(TsunMapAccess::topbm(page));
+    count(page.mini);
+    return bytes;
+}
+
+// The settings the program starts with (no zone tint: the map is let go after the page is drawn)
+// for as long as it lives, the benchmarks' own put back after; each begins with a new map.
+class WithoutTint {
+public:
+    WithoutTint() : ftint(sunBase->TZopacity)
+    {
+        sunBase->TZopacity = 0;
+        sunBase->preparedStep = 0;
+    }
+    ~WithoutTint()
+    {
+        sunBase->TZopacity = ftint;
+        sunBase->preparedStep = 0;
+    }
+    WithoutTint(const WithoutTint&) = delete;
+    WithoutTint& operator=(const WithoutTint&) = delete;
+
+private:
+    int ftint;
+};
+
+// Whole minutes of the page as the program runs them with the settings it starts with (no zone
+// tint): every second the next one, the stages at 45, 50 and 55 and the page at 0 included. The
+// counters give the image bytes the clock state and the page hold after each second (mean and
+// largest): the held memory of the map page.
+void BM_MapPageHeldPerSecond(benchmark::State& state)
+{
+    TsunMap* page = mapPage();
+    if (bench::skipWithout(state, page)) return;
+    const WithoutTint settings;
+    page->initialized = true;
+    TDateTime t = dateMan->SysTimeToDateTime(bench::moment());
+    std::vector<double> held;   // MB after each second
+    held.reserve(size_t(state.max_iterations));
+    for (auto _ : state) {
+        t += 1 / 86400.0;
+        const SYSTEMTIME st = dateMan->DateTimeToSysTime(t);
+        dateMan->fsec = st.wSecond;
+        sunBase->setGmt(st);
+        page->doSecond(nullptr);
+        QCoreApplication::processEvents();
+        state.PauseTiming();
+        held.push_back(heldBytes(*page) / (1 << 20));
+        state.ResumeTiming();
+    }
+    if (held.empty()) return;
+    state.counters["held_MB_mean"] = std::accumulate(held.begin(), held.end(), 0.0) / double(held.size());
+    state.counters["held_MB_most"] = *std::max_element(held.begin(), held.end());
+}
+// Two minutes; Qt's pool threads scale: the whole process's time counts.
+BENCHMARK(BM_MapPageHeldPerSecond)->Unit(benchmark::kMillisecond)->Iterations(120)->MeasureProcessCPUTime();
+
+// A redraw within the minute (a click, a place edited) once the minute's page has let the map
+// go: each one makes the map again from what its stages read, draws the page and lets it go.
+void BM_MapPageRedrawWithinTheMinute(benchmark::State& state)
+{
+    TsunMap* page = mapPage();
+    if (bench::skipWithout(state, page)) return;
+    const WithoutTint settings;
+    page->Redraw();
+    for (auto _ : state) page->Redraw();
+    state.counters["map_let_go"] = sunBase->finishedLetGo() ? 1 : 0;
+}
+BENCHMARK(BM_MapPageRedrawWithinTheMinute)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 } // namespace
 

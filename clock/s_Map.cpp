@@ -357,6 +357,8 @@ void TsunMap::Redraw()
         letGo();
         return;
     }
+    // The page holds its picture now: the map is made again only for a redraw within the minute.
+    if (sunBase) sunBase->letGoFinished();
     if (PaintBox1) PaintBox1->repaint();
 }
 

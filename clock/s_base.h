@@ -139,6 +139,14 @@ public:
     bool releaseMap();
     bool mapReleased() const { return preparedStep == kMapReleased; }
     static constexpr int kMapReleased = -1;   // preparedStep after releaseMap
+    // Lets the finished map's pixels go once the minute's page is drawn from it (the page keeps
+    // its own picture): what the map was made from is kept, and finished() makes the same map
+    // again for a redraw within the minute (a click, a place edited). A map under a zone tint
+    // (the tint is made from its pixels), one drawn on since its stages, or one whose stages are
+    // under way is kept. False when the map is kept.
+    bool letGoFinished();
+    bool finishedLetGo() const { return preparedStep == kMapLetGo; }
+    static constexpr int kMapLetGo = -2;      // preparedStep after letGoFinished
     const QImage& sunBM();                 // the sun's mask at its longitude (fmono)
     const QImage& moonBM();                // sun's or moon's up (fup)
     // Pixel of a point on a copy of the map of any size whose top edge is latitude maxLat.
@@ -181,7 +189,11 @@ private:
     void buildZoneTint();
     void readClouds();    // the cloud file's values into fclouds; null when there are none
     bool loadMapImage(const QString& key, QImage& bm);   // false (said in the log) when unreadable
-    QImage readDayImage(int k);   // month key k's day image, else the last one read; null for none
+    // Month key k's day image, else the last one read; null for none. read: the key it is of.
+    QImage readDayImage(int k, int* read = nullptr);
+    // Lays the night image over the map where the sun is down (and moonlight where up is set).
+    void layNight(const QImage& nightbm, const QImage& lit, const QImage* up, double moonPercent);
+    void remakeFinished();        // the let-go map again, from fmoment
     void drawMark(QImage& bm, double maxLat, double lon, double lat, TColor colour, const QString& word);
     void drawMiniFace(int p);
     void drawMiniHands(double hours, int p);
@@ -215,7 +227,27 @@ private:
     int fdayBaseMonth = 0;                 // its month key
     int fdayGoodMonth = 0;                 // month key of the last day image read; 0 for none
     int fdayBadMonth = 0;                  // month key whose image could not be read this month; 0 for none
+    int fdayBaseRead = 0;                  // month key fdayBase's pixels are of (a fall-back month's, when its own was unreadable)
     QImage fclouds;                        // the cloud layer as an 8-bit plane (see sunmap::cloudValues); null for none
+    // What the map of the last stages was made from, taken as each stage ran: enough to make the
+    // same pixels again after letGoFinished, though the clock has moved on since (the sun and
+    // moon at second 33, the month, settings changed without a new map).
+    struct TmapMoment {
+        int dayRead = 0;                   // month key of the day image read; 0 for none
+        qint64 clouds = 0;                 // cacheKey of the cloud plane laid on it; 0 for none
+        bool grid = false;                 // grid lines laid, at gridPercent
+        int gridPercent = 0;
+        bool tint = false;                 // a zone tint laid: such a map is never let go
+        bool night = false;                // the night image laid, through the masks below
+        double sunLat2 = -100, sunLong = 0, moonLat2 = -100, moonLong = 0;
+        bool up = false;                   // moonlight laid (sun and moon shown)
+        double moonPercent = 0;
+        qint64 made = 0;                   // cacheKey of the finished map; another key: drawn on since
+    };
+    TmapMoment fmoment;
+    // The finished map was let go and fmoment makes it again: until the next stage 1 the map's
+    // pixels are those (a zone tint switched on meanwhile is made from them).
+    bool fletGo = false;
     struct Tshifted {                      // what a shifted mask was made from, and its own key then
         qint64 mask = 0, moon = 0;
         int shift = -1, moonShift = -1;

@@ -95,18 +95,23 @@ bool TsunBase::loadMapImage(const QString& key, QImage& bm)
     return decoded;
 }
 
-QImage TsunBase::readDayImage(int k)
+QImage TsunBase::readDayImage(int k, int* read)
 {
     QImage day;
+    if (read) *read = 0;
     if (k != fdayBadMonth) {
         if (loadMapImage(dayKey(k), day)) {
             fdayGoodMonth = k;
+            if (read) *read = k;
             return day;
         }
         fdayBadMonth = k;   // tried once a month rather than once a minute
     }
     // An unreadable month keeps the last month that could be read.
-    if (fdayGoodMonth != 0 && fdayGoodMonth != k && loadMapImage(dayKey(fdayGoodMonth), day)) return day;
+    if (fdayGoodMonth != 0 && fdayGoodMonth != k && loadMapImage(dayKey(fdayGoodMonth), day)) {
+        if (read) *read = fdayGoodMonth;
+        return day;
+    }
     return QImage();
 }
 
@@ -120,11 +125,14 @@ void TsunBase::setMonth(int m)
     // Read now for its width (the masks take the map's from it); the next stage 1 starts from it
     // rather than reading it again.
     const int k = seasons ? m : 4;
-    QImage day = readDayImage(k);
+    int read = 0;
+    QImage day = readDayImage(k, &read);
     if (day.isNull()) return;   // a failure keeps the last map
     fdayBase = day;
     fdayBaseMonth = k;
-    if (daybm.isNull() || daybm.width() != day.width()) daybm = day;
+    fdayBaseRead = read;
+    // a map let go is still the map until the next stage 1: the masks wait for it
+    if (!fletGo && (daybm.isNull() || daybm.width() != day.width())) daybm = day;
 }
 
 // ---------------------------------------------------------------- the stages
@@ -141,11 +149,19 @@ void TsunBase::prepareMap1()
         if (wantclouds) readClouds();
     }
     QImage day;
-    if (fdayBaseMonth == k && !fdayBase.isNull()) day = fdayBase;
+    fmoment = {};
+    if (fdayBaseMonth == k && !fdayBase.isNull()) {
+        day = fdayBase;
+        fmoment.dayRead = fdayBaseRead;
+    }
     // the last map and the read-ahead let go first: the stages then draw on the pixels without a copy
     fdayBase = daybm = QImage();
-    if (day.isNull()) day = readDayImage(k);
-    if (!fclouds.isNull() && !day.isNull()) sunmap::applyClouds(day, fclouds);
+    fletGo = false;
+    if (day.isNull()) day = readDayImage(k, &fmoment.dayRead);
+    if (!fclouds.isNull() && !day.isNull()) {
+        sunmap::applyClouds(day, fclouds);
+        fmoment.clouds = fclouds.cacheKey();
+    }
     daybm = day;
     preparedStep = 1;
 }
@@ -174,9 +190,12 @@ void TsunBase::prepareMap2()
     if (!daybm.isNull()) {
         // only the grid's own pixels change: the blend of a pixel with itself keeps it
         if (showLatLong) sunmap::blendGridLines(daybm, Tblend::opacity(LLintensity));
+        fmoment.grid = showLatLong;
+        fmoment.gridPercent = LLintensity;
         if (TZopacity > 0) {
             if (tzBm.isNull()) buildZoneTint();
             if (!tzBm.isNull()) b->PercentBlend(daybm, tzBm, 0, 0, TZopacity);
+            fmoment.tint = true;
         }
     }
     preparedStep = 2;
@@ -191,14 +210,15 @@ void TsunBase::prepareMap3()
         const QImage* up = showSunAndMoon ? &moonBM() : nullptr;
         if (up && up->isNull()) up = nullptr;
         const double moonPercent = sun->Phase() * 25 / 100;
-        if (!lit.isNull() &&
-            !sunmap::darkenNight(daybm, nightbm, lit, up, Tblend::opacity(moonPercent), Tblend::opacity(40))) {
-            // images of different sizes: pass by pass, each clipped to what it covers
-            if (up) b->PercentBlend(daybm, nightbm, 0, 0, moonPercent, up, true);
-            b->PercentBlend(daybm, nightbm, 0, 0, 40, &lit, true);
-            // day keeps the map; night becomes map OR night image, which lays the lights in
-            b->MaskBlt(daybm, 0, 0, daybm.width(), daybm.height(), nightbm, 0, 0, lit, 0, 0,
-                       raster::makeRop4(raster::DSTCOPY, raster::SRCPAINT));
+        if (!lit.isNull()) {
+            layNight(nightbm, lit, up, moonPercent);
+            fmoment.night = true;
+            fmoment.sunLat2 = fsunLat2;
+            fmoment.sunLong = fsunLong;
+            fmoment.moonLat2 = fmoonLat2;
+            fmoment.moonLong = fmoonLong;
+            fmoment.up = up != nullptr;
+            fmoment.moonPercent = moonPercent;
         }
     }
     // Nor are the masks held between maps: the shifted ones are made again for the next minute's
@@ -207,29 +227,120 @@ void TsunBase::prepareMap3()
     fmono = fup = QImage();
     fmonoOf = fupOf = {};
     if (shadowIni) fsunBM = fmoonBM = QImage();
+    fmoment.made = daybm.cacheKey();
     preparedStep = 3;
+}
+
+void TsunBase::layNight(const QImage& nightbm, const QImage& lit, const QImage* up, double moonPercent)
+{
+    if (sunmap::darkenNight(daybm, nightbm, lit, up, Tblend::opacity(moonPercent), Tblend::opacity(40))) return;
+    // images of different sizes: pass by pass, each clipped to what it covers
+    if (up) b->PercentBlend(daybm, nightbm, 0, 0, moonPercent, up, true);
+    b->PercentBlend(daybm, nightbm, 0, 0, 40, &lit, true);
+    // day keeps the map; night becomes map OR night image, which lays the lights in
+    b->MaskBlt(daybm, 0, 0, daybm.width(), daybm.height(), nightbm, 0, 0, lit, 0, 0,
+               raster::makeRop4(raster::DSTCOPY, raster::SRCPAINT));
 }
 
 const QImage& TsunBase::finished()
 {
+    if (preparedStep == kMapLetGo) remakeFinished();
     if (preparedStep != 3) prepareMap3();
     return daybm;
+}
+
+bool TsunBase::letGoFinished()
+{
+    if (preparedStep != 3 || TZopacity > 0 || fmoment.tint || daybm.isNull() || daybm.cacheKey() != fmoment.made)
+        return false;
+    daybm = QImage();   // the masks take their width from the next map
+    preparedStep = kMapLetGo;
+    fletGo = true;
+    return true;
+}
+
+void TsunBase::remakeFinished()
+{
+    // The stages again as they ran, from what they read then rather than from the clock's state
+    // now (the sun and moon move at second 33, the month turns, settings change without a new
+    // map): the map comes out pixel for pixel as the minute's page was drawn from.
+    const TmapMoment m = fmoment;
+    preparedStep = 0;
+    const auto failed = [this](const char* what) {
+        // only when the database or the cloud layer changed under the map: the map of now instead
+        qCInfo(lcClock) << "the let-go map could not be made again, so it is made afresh:" << what;
+        daybm = QImage();
+        prepareMap3();
+    };
+    QImage day;
+    if (m.dayRead == 0 || !loadMapImage(dayKey(m.dayRead), day)) return failed("day image");
+    if (m.clouds != 0) {
+        if (fclouds.cacheKey() != m.clouds) return failed("cloud layer");
+        sunmap::applyClouds(day, fclouds);
+    }
+    daybm = day;
+    if (m.grid) sunmap::blendGridLines(daybm, Tblend::opacity(m.gridPercent));
+    if (m.night) {
+        QImage nightbm;
+        if (!loadMapImage(QStringLiteral("night"), nightbm)) return failed("night image");
+        // the masks of then, made through the same calls as the stage made them
+        struct Held {
+            double sunLat2, sunLong, moonLat2, moonLong;
+            QImage sunBM, moonBM, mono, up;
+            Tshifted monoOf, upOf;
+        };
+        const Held held{fsunLat2, fsunLong, fmoonLat2, fmoonLong, fsunBM, fmoonBM, fmono, fup, fmonoOf, fupOf};
+        fsunLat2 = m.sunLat2;
+        fsunLong = m.sunLong;
+        fmoonLat2 = m.moonLat2;
+        fmoonLong = m.moonLong;
+        if (fsunLat2 != held.sunLat2) fsunBM = QImage();
+        if (fmoonLat2 != held.moonLat2) fmoonBM = QImage();
+        fmono = fup = QImage();
+        fmonoOf = fupOf = {};
+        const QImage& lit = sunBM();
+        const QImage* up = m.up ? &moonBM() : nullptr;
+        if (!lit.isNull()) layNight(nightbm, lit, up, m.moonPercent);
+        const bool laid = !lit.isNull() && (!m.up || !up->isNull());
+        fsunLat2 = held.sunLat2;
+        fsunLong = held.sunLong;
+        fmoonLat2 = held.moonLat2;
+        fmoonLong = held.moonLong;
+        fsunBM = held.sunBM;
+        fmoonBM = held.moonBM;
+        fmono = held.mono;
+        fup = held.up;
+        fmonoOf = held.monoOf;
+        fupOf = held.upOf;
+        if (!laid) return failed("day masks");
+    }
+    fmoment = m;
+    fmoment.made = daybm.cacheKey();
+    fletGo = false;
+    preparedStep = 3;
 }
 
 void TsunBase::releaseFinished()
 {
     // The month image read ahead for the next map, in place of the finished one.
     const int k = seasons ? fmonth : 4;
-    QImage day = readDayImage(k);
+    int read = 0;
+    QImage day = readDayImage(k, &read);
     if (day.isNull()) return;
     fdayBase = day;
     fdayBaseMonth = k;
+    fdayBaseRead = read;
     daybm = fdayBase;   // shares the month image's pixels; stage 1 takes them
     preparedStep = 0;
 }
 
 bool TsunBase::releaseMap()
 {
+    if (preparedStep == kMapLetGo) {
+        preparedStep = kMapReleased;
+        fletGo = false;
+        return true;
+    }
     if (preparedStep != 3 || TZopacity > 0) return false;
     daybm = QImage();   // the masks take their width from the next map
     preparedStep = kMapReleased;
@@ -411,6 +522,12 @@ void TsunBase::buildZoneHitmap()
 
 void TsunBase::buildZoneTint()
 {
+    if (daybm.isNull() && fletGo) {
+        // a tint switched on since the map was let go: made from that map, as when it was kept
+        const int step = preparedStep;
+        remakeFinished();
+        if (step != kMapLetGo) preparedStep = step;
+    }
     const int w = daybm.width();
     if (w <= 0) return;
     copyPixels(tzBm, daybm);

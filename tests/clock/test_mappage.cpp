@@ -466,7 +466,7 @@ TEST_F(MapPage, LeavingLetsThePicturesGoAndEnteringDrawsTheSamePage)
 }
 
 // Each step of the minute runs at its own second and at no other: the cloud check at 10, the
-// globe at 43, the three stages of the next map at 45, 50 and 55, the map's redraw at 0. A step
+// globe at 43, the three stages of the next map at 45, 50 and 55, the map's redraw at 0 (which lets the map go). A step
 // that moves, or goes, fails here.
 TEST_F(MapPage, ScheduleRunsEachStepAtItsOwnSecond)
 {
@@ -484,7 +484,7 @@ TEST_F(MapPage, ScheduleRunsEachStepAtItsOwnSecond)
     s->preparedStep = 0;
 
     const std::map<int, QStringList> expected = {
-        {10, {"clouds"}}, {43, {"globe"}}, {45, {"stage 1"}}, {50, {"stage 2"}}, {55, {"stage 3"}}, {0, {"map"}},
+        {10, {"clouds"}}, {43, {"globe"}}, {45, {"stage 1"}}, {50, {"stage 2"}}, {55, {"stage 3"}}, {0, {"map let go", "map"}},
     };
     bool cloudsStarted = false;
     for (int i = 1; i <= 60; ++i) {
@@ -501,7 +501,7 @@ TEST_F(MapPage, ScheduleRunsEachStepAtItsOwnSecond)
         if (globe->picture().cacheKey() != globeKey)
             ran << "globe";
         if (s->preparedStep != stage)
-            ran << QString("stage %1").arg(s->preparedStep);
+            ran << (s->finishedLetGo() ? QString("map let go") : QString("stage %1").arg(s->preparedStep));
         if (A::topbm(*p).cacheKey() != mapKey)
             ran << "map";
         const auto want = expected.find(sec);
@@ -682,4 +682,140 @@ TEST_F(MapPage, BottomStripMakesRoomForAVisibleTicker)
         EXPECT_EQ(b->timeStrip()->geometry(), QRect(side, 0, 1000 - 2 * side, th));
         if (ticker) EXPECT_EQ(b->rss->geometry(), QRect(0, side, 1000, a));
     }
+}
+
+// After the minute's page is drawn the finished map is let go (not under a zone tint), and a
+// redraw within the minute makes it again from what the stages read: the page comes out pixel for
+// pixel as it would from the map kept all minute, though the sun and moon moved at second 33 and
+// the month may have turned. A resize makes the map of now, as it did with the map kept.
+TEST_F(MapPage, RedrawWithinTheMinuteAfterTheMapWasLetGoDrawsTheSamePage)
+{
+    enum class Act { click, home, placeEdit, resize };
+    struct Case {
+        const char* name;
+        Act act;
+        bool clouds, grid;
+        int tint;
+        bool monthTurns;
+        bool wide;
+    };
+    const Case cases[] = {
+        {"click", Act::click, false, true, 0, false, false},
+        {"click, no grid", Act::click, false, false, 0, false, false},
+        {"click with clouds", Act::click, true, true, 0, false, false},
+        {"click as the month turns", Act::click, false, true, 0, true, false},
+        {"click under a tint", Act::click, false, true, 40, false, false},
+        {"home", Act::home, false, true, 0, false, true},
+        {"place edited", Act::placeEdit, true, false, 0, false, false},
+        {"resize", Act::resize, false, true, 0, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(mapFile());
+        writeMapDatabase(mapFile(), 720, c.monthTurns);
+        // the minute before 0:00 UTC on the first of July, or a day in June
+        const SYSTEMTIME drawn = c.monthTurns ? at(2024, 7, 1, 0, 0, 0) : at(2024, 6, 13, 12, 0, 0);
+        // Opened some minutes before, with no second 33 since: the stages take the sun and moon
+        // of then, far enough from the ones of the redraw to move the night's edge.
+        SYSTEMTIME t = c.monthTurns ? at(2024, 6, 30, 23, 50, 44) : at(2024, 6, 13, 11, 50, 44);
+        const int h = c.wide ? 700 : 800;
+        TsunMap* p = open(1000, h, t, c.wide);
+        t.wMinute = 59;
+        p->locations->add(QStringLiteral("IND|Delhi"), 77.2, 28.6);
+        p->locations->add(QStringLiteral("USA|New York"), -74, 40.7);
+        s->showLatLong = c.grid;
+        s->TZopacity = c.tint;
+        if (c.clouds) {
+            QImage clouds = newBitmap(720, 360, 24);
+            for (int y = 0; y < 360; ++y)
+                for (int x = 0; x < 720; ++x) setPixelColour(clouds, x, y, RGB(0, 0, (x + y) % 256));
+            ASSERT_TRUE(writeBmpFile(s->fcloudfile, clouds));
+            s->wantclouds = true;
+            freeAndNil(s->daymem);
+        }
+        const auto tick = [&](const SYSTEMTIME& at) {
+            s->setGmt(at);
+            dateMan->fsec = at.wSecond;
+        };
+        // the stages at 45, 50 and 55, the page at 0
+        for (int sec : {45, 50, 55}) {
+            t.wSecond = sec;
+            tick(t);
+            p->doSecond(nullptr);
+        }
+        ASSERT_EQ(s->preparedStep, 3);
+        const QImage keptMap = s->finished().copy();   // what the page kept all minute before
+        tick(drawn);
+        p->doSecond(nullptr);
+        EXPECT_EQ(s->finishedLetGo(), c.tint == 0);
+        EXPECT_EQ(s->daybm.isNull(), c.tint == 0);
+        const double sunLong = s->sunLong();
+        SYSTEMTIME later = drawn;
+        for (int sec : {33, 40}) {
+            later.wSecond = sec;
+            tick(later);
+        }
+        ASSERT_NE(s->sunLong(), sunLong);   // the sun moved since the map was made
+
+        switch (c.act) {
+        case Act::click:
+            move(p->PaintBox1, 500, 20);
+            release(p->PaintBox1, 500, 20);
+            break;
+        case Act::home: {
+            const int x = roundEven(1000 * (-74 + 180) / 360.0), y = roundEven((72 - 40.7) * 1000 / 360);
+            move(p->PaintBox1, x, y);
+            release(p->PaintBox1, x, y);
+            ASSERT_EQ(p->locations->home(), "USA|New York");
+            break;
+        }
+        case Act::placeEdit:
+            p->locations->add(QStringLiteral("JPN|Tokyo"), 139.7, 35.7);
+            p->Redraw();
+            break;
+        case Act::resize:
+            p->resize(1200, 800);
+            QCoreApplication::processEvents();
+            p->Redraw();
+            break;
+        }
+        const QImage page = A::topbm(*p).copy(), mini = p->mini.copy();
+        ASSERT_FALSE(page.isNull());
+        EXPECT_EQ(s->finishedLetGo(), c.tint == 0);
+
+        // The same redraw from the map the page would have kept: the one of the minute's stages,
+        // or after a resize the one made now.
+        if (c.act == Act::resize) s->preparedStep = 0;
+        s->daybm = c.act == Act::resize ? s->finished().copy() : keptMap;
+        s->preparedStep = 3;
+        p->Redraw();
+        EXPECT_TRUE(A::topbm(*p) == page);
+        EXPECT_TRUE(p->mini == mini);
+        EXPECT_FALSE(s->finishedLetGo());   // a map drawn on since its stages is kept
+    }
+}
+
+// A zone tint switched on after the map was let go is made, when it is made before the next map
+// (at second 43), from the let-go map, as it was from the map kept all minute; the month's image
+// read ahead meanwhile does not take that map's place.
+TEST_F(MapPage, ATintSwitchedOnAfterTheMapWasLetGoIsMadeFromThatMap)
+{
+    open(1000, 800, at(2024, 6, 13, 12, 0, 0));
+    s->preparedStep = 0;
+    page->Redraw();
+    ASSERT_TRUE(s->finishedLetGo());
+    const QImage kept = s->finished().copy();
+    ASSERT_TRUE(s->letGoFinished());
+    s->setMonth(7);
+    EXPECT_TRUE(s->daybm.isNull());
+
+    s->TZopacity = 40;   // as the set-up switches it on: the next map is made afresh
+    s->preparedStep = 0;
+    TsunBaseAccess::buildZoneTint(*s);
+    const QImage tint = s->tzBm.copy();
+    EXPECT_EQ(s->preparedStep, 0);
+    s->daybm = kept;
+    TsunBaseAccess::buildZoneTint(*s);
+    ASSERT_FALSE(s->tzBm.isNull());
+    EXPECT_TRUE(s->tzBm == tint);
 }
