@@ -1,8 +1,9 @@
 // The per-second work of two parts of the map page's bottom strip at the sizes they get on a
 // 1920 x 1080 screen (those bench_mappage reports from the page as the program lays it out): the
 // analogue clock's hands over its cached face (357 px square), and the astronomical panel for the
-// next second (1204 x 321), with the program's fonts. Runs on a copy of the generated data (build/data)
-// when it is there (the shipped moon picture), else on an empty map database.
+// next second (1204 x 321), with the program's fonts; and the minute's fits of pictures into
+// boxes. Runs on a copy of the generated data (build/data) when it is there (the shipped moon
+// picture), else on an empty map database.
 #include "bench_support.h"
 #include "i_base.h"
 #include "i_date.h"
@@ -10,7 +11,10 @@
 #include "s_Map_panel.h"
 #include "quorvelmain.h"
 #include "s_base.h"
+#include <QPainter>
 #include <benchmark/benchmark.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -71,6 +75,33 @@ void BM_PanelRedraw(benchmark::State& state)
     }
 }
 BENCHMARK(BM_PanelRedraw)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+// The minute's fits of whole pictures into smaller boxes on a 1920 x 1080 screen: the finished
+// map into the globe's 720 x 360 copy, the globe's 712 px picture and the year clock's 854 px
+// picture into their 356 px dials. Process time: Qt spreads a large scale over its pool threads.
+void BM_MinuteFits(benchmark::State& state)
+{
+    struct Fit {
+        QImage from, into;
+    };
+    std::vector<Fit> fits;
+    quint32 seed = 1;
+    for (const auto& [from, to] : {std::pair{QSize(1920, 960), QSize(720, 360)}, std::pair{QSize(712, 712), QSize(356, 356)},
+                                   std::pair{QSize(854, 854), QSize(356, 356)}}) {
+        QImage bm(from, QImage::Format_RGB32);
+        for (int y = 0; y < bm.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(bm.scanLine(y));
+            for (int x = 0; x < bm.width(); ++x, seed = seed * 1103515245u + 12345u) line[x] = (seed >> 8) | 0xff000000u;
+        }
+        fits.push_back({bm, QImage(to, QImage::Format_RGB32)});
+    }
+    for (auto _ : state)
+        for (Fit& f : fits) {
+            QPainter p(&f.into);
+            Tos::BitmapToBox(&p, f.from, f.into.rect());
+        }
+}
+BENCHMARK(BM_MinuteFits)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 } // namespace
 

@@ -19,6 +19,7 @@
 #include <QMetaObject>
 #include <QFontMetricsF>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QRegion>
 #include <algorithm>
@@ -73,14 +74,19 @@ void Tsplash::redraw()
     if (!changed.isEmpty()) update(changed);
 }
 
-void Tsplash::paintEvent(QPaintEvent*)
+void Tsplash::paintEvent(QPaintEvent* event)
 {
     QPainter p(this);
     if (tooSmall() || bm.isNull()) {
         p.fillRect(rect(), QColor(toQRgb(sunBase ? sunBase->backcolour : clBlack)));
         return;
     }
-    p.drawImage(0, 0, bm);
+    // Only the boxes asked for, each as a plain copy: the whole picture through a clip of several
+    // boxes is blended over Qt's pool threads, whose wake-ups cost more than the copy.
+    for (const QRect& box : event->region()) {
+        p.setClipRect(box);
+        p.drawImage(box.topLeft(), bm, box);
+    }
 }
 
 // ---- the figures ----

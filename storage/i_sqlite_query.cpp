@@ -5,6 +5,11 @@
 
 namespace {
 
+// Values from this size on are read through a mapping of the file (some pages' worth: smaller
+// ones cost fewer calls than the mapping itself), which reaches this far into the file.
+constexpr qint64 kMappedBlob = 256 * 1024;
+constexpr qint64 kBlobMapping = qint64(1) << 30;
+
 constexpr int liteINTEGER = 1;
 constexpr int liteFLOAT = 2;
 constexpr int liteTEXT = 3;
@@ -368,12 +373,20 @@ bool TliteDB::readColumnBlob(const QString& table, const QString& colName, const
         return whole();   // text, a table without ROWID, a view: read as getColumnBlob reads
     }
     const qint64 size = sqlBase->SQLite3_blob_bytes(blob);
+    // A large value's pages are read through a mapping of the file for this read only: one
+    // system call for each of its pages would cost more than their copying, and the mapped pages
+    // are not held after it. A mapping the connection already has is kept as it is.
+    const bool mapped = size >= kMappedBlob && getstr(QStringLiteral("PRAGMA mmap_size")) == QLatin1String("0");
+    if (mapped)
+        RawExecSQL(QStringLiteral("PRAGMA mmap_size = ") + QString::number(kBlobMapping));
     const bool r = size > 0 && use(size, [this, blob, size](qint64 at, qint64 n, uchar* into) {
         if (at < 0 || n < 0 || at > size || n > size - at)
             return false;
         return n == 0 || sqlBase->SQLite3_blob_read(blob, into, int(n), int(at)) == sqlOK;
     });
     sqlBase->SQLite3_blob_close(blob);
+    if (mapped)
+        RawExecSQL(QStringLiteral("PRAGMA mmap_size = 0"));
     return r;
 }
 

@@ -167,6 +167,62 @@ TEST(DrawBoxTest, BitmapToBoxOfAPartMatchesACopyOfThePart)
     }
 }
 
+// A 32-bit picture made smaller is scaled without Qt; every pixel stays as Qt's smooth scale
+// drawn in the box gives it: the live sizes (the map into the globe's copy, the globe and the
+// year clock into their dials, the analogue clock), odd ratios, a part of the source and a
+// source whose device pixel ratio is not one.
+TEST(DrawBoxTest, BitmapToBoxScalesDownAsQtDoes)
+{
+    struct Case {
+        QSize from;
+        QRect box;
+        QSize part;    // empty: the whole source
+        qreal ratio;
+    };
+    const Case cases[] = {
+        {{1920, 960}, QRect(0, 0, 720, 360), {}, 1},     {{712, 712}, QRect(0, 0, 356, 356), {}, 1},
+        {{854, 854}, QRect(2, 3, 356, 356), {}, 1},      {{857, 857}, QRect(0, 0, 357, 357), {}, 1},
+        {{301, 77}, QRect(5, 1, 90, 60), {}, 1},         {{640, 480}, QRect(0, 0, 100, 100), {333, 201}, 1},
+        {{400, 300}, QRect(1, 1, 150, 120), {}, 2},      {{97, 1003}, QRect(0, 0, 40, 400), {}, 1},
+    };
+    quint32 seed = 37;
+    for (const Case& k : cases) {
+        QImage bm(k.from, QImage::Format_RGB32);
+        for (int y = 0; y < bm.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(bm.scanLine(y));
+            // runs of white reach the top of Qt's 32-bit sums
+            for (int x = 0; x < bm.width(); ++x, seed = seed * 1103515245u + 12345u)
+                line[x] = (seed >> 28) == 0 ? 0xffffffffu : (seed >> 4) | 0xff000000u;
+        }
+        bm.setDevicePixelRatio(k.ratio);
+        const QSize part = k.part.isEmpty() ? k.from : k.part;
+        const QSize canvas(k.box.right() + 6, k.box.bottom() + 6);
+        Canvas ours(canvas.width(), canvas.height()), qt(canvas.width(), canvas.height());
+        ours.p.setBrush(Qt::blue);
+        QRect used;
+        Tos::BitmapToBox(&ours.p, bm, k.box, used, part.width(), part.height());
+        ASSERT_LT(used.width(), part.width());
+        // Qt's own scale of a copy of the part, laid as the function lays it
+        qt.p.setBrush(Qt::blue);
+        Tos::BitmapToBox(&qt.p, QImage(), k.box);
+        QImage source = bm.copy(QRect(QPoint(0, 0), part));
+        source.setDevicePixelRatio(k.ratio);
+        const QImage want = source.scaled(used.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        // the bands beside the picture, as wide as its offset on either side (an odd pixel left)
+        const int mx = used.left() - k.box.left(), my = used.top() - k.box.top();
+        const QRect bands[] = {QRect(k.box.left(), k.box.top(), mx, k.box.height()),
+                               QRect(k.box.right() + 1 - mx, k.box.top(), mx, k.box.height()),
+                               QRect(k.box.left(), k.box.top(), k.box.width(), my),
+                               QRect(k.box.left(), k.box.bottom() + 1 - my, k.box.width(), my)};
+        for (const QRect& band : bands)
+            if (!band.isEmpty()) qt.p.fillRect(band, Qt::blue);
+        qt.p.setCompositionMode(QPainter::CompositionMode_Source);
+        qt.p.drawImage(used.topLeft(), want);
+        EXPECT_TRUE(ours.done() == qt.done()) << k.from.width() << "x" << k.from.height() << " to " << used.width()
+                                              << "x" << used.height();
+    }
+}
+
 TEST(DrawBoxTest, PicturesAndGraphicsGoThroughTheSameFit)
 {
     Tos& o = sharedTos();

@@ -121,6 +121,13 @@ TEST_F(QueryTest, BlobsReadInPieces)
     // what use says goes
     EXPECT_FALSE(db.readColumnBlob(p, QStringLiteral("pic"), QStringLiteral("n = 3"),
                                    [](qint64, const TliteDB::TblobReadAt&) { return false; }));
+    // the large value was read through a mapping of the file that is not kept; a mapping the
+    // connection was given stays
+    EXPECT_EQ(db.getstr(QStringLiteral("PRAGMA mmap_size")), QStringLiteral("0"));
+    db.RawExecSQL(QStringLiteral("PRAGMA mmap_size = 65536"));
+    EXPECT_TRUE(db.readColumnBlob(p, QStringLiteral("pic"), QStringLiteral("n = 3"),
+                                  [](qint64, const TliteDB::TblobReadAt&) { return true; }));
+    EXPECT_EQ(db.getstr(QStringLiteral("PRAGMA mmap_size")), QStringLiteral("65536"));
     EXPECT_TRUE(messages.isEmpty());
 }
 

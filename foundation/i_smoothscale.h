@@ -49,6 +49,8 @@ private:
         std::vector<int> first;
         std::vector<int> start;     // into weights; start[i + 1] - start[i] source pixels
         std::vector<int> weights;
+        std::vector<quint32> pairs;     // the weights two to a word (16 bits each), by pairStart
+        std::vector<int> pairStart;
         // per source index: the first and the last destination index whose window reads it
         std::vector<int> lo, hi;
         int last(int i) const { return first[size_t(i)] + start[size_t(i) + 1] - start[size_t(i)] - 1; }
