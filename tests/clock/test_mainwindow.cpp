@@ -1083,7 +1083,9 @@ TEST_F(MainWindowTest, SetUpMadeWhenEnteredHasTheControlsOfOneMadeAtOnce)
 // the rotation on its saver page, and returns to the sky.
 TEST_F(MainWindowTest, SetUpMadeDuringARotationKeepsTheDisplayShown)
 {
-    settings({{"wall display", "yes"}, {"saver option", "3"}});
+    // The rotation's own step comes at second 30 of a minute its interval divides: an interval
+    // of 1439 minutes keeps it from stepping in the middle of the test.
+    settings({{"wall display", "yes"}, {"saver option", "3"}, {"rotate interval", "1439"}});
     start();
     ASSERT_TRUE(sunBase->rotateDisplay);
     EXPECT_EQ(sunBase->saverChoice, 0) << "the rotation starts with the map";
