@@ -7,7 +7,6 @@
 #include "i_Font.h"
 #include "i_base.h"
 #include "i_date.h"
-#include "i_smoothscale.h"
 #include "i_sqlite.h"
 #include "s_Map_clock.h"
 #include "s_Map_panel.h"
@@ -404,15 +403,7 @@ void TsunMap::drawPage()
             p.drawImage(target.topLeft(), *bm);
         } else {
             p.setRenderHint(QPainter::SmoothPixmapTransform);
-            // made smaller both ways by the exact scaler on this thread rather than over Qt's pool
-            const QImage rgb = bm->convertToFormat(QImage::Format_RGB32);
-            const TsmoothScale exact(rgb.size(), target.size());
-            QImage scaled(target.size(), QImage::Format_RGB32);
-            if (exact.covers(rgb, scaled))
-                exact.scale(rgb, scaled, scaled.rect());
-            else
-                scaled = rgb.scaled(target.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-            p.drawImage(target, scaled);
+            p.drawImage(target, TsmoothScale::smoothScaled(bm->convertToFormat(QImage::Format_RGB32), target.size()));
         }
     }
 

@@ -83,10 +83,7 @@ void Tsplash::paintEvent(QPaintEvent* event)
     }
     // Only the boxes asked for, each as a plain copy: the whole picture through a clip of several
     // boxes is blended over Qt's pool threads, whose wake-ups cost more than the copy.
-    for (const QRect& box : event->region()) {
-        p.setClipRect(box);
-        p.drawImage(box.topLeft(), bm, box);
-    }
+    for (const QRect& box : event->region()) p.drawImage(box.topLeft(), bm, box);
 }
 
 // ---- the figures ----

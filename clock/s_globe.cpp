@@ -401,8 +401,6 @@ void TglobeDial::layRim(int reach)
             from = std::max(0, from - 2);
             to = std::min(w - 1, to + 2);
         }
-        if (from > to)
-            continue;
         quint32* row = reinterpret_cast<quint32*>(bm.scanLine(y));
         // Where the count of circles about a pixel changes along the row: at each circle's
         // first pixel and after its last. Between two such places every pixel takes one tint.

@@ -289,22 +289,7 @@ void Tos::BitmapToBox(QPainter* canvas, const QImage& bm, const QRect& box, QRec
         part.setDotsPerMeterX(bm.dotsPerMeterX());
         part.setDotsPerMeterY(bm.dotsPerMeterY());
     }
-    QImage scaled = part;
-    if (part.size() != QSize(dw, dh)) {
-        // A 32-bit picture made smaller both ways is scaled here, on this thread, to the bytes
-        // Qt gives: Qt splits a large scale over its pool threads, whose wake-ups cost more
-        // system time than the scale.
-        const TsmoothScale exact(part.size(), QSize(dw, dh));
-        QImage dest;
-        if (exact.exact() && part.format() == QImage::Format_RGB32) dest = QImage(dw, dh, QImage::Format_RGB32);
-        if (!dest.isNull() && exact.covers(part, dest)) {
-            exact.scale(part, dest, dest.rect());
-            dest.setDevicePixelRatio(part.devicePixelRatio());   // as Qt's scale keeps it
-            scaled = dest;
-        } else {
-            scaled = part.scaled(dw, dh, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        }
-    }
+    const QImage scaled = part.size() == QSize(dw, dh) ? part : TsmoothScale::smoothScaled(part, QSize(dw, dh));
     const QPainter::CompositionMode mode = canvas->compositionMode();
     canvas->setCompositionMode(QPainter::CompositionMode_Source);
     canvas->drawImage(used.topLeft(), scaled);

@@ -82,6 +82,22 @@ bool TsmoothScale::covers(const QImage& src, const QImage& dest) const
            dest.format() == QImage::Format_RGB32;
 }
 
+QImage TsmoothScale::smoothScaled(const QImage& src, QSize to)
+{
+    if (src.format() == QImage::Format_RGB32) {
+        const TsmoothScale exact(src.size(), to);
+        if (exact.exact()) {
+            QImage dest(to, QImage::Format_RGB32);
+            if (exact.covers(src, dest)) {
+                exact.scale(src, dest, dest.rect());
+                dest.setDevicePixelRatio(src.devicePixelRatio());   // as Qt's scale keeps it
+                return dest;
+            }
+        }
+    }
+    return src.scaled(to, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
 QRect TsmoothScale::reach(const QRect& sourceBox) const
 {
     if (!fexact || sourceBox.isEmpty()) return QRect();

@@ -42,6 +42,11 @@ public:
     // The same for a box of the destination, clipped to it.
     void scale(const QImage& src, QImage& dest, const QRect& part) const;
 
+    // The whole of src smoothly scaled to `to`, as QImage::scaled gives it: by these tables on
+    // this thread where they are exact, else by Qt (which splits a large scale over its pool
+    // threads, whose wake-ups cost more system time than the scale).
+    static QImage smoothScaled(const QImage& src, QSize to);
+
 private:
     // One direction: for every destination index the first source index read and its weights
     // (in 1/16384ths, summing to 16384), in the order Qt adds them.

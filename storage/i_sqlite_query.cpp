@@ -379,15 +379,24 @@ bool TliteDB::readColumnBlob(const QString& table, const QString& colName, const
     const bool mapped = size >= kMappedBlob && getstr(QStringLiteral("PRAGMA mmap_size")) == QLatin1String("0");
     if (mapped)
         RawExecSQL(QStringLiteral("PRAGMA mmap_size = ") + QString::number(kBlobMapping));
-    const bool r = size > 0 && use(size, [this, blob, size](qint64 at, qint64 n, uchar* into) {
+    // The handle is closed and the mapping given up however the reader leaves (it may throw on
+    // running out of memory).
+    struct Done {
+        TliteDB* db;
+        sqlite3_blob* blob;
+        bool mapped;
+        ~Done()
+        {
+            sqlBase->SQLite3_blob_close(blob);
+            if (mapped)
+                db->RawExecSQL(QStringLiteral("PRAGMA mmap_size = 0"));
+        }
+    } done{this, blob, mapped};
+    return size > 0 && use(size, [this, blob, size](qint64 at, qint64 n, uchar* into) {
         if (at < 0 || n < 0 || at > size || n > size - at)
             return false;
         return n == 0 || sqlBase->SQLite3_blob_read(blob, into, int(n), int(at)) == sqlOK;
     });
-    sqlBase->SQLite3_blob_close(blob);
-    if (mapped)
-        RawExecSQL(QStringLiteral("PRAGMA mmap_size = 0"));
-    return r;
 }
 
 bool TliteDB::getColumnXY(const QString& table, const QString& colName, const QString& wherestr, TpolyXyValues& xy)
