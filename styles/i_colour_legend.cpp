@@ -168,6 +168,15 @@ QPainterPath terrainPath(const Legend& L, int a)
     return path;
 }
 
+// A pixel offset along the column, held far beyond the legend (which is clipped to its box) yet
+// far inside the int range, so that a bound such as -1e300 cannot overflow the subtraction from
+// the column's foot or the sums of positions that follow.
+int columnOffset(double d)
+{
+    constexpr double far = 1 << 24;
+    return roundEven(std::clamp(d, -far, far));
+}
+
 QString localNumber(double v, int maxdec)
 {
     return os ? os->DoubleToString(v, maxdec) : Tos::DoubleToString(v, maxdec, QLatin1Char('.'));
@@ -244,9 +253,9 @@ void numericColumn(TcolourRange& r, const Legend& L)
     // A range of one value has no scale: its last band fills the column.
     const bool flat = !(span > 0) || !std::isfinite(span);
     const double s = flat ? 0 : (L.bottom - L.top) / span;
-    auto yOf = [&](double v) { return L.bottom - roundEven((v - lo) * s); };
+    auto yOf = [&](double v) { return L.bottom - columnOffset((v - lo) * s); };
     const bool whole = wholeLabels(r);
-    const int zeroLevel = L.bottom + roundEven(lo * s);
+    const int zeroLevel = L.bottom + columnOffset(lo * s);
     const int first = flat ? r.count() - 1 : 0;
     auto spanOf = [&](int i, int& yb, int& yt) {
         yb = flat ? L.bottom : yOf(r.bands[size_t(i)]->min);
@@ -264,7 +273,7 @@ void numericColumn(TcolourRange& r, const Legend& L)
     if (colour && (lastMode == 1 || lastMode == 2)) valueTick(r, L, L.top, r.topvalue);
     QPainterPath clip;
     if (L.terrain) {
-        const int a = lo < 0 ? roundEven(-lo * s) : 0;
+        const int a = lo < 0 ? columnOffset(-lo * s) : 0;
         clip = terrainPath(L, a);
         L.canvas->save();
         L.canvas->setClipPath(clip, Qt::IntersectClip);
@@ -337,7 +346,7 @@ void TcolourRange::DrawLegend(QPainter* canvas, int leftx, int topy, double ppmm
         if (L.terrain) {
             const double span = topvalue - bands.front()->min;
             const double s = span > 0 ? (L.bottom - L.top) / span : 0;
-            const int a = bands.front()->min < 0 ? roundEven(-bands.front()->min * s) : 0;
+            const int a = bands.front()->min < 0 ? columnOffset(-bands.front()->min * s) : 0;
             canvas->setPen(L.linePen);
             canvas->setBrush(Qt::NoBrush);
             canvas->drawPath(terrainPath(L, a));

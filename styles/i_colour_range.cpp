@@ -162,20 +162,32 @@ QString translated(const char* group, const char* term)
     return os ? os->wd(QString::fromLatin1(group), t) : t;
 }
 
+// The label of unmatched values that clear() gives a range.
+QString unspecified() { return translated("styles", "Unspecified"); }
+
 QString interfaceFont() { return os ? os->fontname() : QStringLiteral("Arial"); }
 
 Tunits* unitService() { return units; }
 
+// A unit as the name the unit reader takes back to its code (its plural), else as the code itself.
 QString longUnit(int code)
 {
-    if (Tunits* u = unitService()) return u->LongUnitName(code);
+    if (Tunits* u = unitService()) {
+        const QString name = u->LongUnitsName(code);
+        if (!name.isEmpty() && u->unitNameToCode(name) == code) return name;
+    }
     return QString::number(code);
 }
 
 int unitCode(const QString& name)
 {
     Tunits* u = unitService();
-    const int code = u ? u->unitNameToCode(name) : -1000;
+    int code = u ? u->unitNameToCode(name) : -1000;
+    if (code == -1000) {
+        bool number = false;
+        const int n = name.trimmed().toInt(&number);
+        if (number && n > 0) code = n;
+    }
     return code == -1000 ? 0 : code;
 }
 
@@ -192,8 +204,8 @@ QString Tbandrec::definition() const
     if (maxsize != 5) items << QStringLiteral("maxsize=") + num(maxsize, 4);
     if (mode == 1) items << QStringLiteral("mode=use max");
     if (mode == 2) items << QStringLiteral("mode=use next min");
-    if (!stylename.isEmpty() && stylename != QLatin1String("default"))
-        items << QStringLiteral("style=") + quoted(stylename);
+    // Reading takes a missing style as "default": an empty name is written, quoted, to stay empty.
+    if (stylename != QLatin1String("default")) items << QStringLiteral("style=") + quoted(stylename);
     if (min != 0) items << QStringLiteral("min=") + num(min, 6);
     if (!strValue.isEmpty()) items << QStringLiteral("string=") + quoted(strValue);
     if (!caption.isEmpty()) items << QStringLiteral("caption=") + quoted(caption);
@@ -250,7 +262,7 @@ void TcolourRange::clear()
     altPercent = 40;
     slopePercent = 20;
     bearPercent = 20;
-    allOtherStr = translated("styles", "Unspecified");
+    allOtherStr = unspecified();
     defaultcolour = 0;
     defaultintensity = 30;
     defaultstyle = QStringLiteral("default");
@@ -475,18 +487,14 @@ QString TcolourRange::definition() const
     QStringList lines;
     auto add = [&lines](const QString& key, const QString& value) { lines << key + QLatin1Char('=') + value; };
     if (fType != u"colour") add(QStringLiteral("type"), fType);
-    if (asStrings) {
-        add(QStringLiteral("as strings"), QStringLiteral("yes"));
-        if (fType == u"colour") {
-            if (defaultcolour != 0 || defaultintensity != 100)
-                add(QStringLiteral("default colour"),
-                    QString::number(defaultcolour) + QLatin1Char(':') + QString::number(defaultintensity));
-        } else if (defaultstyle != u"default") {
-            add(QStringLiteral("default style"), quoted(defaultstyle));
-        }
-    } else {
-        add(QStringLiteral("top value"), fixed6(topvalue));
-    }
+    // A field is left out only when it holds what clear() gives it, so that the text reads back
+    // to this same range. A range of strings carries its unmatched colour or style in front.
+    if (asStrings) add(QStringLiteral("as strings"), QStringLiteral("yes"));
+    if ((asStrings && fType == u"colour") || defaultcolour != 0 || defaultintensity != 30)
+        add(QStringLiteral("default colour"),
+            QString::number(defaultcolour) + QLatin1Char(':') + QString::number(defaultintensity));
+    if (defaultstyle != u"default") add(QStringLiteral("default style"), quoted(defaultstyle));
+    if (!asStrings || topvalue != 100) add(QStringLiteral("top value"), fixed6(topvalue));
     for (int i = 0; i < count(); ++i) add(QStringLiteral("band ") + QString::number(i), bands[size_t(i)]->definition());
 
     const auto yes = QStringLiteral("yes");
@@ -512,19 +520,21 @@ QString TcolourRange::definition() const
     if (legColWidth != 30) add(QStringLiteral("legend column width"), fixed6(legColWidth));
     if (LegTerrain) add(QStringLiteral("legend style"), QStringLiteral("terrain"));
     if (LegUnits > 0) add(QStringLiteral("legend units"), longUnit(LegUnits));
-    if (!legFont.isEmpty()) add(QStringLiteral("legend font"), quoted(legFont));
+    // The fonts are always written: clear() gives them the interface font, so an empty one (or
+    // one of another machine's interface) must be said.
+    add(QStringLiteral("legend font"), quoted(legFont));
     if (legFontColour != u"black") add(QStringLiteral("legend font colour"), quoted(legFontColour));
     if (legBold) add(QStringLiteral("legend bold"), yes);
     if (legItalic) add(QStringLiteral("legend italic"), yes);
     if (legUnderline) add(QStringLiteral("legend underline"), yes);
     if (legFontSize != 3) add(QStringLiteral("legend font size"), fixed6(legFontSize));
-    if (!legTitleFont.isEmpty()) add(QStringLiteral("legend title font"), quoted(legTitleFont));
+    add(QStringLiteral("legend title font"), quoted(legTitleFont));
     if (legTitleBold) add(QStringLiteral("legend title bold"), yes);
     if (legTitleItalic) add(QStringLiteral("legend title italic"), yes);
     if (legTitleUnderline) add(QStringLiteral("legend title underline"), yes);
     if (legTitleFontSize != 4) add(QStringLiteral("legend title font size"), fixed6(legTitleFontSize));
     if (Legbackcolour != u"none") add(QStringLiteral("legend back colour"), quoted(Legbackcolour));
-    if (allOtherStr != u"Unspecified") add(QStringLiteral("all others"), quoted(allOtherStr));
+    if (allOtherStr != unspecified()) add(QStringLiteral("all others"), quoted(allOtherStr));
     return lines.join(kCrLf);
 }
 
@@ -593,6 +603,7 @@ void TcolourRange::setDefinition(const QString& text)
     }
     if (bands.empty()) {
         Tbandrec& b = getItem(add());
+        b.stylename = QStringLiteral("default");   // as a band read from its text
         if (fType == u"colour") b.maxColour = clWhite;
     }
 }

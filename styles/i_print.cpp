@@ -7,6 +7,7 @@
 #include "styleslog.h"
 #include "types.h"
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QPageLayout>
 #include <QPageSize>
@@ -14,9 +15,10 @@
 #include <QPicture>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QSaveFile>
+#include <QTemporaryFile>
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <exception>
 
 TPrint* print = nullptr;
@@ -483,13 +485,25 @@ QPainter* TPrint::beginJob()
     const QPageLayout layout = printer->pageLayout();
     const int res = printer->resolution();
     if (!outputFileName.isEmpty()) {
-        // Written beside the target and renamed over it when the job ends well, so an aborted or
-        // failed job leaves a file already there as it was.
-        fjobtemp = outputFileName + QStringLiteral(".printing");
-        fjobfile = outputFileName;
-        QFile::remove(fjobtemp);
+        // Printed into a temporary file of its own and saved over the target only when the job
+        // ends well, as the PDF writer saves (links followed, the target's permissions kept), so
+        // an aborted or failed job leaves a file already there as it was. A target that cannot
+        // be written fails here, before anything is drawn.
+        fjobsave = std::make_unique<QSaveFile>(outputFileName);
+        fjobtemp = std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/print-XXXXXX.pdf"));
+        if (!fjobsave->open(QIODevice::WriteOnly)) {
+            qCWarning(lcStyles) << "nothing printed:" << outputFileName << "cannot be written:" << fjobsave->errorString();
+            dropJobFile();
+            return nullptr;
+        }
+        if (!fjobtemp->open()) {
+            qCWarning(lcStyles) << "nothing printed: no temporary file for the job:" << fjobtemp->errorString();
+            dropJobFile();
+            return nullptr;
+        }
+        fjobtemp->close();   // the printer writes it by name
         printer->setOutputFormat(QPrinter::PdfFormat);
-        printer->setOutputFileName(fjobtemp);
+        printer->setOutputFileName(fjobtemp->fileName());
     } else if (present) {
         printer->setOutputFileName(QString());
         printer->setOutputFormat(QPrinter::NativeFormat);
@@ -533,7 +547,10 @@ QPainter* TPrint::startEX(double dpmm, double widmm, double heimm, double offset
     QPainter* c = nullptr;
     double devx, devy;
     if (meta) {
-        // The picture's device units are the printer's dots.
+        // The picture's device units are the printer's dots. Its frame, the page, is given before
+        // drawing begins, so that what is drawn can tell what the page will show.
+        fmetaframe = QRect(0, 0, roundEven(widmm / mmPerInch * fdpi), roundEven(heimm / mmPerInch * fdpi));
+        meta->setBoundingRect(fmetaframe);
         mc = std::make_unique<QPainter>();
         if (!mc->begin(meta)) {
             qCWarning(lcStyles) << "the picture could not be opened for drawing";
@@ -542,7 +559,6 @@ QPainter* TPrint::startEX(double dpmm, double widmm, double heimm, double offset
         }
         c = mc.get();
         devx = devy = fdpi / mmPerInch;
-        fmetaframe = QRect(0, 0, roundEven(widmm / mmPerInch * fdpi), roundEven(heimm / mmPerInch * fdpi));
     } else {
         c = beginJob();
         if (!c)
@@ -576,39 +592,55 @@ QPainter* TPrint::start(double offsetXmm, double offsetYmm)
     return c;
 }
 
-void TPrint::endJob(bool abortIt)
+bool TPrint::endJob(bool abortIt)
 {
+    bool done = false;
     if (mc) {
-        mc->end();
+        done = mc->end() && !abortIt;
         mc.reset();
         if (meta)
             meta->setBoundingRect(fmetaframe);
     } else if (painter) {
         // An aborted file job leaves the target as it was; a printer's job is cancelled in the queue.
-        const bool toFile = !fjobtemp.isEmpty();
+        const bool toFile = fjobsave != nullptr;
         if (abortIt && printer && !toFile && !printer->abort())
             qCWarning(lcStyles) << "the print job could not be aborted";
         const bool ended = painter->end();
         painter.reset();
+        done = ended && !abortIt;
         if (toFile && !abortIt) {
-            if (!ended || std::rename(QFile::encodeName(fjobtemp).constData(), QFile::encodeName(fjobfile).constData()) != 0)
-                qCWarning(lcStyles) << "the printed file could not be written as" << fjobfile;
+            done = ended && saveJobFile();
+            if (!done)
+                qCWarning(lcStyles) << "the printed file could not be written as" << fjobsave->fileName();
         }
         dropJobFile();
     }
     fcanvas = nullptr;
     fprinting = false;
+    return done;
 }
 
-// Removes what is left of a file job's temporary file (nothing once it is renamed into place).
+// Copies the printed temporary file into the target and saves it there.
+bool TPrint::saveJobFile()
+{
+    QFile printed(fjobtemp->fileName());
+    if (!printed.open(QIODevice::ReadOnly) || printed.size() == 0)
+        return false;
+    while (!printed.atEnd()) {
+        const QByteArray chunk = printed.read(qint64(1) << 20);
+        if (chunk.isEmpty() || fjobsave->write(chunk) != chunk.size())
+            return false;
+    }
+    return fjobsave->commit();
+}
+
+// Gives up what is left of a file job: the target unsaved (untouched) and the temporary file removed.
 void TPrint::dropJobFile()
 {
-    if (!fjobtemp.isEmpty())
-        QFile::remove(fjobtemp);
-    fjobtemp.clear();
-    fjobfile.clear();
+    fjobsave.reset();
+    fjobtemp.reset();
 }
 
-void TPrint::finish() { endJob(aborted); }
+bool TPrint::finish() { return endJob(aborted); }
 
 void TPrint::abort() { endJob(true); }

@@ -25,6 +25,8 @@ class QPageLayout;
 class QPainter;
 class QPicture;
 class QPrinter;
+class QSaveFile;
+class QTemporaryFile;
 class TliteIni;
 
 class TPrint {
@@ -99,7 +101,8 @@ public:
     // A job in device pixels from the paper's edge; null when it cannot start.
     QPainter* start();
     QPainter* start(double offsetXmm, double offsetYmm);
-    void finish();
+    // Ends the job (aborts it when aborted is set); true when it ended and its output was written.
+    bool finish();
     void abort();
 
     // ---- page bitmaps ----
@@ -152,7 +155,8 @@ private:
     void selectPrinter(const QString& name);
     void readPaperNames();
     QPainter* beginJob();
-    void endJob(bool abortIt);
+    bool endJob(bool abortIt);
+    bool saveJobFile();
     void dropJobFile();
     void endBitmapCanvas();
     bool liAlive() const;
@@ -176,7 +180,9 @@ private:
     int xmargin = 0, ymargin = 0;
     int pixelwidth = 0, pixelheight = 0;
     QRect fmetaframe;
-    QString fjobfile, fjobtemp;   // a file job's target and the file it is written to meanwhile
+    // A file job's target, saved only when the job ends well, and the file it is printed to meanwhile.
+    std::unique_ptr<QSaveFile> fjobsave;
+    std::unique_ptr<QTemporaryFile> fjobtemp;
     bool flandscape = false;
     bool fprinting = false;
     bool present = false;

@@ -121,8 +121,7 @@ bool TPrint::PrintBM()
     if (!startEX(fprintdpmm))
         return false;
     PrintPageBitmap(pbm);
-    finish();
-    return true;
+    return finish();
 }
 
 void TPrint::displayBM()

@@ -115,19 +115,30 @@ int TlineEnd::halfBase() const { return line && line->base ? roundEven(line->bas
 
 namespace {
 
-// What the canvas can show, in drawing units: its device cut to its clip. False when that is not
-// known (a recording picture has no extent of its own) or the painter cannot be turned back.
+// What the canvas can show, in drawing units: its device cut to its clip. A recording picture
+// has no extent of its own; its page is the frame it was given before recording began (as the
+// print job gives its metafile), which the painter took as its viewport. False when none of this
+// is known or the painter cannot be turned back.
 bool shownArea(QPainter* canvas, QRect& area)
 {
     QRectF shown;
     bool known = false;
     QPaintDevice* dev = canvas->device();
+    QRect page;
+    bool paged = false;
     if (dev && dev->devType() != QInternal::Picture) {
+        page = QRect(0, 0, dev->width(), dev->height());
+        paged = true;
+    } else if (dev && !canvas->viewport().isEmpty()) {
+        page = canvas->viewport();
+        paged = true;
+    }
+    if (paged) {
         bool invertible = false;
         const QTransform back = canvas->combinedTransform().inverted(&invertible);
         if (!invertible)
             return false;
-        shown = back.mapRect(QRectF(0, 0, dev->width(), dev->height()));
+        shown = back.mapRect(QRectF(page));
         known = true;
     }
     if (canvas->hasClipping()) {

@@ -6,7 +6,13 @@
 #include "style_test_util.h"
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -366,6 +372,202 @@ TEST_F(ColourRangeTest, RangeDefinitionRoundTripsInACommaLocale)
     EXPECT_EQ(s2.defaultstyle, s.defaultstyle);
 }
 
+// Every field the definition carries, band by band.
+void expectSameRange(const TcolourRange& a, const TcolourRange& b, const std::string& what)
+{
+    EXPECT_EQ(a.rangeType(), b.rangeType()) << what;
+    EXPECT_EQ(a.topvalue, b.topvalue) << what;
+    EXPECT_EQ(a.asStrings, b.asStrings) << what;
+    EXPECT_EQ(a.withcontours, b.withcontours) << what;
+    EXPECT_EQ(a.withseacontour, b.withseacontour) << what;
+    EXPECT_EQ(a.contourColour, b.contourColour) << what;
+    EXPECT_EQ(a.contourspacing, b.contourspacing) << what;
+    EXPECT_EQ(a.singlecontour, b.singlecontour) << what;
+    EXPECT_EQ(a.withedges, b.withedges) << what;
+    EXPECT_EQ(a.hidden, b.hidden) << what;
+    EXPECT_EQ(a.units, b.units) << what;
+    EXPECT_EQ(a.slopemin, b.slopemin) << what;
+    EXPECT_EQ(a.slopemax, b.slopemax) << what;
+    EXPECT_EQ(a.altPercent, b.altPercent) << what;
+    EXPECT_EQ(a.slopePercent, b.slopePercent) << what;
+    EXPECT_EQ(a.bearPercent, b.bearPercent) << what;
+    EXPECT_EQ(a.allOtherStr, b.allOtherStr) << what;
+    EXPECT_EQ(a.defaultcolour, b.defaultcolour) << what;
+    EXPECT_EQ(a.defaultintensity, b.defaultintensity) << what;
+    EXPECT_EQ(a.defaultstyle, b.defaultstyle) << what;
+    EXPECT_EQ(a.legTitle, b.legTitle) << what;
+    EXPECT_EQ(a.legUserUnits, b.legUserUnits) << what;
+    EXPECT_EQ(a.legWidth, b.legWidth) << what;
+    EXPECT_EQ(a.legHeight, b.legHeight) << what;
+    EXPECT_EQ(a.legMargin, b.legMargin) << what;
+    EXPECT_EQ(a.legColWidth, b.legColWidth) << what;
+    EXPECT_EQ(a.legTitleFont, b.legTitleFont) << what;
+    EXPECT_EQ(a.legFont, b.legFont) << what;
+    EXPECT_EQ(a.legTitleFontColour, b.legTitleFontColour) << what;
+    EXPECT_EQ(a.legFontColour, b.legFontColour) << what;
+    EXPECT_EQ(a.Legbackcolour, b.Legbackcolour) << what;
+    EXPECT_EQ(a.legTitleBold, b.legTitleBold) << what;
+    EXPECT_EQ(a.legTitleItalic, b.legTitleItalic) << what;
+    EXPECT_EQ(a.legTitleUnderline, b.legTitleUnderline) << what;
+    EXPECT_EQ(a.legBold, b.legBold) << what;
+    EXPECT_EQ(a.legItalic, b.legItalic) << what;
+    EXPECT_EQ(a.legUnderline, b.legUnderline) << what;
+    EXPECT_EQ(a.legTitleFontSize, b.legTitleFontSize) << what;
+    EXPECT_EQ(a.legFontSize, b.legFontSize) << what;
+    EXPECT_EQ(a.LegTerrain, b.LegTerrain) << what;
+    EXPECT_EQ(a.LegUnits, b.LegUnits) << what;
+    ASSERT_EQ(a.count(), b.count()) << what;
+    for (int i = 0; i < a.count(); ++i) {
+        const Tbandrec& x = *a.bands[size_t(i)];
+        const Tbandrec& y = *b.bands[size_t(i)];
+        EXPECT_EQ(x.minColour, y.minColour) << what << " band " << i;
+        EXPECT_EQ(x.minIntensity, y.minIntensity) << what << " band " << i;
+        EXPECT_EQ(x.maxColour, y.maxColour) << what << " band " << i;
+        EXPECT_EQ(x.maxIntensity, y.maxIntensity) << what << " band " << i;
+        EXPECT_EQ(x.mode, y.mode) << what << " band " << i;
+        EXPECT_EQ(x.min, y.min) << what << " band " << i;
+        EXPECT_EQ(x.minsize, y.minsize) << what << " band " << i;
+        EXPECT_EQ(x.maxsize, y.maxsize) << what << " band " << i;
+        EXPECT_EQ(x.strValue, y.strValue) << what << " band " << i;
+        EXPECT_EQ(x.caption, y.caption) << what << " band " << i;
+        EXPECT_EQ(x.stylename, y.stylename) << what << " band " << i;
+    }
+}
+
+// A range written and read again is the same range: each field away from what clear() gives it,
+// and at the values a definition once left out although reading gave them something else.
+TEST_F(ColourRangeTest, ARangeReadsBackAsTheRangeWritten)
+{
+    using Change = std::function<void(TcolourRange&)>;
+    auto band = [](TcolourRange& r) -> Tbandrec& {
+        Tbandrec& b = r.getItem(r.add());
+        b.stylename = QStringLiteral("default");
+        return b;
+    };
+    const std::vector<std::pair<const char*, Change>> cases = {
+        {"type", [](TcolourRange& r) { r.setRangeType(QStringLiteral("fill")); }},
+        {"top value", [](TcolourRange& r) { r.topvalue = 12.5; }},
+        {"strings, black at full strength", [](TcolourRange& r) {
+             r.asStrings = true;
+             r.defaultintensity = 100;
+         }},
+        {"strings, default colour", [](TcolourRange& r) {
+             r.asStrings = true;
+             r.defaultcolour = red;
+             r.defaultintensity = 55;
+         }},
+        {"strings, top value", [](TcolourRange& r) {
+             r.asStrings = true;
+             r.topvalue = 50;
+         }},
+        {"strings of styles, default style", [](TcolourRange& r) {
+             r.setRangeType(QStringLiteral("point"));
+             r.asStrings = true;
+             r.defaultstyle = QStringLiteral("well");
+         }},
+        {"strings of styles, empty default style", [](TcolourRange& r) {
+             r.setRangeType(QStringLiteral("line"));
+             r.asStrings = true;
+             r.defaultstyle.clear();
+         }},
+        {"numbers, default colour and style", [](TcolourRange& r) {
+             r.defaultcolour = blue;
+             r.defaultintensity = 100;
+             r.defaultstyle = QStringLiteral("other");
+         }},
+        {"surface fields", [](TcolourRange& r) {
+             r.withcontours = false;
+             r.withseacontour = r.withedges = r.hidden = true;
+             r.contourColour = QStringLiteral("red");
+             r.contourspacing = 25;
+             r.singlecontour = 120.5;
+             r.slopemin = 4;
+             r.slopemax = 30;
+             r.altPercent = 10;
+             r.slopePercent = 0;
+             r.bearPercent = 60;
+             r.units = 1;
+         }},
+        {"legend texts", [](TcolourRange& r) {
+             r.legTitle = QStringLiteral("Heights");
+             r.legUserUnits = QStringLiteral("m");
+             r.legTitleFontColour = QStringLiteral("blue");
+             r.legFontColour = QStringLiteral("red");
+             r.Legbackcolour = QStringLiteral("white");
+             r.allOtherStr = QStringLiteral("rest");
+         }},
+        {"legend sizes and styles", [](TcolourRange& r) {
+             r.legWidth = 100;
+             r.legHeight = 50;
+             r.legMargin = 2;
+             r.legColWidth = 10;
+             r.legTitleFontSize = 6;
+             r.legFontSize = 2;
+             r.legTitleBold = r.legTitleItalic = r.legTitleUnderline = true;
+             r.legBold = r.legItalic = r.legUnderline = true;
+             r.LegTerrain = true;
+             r.LegUnits = 54;
+         }},
+        {"legend fonts named", [](TcolourRange& r) {
+             r.legFont = QStringLiteral("Serif");
+             r.legTitleFont = QStringLiteral("Sans");
+         }},
+        {"legend fonts empty", [](TcolourRange& r) { r.legFont.clear(); r.legTitleFont.clear(); }},
+        {"no label for the others", [](TcolourRange& r) { r.allOtherStr.clear(); }},
+        {"bands", [&band](TcolourRange& r) {
+             Tbandrec& a = band(r);
+             a.minColour = red;
+             a.minIntensity = 0;
+             a.maxColour = 0x123456;
+             a.maxIntensity = 40;
+             a.min = -3.25;
+             a.minsize = 1;
+             a.maxsize = 8;
+             a.mode = 1;
+             a.strValue = QStringLiteral("oak");
+             a.caption = QStringLiteral("low");
+             a.stylename = QStringLiteral("wood");
+             Tbandrec& b = band(r);
+             b.mode = 2;
+             b.min = 7;
+             Tbandrec& c = band(r);
+             c.mode = 0;
+             c.min = 9;
+         }},
+        {"a band of no style", [&band](TcolourRange& r) { band(r).stylename.clear(); }},
+        {"ready-made bands", [](TcolourRange& r) { r.UKterraincolours(); }},
+    };
+    for (const auto& [what, change] : cases) {
+        TcolourRange r;
+        band(r);   // reading always gives a range a band
+        change(r);
+        const QString text = r.definition();
+        TcolourRange back;
+        back.setDefinition(text);
+        expectSameRange(r, back, std::string(what) + ": " + text.toStdString());
+        EXPECT_EQ(back.definition(), text) << what;
+    }
+}
+
+// The unmatched label a range starts with is the translated one, and only a label that differs
+// from it is written, whatever the language.
+TEST_F(ColourRangeTest, TheOthersLabelIsComparedWithItsTranslation)
+{
+    const auto keep = os->onLingua;
+    os->onLingua = [](QObject*) {
+        if (os->linguaGroup == u"styles" && os->linguaTerm == u"Unspecified")
+            os->linguaTerm = QStringLiteral("Sin especificar");
+    };
+    TcolourRange r;
+    EXPECT_EQ(r.allOtherStr, QStringLiteral("Sin especificar"));
+    EXPECT_FALSE(r.definition().contains(QStringLiteral("all others"))) << r.definition().toStdString();
+    r.allOtherStr = QStringLiteral("Unspecified");
+    TcolourRange back;
+    back.setDefinition(r.definition());
+    EXPECT_EQ(back.allOtherStr, QStringLiteral("Unspecified")) << r.definition().toStdString();
+    os->onLingua = keep;
+}
+
 TEST_F(ColourRangeTest, FileSaveAndLoad)
 {
     QTemporaryDir dir;
@@ -526,6 +728,31 @@ TEST_F(ColourRangeTest, EmptyAndSingleValueRangesDrawSafely)
     one.topvalue = 100;
     const QImage im = legendImage(one);
     EXPECT_EQ(pixelColour(im, 236, 150), red) << "the one band fills the column";
+}
+
+// A bound far beyond the column (a band at -1e300 listed after the others, whose place would be
+// billions of pixels below) is held near the column rather than overflowing the pixel sums:
+// everything drawn stays within a band of the legend, and the bands in view still show.
+TEST_F(ColourRangeTest, AFarBoundStaysInPixelRange)
+{
+    for (const bool terrain : {false, true}) {
+        TcolourRange r;
+        fill(r, {{0, red, red, 2}, {50, green, green, 2}, {-1e300, blue, blue, 2}}, 100);
+        r.LegTerrain = terrain;
+        const auto calls = legendCalls(r);
+        ASSERT_FALSE(calls.empty());
+        constexpr double sane = 1 << 25;
+        for (const auto& c : calls) {
+            const QRectF b = c.kind == RecordedCall::Path ? c.path.boundingRect()
+                             : c.points.isEmpty()         ? c.rect
+                                                          : c.points.boundingRect();
+            EXPECT_LT(std::max({std::abs(b.left()), std::abs(b.right()), std::abs(b.top()), std::abs(b.bottom())}), sane)
+                << "call " << int(c.kind) << " '" << c.text.toStdString() << "' terrain " << terrain;
+        }
+        const QStringList t = texts(calls);
+        EXPECT_TRUE(std::any_of(t.begin(), t.end(), [](const QString& s) { return s.startsWith(QStringLiteral("50")); }))
+            << "the value tick of the band in view: " << t.join(QLatin1Char('|')).toStdString();
+    }
 }
 
 TEST_F(ColourRangeTest, BandSwatchesShadeByMode)

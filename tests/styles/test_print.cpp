@@ -8,6 +8,7 @@
 #include "i_units.h"
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -22,6 +23,7 @@
 #include <gtest/gtest.h>
 #include <cmath>
 #include <functional>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -256,6 +258,85 @@ TEST_F(PrintTest, JobsNeedAPrinterOrAFileAndOneAtATime)
     p.finish();
     EXPECT_TRUE(contents(p.outputFileName).startsWith("%PDF-"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), (QStringList{"kept.pdf", "one.pdf"}));
+}
+
+// A job to a file is saved over its target as any saved file is: through a link to the file it
+// names, with the file's permissions, whatever stands beside it and however long its name; a target
+// that cannot be written is a job that fails, said so.
+TEST_F(PrintTest, AFileJobIsSavedOverItsTargetAsAnySavedFile)
+{
+    auto contents = [](const QString& name) {
+        QFile f(name);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    auto put = [](const QString& name, const QByteArray& data) {
+        QFile f(name);
+        return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(data) == data.size();
+    };
+    auto printTo = [](TPrint& p, const QString& target) {
+        p.outputFileName = target;
+        QPainter* c = p.startEX(10);
+        if (!c)
+            return false;
+        c->drawLine(0, 0, 100, 100);
+        return p.finish();
+    };
+    TPrint p;
+
+    // A link to the file: the file is printed, the link stays a link.
+    const QString real = file("real.pdf"), link = file("link.pdf");
+    ASSERT_TRUE(put(real, "old"));
+    ASSERT_TRUE(QFile::link(real, link));
+    EXPECT_TRUE(printTo(p, link));
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_TRUE(contents(real).startsWith("%PDF-"));
+
+    // Another file named as the target with ".printing" after it is no business of the job.
+    const QString target = file("page.pdf"), beside = target + QStringLiteral(".printing");
+    ASSERT_TRUE(put(beside, "someone else's"));
+    EXPECT_TRUE(printTo(p, target));
+    EXPECT_EQ(contents(beside), QByteArray("someone else's"));
+    EXPECT_TRUE(contents(target).startsWith("%PDF-"));
+
+    // The replaced file keeps its permissions.
+    const auto mine = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup;   // 0640
+    ASSERT_TRUE(QFile::setPermissions(target, mine));
+    ASSERT_TRUE(put(target, "old"));
+    EXPECT_TRUE(printTo(p, target));
+    EXPECT_TRUE(contents(target).startsWith("%PDF-"));
+    EXPECT_EQ(QFile::permissions(target) & 0x7077, mine);   // owner, group, others
+
+    // A name as long as a name can be still prints.
+    const QString longName = dir.filePath(QString(251, QLatin1Char('n')) + QStringLiteral(".pdf"));
+    EXPECT_TRUE(printTo(p, longName));
+    EXPECT_TRUE(contents(longName).startsWith("%PDF-"));
+
+    // Nothing of the jobs is left beside their targets.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::System).size(), 5) << QDir(dir.path()).entryList().join(QLatin1Char(' ')).toStdString();
+
+    // A folder that is not there: the job does not start.
+    const QString nowhere = file("missing/page.pdf");
+    p.outputFileName = nowhere;
+    EXPECT_EQ(p.startEX(10), nullptr);
+    EXPECT_FALSE(p.isPrinting());
+    EXPECT_FALSE(QFile::exists(nowhere));
+    // A folder that goes while the job runs: the job fails at its end.
+    const QString gone = file("gone");
+    ASSERT_TRUE(QDir().mkdir(gone));
+    p.outputFileName = gone + QStringLiteral("/page.pdf");
+    ASSERT_NE(p.startEX(10), nullptr);
+    ASSERT_TRUE(QDir(gone).removeRecursively());
+    EXPECT_FALSE(p.finish());
+    EXPECT_FALSE(p.isPrinting());
+    // A folder that may not be written (not so for the superuser, who may write anywhere).
+    const QString locked = file("locked");
+    ASSERT_TRUE(QDir().mkdir(locked));
+    ASSERT_TRUE(QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    if (::geteuid() != 0) {
+        EXPECT_FALSE(printTo(p, locked + QStringLiteral("/page.pdf")));
+        EXPECT_TRUE(QDir(locked).isEmpty());
+    }
+    QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 // A job to a file leaves the chosen printer chosen: the next job goes to it, not to the

@@ -1,5 +1,6 @@
 // Line ends and compound lines: end bitmaps and shapes, casings by road status, which sides the
 // side strokes fall on, line symbols by orientation, and the effects' marks.
+#include "i_print.h"
 #include "i_style.h"
 #include "style_test_util.h"
 #include "i_style_def.h"
@@ -8,6 +9,7 @@
 #include "recording_painter.h"
 #include <QImage>
 #include <QPainter>
+#include <QPicture>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -136,6 +138,39 @@ TEST_F(LineDrawTest, AHugeEndWorksOnlyOnWhatTheCanvasShows)
         ld.start->Draw(&p, -5000, 60, -4000, 60);
     }
     EXPECT_TRUE(ld.start->box.isEmpty());
+}
+
+// The print job's picture has no extent and no clip of its own; the page it was opened for bounds
+// the work bitmap of a huge end, as a bitmap's own size does.
+TEST_F(LineDrawTest, AHugeEndInThePrintPictureWorksOnlyOnThePage)
+{
+    set("colour", "red");
+    set("finish.type", "blob");
+    ld.load(sd.get());
+    ld.finish->size = 4000;   // a square of 6001 units on a side
+    TPrint job;
+    QPicture pic;
+    job.meta = &pic;
+    QPainter* canvas = job.startEX(10, 100, 50);   // 1000 x 500 units of 0.1 mm
+    ASSERT_NE(canvas, nullptr);
+    ASSERT_FALSE(canvas->hasClipping());
+    ld.finish->Draw(canvas, 500, 250, 500, 400);
+    job.finish();
+    job.meta = nullptr;
+    const TlineEnd& end = *ld.finish;
+    EXPECT_LE(end.bm.width(), 1002 + 1);
+    EXPECT_LE(end.bm.height(), 502 + 1);
+    ASSERT_FALSE(end.bm.isNull());
+    EXPECT_EQ(end.bm.pixelColor(end.bm.width() / 2, end.bm.height() / 2), QColor(Qt::red)) << "the end still draws";
+
+    // A picture with no frame given shows nothing of its extent: the end is drawn whole, as before.
+    ld.finish->size = 40;
+    QPicture plain;
+    {
+        QPainter p(&plain);
+        ld.finish->Draw(&p, 500, 250, 500, 400);
+    }
+    EXPECT_EQ(end.bm.size(), QSize(61, 61));
 }
 
 TEST_F(LineDrawTest, RingIsOpenInTheMiddleAndHammerheadCrossesTheLine)
