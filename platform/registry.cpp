@@ -324,7 +324,7 @@ QByteArray withKeptLines(const QByteArray& written, const std::vector<KeptLine>&
                     exact = true;
                     break;
                 }
-                const bool encloses = section.isEmpty() || k.section.startsWith(section + QLatin1Char('/'));
+                const bool encloses = !section.isEmpty() && k.section.startsWith(section + QLatin1Char('/'));
                 if (encloses && section.size() > best) {
                     best = section.size();
                     home = i;
