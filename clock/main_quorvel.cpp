@@ -147,10 +147,15 @@ int main(int argc, char** argv)
         return 0;
     }
     // A feed read the closed window abandoned ends within about a second; until then it may
-    // still use the services that finalizeUnits frees.
-    const bool feedsEnded = TrssFetch::waitForAbandoned(3000);
+    // still use the services that finalizeUnits frees. One still running then keeps them: the
+    // program ends without freeing them.
+    if (!TrssFetch::waitForAbandoned(3000)) {
+        std::fprintf(stderr, "Brivane: a news feed read is still running; ending without freeing what it uses.\n");
+        std::fflush(nullptr);
+        std::_Exit(rc);
+    }
     finalizeUnits();
-    if (cloudDownloadRunning() || !feedsEnded) {
+    if (cloudDownloadRunning()) {
         std::fflush(nullptr);
         std::_Exit(rc);
     }

@@ -2,6 +2,7 @@
 #include "folders.h"
 #include "platformlog.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -9,10 +10,11 @@
 #include <QMap>
 #include <QLockFile>
 #include <QSaveFile>
-#include <QSet>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QVariant>
 
+#include <functional>
 #include <vector>
 
 #include <sys/stat.h>
@@ -75,131 +77,347 @@ QString findName(const QStringList& names, const QString& wanted)
     return QString();
 }
 
-// ---- lines of the file the INI reader does not keep ----
+// ---- the file's lines across a write ----
 //
-// The toolkit's INI writer rewrites the whole file and leaves out what it did not understand:
-// comments and lines that are no "key=value". A user's notes in the store survive our writes:
-// they are read before a write and put back after it, each under its section's heading (at the
-// top of the file when the section is gone).
+// The toolkit's INI writer rewrites the whole file in its own layout and leaves out what it does
+// not understand: comments and lines that are no "name=value". Its reader lets a double quote run
+// a text on over line ends and a backslash escape a line end, and ends a line at a carriage
+// return or at a ";" outside quotes. A hand-edited line can so swallow the lines after it.
 //
-// A kept line must not change how the lines around it read. The INI reader lets a double quote
-// run a text on over line ends, a backslash escape a line end, a "[" start a section and a lone
-// carriage return end a line; only a line that starts with ";" is read to its end and dropped.
-// A kept line with any of those goes back behind a ";".
+// A write first puts the file's lines in a form the reader takes line by line as they show:
+//  - a line the reader would run past its end, or end at a carriage return inside it, is read as
+//    the text it shows: a heading keeps its name and "name=value" its name and value, spelled so
+//    that the reader takes them literally; any other such line becomes a comment;
+//  - a heading the reader would cut at a ";" is spelled so too; a heading without a name stands
+//    for the top level, as the writer takes it;
+//  - what follows a heading's "]", or a ";" behind a value, becomes a comment line of its own.
+// The comments and other lines without a value are put back into the writer's text, each under
+// the heading of its name (the name as the reader decodes it).
 
+// How the INI reader takes one line (without its line end), when a line of its reading starts there.
+struct LineScan {
+    qsizetype start = 0;    // the first byte that is no blank
+    qsizetype cut = -1;     // where the reader ends the line early: a ";" or a carriage return
+    qsizetype equals = -1;  // the reader's "=": the first outside quotes
+    bool runsOn = false;    // the reader would go on into the next line
+};
+
+LineScan scanLine(const QByteArray& t)
+{
+    LineScan r;
+    while (r.start < t.size() && (t[r.start] == ' ' || t[r.start] == '\t' || t[r.start] == '\r'))
+        ++r.start;
+    bool inQuotes = false;
+    for (qsizetype i = r.start; i < t.size(); ++i) {
+        const char c = t[i];
+        if (c == '\\') {
+            if (++i >= t.size()) {   // escapes the line end
+                r.runsOn = true;
+                return r;
+            }
+        } else if (c == '"') {
+            inQuotes = !inQuotes;
+        } else if (inQuotes) {
+            continue;
+        } else if (c == '=' && r.equals < 0) {
+            r.equals = i;
+        } else if ((c == ';' || c == '\r') && i > r.start) {
+            r.cut = i;
+            return r;
+        }
+    }
+    r.runsOn = inQuotes;
+    return r;
+}
+
+// A section or value name as the reader decodes it: "\" is "/", "%XX" and "%UXXXX" a character.
+QString decodedName(const QByteArray& raw)
+{
+    const QString s = QString::fromUtf8(raw);
+    QString r;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        if (s[i] == QLatin1Char('\\')) {
+            r += QLatin1Char('/');
+            continue;
+        }
+        if (s[i] == QLatin1Char('%')) {
+            const bool wide = i + 1 < s.size() && s[i + 1] == QLatin1Char('U');
+            const qsizetype digits = wide ? 4 : 2;
+            const qsizetype first = i + (wide ? 2 : 1);
+            bool ok = false;
+            const ushort code = first + digits <= s.size() ? s.mid(first, digits).toUShort(&ok, 16) : 0;
+            if (ok) {
+                r += QChar(code);
+                i = first + digits - 1;
+                continue;
+            }
+        }
+        r += s[i];
+    }
+    return r;
+}
+
+// The section a heading's name stands for; "General" is the top level, "%General" the section.
+QString sectionOf(const QByteArray& name)
+{
+    if (name.compare("general", Qt::CaseInsensitive) == 0)
+        return QString();
+    if (name.compare("%general", Qt::CaseInsensitive) == 0)
+        return QString::fromUtf8(name.mid(1));
+    return decodedName(name);
+}
+
+// The heading's name: from its "[" to its first "]" (or the line's end), trimmed.
+QByteArray headingName(const QByteArray& t, qsizetype open)
+{
+    const qsizetype close = t.indexOf(']', open);
+    return (close < 0 ? t.mid(open + 1) : t.mid(open + 1, close - open - 1)).trimmed();
+}
+
+// A name the reader takes literally, as its writer spells names.
+QByteArray literalName(const QByteArray& raw)
+{
+    QByteArray r;
+    for (const QChar ch : QString::fromUtf8(raw)) {
+        const ushort c = ch.unicode();
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '.')
+            r += char(c);
+        else if (c <= 0xFF)
+            r += '%' + QByteArray::number(c, 16).rightJustified(2, '0').toUpper();
+        else
+            r += "%U" + QByteArray::number(c, 16).rightJustified(4, '0').toUpper();
+    }
+    return r;
+}
+
+// A value the reader takes literally: quoted, with quotes, backslashes and carriage returns escaped.
+QByteArray literalValue(QByteArray raw)
+{
+    if (raw.startsWith('@'))
+        raw.prepend('@');   // else it would name a type
+    QByteArray r = "\"";
+    for (const char c : raw) {
+        if (c == '"' || c == '\\')
+            r += '\\';
+        r += c == '\r' ? QByteArray("\\r") : QByteArray(1, c);
+    }
+    return r + '"';
+}
+
+// The text as a comment line that reads as nothing but itself.
+QByteArray asComment(QByteArray text)
+{
+    text.replace('\r', ' ');
+    return text.startsWith(';') ? text : "; " + text;
+}
+
+// The file's lines each in a form the reader takes as it shows (see above).
+QByteArray readableLines(const QByteArray& text)
+{
+    QList<QByteArray> out;
+    const QList<QByteArray> lines = text.split('\n');
+    for (qsizetype n = 0; n < lines.size(); ++n) {
+        const QByteArray& line = lines.at(n);
+        if (n == lines.size() - 1 && line.isEmpty())
+            break;   // after the last line end
+        const QByteArray t = line.endsWith('\r') ? line.chopped(1) : line;
+        const LineScan sc = scanLine(t);
+        if (sc.start == t.size()) {
+            out << line;
+            continue;
+        }
+        const char first = t[sc.start];
+        if (first == ';') {
+            out << (t.contains('\r') ? asComment(t.mid(sc.start)) : line);
+            continue;
+        }
+        const bool misread = sc.runsOn || (sc.cut >= 0 && t[sc.cut] == '\r');
+        if (first == '[') {
+            const qsizetype close = t.indexOf(']', sc.start);
+            const QByteArray name = headingName(t, sc.start);
+            const QByteArray tail = close < 0 ? QByteArray() : t.mid(close + 1).trimmed();
+            const bool asShown = !misread && (sc.cut < 0 || (close >= 0 && sc.cut > close)) && !name.isEmpty();
+            if (asShown)
+                out << (tail.isEmpty() ? line : t.left(close + 1));
+            else
+                out << (name.isEmpty() ? QByteArray("[General]") : '[' + literalName(name) + ']');
+            if (!tail.isEmpty())
+                out << asComment(tail);
+            continue;
+        }
+        const QByteArray body = t.mid(sc.start);
+        if (misread) {
+            const qsizetype eq = body.indexOf('=');
+            const QByteArray name = eq < 0 ? QByteArray() : body.left(eq).trimmed();
+            if (first == '#' || name.isEmpty())
+                out << asComment(body);
+            else
+                out << literalName(name) + '=' + literalValue(body.mid(eq + 1).trimmed());
+        } else if (sc.cut >= 0) {   // a ";" behind what the reader takes
+            out << t.left(sc.cut) << t.mid(sc.cut);
+        } else {
+            out << line;
+        }
+    }
+    QByteArray r = out.join('\n');
+    if (!out.isEmpty())
+        r += '\n';
+    return r;
+}
+
+// A line of the file the INI writer leaves out: a comment, a line without a value, or a line
+// starting with "#" (which the reader takes as a value when it holds a "=").
 struct KeptLine {
-    QByteArray section;   // the heading's name, trimmed; empty before the first heading
+    bool top = true;   // before the first heading
+    QString section;
     QByteArray line;
 };
 
-QByteArray headingName(const QByteArray& trimmed)
+// The kept lines of a text whose lines the reader takes one by one.
+std::vector<KeptLine> keptLines(const QByteArray& text)
 {
-    if (!trimmed.startsWith('['))
-        return QByteArray();
-    const qsizetype close = trimmed.indexOf(']');
-    return close > 0 ? trimmed.mid(1, close - 1).trimmed() : QByteArray();
-}
-
-// The lines of the text (split at "\n") the INI reader does not keep, by index, each with the
-// heading it stands under.
-std::vector<std::pair<qsizetype, QByteArray>> keptLineIndices(const QList<QByteArray>& lines)
-{
-    std::vector<std::pair<qsizetype, QByteArray>> kept;
-    QByteArray section;
-    bool continued = false;   // the previous entry ended in "\" and goes on in this line
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        QByteArray line = lines.at(i);
-        if (line.endsWith('\r'))
-            line.chop(1);
-        const QByteArray t = line.trimmed();
-        const bool wasContinued = continued;
-        continued = false;
-        if (t.isEmpty())
-            continue;
-        if (wasContinued) {
-            continued = t.endsWith('\\');
-            continue;
-        }
-        if (!headingName(t).isEmpty()) {
-            section = headingName(t);
-            continue;
-        }
-        if (t.startsWith(';') || t.startsWith('#') || !t.contains('=')) {
-            kept.emplace_back(i, section);
-            continue;
-        }
-        continued = t.endsWith('\\');
-    }
-    return kept;
-}
-
-// Whether a kept line (without its line end) could change how the lines after it read.
-bool changesReading(const QByteArray& line)
-{
-    if (line.contains('\r'))
-        return true;
-    const QByteArray t = line.trimmed();
-    if (t.startsWith(';'))
-        return false;
-    return t.startsWith('[') || line.contains('"') || line.contains('\\');
-}
-
-// The line as a comment that reads as nothing but itself.
-QByteArray harmless(QByteArray line)
-{
-    if (!changesReading(line))
-        return line;
-    line.replace('\r', ' ');
-    return "; " + line;
-}
-
-std::vector<KeptLine> unknownLines(const QByteArray& text)
-{
-    const QList<QByteArray> lines = text.split('\n');
     std::vector<KeptLine> kept;
-    for (const auto& [i, section] : keptLineIndices(lines)) {
-        QByteArray line = lines.at(i);
+    bool top = true;
+    QString section;
+    for (QByteArray line : text.split('\n')) {
         if (line.endsWith('\r'))
             line.chop(1);
-        kept.push_back({section, harmless(line)});
+        const LineScan sc = scanLine(line);
+        if (sc.start == line.size())
+            continue;
+        const char first = line[sc.start];
+        if (first == '[') {
+            top = false;
+            section = sectionOf(headingName(line, sc.start));
+        } else if (first == ';' || first == '#' || sc.equals < 0) {
+            kept.push_back({top, section, line});
+        }
     }
     return kept;
 }
 
-QByteArray withKeptLines(const QByteArray& text, const std::vector<KeptLine>& kept)
+// The writer's text with the kept lines put back: each after the heading of its section; under
+// the heading of the nearest enclosing section when its own has none (the writer heads a nested
+// section by its first part), else at the top. A line away from its own heading must not read
+// as a value there: it goes back as a comment.
+QByteArray withKeptLines(const QByteArray& written, const std::vector<KeptLine>& kept)
 {
-    QList<QByteArray> lines = text.split('\n');
+    QList<QByteArray> lines = written.split('\n');
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
-    QSet<QByteArray> sections;
-    for (const QByteArray& l : lines)
-        if (!headingName(l.trimmed()).isEmpty())
-            sections.insert(headingName(l.trimmed()));
+    std::vector<std::pair<qsizetype, QString>> headings;   // line index, section
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const LineScan sc = scanLine(lines.at(i));
+        if (sc.start < lines.at(i).size() && lines.at(i)[sc.start] == '[')
+            headings.emplace_back(i, sectionOf(headingName(lines.at(i), sc.start)));
+    }
+    std::vector<QList<QByteArray>> after(size_t(lines.size()));
+    QList<QByteArray> top;
+    for (const KeptLine& k : kept) {
+        qsizetype home = -1;
+        bool exact = false;
+        if (!k.top) {
+            qsizetype best = -1;
+            for (const auto& [i, section] : headings) {
+                if (section == k.section) {
+                    home = i;
+                    exact = true;
+                    break;
+                }
+                const bool encloses = !section.isEmpty() && k.section.startsWith(section + QLatin1Char('/'));
+                if (encloses && section.size() > best) {
+                    best = section.size();
+                    home = i;
+                }
+            }
+        }
+        const bool readsAsValue = scanLine(k.line).equals >= 0 && !k.line.trimmed().startsWith(';');
+        const QByteArray line = (k.top || exact || !readsAsValue) ? k.line : asComment(k.line);
+        if (home < 0)
+            top << line;
+        else
+            after[size_t(home)] << line;
+    }
     QByteArray out;
-    for (const KeptLine& k : kept)
-        if (k.section.isEmpty() || !sections.contains(k.section))
-            out += k.line + '\n';
-    for (const QByteArray& l : lines) {
+    for (const QByteArray& l : top)
         out += l + '\n';
-        const QByteArray name = headingName(l.trimmed());
-        if (name.isEmpty())
-            continue;
-        for (const KeptLine& k : kept)
-            if (k.section == name)
-                out += k.line + '\n';
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        out += lines.at(i) + '\n';
+        for (const QByteArray& l : after[size_t(i)])
+            out += l + '\n';
     }
     return out;
 }
 
-QByteArray fileText(const QString& file)
+// Whether every kept line of before is in after, once each (as itself or as a comment).
+bool keepsLines(const std::vector<KeptLine>& before, const std::vector<KeptLine>& after)
+{
+    QList<QByteArray> left;
+    for (const KeptLine& k : after)
+        left << k.line;
+    for (const KeptLine& k : before)
+        if (!left.removeOne(k.line) && !left.removeOne(asComment(k.line)))
+            return false;
+    return true;
+}
+
+bool readFile(const QString& file, QByteArray& text)
 {
     QFile f(file);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    text = f.readAll();
+    return f.error() == QFileDevice::NoError;
+}
+
+bool writeFile(const QString& file, const QByteArray& text)
+{
+    QSaveFile out(file);
+    return out.open(QIODevice::WriteOnly) && out.write(text) == text.size() && out.commit();
+}
+
+// A working copy: nothing is lost when it is cut short.
+bool writeCopy(const QString& file, const QByteArray& text)
+{
+    QFile out(file);
+    return out.open(QIODevice::WriteOnly | QIODevice::Truncate) && out.write(text) == text.size() && out.flush();
+}
+
+// Every key and its value as a reader sees them.
+QVariantMap valuesOf(const QSettings& s)
+{
+    QVariantMap values;
+    for (const QString& k : s.allKeys())
+        values.insert(k, s.value(k));
+    return values;
+}
+
+// Whether got, read from the file, is what was set as want; a number comes back as its text.
+bool sameValue(const QVariant& want, const QVariant& got)
+{
+    if (want.typeId() == got.typeId())
+        return want == got;
+    if (want.typeId() == QMetaType::QByteArray || got.typeId() == QMetaType::QByteArray)
+        return false;
+    if (got.typeId() == QMetaType::QStringList)
+        return got.toStringList().join(QLatin1String(", ")) == want.toString();
+    return got.toString() == want.toString();
+}
+
+bool sameValues(const QVariantMap& want, const QVariantMap& got)
+{
+    if (want.keys() != got.keys())
+        return false;
+    for (auto w = want.cbegin(), g = got.cbegin(); w != want.cend(); ++w, ++g)
+        if (!sameValue(w.value(), g.value()))
+            return false;
+    return true;
 }
 
 class Store {
 public:
-    explicit Store(TregRoot root) : s(Tregistry::storeFile(root), QSettings::IniFormat) {}
+    explicit Store(TregRoot root) : Store(Tregistry::storeFile(root)) {}
+    explicit Store(const QString& file) : s(file, QSettings::IniFormat) {}
     QSettings s;
 
     QStringList groupsOf(const QString& group)
@@ -243,89 +461,83 @@ public:
         const QString last = cut < 0 ? group : group.mid(cut + 1);
         return groupsOf(parent).contains(last);
     }
-
-    // Writes the changes; the lines the INI writer drops are put back. A file with such lines
-    // reads with a "format error", which does not make the write a failure. False when the
-    // file could not be written, or when the file with the lines put back would not read as
-    // the values written (the lines are then left out, and the log says so).
-    bool write()
-    {
-        const QString file = s.fileName();
-        std::vector<KeptLine> kept;
-        {
-            // The lock the INI writer takes too: nobody writes between our reading and its.
-            QLockFile lock(file + QStringLiteral(".lock"));
-            lock.tryLock(2000);
-            kept = unknownLines(fileText(file));
-        }
-        s.sync();
-        if (s.status() == QSettings::AccessError)
-            return false;
-        if (kept.empty())
-            return true;
-        QLockFile lock(file + QStringLiteral(".lock"));
-        lock.tryLock(2000);
-        const QByteArray written = fileText(file);
-        if (!unknownLines(written).empty())
-            return true;   // not rewritten: the lines are still there
-        const QVariantMap values = readAfresh(file);
-        const QByteArray merged = withKeptLines(written, kept);
-        if (!replaceFile(file, merged)) {
-            qCWarning(lcPlatform) << "registry store: comments and other lines could not be put back into" << file;
-            return true;   // the value itself is written
-        }
-        if (readAfresh(file) == values)
-            return true;
-        qCWarning(lcPlatform) << "registry store: lines kept in" << file
-                              << "would change how its values read; they are left out";
-        return replaceFile(file, written);
-    }
-
-private:
-    static bool replaceFile(const QString& file, const QByteArray& text)
-    {
-        QSaveFile out(file);
-        return out.open(QIODevice::WriteOnly) && out.write(text) == text.size() && out.commit();
-    }
-
-    // Every key of the file and its value, as a new reader sees them.
-    static QVariantMap readAfresh(const QString& file)
-    {
-        QSettings again(file, QSettings::IniFormat);
-        QVariantMap values;
-        for (const QString& k : again.allKeys())
-            values.insert(k, again.value(k));
-        return values;
-    }
 };
 
-// Before a write: kept lines in the file that would change how the store's own lines read (a
-// hand edit, or a store written before they were made harmless) become comments, so that the
-// INI reader sees every value. Every other byte stays as it is.
-void makeKeptLinesHarmless(const QString& file)
+void makeStoreFolder(const QString& file);
+
+// Makes one change to a root's file. The change is made on a copy of the file (its lines made
+// readable first), and the copy, its kept lines put back, replaces the file only when a fresh
+// reader of it finds every value the change left alone as it was, the change's own values as
+// they were set, and every kept line. Otherwise the file stays as it was and the answer is
+// false. change answers false when it has nothing to do (the log is then left to the caller).
+bool changeStore(TregRoot root, const std::function<bool(Store&)>& change)
 {
+    const QString file = Tregistry::storeFile(root);
+    makeStoreFolder(file);
+    // The lock the INI writer takes too: nobody writes between our reading and our writing.
     QLockFile lock(file + QStringLiteral(".lock"));
-    lock.tryLock(2000);
-    const QByteArray text = fileText(file);
-    if (text.isEmpty())
-        return;
-    QList<QByteArray> lines = text.split('\n');
-    bool changed = false;
-    for (const auto& kept : keptLineIndices(lines)) {
-        QByteArray& line = lines[kept.first];
-        const bool cr = line.endsWith('\r');
-        const QByteArray body = cr ? line.chopped(1) : line;
-        if (!changesReading(body))
-            continue;
-        line = harmless(body) + (cr ? "\r" : "");
-        changed = true;
+    if (!lock.tryLock(2000)) {
+        qCWarning(lcPlatform) << "registry store:" << file << "is locked by another writer; nothing written";
+        return false;
     }
-    if (!changed)
-        return;
-    const QByteArray out = lines.join('\n');
-    QSaveFile f(file);
-    if (!f.open(QIODevice::WriteOnly) || f.write(out) != out.size() || !f.commit())
-        qCWarning(lcPlatform) << "registry store: lines that upset its reading could not be made comments in" << file;
+    const QFileInfo info(file);
+    const QDateTime stamp = info.exists() ? info.lastModified() : QDateTime();
+    QByteArray before;
+    if (info.exists() && !readFile(file, before)) {
+        qCWarning(lcPlatform) << "registry store:" << file << "cannot be read; nothing written";
+        return false;
+    }
+    // Copies under a folder of their own: the INI reader keeps what it read of a file by its
+    // name, and must read each copy afresh.
+    QTemporaryDir work;
+    const QByteArray readable = readableLines(before);
+    const QString trial = work.filePath(QStringLiteral("trial.ini"));
+    if (!work.isValid() || !writeCopy(trial, readable)) {
+        qCWarning(lcPlatform) << "registry store: no room for a copy of" << file << "; nothing written";
+        return false;
+    }
+    QVariantMap want;
+    {
+        Store st(trial);
+        if (!change(st))
+            return false;
+        st.s.sync();
+        if (st.s.status() == QSettings::AccessError) {
+            qCWarning(lcPlatform) << "registry store: a copy of" << file << "could not be written; nothing written";
+            return false;
+        }
+        want = valuesOf(st.s);
+    }
+    QByteArray written;
+    if (!readFile(trial, written)) {
+        qCWarning(lcPlatform) << "registry store: a copy of" << file << "could not be read back; nothing written";
+        return false;
+    }
+    const std::vector<KeptLine> kept = keptLines(readable);
+    const QByteArray after = withKeptLines(written, kept);
+    const QString check = work.filePath(QStringLiteral("check.ini"));
+    QVariantMap got;
+    if (writeCopy(check, after)) {
+        const QSettings fresh(check, QSettings::IniFormat);
+        got = valuesOf(fresh);
+    }
+    if (!sameValues(want, got) || !keepsLines(kept, keptLines(after))) {
+        qCWarning(lcPlatform) << "registry store: after this write" << file
+                              << "would not read back every value and comment as it should; it is left as it was";
+        return false;
+    }
+    if (!writeFile(file, after)) {
+        qCWarning(lcPlatform) << "registry store:" << file << "could not be written";
+        return false;
+    }
+    // Readers in this process tell a changed file by its size and time: a file rewritten
+    // within the same millisecond at the same size must not pass for the one they read.
+    if (stamp.isValid() && QFileInfo(file).lastModified() <= stamp) {
+        QFile f(file);
+        if (f.open(QIODevice::ReadWrite))
+            f.setFileTime(stamp.addMSecs(1), QFileDevice::FileModificationTime);
+    }
+    return true;
 }
 
 // The store's folder is private to the user, like the rest of the configuration.
@@ -403,14 +615,13 @@ bool Tregistry::DeleteKey(const QString& key)
 {
     if (freadOnly || keyParts(key).isEmpty())
         return false;
-    makeKeptLinesHarmless(storeFile(RootKey));
-    Store st(RootKey);
-    QString group;
-    if (!st.resolve(fopen ? fgroup : QString(), key, false, group) || !st.exists(group))
-        return false;
-    makeStoreFolder(storeFile(RootKey));
-    st.s.remove(group);
-    return st.write();
+    return changeStore(RootKey, [&](Store& st) {
+        QString group;
+        if (!st.resolve(fopen ? fgroup : QString(), key, false, group) || !st.exists(group))
+            return false;
+        st.s.remove(group);
+        return true;
+    });
 }
 
 QStringList Tregistry::GetKeyNames() const
@@ -447,14 +658,13 @@ bool Tregistry::DeleteValue(const QString& name)
 {
     if (!fopen || freadOnly)
         return false;
-    makeKeptLinesHarmless(storeFile(RootKey));
-    Store st(RootKey);
-    const QString found = findName(st.keysOf(fgroup), name);
-    if (found.isEmpty())
-        return false;
-    makeStoreFolder(storeFile(RootKey));
-    st.s.remove(joinGroup(fgroup, found));
-    return st.write();
+    return changeStore(RootKey, [&](Store& st) {
+        const QString found = findName(st.keysOf(fgroup), name);
+        if (found.isEmpty())
+            return false;
+        st.s.remove(joinGroup(fgroup, found));
+        return true;
+    });
 }
 
 namespace {
@@ -514,36 +724,22 @@ bool Tregistry::ReadBinaryData(const QString& name, QByteArray& value) const
 }
 
 namespace {
-// Writes the value and reads it back: true only when the store gives back what was written.
+// Writes the value: true only when the file, read afresh, gives back what was written (and
+// everything else it held).
 bool writeValue(TregRoot root, const QString& group, const QString& name, const QVariant& v)
 {
-    const QString file = Tregistry::storeFile(root);
-    makeKeptLinesHarmless(file);
     QString key;
-    {
-        Store st(root);
+    const bool ok = changeStore(root, [&](Store& st) {
         QString found = findName(st.keysOf(group), name);
         if (found.isEmpty())
             found = escapeName(name);
         key = joinGroup(group, found);
-        makeStoreFolder(file);
         st.s.setValue(key, v);
-        if (!st.write()) {
-            qCWarning(lcPlatform) << "registry store: the value" << key << "could not be written to" << file;
-            return false;
-        }
-    }
-    const QVariant back = Store(root).s.value(key);
-    bool same = false;
-    if (v.typeId() == QMetaType::QByteArray)
-        same = back.typeId() == QMetaType::QByteArray && back.toByteArray() == v.toByteArray();
-    else if (back.typeId() == QMetaType::QStringList)
-        same = back.toStringList().join(QLatin1String(", ")) == v.toString();
-    else
-        same = back.typeId() != QMetaType::QByteArray && back.toString() == v.toString();
-    if (!same)
-        qCWarning(lcPlatform) << "registry store: the value" << key << "does not read back from" << file;
-    return same;
+        return true;
+    });
+    if (!ok)
+        qCWarning(lcPlatform) << "registry store: the value" << key << "could not be written to" << Tregistry::storeFile(root);
+    return ok;
 }
 }  // namespace
 

@@ -389,6 +389,9 @@ void TrssFetch::run(std::shared_ptr<Shared> shared, QString url, TrssFetch* self
     std::unique_ptr<Trss> rss;
     try {
         rss = std::make_unique<Trss>(url, &shared->http);
+        // The download and its flag are freed with the fetch, which the reader outlives.
+        rss->fhttp = nullptr;
+        rss->setStopFlag(nullptr);
     } catch (const std::bad_alloc&) {
         // No memory for the reader: the receiver gets none and tries again at its next turn.
         qCInfo(lcStorage).noquote() << QStringLiteral("feed \"%1\": out of memory").arg(url);

@@ -63,13 +63,15 @@ public:
     static constexpr qint64 maxFeedBytes = maxXmlBytes;
 
 private:
+    friend class TrssFetch;   // lets go of its download when it hands the reader over
+
     void parseFeed();
     void clearStories();
     QString downloadFeed(const QString& url);   // into a file of its own; empty when it failed
     void fetchAndWrite();   // download, parse, keep as "rss.xml", write a new page
 
     std::unique_ptr<Tregistry> r;   // kept when the feed came from a stored value
-    ThttpDownload* fhttp = nullptr;
+    ThttpDownload* fhttp = nullptr;   // the caller's; null once the caller may have freed it
     QString fname;
     QString furl;
     QString ffeedname;

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStringDecoder>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 #include <algorithm>
@@ -43,7 +44,7 @@ qsizetype pastNext(Get get, qsizetype n, qsizetype i, const char* what)
 // One pass over the text, before the reader sees it: false when a start tag (from its "<" to
 // its ">", quoted values included) is longer than maxXmlStartTag. Comments, CDATA sections,
 // processing instructions and the document type are stepped over whole. get(i) gives the i-th
-// code unit (a byte of a file, a character of a text).
+// character (UTF-16 code unit) of the text.
 template <typename Get>
 bool startTagsFit(Get get, qsizetype n)
 {
@@ -96,12 +97,6 @@ bool startTagsFit(Get get, qsizetype n)
     return true;
 }
 
-bool startTagsFit(const QByteArray& bytes)
-{
-    const char* p = bytes.constData();
-    return startTagsFit([p](qsizetype i) { return char16_t(static_cast<unsigned char>(p[i])); }, bytes.size());
-}
-
 bool startTagsFit(const QString& text)
 {
     const QChar* p = text.constData();
@@ -109,6 +104,55 @@ bool startTagsFit(const QString& text)
 }
 
 const QString longTagError = QStringLiteral("a start tag longer than %1 characters").arg(maxXmlStartTag);
+
+// The encoding named by the document's declaration; empty when it names none.
+QByteArray declaredEncoding(const QByteArray& bytes)
+{
+    if (!bytes.startsWith("<?xml"))
+        return QByteArray();
+    const qsizetype close = bytes.indexOf("?>", 5);
+    if (close < 0)
+        return QByteArray();
+    const QByteArray decl = bytes.left(close);
+    qsizetype i = decl.indexOf("encoding");
+    if (i < 0)
+        return QByteArray();
+    i += 8;
+    while (i < decl.size() && (decl[i] == ' ' || decl[i] == '\t' || decl[i] == '\r' || decl[i] == '\n' || decl[i] == '='))
+        ++i;
+    if (i >= decl.size() || (decl[i] != '"' && decl[i] != '\''))
+        return QByteArray();
+    const qsizetype end = decl.indexOf(decl[i], i + 1);
+    return end < 0 ? QByteArray() : decl.mid(i + 1, end - i - 1);
+}
+
+// The file's text, decoded as the reader would: by its byte order mark or the width of its
+// first character, else by its declaration, else as UTF-8. False, with error, when that
+// encoding is unknown or the bytes are not valid in it.
+bool decodedText(const QByteArray& bytes, QString& text, QString& error)
+{
+    QStringDecoder decoder;
+    QByteArray name;
+    if (const auto detected = QStringConverter::encodingForData(bytes, u'<')) {
+        decoder = QStringDecoder(*detected);
+        name = QStringConverter::nameForEncoding(*detected);
+    } else {
+        name = declaredEncoding(bytes);
+        if (name.isEmpty())
+            name = "UTF-8";
+        decoder = QStringDecoder(name.constData());
+    }
+    if (!decoder.isValid()) {
+        error = QStringLiteral("an unknown encoding \"%1\"").arg(QString::fromLatin1(name));
+        return false;
+    }
+    text = decoder.decode(bytes);
+    if (decoder.hasError()) {
+        error = QStringLiteral("text that is not valid %1").arg(QString::fromLatin1(name));
+        return false;
+    }
+    return true;
+}
 
 } // namespace
 
@@ -258,11 +302,20 @@ std::shared_ptr<TxmlTree> loadFile(const QString& filename, QString& error, cons
         error = QStringLiteral("larger than %1 bytes").arg(maxXmlBytes);
         return nullptr;
     }
-    if (!startTagsFit(bytes)) {
+    // The cap counts characters: in UTF-16 the byte of ">" is half of many a character (U+4E3E
+    // is 3E 4E), and a byte count would let a tag of any length through.
+    QString text;
+    if (!decodedText(bytes, text, error))
+        return nullptr;
+    if (stop && stop->load(std::memory_order_relaxed)) {
+        error = QStringLiteral("abandoned");
+        return nullptr;
+    }
+    if (!startTagsFit(text)) {
         error = longTagError;
         return nullptr;
     }
-    QXmlStreamReader r(bytes);
+    QXmlStreamReader r(text);
     return build(r, error, stop);
 }
 

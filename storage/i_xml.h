@@ -14,9 +14,10 @@ struct TxmlTree;
 constexpr qint64 maxXmlBytes = qint64(8) << 20;
 // Deepest element nesting accepted.
 constexpr int maxXmlDepth = 256;
-// Longest start tag accepted, in bytes of a file (characters of a text), from "<" to ">". The
-// reader's test for repeated attribute names grows with the square of their number (a tag of
-// 40,000 attributes took 13 s), so a longer tag refuses the document before it is read.
+// Longest start tag accepted, in characters (UTF-16 code units) of the decoded text, from "<"
+// to ">". The reader's test for repeated attribute names grows with the square of their number
+// (a tag of 40,000 attributes took 13 s) and no stop is heard within a tag, so a longer tag
+// refuses the document before it is read.
 constexpr qsizetype maxXmlStartTag = 16384;
 
 // One node of a loaded document; a null node stands for "no node". A node keeps its document

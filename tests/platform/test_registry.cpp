@@ -6,9 +6,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSettings>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <map>
+#include <vector>
 #include <sys/stat.h>
 
 namespace {
@@ -159,7 +162,7 @@ TEST_F(Registry, HandWrittenLinesSurviveWrites)
 }
 
 // Lines kept as they stand must not change how the store's own lines read: a quote that runs
-// on over line ends, a backslash that joins lines, a heading that never closes. Every value,
+// on over line ends, a backslash that joins lines, a carriage return inside a line. Every value,
 // the one written and those around it, reads back after each write, and the line stays.
 TEST_F(Registry, KeptLinesNeverUpsetTheValuesAroundThem)
 {
@@ -172,8 +175,6 @@ TEST_F(Registry, KeptLinesNeverUpsetTheValuesAroundThem)
         {"a lone backslash at the end", "continued \\"},
         {"a lone backslash alone", "\\"},
         {"a backslash before a quote", "odd \\\" mark"},
-        {"an unclosed heading", "[Unclosed"},
-        {"an empty heading", "[]"},
         {"a carriage return inside", "before\r[Elsewhere]"},
     };
     const QString file = Tregistry::storeFile(TregRoot::currentUser);
@@ -210,4 +211,110 @@ TEST_F(Registry, KeptLinesNeverUpsetTheValuesAroundThem)
         kept.replace('\r', ' ');
         EXPECT_EQ(f.readAll().count(kept), 1) << "the line is kept once";
     }
+}
+
+namespace {
+
+QByteArray fileBytes(const QString& file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeBytes(const QString& file, const QByteArray& text)
+{
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(file).absolutePath()));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(f.write(text), text.size());
+}
+
+// Every key of the file and its value, read by a reader that has never seen the file before.
+std::map<QString, QString> freshValues(const QString& file, const QString& copy)
+{
+    QFile::remove(copy);
+    EXPECT_TRUE(QFile::copy(file, copy));
+    const QSettings s(copy, QSettings::IniFormat);
+    std::map<QString, QString> values;
+    for (const QString& k : s.allKeys())
+        values[k] = s.value(k).toString();
+    return values;
+}
+
+}  // namespace
+
+// A store edited by hand: after one write elsewhere, a fresh reader of the file finds every
+// value and every comment the file held, each comment under its heading as the store writes it.
+TEST_F(Registry, HandEditedLinesKeepEveryValueAndCommentAcrossAWrite)
+{
+    const struct {
+        const char* why;
+        QByteArray text;
+        std::map<QString, QString> values;
+        std::vector<std::pair<QByteArray, QByteArray>> comments;   // comment, the heading it follows
+    } cases[] = {
+        {"a heading with a quote", "[Odd\"Heading]\ny=1\n[c]\nz=2\n", {{"Odd\"Heading/y", "1"}, {"c/z", "2"}}, {}},
+        {"a heading ending in a backslash", "[Odd]\\\ny=1\n[c]\nz=2\n", {{"Odd/y", "1"}, {"c/z", "2"}}, {}},
+        {"a quote before the =", "[a]\nsay \"a=b\nq=1\n[c]\nz=2\n",
+         {{"a/say \"a", "b"}, {"a/q", "1"}, {"c/z", "2"}}, {}},
+        {"a value with an unbalanced quote", "[a]\nPath=/opt/\"clock\nq=1\n[c]\nz=2\n",
+         {{"a/Path", "/opt/\"clock"}, {"a/q", "1"}, {"c/z", "2"}}, {}},
+        {"a value ending in a backslash", "[a]\nDir=C:\\\r\nq=1\r\n", {{"a/Dir", "C:\\"}, {"a/q", "1"}}, {}},
+        {"a heading without its ]", "[a]\ny=1\n[b\ny=2\n", {{"a/y", "1"}, {"b/y", "2"}}, {}},
+        {"a heading without a name", "[a]\ny=1\n[]\ny=2\n", {{"a/y", "1"}, {"y", "2"}}, {}},
+        {"a heading the store spells otherwise", "[my section]\n; mine\ny=1\n", {{"my section/y", "1"}},
+         {{"; mine", "[my%20section]"}}},
+        {"a heading with a ;", "[;x]\n; mine\ny=1\n", {{";x/y", "1"}}, {{"; mine", "[%3Bx]"}}},
+        {"a comment behind a heading", "[a] ; about a\ny=1\n", {{"a/y", "1"}}, {{"; about a", "[a]"}}},
+        {"a comment behind a value", "[a]\ny=1 ; one\nz=2\n", {{"a/y", "1"}, {"a/z", "2"}}, {{"; one", "[a]"}}},
+        {"a nested heading", "[Software\\Tolvern]\n; ours\ny=1\n", {{"Software/Tolvern/y", "1"}},
+         {{"; ours", "[Software]"}}},
+        {"the top level by name", "; first\n[General]\n; top\nk=1\n[a]\ny=1\n", {{"k", "1"}, {"a/y", "1"}},
+         {{"; first", ""}, {"; top", "[General]"}}},
+    };
+    const QString file = Tregistry::storeFile(TregRoot::currentUser);
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        writeBytes(file, c.text);
+        Tregistry reg;
+        ASSERT_TRUE(reg.OpenKey("Elsewhere", true));
+        EXPECT_TRUE(reg.WriteString("w", "new"));
+        auto want = c.values;
+        want["Elsewhere/w"] = "new";
+        const QByteArray after = fileBytes(file);
+        EXPECT_EQ(freshValues(file, dir.filePath(QStringLiteral("fresh%1.ini").arg(n++))), want) << after.toStdString();
+        for (const auto& [comment, heading] : c.comments) {
+            EXPECT_EQ(after.count(comment), 1) << comment.toStdString() << "\n" << after.toStdString();
+            if (heading.isEmpty())
+                EXPECT_TRUE(after.startsWith(comment)) << after.toStdString();
+            else
+                EXPECT_LT(after.indexOf(heading), after.indexOf(comment)) << heading.toStdString() << "\n" << after.toStdString();
+        }
+    }
+}
+
+// A write the file would not give back whole answers false and leaves the file as it was: a
+// text with a lone surrogate (the file can only hold a replacement character for it), and a
+// write beside a hand-written value the store cannot write again as it reads.
+TEST_F(Registry, AWriteTheFileWouldNotGiveBackLeavesItAsItWas)
+{
+    const QString file = Tregistry::storeFile(TregRoot::currentUser);
+    writeBytes(file, "[a]\ny=1\n");
+    {
+        Tregistry reg;
+        ASSERT_TRUE(reg.OpenKey("a", false));
+        EXPECT_FALSE(reg.WriteString("s", QString(QChar(0xD800)) + "x"));
+        EXPECT_EQ(fileBytes(file), QByteArray("[a]\ny=1\n"));
+        EXPECT_FALSE(reg.ValueExists("s"));   // in this process too
+        EXPECT_TRUE(reg.WriteString("s", "fine"));
+        EXPECT_EQ(reg.ReadString("s"), "fine");
+    }
+
+    const QByteArray odd = "[a]\nk=\\xd800\n";   // reads as a lone surrogate
+    writeBytes(file, odd);
+    Tregistry reg;
+    ASSERT_TRUE(reg.OpenKey("b", true));
+    EXPECT_FALSE(reg.WriteString("w", "1"));
+    EXPECT_EQ(fileBytes(file), odd);
 }

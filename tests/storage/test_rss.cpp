@@ -270,6 +270,32 @@ TEST_F(Rss, FetchHandsTheReaderToItsOwnThread)
     expectSampleFeed(*got);
 }
 
+// A delivered reader keeps nothing of its fetch: once the fetch and its worker are gone, a
+// reload reads the source as any reader's does.
+TEST_F(Rss, ADeliveredReaderOutlivesItsFetch)
+{
+    const QString file = write("news.xml", feed);
+    std::unique_ptr<Trss> got;
+    bool called = false;
+    auto fetch = std::make_unique<TrssFetch>(file, [&](std::unique_ptr<Trss> r) {
+        called = true;
+        got = std::move(r);
+    });
+    ASSERT_TRUE(fetch->started());
+    QElapsedTimer t;
+    t.start();
+    while (!called && t.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    ASSERT_TRUE(called);
+    ASSERT_TRUE(got);
+    expectSampleFeed(*got);
+    ASSERT_TRUE(TrssFetch::waitForAbandoned(20000));   // the worker has let go of the fetch's state
+    fetch.reset();                                      // and the fetch frees it
+    write("news.xml", "<rss><channel><title>Edited</title></channel></rss>");
+    got->reload();
+    EXPECT_EQ(got->title.strings, QStringList({"Edited"}));
+}
+
 TEST_F(Rss, AbandonedFetchStopsAStalledDownload)
 {
     HttpRoute stall;

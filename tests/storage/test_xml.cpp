@@ -2,8 +2,11 @@
 #include "i_xml.h"
 #include "test_xml.h"
 #include <atomic>
+#include <chrono>
+#include <thread>
 
 #include <QFile>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <gtest/gtest.h>
 #include <ostream>
@@ -255,6 +258,46 @@ TEST_F(Xml, ALoadEndsWhenItsStopFlagIsSet)
     x.setFilename(write("feed.xml", "<rss><channel><title>t</title></channel></rss>"));
     EXPECT_FALSE(x.doc.isNull());
     x.setStopFlag(nullptr);
+}
+
+// The start tag cap counts characters of the decoded text: in UTF-16 the byte of ">" is half
+// of many a character (U+4E3E is 3E 4E), so bytes let a tag of any length through, and the
+// reader hears no stop within a tag. A stop request ends the load of such a file within a
+// second; wide and declared one-byte documents still read.
+TEST_F(Xml, WideFilesAreMeasuredInCharactersAndStopSoon)
+{
+    const auto utf16 = [](const QString& s) {
+        return QByteArray("\xFF\xFE", 2) + QByteArray(reinterpret_cast<const char*>(s.utf16()), s.size() * 2);
+    };
+    QString tag = QStringLiteral("<r");
+    for (int i = 0; i < 40000; ++i)   // read whole, about 5 s
+        tag += QStringLiteral(" \u4E3E%1=''").arg(i);
+    tag += QStringLiteral("/>");
+    const QString wide = write("wide.xml", utf16(tag));
+    std::atomic<bool> stop{false};
+    x.setStopFlag(&stop);
+    std::thread stopper([&stop] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        stop = true;
+    });
+    QElapsedTimer clock;
+    clock.start();
+    x.setFilename(wide);
+    const qint64 ms = clock.elapsed();
+    stopper.join();
+    x.setStopFlag(nullptr);
+    EXPECT_TRUE(x.doc.isNull());
+    EXPECT_LT(ms, 1000);
+
+    x.setFilename(write("small.xml", utf16(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?><r a='\u4E3E'>caf\u00E9</r>"))));
+    ASSERT_FALSE(x.doc.isNull());
+    EXPECT_EQ(x.attribute(x.doc, "a"), QStringLiteral("\u4E3E"));
+    EXPECT_EQ(x.text(x.doc), QStringLiteral("caf\u00E9"));
+    x.setFilename(write("latin.xml", "<?xml version='1.0' encoding='windows-1252'?><r>caf\xE9</r>"));
+    ASSERT_FALSE(x.doc.isNull());
+    EXPECT_EQ(x.text(x.doc), QStringLiteral("caf\u00E9"));
+    x.setFilename(write("broken.xml", "<r>caf\xE9</r>"));   // not UTF-8, and says nothing else
+    EXPECT_TRUE(x.doc.isNull());
 }
 
 TEST_F(Xml, SaveWritesTheDocumentBack)
