@@ -102,6 +102,9 @@ TwindowPlace mainWindowPlace(const QList<QRect>& geometries, const QList<QRect>&
     } else if (geometries.size() == 1) {
         place.bounds = a;
         place.maximised = true;
+        const QSize smaller(a.width() * 3 / 4, a.height() * 3 / 4);
+        place.restore = QRect(a.topLeft() + QPoint((a.width() - smaller.width()) / 2, (a.height() - smaller.height()) / 2),
+                              smaller);
     } else {
         // The monitor less what its panels take; the window starts where the panels leave room.
         const int takenW = std::max(0, g.width() - a.width());
@@ -321,8 +324,12 @@ void TsunForm::showForm()
     }
     const int monitor = sunBase && sunBase->multiMonitor ? sunBase->MonitorUsed : 0;
     const TwindowPlace place = mainWindowPlace(geometries, available, monitor, saverOrWall());
-    // The bounds first: without a window manager the state alone would not size the window.
-    if (place.bounds.isValid())
+    // The bounds first: without a window manager the state alone would not size the window. With
+    // one, a maximised window starts from its smaller place, which un-maximising gives back (the
+    // whole screen there would put the title bar above it, out of reach).
+    if (place.maximised && place.restore.isValid() && X11Display().windowManagerRunning())
+        setGeometry(place.restore);
+    else if (place.bounds.isValid())
         setGeometry(place.bounds);
     if (place.fullScreen)
         showFullScreen();

@@ -34,12 +34,14 @@ struct TwindowPlace {
     QRect bounds;             // the window's client area in screen coordinates
     bool fullScreen = false;  // no frame, the whole monitor
     bool maximised = false;
+    QRect restore;            // a maximised window's client area once a window manager un-maximises it
 };
 
 // The main window's place: screen-saver and wall modes (borderless) take the whole of monitor
-// `monitorUsed`; a normal window is maximised on a single monitor, and with several takes the
-// chosen monitor less the room its panels take (the difference between its geometry and its
-// available geometry). A monitor index out of range means the first monitor.
+// `monitorUsed`; a normal window is maximised on a single monitor (un-maximised, it is three
+// quarters of the available area, centred, so that its frame stays on the screen), and with
+// several takes the chosen monitor less the room its panels take (the difference between its
+// geometry and its available geometry). A monitor index out of range means the first monitor.
 TwindowPlace mainWindowPlace(const QList<QRect>& geometries, const QList<QRect>& available, int monitorUsed,
                              bool borderless);
 

@@ -333,9 +333,23 @@ void TfancyClock::rebuild()
     }
 }
 
+QRect TfancyClock::globeBox() const
+{
+    // The globe's words reach wordsReach x its radius (0.45 of the box); they end a pixel inside
+    // the hole the seconds ring leaves, instead of over the ring's numbers.
+    double outer, inner;
+    ringRadii(ringSeconds, outer, inner);
+    const double hole = fwidth / 2.0 * inner - 2;
+    const int full = fwidth - (fwidth / 4) * 2;
+    const int a = std::clamp(int(std::floor(hole / (0.45 * TglobeDial::wordsReach()))), 0, full);
+    const int o = (fwidth - a) / 2;
+    return QRect(o, o, a, a);
+}
+
 void TfancyClock::globeStep(int step)
 {
-    const int a = fwidth - (fwidth / 4) * 2;
+    const QRect box = globeBox();
+    const int a = box.width();
     // The globe's picture (twice the size of its box on the dial, itself twice the shown size)
     // is held only while it is made and laid: step 0 notes that a new globe is due and step 16
     // makes it whole, the globe, its rim and its dial, from what the steps between would find
@@ -350,10 +364,10 @@ void TfancyClock::globeStep(int step)
     } else if (step == 17) {
         QPainter p(&bm);
         p.translate(-forigin);
-        globe->doStep(&p, fwidth / 4, fwidth / 4, a, a, 17);
+        globe->doStep(&p, box.x(), box.y(), a, a, 17);
         p.end();
         globe->dropPicture();
-        if (fbuilt) halve(QRect(fwidth / 4, fwidth / 4, a, a));
+        if (fbuilt) halve(box);
     }
 }
 

@@ -143,6 +143,7 @@ private:
     QPoint forigin;                            // dial pixel of bm's top left
     bool fkeepWhole = false;                   // a seam: the whole dial is kept, for comparison
     QRect dialRect() const { return QRect(0, 0, fwidth, fwidth); }
+    QRect globeBox() const;                    // where the centre globe is laid, inside the seconds ring
     QRect innerBox() const;                    // what the seconds and minutes draw on, halve and lay
 };
 
@@ -187,6 +188,8 @@ public:
 
     // The other places, sorted by their local time, then by name ignoring case.
     std::vector<TclockEntry> entries() const;
+    // How many places the list shows (all but home).
+    int listed() const;
     // A place's name as the list shows it: after the first "|", round brackets taken off.
     static QString displayName(const QString& name);
 

@@ -15,6 +15,7 @@
 #include "s_locations.h"
 #include <QGuiApplication>
 #include <QMetaObject>
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -56,11 +57,29 @@ public:
     BusyCursor& operator=(const BusyCursor&) = delete;
 };
 
-// Where the clock stands on the page for a clock width w.
-QPoint clockOrigin(int W, int H, int w, bool wide, bool withList)
+// Where the clock stands on the page for a clock width w: at the right edge only when a list of
+// places stands beside it in one column.
+QPoint clockOrigin(int W, int H, int w, bool wide, bool listBeside)
 {
-    const int x = wide || !withList ? (W - w) / 2 : W - w - gp(8);
+    const int x = wide || !listBeside ? (W - w) / 2 : W - w - gp(8);
     return QPoint(x, (H - w) / 5);
+}
+
+// The size at which a line of two texts, one from the clock's left edge and one up to its right
+// edge, keeps them apart by two spaces: the size asked for, or less where they would meet.
+double apartPoints(QFont f, double points, const QString& left, const QString& right, int width)
+{
+    auto need = [&](double pt) {
+        f.setPointSizeF(pt);
+        const QFontMetrics fm(f);
+        return fm.horizontalAdvance(left) + fm.horizontalAdvance(right) + 2 * fm.horizontalAdvance(QLatin1Char(' '));
+    };
+    const int n = need(points);
+    if (n <= width || width <= 0) return points;
+    // widths do not shrink quite in proportion (hinting): step down from the proportional size
+    double pt = points * width / n;
+    while (pt > 1 && need(pt) > width) pt *= 0.95;
+    return std::max(1.0, pt);
 }
 
 } // namespace
@@ -89,7 +108,8 @@ TclockPageLayout clockPageLayout(int W, int H, bool wideformat, bool withList, i
     const int a = wideformat ? roundEven(W / 2.0) : roundEven(W * 0.75);
     if (a <= 0 || H <= 0) return L;
     L.clockWidth = withList ? std::min(roundEven(H * 0.9), a) : H;
-    L.clock = clockOrigin(W, H, L.clockWidth, wideformat, withList);
+    const bool beside = withList && entries > 0;
+    L.clock = clockOrigin(W, H, L.clockWidth, wideformat, beside);
     // Home's captions: the time and name, then the date line; their sizes by the page's scale,
     // never below the interface font.
     const double k = clockPageScale(H);
@@ -103,9 +123,9 @@ TclockPageLayout clockPageLayout(int W, int H, bool wideformat, bool withList, i
     if (withList && L.clock.y() + L.clockWidth + 2 + below > H) {
         // the clock gives up what the captions need
         L.clockWidth = std::max(0, std::min(L.clockWidth, (H - below - 2) * 5 / 4 - H / 4));
-        while (L.clockWidth > 0 && clockOrigin(W, H, L.clockWidth, wideformat, withList).y() + L.clockWidth + 2 + below > H)
+        while (L.clockWidth > 0 && clockOrigin(W, H, L.clockWidth, wideformat, beside).y() + L.clockWidth + 2 + below > H)
             --L.clockWidth;
-        L.clock = clockOrigin(W, H, L.clockWidth, wideformat, withList);
+        L.clock = clockOrigin(W, H, L.clockWidth, wideformat, beside);
     }
     L.captionTop = L.clock.y() + L.clockWidth + 2;
     entries = std::max(0, entries);
@@ -140,6 +160,13 @@ QString TclockPage::displayName(const QString& name)
     return s;
 }
 
+int TclockPage::listed() const
+{
+    if (!locations || !sunBase) return 0;
+    return int(std::count_if(locations->a.begin(), locations->a.end(),
+                             [](const auto& loc) { return loc && loc->name != sunBase->homePlace; }));
+}
+
 std::vector<TclockEntry> TclockPage::entries() const
 {
     std::vector<TclockEntry> list;
@@ -169,7 +196,7 @@ void TclockPage::reenter()
     // by the page's own shape: a 4:3 window on a wide screen keeps the 4:3 layout
     wideformat = clockPageWide(W, H);
     const bool withList = sunBase && sunBase->locationsOnClock;
-    const TclockPageLayout L = clockPageLayout(W, H, wideformat, withList, 0);
+    const TclockPageLayout L = clockPageLayout(W, H, wideformat, withList, listed());
     if (L.clockWidth <= 0) return;
     if (!initialized) fancy->hour = -1;   // the next time update draws the whole dial
     // A new page: the clock lays itself whole at the next paint, where the new layout puts it.
@@ -238,7 +265,7 @@ void TclockPage::Paint()
     if (fdialLaid && !drawListNow) return;
     try {
         const int w = fancy->width();
-        const QPoint o = clockOrigin(width(), height(), w, wideformat, withList);
+        const QPoint o = clockOrigin(width(), height(), w, wideformat, withList && listed() > 0);
         QPainter p(&fbm);
         if (!fdialLaid) {
             fancy->Draw(&p, o.x(), o.y());
@@ -285,20 +312,25 @@ void TclockPage::drawList(QPainter& p, int x, int top)
     const TDateTime home = sunBase->LocalTime(sunBase->homeTZid());
     int yy, mo, d, h, mi, s;
     dateMan->DecodeDateTime(home, yy, mo, d, h, mi, s);
+    // Each line's two texts share the clock's width; on a small clock they shrink rather than meet.
     const int line2 = top + L.lineGap;
-    setTextAlign(&p, TA_RIGHT);
-    fontMan->TopTextOut(&p, x + w, line2,
-                        QStringLiteral("Day of year: ") + QString::number(fancy->dayofyear) + QStringLiteral("  Week: ") +
-                            QString::number(fancy->weekofyear));
-    setTextAlign(&p, TA_LEFT);
-    fontMan->TopTextOut(&p, x, line2, weekday(home) + QStringLiteral(", ") + dateMan->LongDateStr(yy, mo, d));
+    const QString yearDay = QStringLiteral("Day of year: ") + QString::number(fancy->dayofyear) +
+                            QStringLiteral("  Week: ") + QString::number(fancy->weekofyear);
+    const QString date = weekday(home) + QStringLiteral(", ") + dateMan->LongDateStr(yy, mo, d);
     QFont f = p.font();
-    f.setPointSizeF(L.timePoints);
+    f.setPointSizeF(apartPoints(f, L.listPoints, date, yearDay, w));
     p.setFont(f);
     setTextAlign(&p, TA_RIGHT);
-    fontMan->TopTextOut(&p, x + w, top, clockTime(home));
+    fontMan->TopTextOut(&p, x + w, line2, yearDay);
     setTextAlign(&p, TA_LEFT);
-    fontMan->TopTextOut(&p, x, top, displayName(sunBase->homePlace));
+    fontMan->TopTextOut(&p, x, line2, date);
+    const QString time = clockTime(home), name = displayName(sunBase->homePlace);
+    f.setPointSizeF(apartPoints(f, L.timePoints, name, time, w));
+    p.setFont(f);
+    setTextAlign(&p, TA_RIGHT);
+    fontMan->TopTextOut(&p, x + w, top, time);
+    setTextAlign(&p, TA_LEFT);
+    fontMan->TopTextOut(&p, x, top, name);
 
     // the product line
     f.setPointSize(std::max(1, os->fontsize(7.0)));

@@ -67,9 +67,25 @@ TglobeDial::TglobeDial(QWidget* aowner) : QWidget(aowner) {}
 
 TglobeDial::~TglobeDial() = default;
 
+double TglobeDial::wordsReach()
+{
+    // at r = 1000 the labels' font is 100 pixels
+    QFont f = makeFont(os ? os->fontname() : QString(), 10);
+    f.setPixelSize(100);
+    const QFontMetricsF fm(f);
+    const double halfCaps = fm.capHeight() / 2;
+    return 1.06 + std::max(fm.ascent() - halfCaps, fm.descent() + halfCaps) / 1000;
+}
+
+double TglobeDial::controlFit()
+{
+    // the words' reach at 0.9 x the half picture's width, brought to that width
+    return std::min(1.0, 1 / (0.9 * wordsReach()));
+}
+
 void TglobeDial::redraw()
 {
-    fit = controlFit;
+    fit = controlFit();
     try {
         for (int s = 0; s <= 16; ++s)
             doStep(width(), height(), s);

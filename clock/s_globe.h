@@ -56,10 +56,15 @@ public:
     // The dial's radius in picture pixels (0.9 x the width given, times fit).
     double radius() const { return r; }
     // The share of the width the dial is drawn to. The moon's labels stand outside the dial's
-    // ring; at the full width they ran past the picture's edge, so the control (redraw) draws a
-    // little smaller. The steps called directly (the year clock's centre) keep the full width.
+    // ring and at the full width run past the picture's edge, so the control (redraw) draws just
+    // small enough to keep them whole. The steps called directly (the year clock's centre, which
+    // sizes its box by wordsReach instead) keep the full width.
     double fit = 1.0;
-    static constexpr double controlFit = 0.9;
+    static double controlFit();
+    // How far out the dial's words reach, in dial radii: the moon's labels follow the circle of
+    // 1.06 r, centred on their capitals, in the interface font at 0.075 r points (0.1 r pixels);
+    // the farther of their ascent and descent beyond that circle.
+    static double wordsReach();
 
     // The moon's phase in words: "New moon", "Full moon", or "Waxing moon"/"Waning moon" with the
     // percent lit. phase is the lit part of the disc in percent.

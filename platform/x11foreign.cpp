@@ -4,6 +4,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -228,6 +229,28 @@ int X11Display::endTrap()
 unsigned long X11Display::atom(const char* atomName, bool onlyIfExists) const
 {
     return dpy_ ? XInternAtom(dpy_, atomName, onlyIfExists ? True : False) : 0;
+}
+
+bool X11Display::windowManagerRunning()
+{
+    if (!dpy_)
+        return false;
+    const Atom check = atom("_NET_SUPPORTING_WM_CHECK", true);
+    if (check == None)
+        return false;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    unsigned long wm = 0;
+    if (XGetWindowProperty(dpy_, root(), check, 0, 1, False, XA_WINDOW, &type, &format, &count, &after, &data) ==
+            Success &&
+        type == XA_WINDOW && format == 32 && count == 1 && data)
+        wm = *reinterpret_cast<unsigned long*>(data);   // format 32 comes as longs
+    if (data)
+        XFree(data);
+    // a manager that ended leaves its property naming a window that is gone
+    return wm != 0 && drawableInfo(wm);
 }
 
 bool X11Display::drawableInfo(unsigned long drawable, QSize* size, int* depth)

@@ -42,6 +42,10 @@ public:
     // Whether `drawable` (window or pixmap) exists; its size and depth when it does.
     bool drawableInfo(unsigned long drawable, QSize* size = nullptr, int* depth = nullptr);
 
+    // Whether a window manager runs: one names its own window on the root in
+    // _NET_SUPPORTING_WM_CHECK, as the desktop convention asks, and that window exists.
+    bool windowManagerRunning();
+
     // Draws `image` into `drawable` at (x, y), converted for the visual and depth of
     // `visualWindow` (the drawable itself when it is a window; the root for root-sized
     // pixmaps). False on any protocol error.

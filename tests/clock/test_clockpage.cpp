@@ -3,6 +3,7 @@
 // many places, the once-a-second step, and the clicks of screen-saver and wall modes.
 #include "shots.h"
 #include "i_Geom.h"
+#include "recording_painter.h"
 #include "s_clock.h"
 #include "s_locations.h"
 #include "test_page_support.h"
@@ -19,6 +20,7 @@ using namespace clocktest;
 struct TclockPageAccess {
     static void setWide(TclockPage& p, bool wide) { p.wideformat = wide; }
     static const QImage& canvas(const TclockPage& p) { return p.fbm; }
+    static void drawList(TclockPage& p, QPainter& painter, int x, int top) { p.drawList(painter, x, top); }
 };
 
 namespace {
@@ -109,18 +111,19 @@ TEST(ClockPageLayout, ClockPlaceAndSize)
     struct Case {
         int W, H;
         bool wide, list;
-        int width, x, y;
+        int entries, width, x, y;
         const char* why;
     } cases[] = {
-        {1920, 1080, true, true, 960, 480, 24, "16:9 with the list: min(0.9 H, W / 2), centred"},
-        {1024, 768, false, true, 691, 1024 - 691 - gp(8), 15, "4:3 with the list: at the right edge"},
-        {800, 900, false, true, 600, 800 - 600 - gp(8), 60, "portrait: min(0.9 H, 0.75 W)"},
-        {1920, 1080, true, false, 1080, 420, 0, "without the list: H wide, centred, at the top"},
-        {1024, 768, false, false, 768, 128, 0, "without the list on 4:3: centred too"},
-        {1, 500, true, true, 0, 0, 0, "round(W / 2) = 0: nothing to draw"},
+        {1920, 1080, true, true, 3, 960, 480, 24, "16:9 with the list: min(0.9 H, W / 2), centred"},
+        {1024, 768, false, true, 3, 691, 1024 - 691 - gp(8), 15, "4:3 with the list: at the right edge"},
+        {800, 900, false, true, 1, 600, 800 - 600 - gp(8), 60, "portrait: min(0.9 H, 0.75 W)"},
+        {1024, 768, false, true, 0, 691, (1024 - 691) / 2, 15, "4:3, the list wanted but no places: centred"},
+        {1920, 1080, true, false, 3, 1080, 420, 0, "without the list: H wide, centred, at the top"},
+        {1024, 768, false, false, 3, 768, 128, 0, "without the list on 4:3: centred too"},
+        {1, 500, true, true, 3, 0, 0, 0, "round(W / 2) = 0: nothing to draw"},
     };
     for (const Case& c : cases) {
-        const TclockPageLayout L = clockPageLayout(c.W, c.H, c.wide, c.list, 0);
+        const TclockPageLayout L = clockPageLayout(c.W, c.H, c.wide, c.list, c.entries);
         EXPECT_EQ(L.clockWidth, c.width) << c.why;
         if (c.width == 0) continue;
         EXPECT_EQ(L.clock, QPoint(c.x, c.y)) << c.why;
@@ -287,7 +290,7 @@ TEST_F(ClockPage, TheLivePageShowsWhatAFreshPageShows)
             SCOPED_TRACE(when);
             const QImage live = shown(*host);
             const int w = page->fancy->width();
-            const QRect dial(clockPageLayout(page->width(), page->height(), c.wide, c.list, 0).clock, QSize(w, w));
+            const QRect dial(clockPageLayout(page->width(), page->height(), c.wide, c.list, page->listed()).clock, QSize(w, w));
             ASSERT_EQ(live.copy(dial), page->fancy->halfPicture());
             if (!withFresh) return;
             QWidget freshHost;
@@ -319,6 +322,59 @@ TEST_F(ClockPage, TheLivePageShowsWhatAFreshPageShows)
         page->setGeometry(QRect(QPoint(0, 0), c.resized));
         moment(QDateTime(QDate(2024, 6, 12), QTime(23, 0, 2), Qt::UTC));
         check("resized", true);
+        page.reset();
+        host.reset();
+    }
+}
+
+// Home's captions under the clock: on each line the left and right texts stand apart inside the
+// clock's width, on small and odd pages too; a page that wants the list but has no other places
+// keeps the clock centred.
+TEST_F(ClockPage, HomeCaptionsStandApartUnderTheClock)
+{
+    struct Case {
+        int W, H;
+        QStringList places;
+        const char* why;
+    } cases[] = {
+        {700, 1000, {}, "tall and narrow, no other places"},
+        {1900, 500, {}, "short and wide"},
+        {700, 1000, {"Tokyo=JPN"}, "tall and narrow, with a place"},
+        {1024, 768, {"Tokyo=JPN", "Lima=PER"}, "4:3"},
+        {1920, 1080, {"Tokyo=JPN", "Lima=PER"}, "16:9"},
+        {800, 500, {}, "a small host"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        state(c.places, at(2026, 9, 30, 9, 0, 0));   // a long date: "Wednesday, 30 September 2026"
+        s->locationsOnClock = true;
+        const bool wide = clockPageWide(c.W, c.H);
+        open(c.W, c.H, wide);
+        painted();
+        const TclockPageLayout L = clockPageLayout(c.W, c.H, wide, true, page->listed());
+        const int w = page->fancy->width();
+        ASSERT_GT(w, 0);
+        if (c.places.isEmpty())
+            EXPECT_EQ(L.clock.x(), (c.W - w) / 2);
+        EXPECT_EQ(TclockPageAccess::canvas(*page).copy(QRect(L.clock, QSize(w, w))), page->fancy->halfPicture());
+
+        RecordingDevice dev(c.W, c.H);
+        {
+            QPainter p(&dev);
+            TclockPageAccess::drawList(*page, p, L.clock.x(), L.captionTop);
+        }
+        const auto texts = dev.callsOf(RecordedCall::Text);
+        auto first = std::find_if(texts.begin(), texts.end(),
+                                  [](const RecordedCall& t) { return t.text.startsWith("Day of year"); });
+        ASSERT_GE(texts.end() - first, 4);
+        const QRectF yearDay = first[0].rect, date = first[1].rect, time = first[2].rect, name = first[3].rect;
+        EXPECT_LE(date.right(), yearDay.left()) << first[1].text.toStdString();
+        EXPECT_LE(name.right(), time.left());
+        for (const QRectF& r : {yearDay, date, time, name}) {
+            EXPECT_GE(r.left(), L.clock.x() - 1);
+            EXPECT_LE(r.right(), L.clock.x() + w + 1);
+            EXPECT_LE(r.bottom(), c.H);
+        }
         page.reset();
         host.reset();
     }

@@ -327,7 +327,7 @@ TEST_F(GlobeTest, RimStepsLeaveThePictureAsTheTintsOneByOne)
         const char* why;
     } cases[] = {
         {100, 1.0, {0}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}, "all steps"},
-        {179, TglobeDial::controlFit, {0}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}, "the control"},
+        {179, TglobeDial::controlFit(), {0}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}, "the control"},
         {486, 1.0, {0}, {1, 2, 3, 4, 5, 6, 7}, "the year clock, half the steps"},
         {64, 1.0, {0}, {3, 3, 15, 1}, "a step twice, out of order"},
         {80, 1.0, {0, 1, 2, 16}, {4, 5}, "steps after the dial"},
@@ -416,26 +416,36 @@ TEST_F(GlobeTest, ControlDrawsRoundAtPageSizes)
     }
 }
 
-// The control draws its dial a little inside its picture: the moon's words, outside the ring,
-// stay whole at every size (they ran past the picture's edge, and were cut at the page's foot).
+// The control draws its dial just inside its picture: the moon's words, outside the ring, stay
+// whole at every size (they ran past the picture's edge, and were cut at the page's foot), and
+// the dial is no smaller than that asks.
 TEST_F(GlobeTest, ControlKeepsTheMoonWordsInsideItsPicture)
 {
     at(0, 51.5, 2026, 12, 14, 5, 10);   // moonrise, moonset and the phase all written
     const QImage map = texture();
+    const QRgb back = toQRgb(sunBase->backcolour);
     for (int size : {200, 380, 740}) {
         TglobeDial g;
         g.mini = &map;
         g.resize(size, size);
         g.redraw();
-        const double half = g.picture().width() / 2.0, r = g.radius();
+        const QImage pic = g.picture();
+        const double half = pic.width() / 2.0, r = g.radius();
         int outside = 0;
-        for (const auto& t : g.texts()) {
-            if (t.radius <= r) continue;
-            ++outside;
-            // the words follow the circle with their foot on it; their height is 0.075 r points
-            EXPECT_LE(t.radius + 0.075 * r * 96 / 72 * 1.2, half) << size << " " << t.text.toStdString();
-        }
+        for (const auto& t : g.texts()) outside += t.radius > r;
         EXPECT_GE(outside, 2) << allTexts(g).toStdString();
+        // no ink on the picture's outer rows and columns: nothing was cut there
+        int inked = 0;
+        for (int i = 0; i < pic.width(); ++i)
+            for (int e : {0, pic.width() - 1})
+                inked += (pic.pixel(i, e) != back) + (pic.pixel(e, i) != back);
+        EXPECT_EQ(inked, 0) << size;
+        // the moon's phase, at the top or the foot, comes within a few pixels of the edge
+        int nearest = pic.height();
+        for (int y = 0; y < pic.height(); ++y)
+            for (int x = 0; x < pic.width(); ++x)
+                if (pic.pixel(x, y) != back) nearest = std::min({nearest, y, pic.height() - 1 - y});
+        EXPECT_LE(nearest, 0.02 * half + 3) << size;
     }
 }
 
@@ -475,7 +485,7 @@ TEST_F(GlobeTest, TheDialStepLaysTheRimOnlyWhereTheGlobeStays)
     } cases[] = {
         {960, 1.0, 13, "the year clock at 1920 x 1080, by day"},
         {487, 1.0, 16, "an odd year clock at twilight"},
-        {260, TglobeDial::controlFit, 22, "the control by night"},
+        {260, TglobeDial::controlFit(), 22, "the control by night"},
         {61, 1.0, 9, "small"},
     };
     for (const Case& c : cases) {
@@ -554,7 +564,7 @@ TEST_F(GlobeTest, TheKeptFixedDialShowsWhatAFreshDialShows)
         const char* why;
     } cases[] = {
         {960, 1.0, "the year clock at 1920 x 1080"},
-        {260, TglobeDial::controlFit, "the control"},
+        {260, TglobeDial::controlFit(), "the control"},
         {71, 1.0, "small and odd"},
     };
     for (const Case& c : cases) {

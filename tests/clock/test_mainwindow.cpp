@@ -180,6 +180,14 @@ TEST(MainWindowPlace, MonitorsPanelsAndModes)
         EXPECT_EQ(p.bounds, c.bounds);
         EXPECT_EQ(p.fullScreen, c.fullScreen);
         EXPECT_EQ(p.maximised, c.maximised);
+        if (!p.maximised) continue;
+        // un-maximised: smaller, centred in the available area, with room for a title bar above
+        const QRect avail = c.available.at(c.monitor);
+        EXPECT_TRUE(avail.contains(p.restore));
+        EXPECT_LE(p.restore.width(), avail.width() * 3 / 4);
+        EXPECT_LE(p.restore.height(), avail.height() * 3 / 4);
+        EXPECT_GE(p.restore.top() - avail.top(), avail.height() / 8 - 1);
+        EXPECT_NEAR(p.restore.center().x(), avail.center().x(), 1);
     }
     EXPECT_DOUBLE_EQ(mainMagnification(1080), 1.5);
     EXPECT_DOUBLE_EQ(mainMagnification(600), 1.1);

@@ -342,6 +342,35 @@ TEST_F(YearClock, TheDialKeptAsItsInnerSquareShowsWhatTheWholeDialShows)
     }
 }
 
+// The centre globe's outer words (the moon's times and phase) end inside the hole the seconds
+// ring leaves, whole: none of their ink lies on the ring or on the hole's edge, where the globe's
+// circle would cut them, at small and large clocks.
+TEST_F(YearClock, TheGlobesWordsStayInsideTheSecondsRing)
+{
+    for (const int width : {300, 480, 960}) {
+        SCOPED_TRACE(width);
+        open(at(2026, 12, 14, 5, 10, 0), 51.5, width);   // moonrise, moonset and the phase all written
+        TglobeDial& g = TfancyClockAccess::globe(*clock);
+        g.moonfontcolour = RGB(255, 0, 0);   // a colour nothing else on the ring has
+        clock->setWidth(width + 1);          // rebuilt with it
+        clock->setWidth(width);
+        int outside = 0;
+        for (const auto& t : g.texts()) outside += t.radius > g.radius();
+        ASSERT_GE(outside, 2);
+        // the hole's edge and the seconds ring, from half the dial's radius one ring width out
+        const double R = clock->width();
+        int red = 0, seen = 0;
+        for (double theta = 0; theta < 2 * kPi; theta += 0.5 / R)
+            for (double d = 0.5 * R - 1.5; d < (0.5 + 0.32 / 6) * R - 1; d += 1) {
+                const QRgb v = toQRgb(pixelAt(theta, d));
+                red += qRed(v) > 60 && qRed(v) > qGreen(v) + 50;
+                ++seen;
+            }
+        EXPECT_GT(seen, 1000);
+        EXPECT_EQ(red, 0);
+    }
+}
+
 TEST_F(YearClock, MidnightAtTheYearsEndRebuildsTheWholeDial)
 {
     open(at(2024, 12, 31, 23, 59, 59));

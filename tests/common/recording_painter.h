@@ -113,6 +113,8 @@ public:
         RecordedCall c = make(RecordedCall::Text);
         c.text = item.text();
         c.points << transform.map(p);
+        // the text's box: its advance, from the ascent above the baseline to the descent below
+        c.rect = transform.mapRect(QRectF(p.x(), p.y() - item.ascent(), item.width(), item.ascent() + item.descent()));
         calls.push_back(c);
     }
     void drawPixmap(const QRectF& r, const QPixmap&, const QRectF&) override
