@@ -942,3 +942,13 @@ TEST_F(SetUpLoc, CitiesAreInTheUsersOrderOfLetters)
     }
     QLocale::setDefault(old);
 }
+
+// The manual's word on the home: the symbol's small square makes a place home, not its label.
+TEST(PlacesManual, TheSymbolNotTheLabelMakesAPlaceHome)
+{
+    QFile f(QStringLiteral(TOLVERN_SOURCE_DIR "/clock/manual/places.htm"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString page = QString::fromUtf8(f.readAll()).simplified();
+    EXPECT_FALSE(page.contains("click on a place's label", Qt::CaseInsensitive));
+    EXPECT_TRUE(page.contains("click on a place's symbol does the same", Qt::CaseInsensitive));
+}
