@@ -845,6 +845,7 @@ TEST_F(SetUpLoc, RowIdsPast32BitsReachTheirOwnRows)
 
     // a new place's row comes after it, and is the one its edits reach
     page->changeRule(page->newBut);
+    ASSERT_NE(page->loc->getitem(3), nullptr);
     EXPECT_EQ(page->loc->getitem(3)->rowid, big + 1);
     typeName("Newest");
     EXPECT_EQ(rowNames(), QStringList({"London", "A|Two", "London|Renamed", "London|Newest"}));
