@@ -467,6 +467,7 @@ void Tlocations::load(TliteDB* db)
                 loc.singleline = lr.getnamed(QStringLiteral("single line"))->s() == QLatin1String("yes");
                 loc.symbolname = lr.getnamed(QStringLiteral("symbol"))->s();
                 loc.text = lr.getnamed(QStringLiteral("text"))->s();
+                loc.stored = rowValues(lr);
             }
             lr.finishRead();
         }
@@ -477,6 +478,27 @@ void Tlocations::load(TliteDB* db)
     if (fhost)
         fhost->setMapFontPercent(clampMapFontPercent(readI(ini, QStringLiteral("map font percent"), 100)));
     setHome(readS(ini, QStringLiteral("home"), QString()));
+}
+
+QStringList Tlocations::rowValues(TliteRead& lr)
+{
+    QStringList values;
+    for (const char* column : {"name", "zone", "hjustify", "vjustify", "single line", "symbol", "text"})
+        values << lr.getnamed(QLatin1String(column))->s();
+    // the positions exactly: a text of fewer digits would miss a change in the last ones
+    for (const char* column : {"long", "lat"})
+        values << QString::number(lr.getnamed(QLatin1String(column))->d(), 'g', 17);
+    return values;
+}
+
+bool Tlocations::readRow(TliteRead& lr, qint64 rowid, QStringList& values)
+{
+    values.clear();
+    if (rowid <= 0 || !lr.getRow(QStringLiteral("ROWID = ") + QString::number(rowid), false))
+        return false;
+    values = rowValues(lr);
+    lr.clearvalues();
+    return true;
 }
 
 // ---- places file ----
@@ -509,12 +531,17 @@ void Tlocations::loadfromfile(const QString& inifile, bool keepExisting)
     TliteRead lr(fdb, kTable);
     lr.FindOrAddCol(QStringLiteral("symbol"), 1);
     lr.FindOrAddCol(QStringLiteral("text"), 1);
-    const auto whereName = [](const QString& name) { return QStringLiteral("`name` = ") + TsqlBase::q(name); };
 
-    std::vector<bool> known(sections.size(), false);
+    // A kept place is the list's: its rows are the ones the list shows, so a row it leaves out
+    // (off the globe) is neither overwritten nor shown beside it.
+    std::vector<QStringList> known(sections.size());
     if (keepExisting)
-        for (size_t i = 0; i < sections.size(); ++i)
-            known[i] = lr.exists(whereName(sections[i].value(QStringLiteral("name"), QString())));
+        for (size_t i = 0; i < sections.size(); ++i) {
+            const QString name = sections[i].value(QStringLiteral("name"), QString());
+            for (const auto& place : a)
+                if (place->name == name && place->rowid > 0)
+                    known[i] << QString::number(place->rowid);
+        }
 
     // Replacing the places is one transaction: a failed import leaves the old ones.
     const bool own = !fdb->inTransaction();
@@ -534,8 +561,8 @@ void Tlocations::loadfromfile(const QString& inifile, bool keepExisting)
         lr.getnamed(QStringLiteral("vjustify"))->setS(s.value(QStringLiteral("vjustify"), QStringLiteral("top")));
         lr.getnamed(QStringLiteral("hjustify"))->setS(s.value(QStringLiteral("hjustify"), QStringLiteral("left")));
         lr.getnamed(QStringLiteral("zone"))->setS(s.value(QStringLiteral("zone"), QStringLiteral("GBR")));
-        if (known[i]) {
-            lr.update(whereName(name));
+        if (!known[i].isEmpty()) {
+            lr.update(QStringLiteral("ROWID IN (") + known[i].join(QStringLiteral(", ")) + QLatin1Char(')'));
         } else {
             lr.getnamed(QStringLiteral("name"))->setS(name);
             lr.insertNew();

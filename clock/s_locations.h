@@ -19,6 +19,7 @@ class QImage;
 class QPainter;
 class TliteDB;
 class TliteIni;
+class TliteRead;
 class Tobserver;
 class TsunBase;
 
@@ -68,7 +69,8 @@ public:
     double lon = 0, lat = 0;     // degrees, east and north positive
     QRect box;                   // label box while drawing; afterwards the 6 x 6 hit square of the place
     int vjustify = locTop, hjustify = locLeft;
-    int rowid = 0;               // its row of table "locations"; 0 = a place without a row
+    qint64 rowid = 0;            // its row of table "locations"; 0 = a place without a row
+    QStringList stored;          // what that row held when last read or written (Tlocations::rowValues)
 
     // What the last layout measured, kept while the texts and the font it measured stay: the
     // minute's redraw measures again only the lines that changed, and a label whose box and
@@ -131,7 +133,15 @@ public:
     // Reads the places from table "locations" (adding the columns "symbol" and "text" when
     // missing), the label settings, and the home place.
     void load(TliteDB* db);
-    // The places file. Import writes into the table the list was loaded from and loads again.
+    // A place's row as last read or written: the values of the cursor's current row of
+    // "locations" a place is made from. Another window may have changed or removed the row, and
+    // SQLite gives a removed row's id to the next row added: a row that no longer holds these is
+    // another place's.
+    static QStringList rowValues(TliteRead& lr);
+    // The values of the row `rowid` (rowValues); false when there is no such row.
+    static bool readRow(TliteRead& lr, qint64 rowid, QStringList& values);
+    // The places file. Import writes into the table the list was loaded from and loads again;
+    // a kept place is updated in the rows the list shows (rows it leaves out stay as they are).
     void loadfromfile(const QString& inifile, bool keepExisting);
     // False when the file could not be written (the old file, if any, is left as it was); true
     // with nothing written when there are no places.

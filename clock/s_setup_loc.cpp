@@ -69,6 +69,13 @@ int selectedRow(const widgets::TListBox* box)
     return it && it->isSelected() ? box->row(it) : -1;
 }
 
+// The row id an entry of the list carries (all 64 bits: the list box's own ids are 32).
+qint64 entryRowId(const widgets::TListBox* box, int row)
+{
+    const QListWidgetItem* it = box->item(row);
+    return it ? it->data(Qt::UserRole).toLongLong() : 0;
+}
+
 // The place a row of the list stands for. The list holds the places in list order, each with its
 // row id: the row's own index when the place there is the same, else the place of that row id
 // (or, for places without rows, the first of the row's name).
@@ -77,7 +84,7 @@ int placeIndex(const Tlocations* loc, const widgets::TListBox* box, int row)
     if (!loc || row < 0 || row >= box->count())
         return -1;
     const QString name = box->item(row)->text();
-    const int id = box->getID(row);
+    const qint64 id = entryRowId(box, row);
     if (const Tlocation* p = loc->getitem(row); p && p->name == name && p->rowid == id)
         return row;
     for (int i = 0; id != 0 && i < loc->count(); ++i)
@@ -339,9 +346,15 @@ void TsetUpLoc::listPlaces()
     locBox->setUpdatesEnabled(false);
     for (int i = 0; i < loc->count(); ++i) {
         const Tlocation* p = loc->getitem(i);
-        locBox->add(p->name, p->rowid);
+        addEntry(p->name, p->rowid);
     }
     locBox->setUpdatesEnabled(true);
+}
+
+void TsetUpLoc::addEntry(const QString& name, qint64 rowid)
+{
+    const int row = locBox->add(name);
+    locBox->item(row)->setData(Qt::UserRole, QVariant::fromValue(rowid));
 }
 
 void TsetUpLoc::showEvent(QShowEvent* event)
@@ -453,35 +466,49 @@ void TsetUpLoc::changeRule(QObject* sender)
 
 // ---- the actions ----
 
-int TsetUpLoc::addPlaceRow(const QString& name, const QString& zone, double lon, double lat)
+bool TsetUpLoc::addPlaceRow(const QString& name, const QString& zone, double lon, double lat, qint64& rowid,
+                            QStringList& stored)
 {
+    rowid = 0;
+    stored.clear();
     if (!lr || !lr->db)
-        return 0;
+        return true;
     TliteDB* d = lr->db;
     const bool own = !d->inTransaction();
-    if (own && !d->beginUpdate())
-        return 0;
-    lr->clearvalues();
-    lr->getnamed(QStringLiteral("name"))->setS(name);
-    lr->getnamed(QStringLiteral("zone"))->setS(zone);
-    lr->getnamed(QStringLiteral("long"))->setD(lon);
-    lr->getnamed(QStringLiteral("lat"))->setD(lat);
-    lr->getnamed(QStringLiteral("hjustify"))->setS(Tlocations::hText(locLeft));
-    lr->getnamed(QStringLiteral("vjustify"))->setS(Tlocations::vText(locTop));
-    lr->getnamed(QStringLiteral("single line"))->setS(QStringLiteral("no"));
-    lr->insertNew();
-    // the row just added is the last (row ids grow), read before another write can come between
-    const int id = std::max(0, lr->getLastRowID());
-    if (own)
-        d->endUpdate();
-    return id;
+    if (!own || d->beginUpdate()) {
+        lr->clearvalues();
+        lr->getnamed(QStringLiteral("name"))->setS(name);
+        lr->getnamed(QStringLiteral("zone"))->setS(zone);
+        lr->getnamed(QStringLiteral("long"))->setD(lon);
+        lr->getnamed(QStringLiteral("lat"))->setD(lat);
+        lr->getnamed(QStringLiteral("hjustify"))->setS(Tlocations::hText(locLeft));
+        lr->getnamed(QStringLiteral("vjustify"))->setS(Tlocations::vText(locTop));
+        lr->getnamed(QStringLiteral("single line"))->setS(QStringLiteral("no"));
+        // the id of the row this insert made: none when it failed, never another place's
+        rowid = lr->insertRow();
+        if (rowid > 0 && !Tlocations::readRow(*lr, rowid, stored))
+            rowid = 0;
+        if (own)
+            d->endUpdate();
+        // a commit that failed took the row along
+        if (rowid > 0 && own && !lr->exists(QStringLiteral("ROWID = ") + QString::number(rowid)))
+            rowid = 0;
+    }
+    if (rowid > 0)
+        return true;
+    stored.clear();
+    errorMessage(word(QStringLiteral("The place could not be added to the database")) + QStringLiteral(": \"")
+                 + shownName(name) + QLatin1Char('"'));
+    return false;
 }
 
-void TsetUpLoc::placeChosen(const QString& name, double lon, double lat, const QString& zone, int rowid)
+void TsetUpLoc::placeChosen(const QString& name, double lon, double lat, const QString& zone, qint64 rowid,
+                            const QStringList& stored)
 {
     {
         const QSignalBlocker quiet(locBox);
-        const int row = locBox->add(name, rowid);
+        addEntry(name, rowid);
+        const int row = locBox->count() - 1;
         locBox->setCurrentRow(row);
         locBox->item(row)->setSelected(true);
         locBox->scrollIntoView();
@@ -490,8 +517,28 @@ void TsetUpLoc::placeChosen(const QString& name, double lon, double lat, const Q
         Tlocation* p = loc->getitem(loc->add(name, lon, lat));
         p->zone = zone;
         p->rowid = rowid;
+        p->stored = stored;
     }
     selectPlace();
+}
+
+bool TsetUpLoc::rowStillHolds(const Tlocation& place)
+{
+    QStringList now;
+    if (Tlocations::readRow(*lr, place.rowid, now) && now == place.stored)
+        return true;
+    qCInfo(lcClock).noquote() << "places page: row" << place.rowid << "of" << place.name
+                              << "was changed or removed in another window";
+    return false;
+}
+
+void TsetUpLoc::placesChangedElsewhere()
+{
+    errorMessage(word(QStringLiteral("This place was changed or removed in another window; the locations are read again")));
+    lr = loadPlaces(loc, placesDb());
+    fillPlaces();
+    noSelection();
+    redrawMap();
 }
 
 void TsetUpLoc::selectCity()
@@ -519,7 +566,11 @@ void TsetUpLoc::selectCity()
             zone = cities->getnamed(QStringLiteral("zone"))->s();
         }
     }
-    placeChosen(n, lon, lat, zone, addPlaceRow(n, zone, lon, lat));
+    qint64 id = 0;
+    QStringList stored;
+    if (!addPlaceRow(n, zone, lon, lat, id, stored))
+        return;
+    placeChosen(n, lon, lat, zone, id, stored);
     redrawMap();
 }
 
@@ -528,7 +579,16 @@ void TsetUpLoc::newPlace()
     listPlaces();
     const int gbr = Tos::IndexOfKey(zoneList, QStringLiteral("GBR"));
     const QString n = (gbr >= 0 ? placeOfEntry(zoneList.at(gbr)) : QString()) + QLatin1Char('|') + word(QStringLiteral("New"));
-    placeChosen(n, 0, 0, QStringLiteral("GBR"), addPlaceRow(n, QStringLiteral("GBR"), 0, 0));
+    qint64 id = 0;
+    QStringList stored;
+    if (!addPlaceRow(n, QStringLiteral("GBR"), 0, 0, id, stored))
+        return;
+    placeChosen(n, 0, 0, QStringLiteral("GBR"), id, stored);
+    // the name typed next is the new place's
+    if (nameEdit->edit) {
+        nameEdit->edit->setFocus(Qt::OtherFocusReason);
+        nameEdit->edit->selectAll();
+    }
 }
 
 void TsetUpLoc::removePlace()
@@ -538,17 +598,30 @@ void TsetUpLoc::removePlace()
     if (row < 0)
         return;
     const int i = placeIndex(loc, locBox, row);
+    if (i >= 0 && lr && lr->db && loc->getitem(i)->rowid > 0) {
+        // only this place's own row goes: another place may carry the same name, and a row
+        // another window changed (or removed, its id then given to a new place) is not this one
+        TliteDB* d = lr->db;
+        const bool own = !d->inTransaction();
+        if (own && !d->beginUpdate())
+            return;
+        const bool holds = rowStillHolds(*loc->getitem(i));
+        if (holds)
+            lr->Delete(rowOf(*loc->getitem(i)));
+        if (own)
+            d->endUpdate();
+        if (!holds) {
+            placesChangedElsewhere();
+            return;
+        }
+    }
     {
         const QSignalBlocker quiet(locBox);
         delete locBox->takeItem(row);
     }
     noSelection();
-    if (i >= 0) {
-        // only this place's own row goes: another place may carry the same name
-        if (lr && loc->getitem(i)->rowid > 0)
-            lr->Delete(rowOf(*loc->getitem(i)));
+    if (i >= 0)
         loc->a.erase(loc->a.begin() + i);
-    }
     redrawMap();
 }
 
@@ -601,6 +674,18 @@ void TsetUpLoc::saveSelected()
     // the home is named by its place: a renamed home keeps being the home
     const bool wasHome = loc->isHome(i);
 
+    // The row is written only while it holds what this list last read or wrote there.
+    TliteDB* d = lr && lr->db && p.rowid > 0 ? lr->db : nullptr;
+    const bool own = d && !d->inTransaction();
+    if (own && !d->beginUpdate())
+        d = nullptr;
+    if (d && !rowStillHolds(p)) {
+        if (own)
+            d->endUpdate();
+        placesChangedElsewhere();
+        return;
+    }
+
     const int zi = zoneBox->selId();
     QString placePart;
     if (zi >= 0) {
@@ -622,25 +707,23 @@ void TsetUpLoc::saveSelected()
         p.symbolname = symbolBox->text();
     p.text = memoBox->toPlainText();
 
-    if (lr && lr->db && p.rowid > 0) {
-        TliteDB* d = lr->db;
-        const bool own = !d->inTransaction();
-        if (!own || d->beginUpdate()) {
-            lr->clearvalues();
-            lr->getnamed(QStringLiteral("name"))->setS(p.name);
-            lr->getnamed(QStringLiteral("zone"))->setS(p.zone);
-            lr->getnamed(QStringLiteral("long"))->setD(p.lon);
-            lr->getnamed(QStringLiteral("lat"))->setD(p.lat);
-            lr->getnamed(QStringLiteral("hjustify"))->setS(Tlocations::hText(p.hjustify));
-            lr->getnamed(QStringLiteral("vjustify"))->setS(Tlocations::vText(p.vjustify));
-            lr->getnamed(QStringLiteral("single line"))->setS(p.singleline ? QStringLiteral("yes") : QStringLiteral("no"));
-            if (symbolChosen)
-                lr->getnamed(QStringLiteral("symbol"))->setS(p.symbolname);
-            lr->getnamed(QStringLiteral("text"))->setS(p.text);
-            lr->update(rowOf(p));
-            if (own)
-                d->endUpdate();
-        }
+    if (d) {
+        lr->clearvalues();
+        lr->getnamed(QStringLiteral("name"))->setS(p.name);
+        lr->getnamed(QStringLiteral("zone"))->setS(p.zone);
+        lr->getnamed(QStringLiteral("long"))->setD(p.lon);
+        lr->getnamed(QStringLiteral("lat"))->setD(p.lat);
+        lr->getnamed(QStringLiteral("hjustify"))->setS(Tlocations::hText(p.hjustify));
+        lr->getnamed(QStringLiteral("vjustify"))->setS(Tlocations::vText(p.vjustify));
+        lr->getnamed(QStringLiteral("single line"))->setS(p.singleline ? QStringLiteral("yes") : QStringLiteral("no"));
+        if (symbolChosen)
+            lr->getnamed(QStringLiteral("symbol"))->setS(p.symbolname);
+        lr->getnamed(QStringLiteral("text"))->setS(p.text);
+        lr->update(rowOf(p));
+        // what the row holds now, as the next check compares it
+        Tlocations::readRow(*lr, p.rowid, p.stored);
+        if (own)
+            d->endUpdate();
     }
     locBox->item(row)->setText(p.name);
     if (wasHome) {

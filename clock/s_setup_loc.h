@@ -121,9 +121,17 @@ private:
     void fillSymbols();
     void enableDetails(bool on);
     void noSelection();
-    // The new row's id; 0 when none could be written.
-    int addPlaceRow(const QString& name, const QString& zone, double lon, double lat);
-    void placeChosen(const QString& name, double lon, double lat, const QString& zone, int rowid);
+    // Adds the place's row: its id and values in rowid and stored (0 and none without a user
+    // database); false, said in a message, when the row could not be written.
+    bool addPlaceRow(const QString& name, const QString& zone, double lon, double lat, qint64& rowid,
+                     QStringList& stored);
+    void placeChosen(const QString& name, double lon, double lat, const QString& zone, qint64 rowid,
+                     const QStringList& stored);
+    // Whether the place's row still holds what this list last read or wrote there; false (the
+    // user told, the list read again) when another window changed or removed it.
+    bool rowStillHolds(const Tlocation& place);
+    void placesChangedElsewhere();
+    void addEntry(const QString& name, qint64 rowid);
     void redrawMap();
     bool symbolsShown() const;
     QString word(const QString& term) const;

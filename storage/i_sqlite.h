@@ -31,6 +31,8 @@ class Tnotes;
 
 // Blobs bound to a statement's parameters ?1 .. ?n, in order; nullptr or an empty array binds NULL.
 using memArray = std::vector<const QByteArray*>;
+// Row ids: SQLite's are 64-bit.
+using TrowIDs = std::vector<qint64>;
 
 // SQLite result codes the callers meet.
 constexpr int sqlOK = 0;
@@ -262,7 +264,8 @@ public:
     int ColumnType(sqlite3_stmt* stmt, int col);
     bool getvalid(sqlite3_stmt* stmt, int col);
     QString getstr(sqlite3_stmt* stmt, int col);
-    int getint(sqlite3_stmt* stmt, int col);
+    int getint(sqlite3_stmt* stmt, int col);   // the low 32 bits
+    qint64 getint64(sqlite3_stmt* stmt, int col);   // the whole value: for row ids
     double getdouble(sqlite3_stmt* stmt, int col);
     bool getBlob(sqlite3_stmt* stmt, int col, QByteArray& mem);
     bool getXY(sqlite3_stmt* stmt, int col, TpolyXyValues& xy);
@@ -345,8 +348,8 @@ public:
     QString getS(const QString& table, const QString& column, const QString& wherestr);
     QString getColumnValue(const QString& table, const QString& colName, const QString& wherestr);
     void getColumnValues(const QString& table, const QString& colName, const QString& wherestr, QStringList& list);
-    int getRowID(const QString& table, const QString& wherestr);
-    void getRowIDs(const QString& table, const QString& wherestr, TiList& list);
+    qint64 getRowID(const QString& table, const QString& wherestr);   // -1 when no row matches
+    void getRowIDs(const QString& table, const QString& wherestr, TrowIDs& list);
     int GetRowCount(const QString& table, const QString& wherestr);
     bool exists(const QString& table, const QString& wherestr);
     bool isColumnNull(const QString& table, const QString& colname, const QString& wherestr);
@@ -520,7 +523,7 @@ public:
     QStringList columns() const;
     int rows() const { return frowcount; }
     int row() const { return frow; }
-    int rowid() const { return frowid; }
+    qint64 rowid() const { return frowid; }
     int columnCount() const { return static_cast<int>(fcols.size()); }
 
     // ---- column objects ----
@@ -546,8 +549,13 @@ public:
     // ---- writing ----
     void insertNew();
     void insertNew(bool clear);
+    // As insertNew; the id of the row this insert made (read on this connection), 0 when the
+    // insert failed.
+    qint64 insertRow();
     void update(const QString& wherestr);
     void update(const QString& wherestr, bool clear);
+    // As update; the number of rows changed, -1 when the statement failed.
+    int updateRows(const QString& wherestr);
     void updateOrAdd(const QString& wherestr);
 
     // ---- single-statement queries ----
@@ -578,8 +586,8 @@ public:
     bool gotoLastRow(const QString& wherestr);
     // The value's bytes inside SQLite, valid until finishRead; nullptr for an empty value.
     const void* gotocolrow(int col, int row);
-    int getLastRowID();   // 0 for an empty table, -1 when the statement fails
-    int getRowID(const QString& wherestr);
+    qint64 getLastRowID();   // 0 for an empty table, -1 when the statement fails
+    qint64 getRowID(const QString& wherestr);
     int getRows(const QString& idcol, const QStringList& values);
     QString getstr(int col, int row);
     void setstr(int col, int row, const QString& value);
@@ -598,14 +606,14 @@ public:
     void Delete(const TiList& rows);   // nothing at all when one position is outside the list
     void copyRows(const QString& wherestr, const QString& changestr);
     // Exchanges every column but the key of two existing rows; false (nothing changed) otherwise.
-    bool swapRows(int rowidA, int rowidB);
+    bool swapRows(qint64 rowidA, qint64 rowidB);
     void importtable(const QString& database, const QString& tablename, const QString& wherestr,
                      const QString& changestr);
     void importtable(const QString& tablename, const QString& wherestr, const QString& changestr);
     // UTF-8, quoted as RFC 4180, lines ended by CR LF; the file is replaced whole or not at all.
     bool SaveAsCSV(const QString& filename, const QString& wherestr, const QStringList* columnsWanted);
     bool SaveAsCSV(const QString& filename, const QString& wherestr);
-    sqlite3_blob* BlobPtr(const QString& colname, int rowid);   // read-only; nullptr when it cannot open
+    sqlite3_blob* BlobPtr(const QString& colname, qint64 rowid);   // read-only; nullptr when it cannot open
     int BlobSize(sqlite3_blob* blobPtr);
     void CloseBlobPtr(sqlite3_blob*& blobPtr);
 
@@ -617,16 +625,16 @@ public:
     sqlite3_stmt* stmt = nullptr;
     TliteDB* db = nullptr;
     QStringList whereList;
-    TiList idList;
+    TrowIDs idList;
 
 private:
-    void writeRow(const QString& wherestr, bool clear);
+    bool writeRow(const QString& wherestr, bool clear);   // false when the statement failed
     void freeColumns();
     QString tableSql() const;
-    bool idAt(int row, int& id);
-    bool cellAt(int col, int row, int& id);   // a valid column, and the row's id
-    bool startCell(int col, int id);          // the cell's select in the stmt slot
-    QString cellSql(int col, int id) const;
+    bool idAt(int row, qint64& id);
+    bool cellAt(int col, int row, qint64& id);   // a valid column, and the row's id
+    bool startCell(int col, qint64 id);          // the cell's select in the stmt slot
+    QString cellSql(int col, qint64 id) const;
     QString sqlValue(int col, const QString& value);
     QString copyColumnList() const;
 
@@ -636,7 +644,7 @@ private:
     QString fname;
     int frow = -1;
     int frowcount = 0;
-    int frowid = 0;
+    qint64 frowid = 0;
     bool fwithrowid = false;
     std::unique_ptr<TLiteColumn> dummycol;
 };

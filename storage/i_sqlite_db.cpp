@@ -407,6 +407,14 @@ int TliteDB::getint(sqlite3_stmt* stmt, int col)
     return static_cast<int>(static_cast<std::uint32_t>(static_cast<unsigned long long>(v)));
 }
 
+qint64 TliteDB::getint64(sqlite3_stmt* stmt, int col)
+{
+    std::lock_guard<std::recursive_mutex> lock(fmutex);
+    if (!alive(stmt) || col < 0 || col >= sqlBase->SQLite3_DataCount(stmt))
+        return 0;
+    return sqlBase->Sqlite3_ColumnInt64(stmt, col);
+}
+
 double TliteDB::getdouble(sqlite3_stmt* stmt, int col)
 {
     std::lock_guard<std::recursive_mutex> lock(fmutex);

@@ -182,17 +182,17 @@ void TliteDB::getColumnValues(const QString& table, const QString& colName, cons
     finish(st);
 }
 
-int TliteDB::getRowID(const QString& table, const QString& wherestr)
+qint64 TliteDB::getRowID(const QString& table, const QString& wherestr)
 {
     QString s = getColumnValue(table, QStringLiteral("ROWID"), wherestr);
     if (s.isEmpty())
         return -1;
     bool ok = false;
-    double d = s.toDouble(&ok);
-    return ok ? roundEven(d) : 0;
+    const qint64 id = s.toLongLong(&ok);
+    return ok ? id : 0;
 }
 
-void TliteDB::getRowIDs(const QString& table, const QString& wherestr, TiList& list)
+void TliteDB::getRowIDs(const QString& table, const QString& wherestr, TrowIDs& list)
 {
     std::lock_guard<std::recursive_mutex> lock(fmutex);
     list.clear();
@@ -200,7 +200,7 @@ void TliteDB::getRowIDs(const QString& table, const QString& wherestr, TiList& l
     if (!st)
         return;
     while (getnext(st))
-        list.push_back(getint(st, 0));
+        list.push_back(getint64(st, 0));
     finish(st);
 }
 

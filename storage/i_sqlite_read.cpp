@@ -689,7 +689,7 @@ bool TliteRead::nextRow()
     }
     clearvalues();
     if (fwithrowid)
-        frowid = db->getint(stmt, 0);
+        frowid = db->getint64(stmt, 0);
     ++frow;
     frowcount = std::max(frowcount, frow + 1);
     if (onNextRow)
@@ -708,10 +708,10 @@ void TliteRead::finishRead()
 
 // ---- writing ----
 
-void TliteRead::writeRow(const QString& wherestr, bool clear)
+bool TliteRead::writeRow(const QString& wherestr, bool clear)
 {
     if (!db)
-        return;
+        return false;
     bool isUpdate = !wherestr.isEmpty();
     memArray blobs;
     QStringList colPart, valuePart;
@@ -748,6 +748,7 @@ void TliteRead::writeRow(const QString& wherestr, bool clear)
         if (clear)
             col->used = false;
     }
+    bool written = true;
     if (!colPart.isEmpty()) {
         QString sql = isUpdate
             ? QStringLiteral("UPDATE ") + tableSql() + QStringLiteral(" SET ") + colPart.join(QStringLiteral(", "))
@@ -756,12 +757,13 @@ void TliteRead::writeRow(const QString& wherestr, bool clear)
                 + QStringLiteral(" ) VALUES ( ") + valuePart.join(QStringLiteral(", ")) + QStringLiteral(" );");
         if (debug)
             liteDetail::deliver(false, sql);
-        db->ExecSQL(sql, blobs);
+        written = db->ExecSQL(sql, blobs);
     } else if (!isUpdate) {
-        db->ExecSQL(QStringLiteral("INSERT INTO ") + tableSql() + QStringLiteral(" DEFAULT VALUES"));
+        written = db->ExecSQL(QStringLiteral("INSERT INTO ") + tableSql() + QStringLiteral(" DEFAULT VALUES"));
     }
     if (clear)
         clearvalues();
+    return written;
 }
 
 void TliteRead::insertNew()
@@ -772,6 +774,32 @@ void TliteRead::insertNew()
 void TliteRead::insertNew(bool clear)
 {
     writeRow(QString(), clear);
+}
+
+qint64 TliteRead::insertRow()
+{
+    if (!db)
+        return 0;
+    // The id is the one this connection's insert made: max(ROWID) would name another row when
+    // the insert failed, or when another connection inserted meanwhile.
+    std::lock_guard<std::recursive_mutex> lock(db->mutex());
+    if (!writeRow(QString(), true) || !db->ok())
+        return 0;
+    return sqlBase->SQLite3_LastInsertRowID(db->db());
+}
+
+int TliteRead::updateRows(const QString& wherestr)
+{
+    if (!db)
+        return -1;
+    std::lock_guard<std::recursive_mutex> lock(db->mutex());
+    // without a value set no statement runs, and the count would be the last statement's
+    const bool anySet = std::any_of(fcols.begin(), fcols.end(), [](const auto& c) {
+        return c.second->used || c.second->directMem || c.second->ftoNull;
+    });
+    if (!writeRow(wherestr, true) || !db->ok())
+        return -1;
+    return anySet ? sqlBase->SQLite3_Changes(db->db()) : 0;
 }
 
 void TliteRead::update(const QString& wherestr)
@@ -935,9 +963,10 @@ void TliteRead::Delete(const QString& where)
     if (where.isEmpty()) {
         liteDetail::TownTrans trans(db);
         db->ExecSQL(QStringLiteral("DELETE FROM ") + tableSql());
-    } else if (exists(where) && db->beginUpdate()) {
+    } else if (exists(where)) {
+        // joins a transaction the caller holds (a check and the delete as one)
+        liteDetail::TownTrans trans(db);
         db->ExecSQL(QStringLiteral("DELETE FROM ") + tableSql() + QStringLiteral(" WHERE ") + where + QLatin1Char(';'));
-        db->endUpdate();
     }
     refreshIDs();
 }

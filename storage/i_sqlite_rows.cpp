@@ -75,7 +75,7 @@ void TliteRead::refreshIDs(const QString& wherestr, const QString& orderstr)
     if (!stmt)
         return;
     while (db->getnext(stmt))
-        idList.push_back(db->getint(stmt, 0));
+        idList.push_back(db->getint64(stmt, 0));
     db->finish(stmt);
     frowcount = static_cast<int>(idList.size());
 }
@@ -85,7 +85,7 @@ void TliteRead::refreshIDs()
     refreshIDs(QString(), QString());
 }
 
-bool TliteRead::idAt(int row, int& id)
+bool TliteRead::idAt(int row, qint64& id)
 {
     if (idList.empty())
         refreshIDs();
@@ -110,7 +110,7 @@ bool TliteRead::getRow(int row, bool withBlobs)
 
 bool TliteRead::gotorow(int row)
 {
-    int id = 0;
+    qint64 id = 0;
     if (!idAt(row, id))
         return false;
     if (!StartRead(QStringLiteral("ROWID = ") + QString::number(id)))
@@ -135,7 +135,7 @@ bool TliteRead::gotoLastRow(const QString& wherestr)
     return true;
 }
 
-int TliteRead::getLastRowID()
+qint64 TliteRead::getLastRowID()
 {
     if (!db)
         return -1;
@@ -144,23 +144,23 @@ int TliteRead::getLastRowID()
     if (!st)
         return -1;
     db->setState(2);
-    int r = db->getnext(st) ? db->getint(st, 0) : 0;
+    const qint64 r = db->getnext(st) ? db->getint64(st, 0) : 0;
     db->finish(st);
     db->setState(0);
     return r;
 }
 
-int TliteRead::getRowID(const QString& wherestr)
+qint64 TliteRead::getRowID(const QString& wherestr)
 {
     return db ? db->getRowID(fname, wherestr) : -1;
 }
 
-bool TliteRead::cellAt(int col, int row, int& id)
+bool TliteRead::cellAt(int col, int row, qint64& id)
 {
     return db && col >= 0 && col < columnCount() && idAt(row, id);
 }
 
-bool TliteRead::startCell(int col, int id)
+bool TliteRead::startCell(int col, qint64 id)
 {
     if (stmt)
         finishRead();
@@ -168,7 +168,7 @@ bool TliteRead::startCell(int col, int id)
     return stmt != nullptr;
 }
 
-QString TliteRead::cellSql(int col, int id) const
+QString TliteRead::cellSql(int col, qint64 id) const
 {
     return (fwithrowid ? QStringLiteral("SELECT ROWID,") : QStringLiteral("SELECT "))
         + inBackticks(fcols[static_cast<size_t>(col)].first) + QStringLiteral(" FROM ") + tableSql()
@@ -177,7 +177,7 @@ QString TliteRead::cellSql(int col, int id) const
 
 const void* TliteRead::gotocolrow(int col, int row)
 {
-    int id = 0;
+    qint64 id = 0;
     if (!cellAt(col, row, id))
         return nullptr;
     std::lock_guard<std::recursive_mutex> lock(db->mutex());
@@ -216,7 +216,7 @@ int TliteRead::getRows(const QString& idcol, const QStringList& values)
 
 QString TliteRead::getstr(int col, int row)
 {
-    int id = 0;
+    qint64 id = 0;
     if (!cellAt(col, row, id))
         return QString();
     std::lock_guard<std::recursive_mutex> lock(db->mutex());
@@ -232,7 +232,7 @@ QString TliteRead::getstr(int col, int row)
 
 void TliteRead::setstr(int col, int row, const QString& value)
 {
-    int id = 0;
+    qint64 id = 0;
     if (!cellAt(col, row, id))
         return;
     std::lock_guard<std::recursive_mutex> lock(db->mutex());
@@ -244,7 +244,7 @@ void TliteRead::setstr(int col, int row, const QString& value)
 
 bool TliteRead::getNull(int col, int row)
 {
-    int id = 0;
+    qint64 id = 0;
     if (!cellAt(col, row, id))
         return false;
     return db->isColumnNull(fname, fcols[static_cast<size_t>(col)].first, QStringLiteral("ROWID = ") + QString::number(id));
@@ -252,7 +252,7 @@ bool TliteRead::getNull(int col, int row)
 
 void TliteRead::setNull(int col, int row, bool value)
 {
-    int id = 0;
+    qint64 id = 0;
     if (!value || !cellAt(col, row, id))
         return;
     db->setColumnNull(fname, fcols[static_cast<size_t>(col)].first, QStringLiteral("ROWID = ") + QString::number(id));
@@ -260,7 +260,7 @@ void TliteRead::setNull(int col, int row, bool value)
 
 QByteArray* TliteRead::getmem(int col, int row)
 {
-    int id = 0;
+    qint64 id = 0;
     if (!cellAt(col, row, id))
         return nullptr;
     std::lock_guard<std::recursive_mutex> lock(db->mutex());
@@ -276,7 +276,7 @@ QByteArray* TliteRead::getmem(int col, int row)
 
 void TliteRead::setmem(int col, int row, const QByteArray* value)
 {
-    int id = 0;
+    qint64 id = 0;
     if (!cellAt(col, row, id))
         return;
     std::lock_guard<std::recursive_mutex> lock(db->mutex());
@@ -393,7 +393,7 @@ void TliteRead::copyRows(const QString& wherestr, const QString& changestr)
         return;
     std::lock_guard<std::recursive_mutex> lock(db->mutex());
     QString list = copyColumnList();
-    int m = db->getMaxI(fname, QStringLiteral("ROWID"));
+    const qint64 m = getLastRowID();
     liteDetail::TownTrans trans(db);
     db->RawExecSQL(QStringLiteral("INSERT INTO ") + tableSql() + QStringLiteral(" (") + list + QStringLiteral(") SELECT ")
                    + list + QStringLiteral(" FROM ") + tableSql() + QStringLiteral(" WHERE ") + wherestr);
@@ -402,7 +402,7 @@ void TliteRead::copyRows(const QString& wherestr, const QString& changestr)
                        + QStringLiteral(" WHERE ROWID > ") + QString::number(m));
 }
 
-bool TliteRead::swapRows(int rowidA, int rowidB)
+bool TliteRead::swapRows(qint64 rowidA, qint64 rowidB)
 {
     if (!db || rowidA == rowidB)
         return false;
@@ -427,12 +427,12 @@ bool TliteRead::swapRows(int rowidA, int rowidB)
     bool own = !db->inTransaction();
     if (own && !db->beginUpdate())
         return false;
-    int before = db->getMaxI(fname, QStringLiteral("ROWID"));
     bool ok = db->ExecSQL(QStringLiteral("INSERT INTO ") + tableSql() + QStringLiteral(" (") + list
                           + QStringLiteral(") SELECT ") + list + QStringLiteral(" FROM ") + tableSql()
                           + QStringLiteral(" WHERE ROWID = ") + a);
-    int c = db->getMaxI(fname, QStringLiteral("ROWID"));
-    ok = ok && c > before;
+    // the copy's id as this connection's insert made it
+    const qint64 c = ok ? sqlBase->SQLite3_LastInsertRowID(db->db()) : 0;
+    ok = ok && c > 0;
     const QString cs = QString::number(c);
     ok = ok && copyInto(a, b) && copyInto(b, cs)
         && db->ExecSQL(QStringLiteral("DELETE FROM ") + tableSql() + QStringLiteral(" WHERE ROWID = ") + cs);
@@ -466,7 +466,7 @@ void TliteRead::importtable(const QString& tablename, const QString& wherestr, c
     if (!db)
         return;
     std::lock_guard<std::recursive_mutex> lock(db->mutex());
-    int m = db->getMaxI(fname, QStringLiteral("ROWID"));
+    const qint64 m = getLastRowID();
     QString schema, table;
     bool qualified = liteDetail::splitQualified(tablename, schema, table);
     QString source = qualified ? db->tableRef(tablename) : inBackticks(tablename);
@@ -552,7 +552,7 @@ bool TliteRead::SaveAsCSV(const QString& filename, const QString& wherestr)
 
 // ---- incremental blob access ----
 
-sqlite3_blob* TliteRead::BlobPtr(const QString& colname, int rowid)
+sqlite3_blob* TliteRead::BlobPtr(const QString& colname, qint64 rowid)
 {
     if (!db || !db->ok())
         return nullptr;

@@ -318,6 +318,40 @@ TEST_F(PlacesData, ImportUpdatesOrReplacesAndTakesDefaultsForMissingValues)
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
 }
 
+TEST_F(PlacesData, AKeepingImportUpdatesTheRowsTheListShowsAndLeavesTheRowsItSkips)
+{
+    makeOldTable(db, {{"Dup", "GBR", 500, 0, "left", "top", "no"},      // off the globe: not in the list
+                      {"Dup", "GBR", 1, 1, "left", "top", "no"},
+                      {"Hidden", "GBR", 0, 95, "left", "top", "no"}});  // off the globe too
+    Tlocations loc(&clock);
+    {
+        LogCapture log;
+        loc.load(&db);
+    }
+    ASSERT_EQ(names(loc), QStringList({QStringLiteral("Dup")}));
+
+    const QString file = path("in.txt");
+    writeFile(file, QStringLiteral("[location 1]\nname=Dup\nlong=2\nlat=2\n\n[location 2]\nname=Hidden\nlong=3\nlat=3\n"));
+    {
+        LogCapture log;
+        loc.loadfromfile(file, true);
+    }
+    // the place shown took the file's values; the name shown only in the file is a new place
+    EXPECT_EQ(names(loc), QStringList({QStringLiteral("Dup"), QStringLiteral("Hidden")}));
+    EXPECT_DOUBLE_EQ(loc.getitem(0)->lon, 2);
+    EXPECT_DOUBLE_EQ(loc.getitem(1)->lon, 3);
+    // and the rows the list skips are as they were
+    QStringList rows;
+    TliteRead lr(&db, QStringLiteral("locations"));
+    ASSERT_TRUE(lr.StartRead(QString(), QStringLiteral("ROWID")));
+    while (lr.nextRow())
+        rows << lr.getnamed(QStringLiteral("name"))->s() + QLatin1Char(' ') + lr.getnamed(QStringLiteral("long"))->s()
+                    + QLatin1Char(' ') + lr.getnamed(QStringLiteral("lat"))->s();
+    EXPECT_EQ(rows, QStringList({QStringLiteral("Dup 500 0"), QStringLiteral("Dup 2 2"), QStringLiteral("Hidden 0 95"),
+                                 QStringLiteral("Hidden 3 3")}));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+}
+
 TEST_F(PlacesData, PositionsOffTheGlobeAreRefusedAtImportAndAtLoadNamingTheirPlace)
 {
     makeOldTable(db, {{"Kept", "GBR", 10, 10, "left", "top", "no"}});
@@ -374,10 +408,10 @@ TEST_F(PlacesData, PositionsOffTheGlobeAreRefusedAtImportAndAtLoadNamingTheirPla
     EXPECT_EQ(names(loc), QStringList({QStringLiteral("Kept"), QStringLiteral("Edge"), QStringLiteral("Words"),
                                        QStringLiteral("After")}));
     // each place keeps its own row, past the rows left out
-    std::vector<int> rowids;
+    std::vector<qint64> rowids;
     for (int i = 0; i < loc.count(); ++i)
         rowids.push_back(loc.getitem(i)->rowid);
-    EXPECT_EQ(rowids, std::vector<int>({1, 2, 3, 6}));
+    EXPECT_EQ(rowids, std::vector<qint64>({1, 2, 3, 6}));
     TliteRead lr(&db, QStringLiteral("locations"));
     EXPECT_EQ(lr.count(), 6);
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();

@@ -14,7 +14,9 @@
 #include "s_locations.h"
 #include "s_setup_loc.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QTest>
 #include <QFile>
 #include <QImage>
 #include <QLocale>
@@ -742,6 +744,133 @@ TEST_F(SetUpLoc, EditsAndRemovalsReachTheRowOfThePlaceWhenRowsTheListSkipsShareI
     EXPECT_EQ(rowNames(), QStringList({"London", "Camp|Base", "London|Second", "London|New", "London|Last"}));
 }
 
+TEST_F(SetUpLoc, AFailedInsertAddsNoPlaceAndSaysSo)
+{
+    writeCities(install + "data/cities.db", kCities);
+    open();
+    widen();
+    // a trigger that raises stands in for a database that is locked or full
+    ASSERT_TRUE(s->userDB->ExecSQL(
+        "CREATE TRIGGER refuse BEFORE INSERT ON `locations` BEGIN SELECT RAISE(ABORT, 'busy'); END"));
+    page->changeRule(page->newBut);
+    pickCity("India  -  Delhi");
+    EXPECT_EQ(placeNames(), QStringList({"London"}));
+    EXPECT_EQ(itemsOf(page->locBox), QStringList({"London"}));
+    EXPECT_EQ(page->locBox->currentRow(), -1);
+    EXPECT_FALSE(page->nameEdit->enabled());
+    // each failure is said: the storage layer's error, and the page's
+    ASSERT_EQ(messages.size(), 4) << messages.join("\n").toStdString();
+    EXPECT_TRUE(messages[0].contains("busy")) << messages[0].toStdString();
+    EXPECT_TRUE(messages[1].contains("London  -  New")) << messages[1].toStdString();
+    EXPECT_TRUE(messages[3].contains("India  -  Delhi")) << messages[3].toStdString();
+
+    // nothing is selected, so the keys typed and "Remove" reach no row: London is as it was
+    typeName("Mine");
+    page->changeRule(page->delBut);
+    const std::vector<Row> r = rows();
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].name, "London");
+    EXPECT_DOUBLE_EQ(r[0].lat, 51.5);
+}
+
+TEST_F(SetUpLoc, AnEditOrRemovalOfARowAnotherWindowChangedTellsAndReadsTheListAgain)
+{
+    s = makeWithoutClouds();
+    addRow("('A|Gone', 'GBR', 1, 1)");
+    open();
+    ASSERT_EQ(placeNames(), QStringList({"London", "A|Gone"}));
+    pickPlace(1);
+
+    // Another window on the same file removes the place and adds one: SQLite gives it the
+    // removed row's id.
+    TliteDB other;
+    ASSERT_TRUE(other.open(userFolder() + "user.db", TliteOpen::normal));
+    ASSERT_TRUE(other.ExecSQL("DELETE FROM `locations` WHERE `name` = 'A|Gone'"));
+    ASSERT_TRUE(other.ExecSQL("INSERT INTO `locations` (`name`, `zone`, `long`, `lat`) VALUES ('B|Theirs', 'GBR', 5, 5)"));
+    ASSERT_EQ(other.getRowID("locations", "`name` = 'B|Theirs'"), page->loc->getitem(1)->rowid);
+
+    // this window's edit of the place it still shows leaves the other's place alone
+    typeName("Mine");
+    std::vector<Row> r = rows();
+    ASSERT_EQ(r.size(), 2u);
+    EXPECT_EQ(r[1].name, "B|Theirs");
+    EXPECT_DOUBLE_EQ(r[1].lat, 5);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains("another window")) << messages[0].toStdString();
+    // and the list is the table's now, nothing selected
+    EXPECT_EQ(placeNames(), QStringList({"London", "B|Theirs"}));
+    EXPECT_EQ(itemsOf(page->locBox), QStringList({"London", "B|Theirs"}));
+    EXPECT_EQ(page->locBox->currentRow(), -1);
+    EXPECT_FALSE(page->nameEdit->enabled());
+
+    // a place the other window edited is not removed either
+    pickPlace(1);
+    ASSERT_TRUE(other.ExecSQL("UPDATE `locations` SET `lat` = 7 WHERE `name` = 'B|Theirs'"));
+    page->changeRule(page->delBut);
+    r = rows();
+    ASSERT_EQ(r.size(), 2u);
+    EXPECT_DOUBLE_EQ(r[1].lat, 7);
+    EXPECT_EQ(messages.size(), 2);
+    EXPECT_EQ(itemsOf(page->locBox), QStringList({"London", "B|Theirs"}));
+    EXPECT_DOUBLE_EQ(page->loc->getitem(1)->lat, 7);
+
+    // read again, the place is this window's to edit and remove: one edit after another
+    pickPlace(1);
+    page->latPick->setAngle(8);
+    page->changeRule(page->latPick);
+    typeName("Mine");
+    EXPECT_EQ(rowNames(), QStringList({"London", "London|Mine"}));
+    EXPECT_DOUBLE_EQ(rows()[1].lat, 8);
+    page->changeRule(page->delBut);
+    EXPECT_EQ(rowNames(), QStringList({"London"}));
+    EXPECT_EQ(messages.size(), 2) << messages.join("\n").toStdString();
+}
+
+TEST_F(SetUpLoc, RowIdsPast32BitsReachTheirOwnRows)
+{
+    s = makeWithoutClouds();
+    // 2^32 + 2 would read as 2, the id of another place
+    const qint64 big = (qint64(1) << 32) + 2;
+    ASSERT_TRUE(s->userDB->ExecSQL(QString("INSERT INTO `locations` (ROWID, `name`, `zone`, `long`, `lat`) VALUES "
+                                           "(2, 'A|Two', 'GBR', 2, 2), (%1, 'B|Big', 'GBR', 3, 3)").arg(big)));
+    open();
+    ASSERT_EQ(placeNames(), QStringList({"London", "A|Two", "B|Big"}));
+    EXPECT_EQ(page->loc->getitem(2)->rowid, big);
+
+    pickPlace(2);
+    EXPECT_DOUBLE_EQ(page->longPick->angle(), 3);
+    typeName("Renamed");
+    EXPECT_EQ(rowNames(), QStringList({"London", "A|Two", "London|Renamed"}));
+    EXPECT_DOUBLE_EQ(rows()[1].lon, 2);
+
+    // a new place's row comes after it, and is the one its edits reach
+    page->changeRule(page->newBut);
+    ASSERT_NE(page->loc->getitem(3), nullptr);
+    EXPECT_EQ(page->loc->getitem(3)->rowid, big + 1);
+    typeName("Newest");
+    EXPECT_EQ(rowNames(), QStringList({"London", "A|Two", "London|Renamed", "London|Newest"}));
+
+    pickPlace(2);
+    page->changeRule(page->delBut);
+    EXPECT_EQ(rowNames(), QStringList({"London", "A|Two", "London|Newest"}));
+    EXPECT_EQ(placeNames(), QStringList({"London", "A|Two", "London|Newest"}));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join("\n").toStdString();
+}
+
+TEST_F(SetUpLoc, AfterNewTheNameTypedIsTheNewPlaces)
+{
+    open();
+    page->show();
+    page->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+    page->newBut->setFocus();
+    page->changeRule(page->newBut);
+    ASSERT_EQ(QApplication::focusWidget(), page->nameEdit->edit);
+    QTest::keyClicks(QApplication::focusWidget(), "Paris");
+    EXPECT_EQ(rowNames(), QStringList({"London", "London|Paris"}));
+    EXPECT_EQ(itemsOf(page->locBox), QStringList({"London", "London|Paris"}));
+}
+
 TEST_F(SetUpLoc, ThePlacesListIsFilledWhenThePageFirstShows)
 {
     s = makeWithoutClouds();
@@ -813,4 +942,14 @@ TEST_F(SetUpLoc, CitiesAreInTheUsersOrderOfLetters)
         fresh();
     }
     QLocale::setDefault(old);
+}
+
+// The manual's word on the home: the symbol's small square makes a place home, not its label.
+TEST(PlacesManual, TheSymbolNotTheLabelMakesAPlaceHome)
+{
+    QFile f(QStringLiteral(TOLVERN_SOURCE_DIR "/clock/manual/places.htm"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString page = QString::fromUtf8(f.readAll()).simplified();
+    EXPECT_FALSE(page.contains("click on a place's label", Qt::CaseInsensitive));
+    EXPECT_TRUE(page.contains("click on a place's symbol does the same", Qt::CaseInsensitive));
 }

@@ -98,7 +98,7 @@ TEST_F(RowsTest, RowIdListFollowsOrderAndDeletes)
     addRow("c", 3);
     addRow("a", 1);
     lr->refreshIDs(QString(), QStringLiteral("name"));
-    EXPECT_EQ(lr->idList, (TiList{3, 1, 2}));
+    EXPECT_EQ(lr->idList, (TrowIDs{3, 1, 2}));
     EXPECT_EQ(lr->rows(), 3);
 
     ASSERT_TRUE(lr->getRow(1, false));
@@ -109,7 +109,7 @@ TEST_F(RowsTest, RowIdListFollowsOrderAndDeletes)
     EXPECT_FALSE(lr->getRow(-1, false));
 
     lr->refreshIDs(QStringLiteral("n > 1"), QString());
-    EXPECT_EQ(lr->idList, (TiList{1, 2}));
+    EXPECT_EQ(lr->idList, (TrowIDs{1, 2}));
 
     // A position list with one position past the end deletes nothing at all.
     lr->refreshIDs();
@@ -120,7 +120,7 @@ TEST_F(RowsTest, RowIdListFollowsOrderAndDeletes)
     lr->Delete(TiList{0, 2});
     EXPECT_EQ(dump(), QStringList{"2/c/3/NULL"});
     // Every delete reloads the list.
-    EXPECT_EQ(lr->idList, TiList{2});
+    EXPECT_EQ(lr->idList, TrowIDs{2});
     lr->Delete(QStringLiteral("name = 'c'"));
     EXPECT_TRUE(lr->idList.empty());
     EXPECT_TRUE(messages.isEmpty()) << messages.join("\n").toStdString();
@@ -245,6 +245,72 @@ TEST_F(RowsTest, SwapRowsExchangesEverythingButTheKey)
     EXPECT_FALSE(lr->swapRows(3, 3));
     EXPECT_EQ(dump(), (QStringList{"1/it's/NULL/NULL", "2/a/1/01", "3/c/3/NULL"}));
     EXPECT_TRUE(messages.isEmpty()) << messages.join("\n").toStdString();
+}
+
+TEST_F(RowsTest, RowIdsKeepAllTheirBits)
+{
+    // 2^32 + 2 would read as 2 with its high bits cut
+    const qint64 big = (qint64(1) << 32) + 2;
+    ASSERT_TRUE(db.ExecSQL(QStringLiteral("INSERT INTO t (id, name, n) VALUES (2, 'two', 2), (%1, 'big', 3)").arg(big)));
+    EXPECT_EQ(lr->getLastRowID(), big);
+    EXPECT_EQ(lr->getRowID(QStringLiteral("name = 'big'")), big);
+    EXPECT_EQ(db.getRowID(QStringLiteral("t"), QStringLiteral("name = 'big'")), big);
+    TrowIDs ids;
+    db.getRowIDs(QStringLiteral("t"), QString(), ids);
+    EXPECT_EQ(ids, (TrowIDs{2, big}));
+
+    lr->setWithrowid(true);
+    TrowIDs read;
+    ASSERT_TRUE(lr->StartRead(QString(), QStringLiteral("ROWID")));
+    while (lr->nextRow())
+        read.push_back(lr->rowid());
+    EXPECT_EQ(read, (TrowIDs{2, big}));
+    lr->setWithrowid(false);
+
+    // cells by position reach the row of the whole id
+    lr->refreshIDs(QString(), QStringLiteral("ROWID"));
+    EXPECT_EQ(lr->idList, (TrowIDs{2, big}));
+    EXPECT_EQ(lr->getstr(1, 1), QStringLiteral("big"));
+    lr->setstr(1, 1, QStringLiteral("BIG"));
+    EXPECT_EQ(dump(), (QStringList{"2/two/2/NULL", QString::number(big) + "/BIG/3/NULL"}));
+
+    // a swap copies through a row past the largest id, and finds that copy by its own id
+    ASSERT_TRUE(lr->swapRows(2, big));
+    EXPECT_EQ(dump(), (QStringList{"2/BIG/3/NULL", QString::number(big) + "/two/2/NULL"}));
+    // the next row added comes after it
+    lr->getnamed(QStringLiteral("name"))->setS(QStringLiteral("next"));
+    EXPECT_EQ(lr->insertRow(), big + 1);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join("\n").toStdString();
+}
+
+TEST_F(RowsTest, AnInsertGivesTheIdOfItsOwnRowAndNoneWhenItFails)
+{
+    addRow("a", 1);
+    addRow("b", 2);
+    // a trigger that raises stands in for a database that is locked or full
+    ASSERT_TRUE(db.ExecSQL(QStringLiteral(
+        "CREATE TRIGGER refuse BEFORE INSERT ON t WHEN NEW.name = 'no' BEGIN SELECT RAISE(ABORT, 'busy'); END")));
+    lr->getnamed(QStringLiteral("name"))->setS(QStringLiteral("no"));
+    EXPECT_EQ(lr->insertRow(), 0) << "not the largest id, which is another row's";
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("busy"))) << messages[0].toStdString();
+    EXPECT_FALSE(lr->getnamed(QStringLiteral("name"))->used) << "the values are cleared as by insertNew";
+
+    lr->getnamed(QStringLiteral("name"))->setS(QStringLiteral("c"));
+    EXPECT_EQ(lr->insertRow(), 3);
+    lr->getnamed(QStringLiteral("name"))->setS(QStringLiteral("d"));
+    EXPECT_EQ(lr->insertRow(), 4);
+
+    // an update counts the rows it changed; a failed one gives -1
+    lr->getnamed(QStringLiteral("n"))->setI(9);
+    EXPECT_EQ(lr->updateRows(QStringLiteral("name IN ('c', 'd')")), 2);
+    lr->getnamed(QStringLiteral("n"))->setI(9);
+    EXPECT_EQ(lr->updateRows(QStringLiteral("name = 'none'")), 0);
+    EXPECT_EQ(lr->updateRows(QStringLiteral("n = 9")), 0) << "nothing set: no statement";
+    lr->getnamed(QStringLiteral("n"))->setI(9);
+    EXPECT_EQ(lr->updateRows(QStringLiteral("no_such_column = 1")), -1);
+    EXPECT_EQ(messages.size(), 2);
+    EXPECT_EQ(dump(), (QStringList{"1/a/1/NULL", "2/b/2/NULL", "3/c/9/NULL", "4/d/9/NULL"}));
 }
 
 TEST_F(RowsTest, ImportsFromAnotherFile)

@@ -57,9 +57,9 @@ TEST_F(QueryTest, SingleValues)
     EXPECT_EQ(db.GetRowCount(p, QString()), 4);
     EXPECT_EQ(db.GetRowCount(p, QStringLiteral("n > 1")), 3);
     EXPECT_EQ(db.GetRowCount(QStringLiteral("missing"), QString()), 0);
-    TiList ids;
+    TrowIDs ids;
     db.getRowIDs(p, QStringLiteral("n > 1"), ids);
-    EXPECT_EQ(ids, (TiList{1, 3, 4}));
+    EXPECT_EQ(ids, (TrowIDs{1, 3, 4}));
     EXPECT_TRUE(db.exists(p, QStringLiteral("n = 2")));
     EXPECT_FALSE(db.exists(p, QStringLiteral("n = 5")));
     EXPECT_TRUE(db.isColumnNull(p, QStringLiteral("pic"), QStringLiteral("n = 3")));
