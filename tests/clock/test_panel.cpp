@@ -297,11 +297,11 @@ TEST_F(PanelTest, TakesNoMoreOfTheUrlSettingThanTheCreditLine)
         strip.show();
         QCoreApplication::processEvents();
         Tsplash* panel = strip.splash;
-        EXPECT_EQ(panel->url(), capped);
-        EXPECT_EQ(panel->toolTip(), capped);
+        EXPECT_TRUE(panel->url() == capped) << panel->url().size() << " characters";
+        EXPECT_TRUE(panel->toolTip() == capped) << panel->toolTip().size() << " characters";
         click(*panel, Qt::LeftButton);
         ASSERT_FALSE(browser.urls.isEmpty());
-        EXPECT_EQ(browser.urls.takeLast(), QUrl(capped));
+        EXPECT_TRUE(browser.urls.takeLast() == QUrl(capped));
     }
     // a short address is taken whole
     s->ini->writeIni("url", "https://example.org/sky");
