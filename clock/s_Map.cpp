@@ -304,6 +304,24 @@ void TsunMap::setBand(bool wide)
 
 bool TsunMap::wideWindow(QSize window) { return window.height() > 0 && window.width() * 3 > window.height() * 4; }
 
+QRect TsunMap::mapBox() const
+{
+    const int W = width(), H = height();
+    const double band = MaxLat - minLat;
+    const int h = roundEven(band / 360.0 * W);
+    const int th = (withTopStrip && topStrip) ? topStrip->height() : 0;
+    if (sunBase && sunBase->justMap) return QRect(0, (withTopStrip ? std::max(0, (H - h - th) / 2) : 0) + th, W, h);
+    // A short wide window: the map as wide as the page would leave the bottom strip little or
+    // nothing, so the strip keeps the room its panel needs (but no more than half the page) and
+    // the map is fitted whole into the rest, centred. (A page under 100 pixels keeps its layout,
+    // and with it the page's width.)
+    const int strip = bottomStrip ? std::min(H / 2, bottomStrip->leastHeight()) : 0;
+    const int room = H - th - strip;
+    if (H < 100 || h <= room || band <= 0) return QRect(0, th, W, h);
+    const int w = std::clamp(int(std::max(0, room) * 360.0 / band), 0, W);
+    return QRect((W - w) / 2, th, w, roundEven(band / 360.0 * w));
+}
+
 void TsunMap::FrameResize()
 {
     if (height() < 100) return;
@@ -313,22 +331,22 @@ void TsunMap::FrameResize()
         // screen is laid out as 4:3.
         const bool wide = wideWindow(window() ? window()->size() : size());
         if (!sunBase || wide != sunBase->isWide) setBand(wide);
-        const int h = roundEven((MaxLat - minLat) / 360.0 * W);
-        int top = 0;
+        const QRect box = mapBox();
+        flaidOut = {size(), box};
         if (withTopStrip) {
+            // over the map: its days follow the map's longitudes
             const int th = topStrip->height();
-            if (sunBase && sunBase->justMap) top = std::max(0, (H - h - th) / 2);
-            topStrip->setGeometry(0, top, W, th);
+            topStrip->setGeometry(box.x(), box.top() - th, box.width(), th);
             topStrip->show();
-            top += th;
         } else {
             topStrip->hide();
         }
         if (sunBase) sunBase->preparedStep = 0;
-        PaintBox1->setGeometry(0, top, W, h);
+        PaintBox1->setGeometry(box);
         bottomStrip->hide();
         if (!(sunBase && sunBase->justMap)) {
-            bottomStrip->setGeometry(0, top + h, W, std::max(0, H - top - h));
+            const int top = box.top() + box.height();
+            bottomStrip->setGeometry(0, top, W, std::max(0, H - top));
             bottomStrip->show();
         }
     } catch (...) {
@@ -343,12 +361,16 @@ void TsunMap::Redraw()
     // While another page shows, the map let go would be made again only to give the globe's copy
     // the same map: that copy stays as it is.
     if (fleft && sunBase && sunBase->mapReleased()) return;
-    const int W = width();
+    // The map's place as the layout gave it (the ticker may have come or gone since), or, when
+    // the page's resize is still to come, as it will give it; found before the magnification
+    // below changes the strips' sizes.
+    const QRect box = flaidOut.first == size() ? flaidOut.second : mapBox();
+    const int W = box.width();
     {
         MagnificationScope scale(std::max(0.7, W / 1920.0));
         fredrawScale = os ? os->fontMagnification() : 0;
         try {
-            drawPage();
+            drawPage(box);
         } catch (...) {
             qCInfo(lcClock) << "map page: the redraw stopped on an error";
         }
@@ -362,21 +384,33 @@ void TsunMap::Redraw()
     if (PaintBox1) PaintBox1->repaint();
 }
 
-void TsunMap::drawPage()
+void TsunMap::drawPage(const QRect& box)
 {
-    const int W = width(), H = height();
+    const int W = box.width(), H = height();
+    if (W <= 0 || H <= 0 || !sunBase) {
+        fplacesDrawn = false;
+        return;
+    }
+    const QImage& finished = sunBase->finished();
+    if (finished.isNull() || finished.width() <= 0 || finished.height() <= 0) {
+        // No map could be made (the map database became unreadable, say): the page keeps the
+        // last map it drew, and says so once until a map can be made again.
+        if (!fmapMissing)
+            qCWarning(lcClock) << "map page: no map could be made from the map database; the last map stays shown";
+        fmapMissing = true;
+        if (!topbm.isNull()) return;
+    } else {
+        fmapMissing = false;
+    }
     fplacesDrawn = false;
-    if (W <= 0 || H <= 0 || !sunBase) return;
     const int y90 = pageY(W, MaxLat, 90), ybottom = pageY(W, MaxLat, minLat);
     // Only the rows the paint box shows (and the map's foot, where the credit line sits): in a
     // wide window the rest of the page is the bottom strip's.
-    const int rows = std::clamp(std::max(ybottom, PaintBox1 ? PaintBox1->height() : H), 1, H);
+    const int rows = std::clamp(std::max(ybottom, box.height()), 1, H);
     if (topbm.size() != QSize(W, rows) || topbm.format() != QImage::Format_RGB32)
         topbm = QImage(W, rows, QImage::Format_RGB32);
     topbm.fill(QColor(toQRgb(fcolour)));
-
-    const QImage& finished = sunBase->finished();
-    if (finished.isNull() || finished.width() <= 0 || finished.height() <= 0) return;
+    if (fmapMissing) return;
 
     {
         QPainter p(&mini);
@@ -425,7 +459,7 @@ void TsunMap::drawPage()
     const QString credit = creditLine(productName, url);
     const int shift = centringShift(W);
     // the map's foot, or the frame's when the map runs past it
-    const int yb = std::min(ybottom, H - std::max(0, PaintBox1->y()));
+    const int yb = std::min(ybottom, H - std::max(0, box.top()));
     if (shift == 0) {
         drawCreditLine(topbm, QRect(0, 0, W, yb), credit);
         return;
@@ -535,7 +569,7 @@ void TsunMap::PaintBox1MouseMove(int X, int Y)
         const QString place = sunBase->place();
         if (!place.isEmpty()) {
             if (!oldPlace.isEmpty() && oldPlace != place) MouseHint->hide();
-            const QPoint screen = mapToGlobal(QPoint(X, Y + PaintBox1->y()));
+            const QPoint screen = mapToGlobal(QPoint(X, Y) + PaintBox1->pos());
             MouseHint->setTimestr(text);
             MouseHint->setGeometry(screen.x() - MouseHint->width() - 2, screen.y() + 2, MouseHint->width(),
                                    MouseHint->height());

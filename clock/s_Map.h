@@ -8,6 +8,7 @@
 #include <QFont>
 #include <QImage>
 #include <QWidget>
+#include <utility>
 #include <vector>
 
 class Tlocations;
@@ -67,8 +68,9 @@ private:
     void PaintBox1MouseMove(int X, int Y);
     void PaintBox1MouseUp(Qt::MouseButton button);
     void PaintBox1MouseLeave();
-    void drawPage();
+    void drawPage(const QRect& box);           // the page bitmap for the map at box
     int centringShift(int W) const;            // the page's shift that puts home in the middle
+    QRect mapBox() const;                      // where the map stands on the page at its size
     int placeAt(int X, int Y) const;           // index of the place under a paint-box point, or -1
 
     TColor fcolour = clBlack;
@@ -81,6 +83,8 @@ private:
     bool fplacesDrawn = false;                 // the places are on topbm (wide enough)
     double fredrawScale = 0;                   // font magnification the last redraw drew with
     bool fleft = false;                        // another page shows: nothing of topbm is held
+    bool fmapMissing = false;                  // the last redraw had no map to draw (logged)
+    std::pair<QSize, QRect> flaidOut;          // the page's size at the last layout and the map's place
     void letGo();                              // drops topbm and the finished map while left
 };
 
@@ -147,6 +151,7 @@ public:
     TsunMap* map() const { return fmap; }
     void setMap(TsunMap* value);
     TtimeStrip* timeStrip() const { return timestrip; }
+    int leastHeight() const;                   // the time strip, the smallest panel drawn and the ticker
 
     Tanalogue* clock = nullptr;
     Tsplash* splash = nullptr;

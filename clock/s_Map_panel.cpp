@@ -28,7 +28,6 @@
 
 namespace {
 
-constexpr int kMinSize = 100;    // a smaller panel is neither sized nor drawn
 constexpr int kUnitKm = 1, kUnitMiles = 51;
 
 // The lines are drawn only while the foundation's services are up (drawLines checks).
@@ -50,11 +49,12 @@ Tsplash::Tsplash(QWidget* aowner) : QWidget(aowner)
 
 Tsplash::~Tsplash() = default;
 
-bool Tsplash::tooSmall() const { return width() < kMinSize || height() < kMinSize; }
+bool Tsplash::tooSmall() const { return width() < minSize || height() < minSize; }
 
 void Tsplash::setUrl(const QString& value)
 {
-    furl = value;
+    // the setting is free text: the panel takes no more of it than the credit line shows
+    furl = creditAddress(value);
     setCursor(Qt::PointingHandCursor);
 }
 
@@ -69,7 +69,7 @@ void Tsplash::resizeEvent(QResizeEvent*)
 
 void Tsplash::redraw()
 {
-    if (bm.width() < kMinSize || bm.height() < kMinSize || !sunBase) return;
+    if (bm.width() < minSize || bm.height() < minSize || !sunBase) return;
     const QRegion changed = drawLines(QRect(0, 0, width(), height()));
     if (!changed.isEmpty()) update(changed);
 }
@@ -169,6 +169,65 @@ int Tsplash::widthAt(QPainter& canvas, size_t index, const Line& line, double po
     return m.width;
 }
 
+int Tsplash::leastHeight() const
+{
+    if (!os) return minSize;
+    // The closest lines stand 15 parts of 202 of the panel's height apart; they need the ink of
+    // the figures and words at the interface font and a clear row.
+    const QFont font = makeFont(os->fontname(), std::max(1, os->fontsize()));
+    const double ink =
+        QFontMetricsF(font).tightBoundingRect(QStringLiteral("GMT/UTC: 0123456789,.%° Bearing of the moon (jpqy)")).height();
+    const double design = os->gp(202) > 0 ? os->gp(202) : 202, step = os->gp(15) > 0 ? os->gp(15) : 15;
+    return std::max(minSize, int(std::ceil((ink + 2) * design / step)));
+}
+
+const Tsplash::Ink& Tsplash::inkOf(QPainter& canvas, const QString& chars, double points)
+{
+    const QFont& font = fontOf(points);
+    for (const Ink& k : finks)
+        if (k.chars == chars && k.font == font) return k;
+    if (finks.size() >= 6) finks.clear();   // the two fonts of each pass of a fit
+    canvas.setFont(font);
+    const QRectF ink = QFontMetricsF(font, canvas.device()).tightBoundingRect(chars);
+    finks.push_back({chars, font, std::max(0.0, -ink.top()), std::max(0.0, ink.bottom()),
+                     fontMan->VisualFontHeight(&canvas)});
+    return finks.back();
+}
+
+double Tsplash::heightFit(QPainter& canvas, const std::vector<Line>& lines, const std::vector<int>& tops, int B,
+                          double small, double large)
+{
+    // The ink of each font over the characters its lines use (the same few from second to
+    // second), above and below the baseline; each line's capitals stand at its top.
+    QString smallChars, largeChars;
+    for (const Line& l : lines) (l.large ? largeChars : smallChars) += l.text;
+    const auto distinct = [](QString t) {
+        std::sort(t.begin(), t.end());
+        t.erase(std::unique(t.begin(), t.end()), t.end());
+        return t;
+    };
+    const Ink fs = inkOf(canvas, distinct(smallChars), small);
+    const Ink fl = inkOf(canvas, distinct(largeChars), large);
+    constexpr int kGap = 2;   // a clear row between two lines, past the smoothed edges
+    double k = 1;
+    const auto limit = [&k](double room, double need) {
+        if (need > 0) k = std::min(k, std::max(0.0, room) / need);
+    };
+    // a line's baseline stands its capitals' height, in whole pixels, below its top
+    const auto cap = [](const Ink& f) { return double(roundEven(f.cap)); };
+    for (size_t i = 0; i < lines.size() && i < tops.size(); ++i) {
+        const Ink& f = lines[i].large ? fl : fs;
+        if (i == 0) limit(tops[0], f.above - cap(f));
+        if (i + 1 < lines.size() && i + 1 < tops.size()) {
+            const Ink& g = lines[i + 1].large ? fl : fs;
+            limit(tops[i + 1] - tops[i] - kGap, cap(f) + f.below + g.above - cap(g));
+        } else {
+            limit(B - 1 - tops[i], cap(f) + f.below);
+        }
+    }
+    return k;
+}
+
 std::vector<Tsplash::Line> Tsplash::panelLines()
 {
     Tobserver* ob = sunBase->ob;
@@ -232,17 +291,24 @@ QRegion Tsplash::drawLines(const QRect& R)
     QPainter canvas(&bm);
     canvas.setRenderHint(QPainter::TextAntialiasing);
 
-    // Fonts by the panel's height; on a panel too narrow for a line at those sizes both fonts
-    // shrink alike until the widest line fits, rather than lose its ends.
+    // Fonts by the panel's height, never below the interface font while the lines fit there (a
+    // short panel, a 4:3 window, made them too small to read). A panel too narrow or too short
+    // for them at those sizes (a narrow window, a small host) shrinks both fonts alike until the
+    // widest line fits and no line touches the next, rather than lose their ends under the dials
+    // or run them into each other.
     const int B = R.bottom() + 1, T = R.top();
     const int design = os->gp(202) > 0 ? os->gp(202) : 202;
     auto s = [&](int n) { return roundEven(double(B) / design * os->gp(n)); };
-    // Never below the interface font: a short panel (a 4:3 window) made them too small to read.
+    std::vector<int> tops;
+    for (int y = s(14); const Line& l : lines) {
+        tops.push_back(y);
+        y += s(l.step);
+    }
     const double floor = std::max(1, os->fontsize());
     double small = std::max<double>(floor, (B - T) / 22), large = std::max<double>(floor * 22 / 18, (B - T) / 18);
     const int room = R.width() - 2 * s(6);
-    // (text widths follow the size only roughly, so the fit is measured again)
-    for (int pass = 0; pass < 3 && room > 0; ++pass) {
+    // (text widths and heights follow the size only roughly, so the fit is measured again)
+    for (int pass = 0; pass < 4; ++pass) {
         int widest = 0;
         for (size_t i = 0; i < lines.size(); ++i) {
             const Line& l = lines[i];
@@ -255,8 +321,9 @@ QRegion Tsplash::drawLines(const QRect& R)
             }
             widest = std::max(widest, w);
         }
-        if (widest <= room || small <= floor) break;
-        const double k = std::max(double(room) / widest, floor / small);
+        double k = heightFit(canvas, lines, tops, B, small, large);
+        if (room > 0 && widest > room) k = std::min(k, double(room) / widest);
+        if (k >= 1 || k <= 0) break;
         small *= k;
         large *= k;
     }
@@ -272,11 +339,7 @@ QRegion Tsplash::drawLines(const QRect& R)
     look.small = small;
     look.large = large;
     look.opaque = fontMan->opaque;
-    int y = s(14);
-    for (const Line& l : lines) {
-        look.tops.push_back(y);
-        y += s(l.step);
-    }
+    look.tops = tops;
     const int x = width() / 2;
     // Where a line's ink may lie: its advance and the font's height about the baseline, with
     // room for overhanging glyphs and the smoothed edge.

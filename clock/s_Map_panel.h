@@ -30,6 +30,9 @@ public:
     const QStringList& lines() const { return flines; }   // as last drawn, top first
     // The maker's web site: the address a new panel opens, until the setting "url" gives another.
     static QString defaultUrl();
+    static constexpr int minSize = 100;    // a smaller panel is neither sized nor drawn
+    // The least height at which the lines, at the interface font, stand apart.
+    int leastHeight() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -67,6 +70,13 @@ private:
     QRegion drawLines(const QRect& R);     // the part of bm it changed
     const QFont& fontOf(double points);
     int widthAt(QPainter& canvas, size_t index, const Line& line, double points);
+    // A font's ink over some characters, above and below the baseline, and its capitals' height.
+    struct Ink { QString chars; QFont font; double above = 0, below = 0, cap = 0; };
+    const Ink& inkOf(QPainter& canvas, const QString& chars, double points);
+    // The factor (at most 1) by which both fonts shrink for every line to clear the next and to
+    // stay inside the panel's height B, from their sizes now.
+    double heightFit(QPainter& canvas, const std::vector<Line>& lines, const std::vector<int>& tops, int B,
+                     double small, double large);
     void renewSunTimes(double moonElevation); // sunrise and sunset, when the day or home changed
     void renewMoonEvent(double elevation); // the next moonrise or moonset, when the moon crossed the horizon
     QString timeText(double hours) const;
@@ -91,6 +101,7 @@ private:
     std::vector<Made> ffonts;
     struct Measured { QString text; QFont font; int width = 0; };
     std::vector<Measured> fmeasured;
+    std::vector<Ink> finks;
     Look flook;
     std::vector<Drawn> fdrawn;
 };

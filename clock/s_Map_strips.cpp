@@ -85,12 +85,22 @@ void TtopStrip::drawHalf(QPainter& canvas, int x0, const QString& left, const QS
     int x = x0 + s(3);
     // where the left text ends: the right text must start beyond it, not only inside the strip
     int leftEnd = INT_MIN;
-    if (x + canvasTextWidth(&canvas, left) > 0) {
-        setTextAlign(&canvas, TA_LEFT | TA_TOP);
-        fontMan->TopTextOut(&canvas, std::max(x, 0), s(3), left);
-        const int lw = canvasTextWidth(&canvas, left);
-        ftexts.push_back({left, std::max(x, 0), lw});
-        leftEnd = std::max(x, 0) + lw;
+    QString leftText = left;
+    int lw = canvasTextWidth(&canvas, leftText);
+    if (x + lw > 0) {
+        // Nor past the strip's right edge (nor its half's): a date keeps its weekday, anything
+        // else that does not fit is left out.
+        const int from = std::max(x, 0), end = std::min(W, x1);
+        if (from + lw > end && leftText.contains(QLatin1Char(','))) {
+            leftText = leftText.left(leftText.indexOf(QLatin1Char(',')));
+            lw = canvasTextWidth(&canvas, leftText);
+        }
+        if (from + lw <= end) {
+            setTextAlign(&canvas, TA_LEFT | TA_TOP);
+            fontMan->TopTextOut(&canvas, from, s(3), leftText);
+            ftexts.push_back({leftText, from, lw});
+            leftEnd = from + lw;
+        }
     }
     QString text = right;
     int tw = canvasTextWidth(&canvas, text);
@@ -461,6 +471,13 @@ bool TbottomStrip::eventFilter(QObject* watched, QEvent* event)
     if (watched == rss && (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent))
         layoutChildren();
     return QWidget::eventFilter(watched, event);
+}
+
+int TbottomStrip::leastHeight() const
+{
+    const int th = timestrip ? timestrip->height() : 0;
+    const int a = (rss && rss->isVisibleTo(this)) ? (os ? os->gp(15) : 15) : 0;
+    return th + (splash ? splash->leastHeight() : Tsplash::minSize) + a;
 }
 
 void TbottomStrip::layoutChildren()

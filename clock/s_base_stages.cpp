@@ -105,7 +105,9 @@ QImage TsunBase::readDayImage(int k, int* read)
             if (read) *read = k;
             return day;
         }
-        fdayBadMonth = k;   // tried once a month rather than once a minute
+        // A month that never could be read is tried once a month rather than once a minute; one
+        // read before is tried again the next minute (the database failed, not the image).
+        if (k != fdayGoodMonth) fdayBadMonth = k;
     }
     // An unreadable month keeps the last month that could be read.
     if (fdayGoodMonth != 0 && fdayGoodMonth != k && loadMapImage(dayKey(fdayGoodMonth), day)) {

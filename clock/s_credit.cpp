@@ -24,10 +24,15 @@ QString shownProductName(const QString& productName)
     return productName;
 }
 
+QString creditAddress(const QString& url)
+{
+    return url.left(4 * maxCreditAddress).trimmed().left(maxCreditAddress);
+}
+
 QString creditLine(const QString& productName, const QString& url)
 {
     const QString name = shownProductName(productName);
-    const QString address = url.left(4 * maxCreditAddress).trimmed().left(maxCreditAddress);
+    const QString address = creditAddress(url);
     if (address.isEmpty())
         return name;
     return name + QStringLiteral(" - ") + address;

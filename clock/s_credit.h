@@ -17,6 +17,10 @@ QString shownProductName(const QString& productName);
 // longer would fit on any screen.
 constexpr int maxCreditAddress = 256;
 
+// The address the "url" setting gives: its first maxCreditAddress characters, without the blanks
+// around it. The credit line shows it and the panel opens it.
+QString creditAddress(const QString& url);
+
 // The shown product name and, when url holds an address, " - " and the address (its first
 // maxCreditAddress characters).
 QString creditLine(const QString& productName, const QString& url);

@@ -15,7 +15,10 @@
 #include "s_locations.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QFontMetrics>
 #include <QLocale>
+#include <QLoggingCategory>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTest>
@@ -68,6 +71,54 @@ QImage painted(QWidget* box)
 }
 
 bool untouched(const QImage& img) { return img.pixel(img.width() / 2, img.height() / 2) == qRgb(1, 2, 3); }
+
+// The rows of a picture with any pixel other than the background, as runs of rows (first, last).
+std::vector<std::pair<int, int>> inkBands(const QImage& img, QRgb back)
+{
+    std::vector<std::pair<int, int>> bands;
+    for (int y = 0; y < img.height(); ++y) {
+        bool ink = false;
+        for (int x = 0; x < img.width() && !ink; ++x) ink = img.pixel(x, y) != back;
+        if (!ink) continue;
+        if (!bands.empty() && bands.back().second == y - 1)
+            bands.back().second = y;
+        else
+            bands.emplace_back(y, y);
+    }
+    return bands;
+}
+
+// The clock library's warnings and notes while it lives.
+class ClockLog {
+public:
+    ClockLog()
+    {
+        QLoggingCategory::setFilterRules(QStringLiteral("tolvern.clock.info=true"));
+        self() = this;
+        previous = qInstallMessageHandler(&ClockLog::handler);
+    }
+    ~ClockLog()
+    {
+        qInstallMessageHandler(previous);
+        self() = nullptr;
+        QLoggingCategory::setFilterRules(QString());
+    }
+    ClockLog(const ClockLog&) = delete;
+    ClockLog& operator=(const ClockLog&) = delete;
+    QStringList lines;
+
+private:
+    static ClockLog*& self()
+    {
+        static ClockLog* s = nullptr;
+        return s;
+    }
+    static void handler(QtMsgType, const QMessageLogContext& context, const QString& msg)
+    {
+        if (self() && qstrcmp(context.category, "tolvern.clock") == 0) self()->lines << msg;
+    }
+    QtMessageHandler previous = nullptr;
+};
 
 int brightness(QRgb c) { return qRed(c) + qGreen(c) + qBlue(c); }
 
@@ -173,7 +224,7 @@ TEST_F(MapPage, LayoutInEachModeAndSmallFramesKeepTheirs)
         EXPECT_EQ(p->PaintBox1->geometry(), box);
         p->resize(600, 100);
         QCoreApplication::processEvents();
-        EXPECT_EQ(p->PaintBox1->width(), 600);
+        EXPECT_NE(p->PaintBox1->geometry(), box);
     }
 }
 
@@ -306,7 +357,7 @@ TEST_F(MapPage, FontMagnificationFollowsTheWidthDuringTheRedrawOnly)
 {
     os->setFontMagnification(1.25);
     for (auto [width, scale] : {std::pair{1000, 0.7}, {1920, 1.0}, {2880, 1.5}}) {
-        TsunMap* p = open(width, 1200, at(2024, 6, 13, 12, 0, 1));
+        TsunMap* p = open(width, 1600, at(2024, 6, 13, 12, 0, 1));
         EXPECT_DOUBLE_EQ(A::redrawScale(*p), scale) << width;
         EXPECT_DOUBLE_EQ(os->fontMagnification(), 1.25);
     }
@@ -618,10 +669,12 @@ TEST_F(MapPage, DateStripCutsTheDateToTheWeekdayOrDropsIt)
     TsunMap* p = open(1000, 800, at(2024, 6, 13, 0, 0, 33));
     TtopStrip* strip = p->topStrip;
     p->withTopStrip = false;   // the page leaves the strip to the test
+    // the dates at the right end of the afternoon half in the strip's left half (a date at the
+    // left of the morning half may be cut to its weekday too, at the strip's right edge)
     const auto rightDates = [&] {
         QStringList r;
-        for (const QString& t : A::stripTexts(*strip))
-            if (t != "Morning" && t != "Afternoon" && !t.contains(',')) r << t;
+        for (const auto& [from, to, t] : A::stripSpans(*strip))
+            if (t != "Morning" && t != "Afternoon" && !t.contains(',') && to <= strip->width() / 2) r << t;
         return r;
     };
     strip->setGeometry(0, 0, 600, 18);
@@ -641,7 +694,8 @@ TEST_F(MapPage, DateStripCutsTheDateToTheWeekdayOrDropsIt)
 
 // The word of a half and the date never share pixels, at any hour and at the usual widths: the
 // right text needs the room the left text leaves, not only the room to the strip's edge ("Afternoon"
-// stood over the date at 1280 pixels from about 02:40 to 05:00 UTC).
+// stood over the date at 1280 pixels from about 02:40 to 05:00 UTC). Nor does a text run past
+// either end of the strip.
 TEST_F(MapPage, DateStripTextsNeverOverlap)
 {
     for (int W : {1024, 1280, 1920, 2560, 3840}) {
@@ -656,12 +710,170 @@ TEST_F(MapPage, DateStripTextsNeverOverlap)
                 SCOPED_TRACE(testing::Message() << W << " px, " << minutes / 60 << ":" << minutes % 60 << " UTC, "
                                                 << std::get<2>(spans[i]).toStdString());
                 EXPECT_GE(std::get<0>(spans[i]), 0);
+                EXPECT_LE(std::get<1>(spans[i]), W);
                 if (i + 1 < spans.size()) {
                     EXPECT_LT(std::get<1>(spans[i]), std::get<0>(spans[i + 1])) << std::get<2>(spans[i + 1]).toStdString();
                 }
             }
         }
     }
+}
+
+// The page in the windows it is shown in: the screen saver and full screens, a 1280 x 1024 window,
+// a narrow 700 x 1000 one, a short wide 1900 x 500 one (on a 1920 x 1080 screen) and an 800 x 500
+// host window. Every part keeps room (the bottom strip with the clock, the time, the panel and the
+// globe under a map shown whole, the sun on it); no text of the date strip runs past its ends at
+// any hour; the panel's lines stay inside it, clear of the dials, and apart from each other.
+TEST_F(MapPage, EveryWindowKeepsItsPartsWholeAndItsTextsInside)
+{
+    struct Window {
+        const char* name;
+        int W, H, screenH, tabRow;
+    };
+    const Window windows[] = {
+        {"saver 1024 x 768", 1024, 768, 768, 0},     {"1280 x 1024 screen", 1280, 1024, 1024, 25},
+        {"1920 x 1080 screen", 1920, 1080, 1080, 25}, {"3840 x 2160 screen", 3840, 2160, 2160, 25},
+        {"700 x 1000 window", 700, 1000, 1080, 25},   {"1280 x 1024 window", 1280, 1024, 1080, 25},
+        {"1900 x 500 window", 1900, 500, 1080, 25},   {"800 x 500 host", 800, 500, 1080, 0},
+    };
+    for (const Window& win : windows) {
+        SCOPED_TRACE(win.name);
+        os->setFontMagnification(std::max(1.1, win.screenH * 1.5 / 1080));   // as the program sets it
+        s = make();
+        s->ini->writeIni("cloud url", "");
+        s->setGmt(at(2026, 12, 15, 4, 0, 1));
+        dateMan->fsec = 1;
+        auto host = std::make_unique<QWidget>();
+        host->resize(win.W, win.H);
+        page = std::make_unique<TsunMap>(host.get());
+        page->setGeometry(0, win.tabRow, win.W, win.H - win.tabRow);
+        host->show();
+        QCoreApplication::processEvents();
+        page->Redraw();
+        page->doSecond(nullptr);
+
+        // the page's parts side by side, none empty; the map whole at its own width
+        const QRect map = page->PaintBox1->geometry(), strip = page->bottomStrip->geometry();
+        std::vector<std::pair<const char*, QRect>> parts = {{"map", map}, {"bottom strip", strip}};
+        if (page->withTopStrip) parts.push_back({"date strip", page->topStrip->geometry()});
+        const auto expectApart = [](const std::vector<std::pair<const char*, QRect>>& parts, const QRect& area) {
+            for (size_t i = 0; i < parts.size(); ++i) {
+                EXPECT_FALSE(parts[i].second.isEmpty()) << parts[i].first;
+                EXPECT_TRUE(area.contains(parts[i].second)) << parts[i].first;
+                for (size_t j = i + 1; j < parts.size(); ++j)
+                    EXPECT_FALSE(parts[i].second.intersects(parts[j].second)) << parts[i].first << ", " << parts[j].first;
+            }
+        };
+        expectApart(parts, page->rect());
+        EXPECT_EQ(map.height(), roundEven((page->MaxLat - page->minLat) / 360 * map.width()));
+        if (page->withTopStrip) EXPECT_EQ(page->topStrip->geometry().width(), map.width());
+        const QPoint sun = sunPixel(map.width());
+        EXPECT_TRUE(QRect(QPoint(0, 0), map.size()).contains(sun)) << "the sun at " << sun.x() << ", " << sun.y();
+        TbottomStrip* b = page->bottomStrip;
+        Tsplash* panel = b->splash;
+        expectApart({{"clock", b->clock->geometry()},
+                     {"globe", b->globe->geometry()},
+                     {"panel", panel->geometry()},
+                     {"time strip", b->timeStrip()->geometry()}},
+                    b->rect());
+
+        // the date strip's texts inside it at every hour
+        if (page->withTopStrip) {
+            TtopStrip* top = page->topStrip;
+            for (int minutes = 0; minutes < 24 * 60; minutes += 20) {
+                s->setGmt(at(2026, 12, 15, minutes / 60, minutes % 60, 33));
+                top->redraw();
+                for (const auto& [from, to, text] : A::stripSpans(*top)) {
+                    EXPECT_GE(from, 0) << text.toStdString() << " at " << minutes << " min";
+                    EXPECT_LE(to, top->width()) << text.toStdString() << " at " << minutes << " min";
+                }
+            }
+        }
+
+        // the panel: ten lines, each of ink of its own with clear rows between, inside its edges
+        ASSERT_EQ(panel->lines().size(), 10);
+        QImage shot(panel->size(), QImage::Format_RGB32);
+        panel->render(&shot);
+        const QRgb back = toQRgb(s->backcolour);
+        const auto bands = inkBands(shot, back);
+        EXPECT_EQ(bands.size(), 10u) << "lines run into each other";
+        if (!bands.empty()) {
+            EXPECT_GT(bands.front().first, 0);
+            EXPECT_LT(bands.back().second, shot.height() - 1);
+        }
+        int cut = 0;   // ink on the panel's edges: a line runs under the clock or the globe
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x : {0, shot.width() - 1}) cut += shot.pixel(x, y) != back;
+        EXPECT_EQ(cut, 0) << "lines cut at the panel's edges";
+        const QFontMetrics small(makeFont(os->fontname(), panel->smallFont())),
+            large(makeFont(os->fontname(), panel->largeFont()));
+        for (int i = 0; i < panel->lines().size(); ++i)
+            EXPECT_LE((i == 1 ? large : small).horizontalAdvance(panel->lines()[i]), panel->width())
+                << panel->lines()[i].toStdString();
+
+        // the time strip's line whole
+        TtimeStrip* t = b->timeStrip();
+        QImage line(t->size(), QImage::Format_RGB32);
+        t->render(&line);
+        cut = 0;
+        for (int x : {0, line.width() - 1})
+            for (int y = 0; y < line.height(); ++y) cut += line.pixel(x, y) != back;
+        EXPECT_EQ(cut, 0) << "the time line cut at the strip's ends";
+        page.reset();
+    }
+}
+
+// The map database turning unreadable while the page runs (damaged, or its disk gone): the page
+// keeps the last map it drew through the minutes that follow, a redraw within the minute
+// included, and the log says so once. Readable again, the next minute's map is drawn.
+TEST_F(MapPage, AnUnreadableMapDatabaseKeepsTheLastMapAndIsLoggedOnce)
+{
+    TsunMap* p = open(1000, 800, at(2024, 6, 13, 11, 59, 44));
+    p->locations->clear();
+    int m = 11 * 60 + 59;
+    const auto minute = [&] {
+        // the sun moved, the stages of the next map, then the page at second 0 of the next minute
+        for (int sec : {33, 45, 50, 55, 0}) {
+            if (sec == 0) ++m;
+            s->setGmt(at(2024, 6, 13, m / 60, m % 60, sec));
+            dateMan->fsec = sec;
+            p->doSecond(nullptr);
+        }
+    };
+    minute();
+    const QImage last = painted(p->PaintBox1), mini = p->mini.copy();
+    ASSERT_FALSE(untouched(last));
+
+    QFile file(mapFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray good = file.readAll();
+    file.close();
+    const auto rewrite = [&](const QByteArray& bytes) {
+        QFile f(mapFile());
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_EQ(f.write(bytes), bytes.size());
+    };
+    {
+        ClockLog log;
+        rewrite(QByteArray(good.size(), '\0'));
+        for (int i = 0; i < 3; ++i) {
+            SCOPED_TRACE(i);
+            minute();
+            EXPECT_TRUE(painted(p->PaintBox1) == last);
+            EXPECT_TRUE(p->mini == mini);
+        }
+        // a click redraws the page within the minute
+        move(p->PaintBox1, 500, 20);
+        release(p->PaintBox1, 500, 20);
+        EXPECT_TRUE(painted(p->PaintBox1) == last);
+        EXPECT_EQ(log.lines.size(), 1) << log.lines.join("\n").toStdString();
+        EXPECT_TRUE(messages.isEmpty()) << messages.join("\n").toStdString();
+    }
+    rewrite(good);
+    minute();
+
+    EXPECT_FALSE(painted(p->PaintBox1) == last);
+    EXPECT_FALSE(untouched(painted(p->PaintBox1)));
 }
 
 TEST_F(MapPage, BottomStripMakesRoomForAVisibleTicker)

@@ -5,7 +5,9 @@
 #include "shots.h"
 #include "test_base_support.h"
 
+#include "s_Map.h"
 #include "s_Map_panel.h"
+#include "s_credit.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -26,6 +28,8 @@ struct TsplashAccess {
     {
         p.ffonts.clear();
         p.fmeasured.clear();
+        p.finks.clear();
+        
         p.fdrawn.clear();
         p.flook = {};
     }
@@ -276,6 +280,33 @@ TEST_F(PanelTest, ClickOpensTheAddressExceptInSaverMode)
     panel.setUrl(QString());
     click(panel, Qt::LeftButton);
     EXPECT_EQ(browser.urls.size(), 1) << "no address, nothing opened";
+}
+
+// The "url" setting is free text: the panel in the bottom strip takes as its tooltip and opens no
+// more of it than the credit line shows.
+TEST_F(PanelTest, TakesNoMoreOfTheUrlSettingThanTheCreditLine)
+{
+    TsunBase* s = state();
+    UrlCatcher browser;
+    const QString address = QStringLiteral("https://example.org/") + QString(100000, QLatin1Char('a'));
+    const QString capped = address.left(maxCreditAddress);
+    for (const QString& setting : {address, QStringLiteral("  ") + address}) {
+        s->ini->writeIni("url", setting);
+        TbottomStrip strip(nullptr);
+        strip.resize(1000, 300);
+        strip.show();
+        QCoreApplication::processEvents();
+        Tsplash* panel = strip.splash;
+        EXPECT_TRUE(panel->url() == capped) << panel->url().size() << " characters";
+        EXPECT_TRUE(panel->toolTip() == capped) << panel->toolTip().size() << " characters";
+        click(*panel, Qt::LeftButton);
+        ASSERT_FALSE(browser.urls.isEmpty());
+        EXPECT_TRUE(browser.urls.takeLast() == QUrl(capped));
+    }
+    // a short address is taken whole
+    s->ini->writeIni("url", "https://example.org/sky");
+    TbottomStrip strip(nullptr);
+    EXPECT_EQ(strip.splash->url(), "https://example.org/sky");
 }
 
 TEST_F(PanelTest, MouseMoveEndsSaverAndWallModesWithQuitOnMove)
