@@ -9,6 +9,7 @@
 #include "i_message.h"
 #include "widgetslog.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QCursor>
 #include <QEventLoop>
@@ -17,6 +18,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <climits>
 
 namespace widgets {
 
@@ -29,6 +31,74 @@ QString general(const char* term)
 }
 
 int growPx(int pixels) { return os ? os->growPixels(pixels) : pixels; }
+
+// When the application's last two left presses came (the events' own times): the second press of
+// a double click must be told apart wherever the pointer was between the presses (a pointer moved
+// onto a question's confirm button is no longer where the double click began, so the platform
+// need not call it one).
+class TpressClock : public QObject {
+public:
+    using QObject::QObject;
+
+    static TpressClock*& instance()
+    {
+        static TpressClock* clock = nullptr;
+        return clock;
+    }
+
+    // Whether the press being delivered (already seen here) is a double click's second one. A
+    // press without a time (made up by a program) is judged by its type alone.
+    bool secondPress(const QMouseEvent* e) const
+    {
+        if (e->type() == QEvent::MouseButtonDblClick)
+            return true;
+        if (e->timestamp() == 0 || before == 0)
+            return false;
+        const qint64 gap = qint64(last) - qint64(before);
+        return gap >= 0 && gap < QApplication::doubleClickInterval();
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        const QEvent::Type t = e->type();
+        if (t != QEvent::MouseButtonPress && t != QEvent::MouseButtonDblClick)
+            return false;
+        const auto* me = static_cast<const QMouseEvent*>(e);
+        if (me->button() != Qt::LeftButton)
+            return false;
+        // The same press delivered again (to the window, then to the widget under it; from a
+        // child to its parent) counts once.
+        if (t == seenType && me->timestamp() == last && last != 0)
+            return false;
+        seenType = t;
+        before = last;
+        last = me->timestamp();
+        return false;
+    }
+
+private:
+    quint64 last = 0, before = 0;
+    QEvent::Type seenType = QEvent::None;
+};
+
+// Watches from the application's start, so that the press that opens the first question is seen.
+void startPressClock()
+{
+    if (!TpressClock::instance())
+        qApp->installEventFilter(TpressClock::instance() = new TpressClock(qApp));
+}
+Q_COREAPP_STARTUP_FUNCTION(startPressClock)
+
+// Whether a press on a question's button, `sinceShown` ms after it was shown, is the second press
+// of the double click that opened it.
+bool openingDoubleClick(const QMouseEvent* e, qint64 sinceShown)
+{
+    if (sinceShown >= QApplication::doubleClickInterval())
+        return false;
+    // Without the clock only the time since showing can tell.
+    return TpressClock::instance() ? TpressClock::instance()->secondPress(e) : true;
+}
 
 // The one-glyph help mark drawn where the help bitmap stood: a blue circle with a white "?".
 class ThelpMark : public QWidget {
@@ -84,11 +154,15 @@ bool TpopDialogue::eventFilter(QObject* watched, QEvent* e)
 {
     // A button of the row answers only a click that started on it after the dialog was shown:
     // the release of the click (or double click) that opened the dialog, landing where the
-    // pointer was moved to, does nothing.
+    // pointer was moved to, does nothing; nor does the second press of that double click.
     if (watched == but || watched == secondBut) {
         const QEvent::Type t = e->type();
         if ((t == QEvent::MouseButtonPress || t == QEvent::MouseButtonDblClick) &&
             static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
+            if (openingDoubleClick(static_cast<QMouseEvent*>(e), shownAt.isValid() ? shownAt.elapsed() : LLONG_MAX)) {
+                pressedOn = nullptr;
+                return true;
+            }
             pressedOn = watched;
         } else if (t == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
             const bool started = pressedOn == watched;
@@ -240,6 +314,7 @@ void TpopDialogue::show()
         dismissMan = new TdismissMan();
     RefreshSize();
     pressedOn = nullptr;
+    shownAt.start();
     setProperty("nodismiss", nodismiss);   // the pop-up manager's Esc leaves such a dialog open
     QPointer<TpopDialogue> self(this);
     dis = dismissMan->newHidden(this, [self](QObject* s) {

@@ -8,6 +8,7 @@
 #include "i_dismiss.h"
 #include "types.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPointer>
 #include <QRect>
@@ -117,6 +118,7 @@ private:
     QPointer<TDismiss> dis;
     QEventLoop* loop = nullptr;
     QObject* pressedOn = nullptr;    // the row button a press started on since showing
+    QElapsedTimer shownAt;           // since the dialog was last shown
     QMetaObject::Connection contentWatch;
 };
 

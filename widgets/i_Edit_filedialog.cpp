@@ -8,6 +8,7 @@
 #include "i_Edit_filepick.h"
 #include "i_Edit_lists.h"
 #include "i_Edit_menu.h"
+#include "i_Edit_prompt.h"
 #include "i_base.h"
 #include "i_dismiss.h"
 #include "i_message.h"
@@ -56,6 +57,33 @@ void TfilePick::dialogueHints(const QString& folder)
     if (allowNew && fpd->secondBut)
         fpd->secondBut->setToolTip(wdGeneral(QStringLiteral("Create a new sub-directory to")) +
                                    QStringLiteral(" \"") + folder + QLatin1Char('"'));
+}
+
+void TfilePick::confirmDialogue()
+{
+    if (fpd && fpd->but && fpd->but->enabled())
+        fpd->doConfirm(fpd->but);
+}
+
+void TfilePick::askNewFolder()
+{
+    const QString dir = path();
+    QString name = freeFolderName(dir);
+    const QStringList taken =
+        QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    const QRect box(fnewBut->mapToGlobal(QPoint(0, 0)), fnewBut->size());
+    QPointer<TfilePick> self(this);
+    const bool ok = getstrProhibited(box, wdGeneral(QStringLiteral("Create a new sub-directory")),
+                                     wdGeneral(QStringLiteral("Name")), name, taken);
+    if (!self || !ok)
+        return;
+    name = name.trimmed();
+    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name == QLatin1String(".") || name == QLatin1String("..")) {
+        infoMessage(wdGeneral(QStringLiteral("A folder name may not be empty, hold \"/\" or be \".\" or \"..\"")));
+        return;
+    }
+    if (newFolder(name).isEmpty())
+        infoMessage(wdGeneral(QStringLiteral("The folder could not be made")) + QStringLiteral(": ") + dir + name);
 }
 
 void TfilePick::closeDialogue(int result)
@@ -126,6 +154,12 @@ bool TfilePick::open()
     if (fstart.isEmpty())
         fstart = fcurrent;
     pd->setWin(this);
+    // The dialogue's frame shows no focus: it is no stop of Tab (its keys still reach it from the
+    // picker's controls). The focus starts where the first answer is given.
+    pd->setFocusPolicy(Qt::ClickFocus);
+    pd->focusControl = justdirectory ? static_cast<QWidget*>(sv)
+                       : allowNew    ? fname->inner()
+                                     : static_cast<QWidget*>(sl);
     pd->onShow = [this](QObject*) { showStep(); };
     pd->setWithConfirm(true);
     pd->setButtonCaption(wdGeneral(QStringLiteral("Confirm selection")));

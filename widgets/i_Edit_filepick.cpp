@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QHash>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
@@ -81,6 +82,57 @@ struct Hold {
     ~Hold() { flag = was; }
 };
 
+// The toolkit's focus frame laid over a view whose own focus mark is faint (the folder tree, the
+// file list) or missing (the owner-drawn type list), while the keyboard has put the focus there.
+class TfocusRing : public QWidget {
+public:
+    explicit TfocusRing(QWidget* view) : QWidget(view->parentWidget()), fview(view)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+        hide();
+        view->installEventFilter(this);
+        // Installed after this ring's watch, so it runs first: the view's mark is set when the
+        // ring looks.
+        trackFocusFrame(view);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        switch (e->type()) {
+        case QEvent::FocusIn:
+        case QEvent::FocusOut:
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Show:
+        case QEvent::Hide:
+            follow();
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        drawFocusFrame(p, rect());
+    }
+
+private:
+    void follow()
+    {
+        const bool on = fview->isVisible() && showsFocusFrame(fview);
+        if (on) {
+            setGeometry(fview->geometry());
+            raise();
+        }
+        setVisible(on);
+    }
+    QWidget* fview;
+};
+
 } // namespace
 
 TfilePick::TfilePick(QWidget* aowner) : TCustomControl(nullptr)
@@ -130,6 +182,8 @@ TfilePick::TfilePick(QWidget* aowner) : TCustomControl(nullptr)
     connect(flb, &QListWidget::itemClicked, this, [this](QListWidgetItem*) { typeChosen(flb->selId()); });
     fname = new TeditPlus(this);
     fname->withCharPick = false;
+    if (fname->inner())
+        fname->inner()->installEventFilter(this);   // Enter there confirms the name
     fname->onChange = [this](QObject*) {
         if (holdName)
             return;
@@ -137,11 +191,13 @@ TfilePick::TfilePick(QWidget* aowner) : TCustomControl(nullptr)
         if (fpd || fshown)
             setChanged(!fname->text().trimmed().isEmpty());
     };
+    for (QWidget* view : {static_cast<QWidget*>(sv), static_cast<QWidget*>(sl), static_cast<QWidget*>(flb)})
+        new TfocusRing(view);
     fnewBut = new TQVbutton(this);
     fnewBut->option = 13;
     fnewBut->colour = os ? os->levelcolour(3) : clWhite;
     fnewBut->setToolTip(wdGeneral(QStringLiteral("Create a new sub-directory")));
-    fnewBut->onClick = [this](QObject*) { newFolder(); };
+    fnewBut->onClick = [this](QObject*) { askNewFolder(); };
     timer = new QTimer(this);
     timer->setInterval(200);
     connect(timer, &QTimer::timeout, this, [this] {
@@ -593,10 +649,10 @@ QString TfilePick::freeFolderName(const QString& dir)
     return name;
 }
 
-QString TfilePick::newFolder()
+QString TfilePick::newFolder(const QString& wanted)
 {
     const QString dir = path();
-    const QString name = freeFolderName(dir);
+    const QString name = wanted.isEmpty() ? freeFolderName(dir) : wanted;
     if (!Tos::MakeDirectory(dir + name)) {
         qCWarning(lcWidgets).noquote() << "The folder" << dir + name << "could not be made";
         return QString();
@@ -813,6 +869,25 @@ void TfilePick::paintEvent(QPaintEvent*)
     if (fname->isVisible())
         c.drawText(QRect(L + uiPx(6), fname->y(), fname->x() - L, fname->height()), Qt::AlignLeft | Qt::AlignVCenter,
                    wdGeneral(QStringLiteral("File name")));
+}
+
+bool TfilePick::eventFilter(QObject* watched, QEvent* e)
+{
+    if (fname && watched == fname->inner() && e->type() == QEvent::KeyPress) {
+        const int k = static_cast<QKeyEvent*>(e)->key();
+        if (k == Qt::Key_Return || k == Qt::Key_Enter) {
+            // The name as typed now (its change may still be pending), then confirmed as the
+            // confirm button would (with the overwrite question).
+            if (!holdName) {
+                fchosen = typedName(fname->text());
+                setChanged(!fname->text().trimmed().isEmpty());
+            }
+            if (fchanged)
+                confirmDialogue();
+            return true;
+        }
+    }
+    return TCustomControl::eventFilter(watched, e);
 }
 
 void TfilePick::mouseReleaseEvent(QMouseEvent* e)

@@ -250,8 +250,11 @@ public:
     QString typedName(const QString& typed);
     // The overwrite question; true when the confirmation may go through.
     bool overwriteCheck();
-    // Makes "New directory", or with a number when taken, in the current folder; its name.
-    QString newFolder();
+    // Makes the named folder (without a name "New directory", or with a number when taken) in
+    // the current folder; its name, empty when it could not be made.
+    QString newFolder(const QString& name = QString());
+    // The new-folder button's work: asks for the name (the free one offered), then makes it.
+    void askNewFolder();
     static QString freeFolderName(const QString& dir);
     void selectionStep();
     void typeChosen(int code);
@@ -269,6 +272,7 @@ protected:
     void paintEvent(QPaintEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     void pathChanged();
@@ -286,6 +290,7 @@ private:
     void closeDialogue(int result);
     void dialogueConfirmEnabled(bool on);
     void dialogueHints(const QString& folder);
+    void confirmDialogue();   // as its confirm button does
 
     TiList ftypes;
     int fcurrentType = 0;

@@ -4,6 +4,7 @@
 #include "i_Edit_wait.h"
 #include "i_Font.h"
 #include "i_base.h"
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QPainter>
@@ -42,6 +43,7 @@ Tslider::Tslider(QWidget* aowner) : TCustomControl(aowner)
     edit->setFrame(false);
     edit->setText(QStringLiteral("50"));
     edit->onChange = [this](QObject*) { editRule(); };
+    edit->installEventFilter(this);   // Up and Down in the number step it
     edit->show();
     fposition = 50;
     // Grown with the interface: at a larger magnification the edit's text would be cut off.
@@ -226,16 +228,40 @@ void Tslider::mousePressEvent(QMouseEvent* e)
         return;
     }
     if (onArrows(x)) {
-        const double step = 1 / std::pow(10.0, decplaces);
-        if (y < 0.35 * height())
-            setPosition(fposition + step);
-        else if (y <= 0.7 * height())
+        if (y < 0.35 * height()) {
+            step(1);
+        } else if (y <= 0.7 * height()) {
             setPosition(max);
-        else
-            setPosition(fposition - step);
-        if (onChange)
-            onChange(this);
+            if (onChange)
+                onChange(this);
+        } else {
+            step(-1);
+        }
     }
+}
+
+void Tslider::step(int direction)
+{
+    setPosition(fposition + direction / std::pow(10.0, decplaces));
+    if (onChange)
+        onChange(this);
+}
+
+bool Tslider::eventFilter(QObject* watched, QEvent* e)
+{
+    if (watched == edit && e->type() == QEvent::KeyPress && isEnabled()) {
+        const auto* k = static_cast<QKeyEvent*>(e);
+        const bool plain = (k->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+        if (plain && (k->key() == Qt::Key_Up || k->key() == Qt::Key_Down)) {
+            // A number typed but not yet taken is the one stepped from.
+            double typed = 0;
+            if (edit->text() != valueText(fposition) && readText(edit->text(), typed))
+                fposition = std::clamp(typed, min, max);
+            step(k->key() == Qt::Key_Up ? 1 : -1);
+            return true;
+        }
+    }
+    return TCustomControl::eventFilter(watched, e);
 }
 
 void Tslider::mouseMoveEvent(QMouseEvent* e)

@@ -61,10 +61,13 @@ protected:
     void leaveEvent(QEvent* e) override;
     void changeEvent(QEvent* e) override;
     bool event(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     void layout();
     void editRule();
+    // One step up (+1) or down (-1), as the arrows make it; onChange fires.
+    void step(int direction);
     void showHint(int x, int y, const QString& text);
     void hideHint();
     bool onBar(int x) const { return x < barRight(); }

@@ -2,6 +2,7 @@
 #include "i_Edit_fields.h"
 #include "i_Edit_hint.h"
 #include "i_Edit_lists.h"
+#include "i_dismiss.h"
 #include "widgetslog.h"
 
 #include "i_base.h"
@@ -216,6 +217,11 @@ Tgrid::Tgrid(QWidget* aowner) : QAbstractScrollArea(aowner)
 
 Tgrid::~Tgrid()
 {
+    // Freed inside one of its own runs (a menu, a picker, a prompt): what that run opened closes,
+    // so the run ends; the run's caller finds the grid gone and leaves it alone.
+    if (runFloor >= 0 && dismissMan)
+        while (dismissMan->count() > runFloor)
+            dismissMan->clearLast();
     clear();
     delete fhint;
     delete fcombo.data();

@@ -354,6 +354,10 @@ private:
     int fmenuCell = -1;
     bool listOnRelease = false;   // a press on a list cell opens the list at its release   // the header cell whose menu is open (0 the top-left cell)
     void runGridMenu(const QString& name, const QRect& cell, int item);
+    // Pop-ups open below the grid's outermost nested run (-1: none runs); the grid freed during
+    // a run closes the pop-ups above that level, which ends the runs.
+    int runFloor = -1;
+    friend struct TgridRun;
     void addEntry(const QString& caption, int code, int handler);   // cells whose broken blob was reported
 };
 

@@ -215,7 +215,8 @@ void Tgrid::drawTopLeft(QPainter& c, const QRect& r)
         if (r.height() > gpx(36) || totalRecords != 0) {
             const int y = third ? bottom - gpx(36) : bottom - gpx(23);
             c.drawText(r.left() + gpx(4), y, QString::number(shown));
-            c.drawText(r.left() + gpx(4), y + gpx(11), wdGroup("data", QStringLiteral("records")));
+            c.drawText(r.left() + gpx(4), y + gpx(11),
+                       wdGroup("data", shown == 1 ? QStringLiteral("record") : QStringLiteral("records")));
             if (third) {
                 QFont f = c.font();
                 f.setPointSize(os ? os->fontsize(7) : 7);

@@ -8,6 +8,7 @@
 #include "i_Edit_prompt.h"
 #include "i_Edit_hint.h"
 #include "i_Edit_lists.h"
+#include "i_dismiss.h"
 #include "widgetslog.h"
 
 #include "i_base.h"
@@ -84,6 +85,26 @@ bool toolkitMenu(TgridMenu& menu, int& code, int& handler)
     return true;
 }
 } // namespace
+
+// A nested run of the grid's (a menu, a picker, a prompt, a viewer), which may free the grid
+// before it returns: after the run the caller asks gone() and touches nothing of a freed grid.
+struct TgridRun {
+    QPointer<Tgrid> grid;
+    int was;
+    explicit TgridRun(Tgrid* g) : grid(g), was(g->runFloor)
+    {
+        if (was < 0)
+            g->runFloor = dismissMan ? dismissMan->count() : 0;
+    }
+    ~TgridRun()
+    {
+        if (grid)
+            grid->runFloor = was;
+    }
+    TgridRun(const TgridRun&) = delete;
+    TgridRun& operator=(const TgridRun&) = delete;
+    bool gone() const { return grid.isNull(); }
+};
 
 // ---- editing ----
 
@@ -285,6 +306,7 @@ void Tgrid::gridMouseDown(QMouseEvent* e)
         return;
     }
     if (grow == 0) {
+        TgridRun run(this);
         if (gcol < fixedCols()) {
             if (onWantMenu) {
                 pendingBox = cell;
@@ -297,6 +319,8 @@ void Tgrid::gridMouseDown(QMouseEvent* e)
             fmenuCell = gcol;
             runGridMenu(QStringLiteral("colmenu"), cell, -1);
         }
+        if (run.gone())
+            return;
         fmenuCell = -1;
         return;
     }
@@ -432,7 +456,11 @@ void Tgrid::gridMouseUp(QMouseEvent* e)
         if (!TgridPopups::pickColour)
             return unhooked("the colour picker");
         QString chosen;
-        if (TgridPopups::pickColour(this, v, allowNoColour, chosen)) {
+        TgridRun run(this);
+        const bool picked = TgridPopups::pickColour(this, v, allowNoColour, chosen);
+        if (run.gone())
+            return;
+        if (picked) {
             storeNow(chosen);
             viewport()->update(cell);
         }
@@ -450,8 +478,11 @@ void Tgrid::gridMouseUp(QMouseEvent* e)
         QString chosen;
         const bool withAlways = t == 9 || t == 11 || t == 68;
         const bool asDate = !(t == 10 || t == 11 || t == 68);
+        TgridRun run(this);
         const bool picked = TgridPopups::pickDate ? TgridPopups::pickDate(this, screenBox, v, withAlways, asDate, chosen)
                                                   : toolkitDate(screenBox, v, withAlways, asDate, chosen);
+        if (run.gone())
+            return;
         if (picked)
             storeNow(chosen);
         viewport()->update();
@@ -459,10 +490,13 @@ void Tgrid::gridMouseUp(QMouseEvent* e)
     }
     if (gridBlobColumn(t) && !newRow && (!cr->multiline || cr->list)) {
         pendingBox = cell;
+        TgridRun run(this);
         if (onShowNote)
             onShowNote(this);
         else
             blobAction();
+        if (run.gone())
+            return;
         pendingmem.clear();
         return;
     }
@@ -476,8 +510,10 @@ void Tgrid::gridMouseUp(QMouseEvent* e)
         if (pendingprotected)
             return;
         const QString caption = QStringLiteral("Edit text");
-        if (TgridPopups::promptText ? TgridPopups::promptText(this, screenBox, caption, v)
-                                    : getTextMultiline(screenBox, caption, v))
+        TgridRun run(this);
+        const bool edited = TgridPopups::promptText ? TgridPopups::promptText(this, screenBox, caption, v)
+                                                    : getTextMultiline(screenBox, caption, v);
+        if (!run.gone() && edited)
             storeNow(v);
     }
 }
@@ -658,6 +694,7 @@ void Tgrid::blobAction()
         editorMode = false;
         return;
     }
+    TgridRun run(this);
     if (pendingmem.isEmpty()) {
         fileChoice();
     } else if (cr->ftType == 29) {
@@ -677,6 +714,8 @@ void Tgrid::blobAction()
     } else {
         unhooked("the image viewer");
     }
+    if (run.gone())
+        return;
     pendingmem.clear();
     editorMode = false;
 }
@@ -697,7 +736,11 @@ void Tgrid::fileChoice()
     if (!TgridPopups::pickFile)
         return unhooked("the file picker");
     QString file;
-    if (TgridPopups::pickFile(this, filters, file) && !file.isEmpty()) {
+    TgridRun run(this);
+    const bool picked = TgridPopups::pickFile(this, filters, file);
+    if (run.gone())
+        return;
+    if (picked && !file.isEmpty()) {
         pendingDropList = QStringList{file};
         if (onDrop)
             onDrop(this);
@@ -813,9 +856,14 @@ void Tgrid::runGridMenu(const QString& name, const QRect& cell, int item)
     menuOpen = true;
     viewport()->update(cell);
     int code = 0, handler = 0;
-    bool chosen = false;
-    chosen = TgridPopups::runMenu ? TgridPopups::runMenu(this, *fmenu, code, handler)
-                                  : toolkitMenu(*fmenu, code, handler);
+    TgridMenu* menu = fmenu;
+    TgridRun run(this);
+    const bool chosen = TgridPopups::runMenu ? TgridPopups::runMenu(this, *menu, code, handler)
+                                             : toolkitMenu(*menu, code, handler);
+    if (run.gone()) {
+        delete menu;
+        return;
+    }
     menuOpen = false;
     delete fmenu;
     fmenu = nullptr;
@@ -872,7 +920,10 @@ void Tgrid::showRowMenu(int row, int item)
     pendingrow = -1;
     viewport()->update();
     pendingrow = row;
+    TgridRun run(this);
     runGridMenu(QStringLiteral("rowmenu"), pendingBox, item);
+    if (run.gone())
+        return;
     selectedRow = -1;
     delayedRefresh();
 }
@@ -915,8 +966,10 @@ void Tgrid::PickGroupDate(bool onlySelected)
     const QRect at(menux, menuy, 1, 1);
     const QString now = dateMan ? dateMan->SQLtimestamp() : QString();
     const bool asDate = !(t == 10 || t == 11 || t == 68);
-    if (!(TgridPopups::pickDate ? TgridPopups::pickDate(this, at, now, false, asDate, chosen)
-                                : toolkitDate(at, now, false, asDate, chosen)))
+    TgridRun run(this);
+    const bool picked = TgridPopups::pickDate ? TgridPopups::pickDate(this, at, now, false, asDate, chosen)
+                                              : toolkitDate(at, now, false, asDate, chosen);
+    if (run.gone() || !picked)
         return;
     if (onlySelected)
         setSelectedColumnValuesTo(hitcol, chosen);
@@ -939,7 +992,9 @@ void Tgrid::PickGroupColour(bool onlySelected)
     if (!TgridPopups::pickColour)
         return unhooked("the colour picker");
     QString chosen;
-    if (!TgridPopups::pickColour(this, pendingString, allowNoColour, chosen))
+    TgridRun run(this);
+    const bool picked = TgridPopups::pickColour(this, pendingString, allowNoColour, chosen);
+    if (run.gone() || !picked)
         return;
     if (onlySelected)
         setSelectedColumnValuesTo(hitcol, chosen);

@@ -137,6 +137,46 @@ TEST(Tslider, ArrowStripStepsAndJumps)
     EXPECT_EQ(sw.changes, 5);
 }
 
+TEST(Tslider, UpAndDownInTheNumberStepIt)
+{
+    PointLocale points;
+    struct Case {
+        const char* name;
+        int format, decplaces;
+        double start;
+        QList<int> keys;
+        double value;
+        const char* shown;
+    } cases[] = {
+        {"Up a tenth", 0, 1, 50, {Qt::Key_Up}, 50.1, "50.1"},
+        {"Down twice", 0, 1, 50, {Qt::Key_Down, Qt::Key_Down}, 49.8, "49.8"},
+        {"kept at the maximum", 0, 0, 99, {Qt::Key_Up, Qt::Key_Up}, 100, "100"},
+        {"kept at the minimum", 0, 0, 0, {Qt::Key_Down}, 0, "0"},
+        {"hours and minutes", 1, 0, 7.5, {Qt::Key_Up}, 8.5, "8:30"},
+    };
+    for (const Case& c : cases) {
+        SliderWindow sw;
+        sw.s.format = c.format;
+        sw.s.decplaces = c.decplaces;
+        sw.s.setPosition(c.start);
+        sw.s.edit->setFocus();
+        for (int k : c.keys)
+            QTest::keyClick(sw.s.edit, Qt::Key(k));
+        EXPECT_NEAR(sw.s.position(), c.value, 1e-9) << c.name;
+        EXPECT_EQ(sw.s.edit->text(), QString::fromLatin1(c.shown)) << c.name;
+        EXPECT_EQ(sw.changes, c.keys.size()) << c.name << ": each step is the user's change";
+    }
+    // A number typed and not yet taken is stepped from.
+    SliderWindow sw;
+    sw.s.setPosition(50);
+    sw.s.edit->setFocus();
+    sw.s.edit->selectAll();
+    QTest::keyClicks(sw.s.edit, "30");
+    QTest::keyClick(sw.s.edit, Qt::Key_Up);
+    EXPECT_EQ(sw.s.position(), 31);
+    EXPECT_EQ(sw.s.edit->text(), QStringLiteral("31"));
+}
+
 TEST(Tslider, DragStaysOnTheBar)
 {
     SliderWindow sw;

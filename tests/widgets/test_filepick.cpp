@@ -4,7 +4,9 @@
 #include "i_Edit_fields.h"
 #include "i_Edit_filepick.h"
 #include "i_Edit_lists.h"
+#include "i_Edit_prompt.h"
 #include "i_message.h"
+#include "test_dialog_support.h"
 
 #include <QDir>
 #include <QFile>
@@ -456,4 +458,140 @@ TEST_F(FilePick, ChooseDirectoryShowsOnlyTheTreeAndMakesNewFolders)
     EXPECT_EQ(secondCaption, QStringLiteral("Create a new sub-directory"));
     EXPECT_EQ(p.path(), root + QStringLiteral("New directory 2/"));
     EXPECT_TRUE(QFileInfo(root + QStringLiteral("New directory 2")).isDir());
+}
+
+TEST_F(FilePick, EnterInTheNameFieldConfirmsTheName)
+{
+    TfilePick p;
+    p.AddFileType(20);
+    p.setPath(root);
+    dialogtest::Watchdog dog;
+    whenShown(p, [&] {
+        QWidget* field = p.nameField()->inner();
+        field->setFocus();
+        QTest::keyClicks(field, "places");
+        QTest::keyClick(field, Qt::Key_Return);
+    });
+    EXPECT_TRUE(p.save());
+    EXPECT_EQ(p.filename(), root + QStringLiteral("places.txt"));
+    // An existing name is asked about first; "No" keeps the picker open for another name.
+    TfilePick q;
+    q.AddFileType(20);
+    q.setPath(root);
+    int asked = 0;
+    auto old = setMessageHook([&](TmessageKind, const QString&) { return ++asked > 1; });
+    bool stayedOpen = false;
+    whenShown(q, [&] {
+        QWidget* field = q.nameField()->inner();
+        field->setFocus();
+        QTest::keyClicks(field, "a");
+        QTest::keyClick(field, Qt::Key_Return);
+        stayedOpen = q.dialogue() && q.dialogue()->modalresult() == mrNone;
+        QTest::keyClick(field, Qt::Key_Enter);
+    });
+    EXPECT_TRUE(q.save());
+    setMessageHook(old);
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(q.filename(), root + QStringLiteral("a.txt"));
+}
+
+// The new-folder button asks for the name, offering the first free one; a cancelled question
+// makes nothing, and a name already taken is not accepted.
+TEST_F(FilePick, TheNewFolderButtonAsksForTheName)
+{
+    struct Case {
+        const char* name;
+        const char* typed;   // nullptr: the offered name is kept
+        bool cancel;
+        const char* made;    // nullptr: nothing made
+    } cases[] = {
+        {"a typed name", "maps", false, "maps"},
+        {"the offered name", nullptr, false, "New directory 2"},
+        {"cancelled", "maps", true, nullptr},
+        {"a taken name", "Sub", false, nullptr},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir dir;
+        const QString r = dir.path() + QLatin1Char('/');
+        for (const char* d : {"Sub", "New directory", "New directory 1"})
+            ASSERT_TRUE(QDir(r).mkdir(QLatin1String(d)));
+        TfilePick p;
+        p.AddFileType(20);
+        p.setPath(r);
+        dialogtest::Watchdog dog;
+        QString offered;
+        bool accepted = true;
+        whenShown(p, [&] {
+            dialogtest::soon([&] {
+                auto* pd = dynamic_cast<TpopDialogue*>(dialogtest::topControl());
+                auto* in = pd ? dynamic_cast<Tinput*>(pd->win()) : nullptr;
+                ASSERT_NE(in, nullptr) << c.name << ": a question for the name";
+                QWidget* field = in->ed->inner();
+                offered = in->ed->text();
+                if (c.typed) {
+                    in->ed->setText(QString());
+                    QTest::keyClicks(field, c.typed);
+                }
+                accepted = pd->but->enabled();
+                QTest::keyClick(field, c.cancel || !accepted ? Qt::Key_Escape : Qt::Key_Return);
+            });
+            p.newFolderButton()->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(p.newFolderButton(), Qt::Key_Space);
+            p.dialogue()->close(mrCancelled);
+        });
+        EXPECT_FALSE(p.save());
+        EXPECT_EQ(offered, QStringLiteral("New directory 2")) << c.name;
+        EXPECT_EQ(accepted, QString::fromLatin1(c.typed) != QLatin1String("Sub")) << c.name;
+        QStringList folders = QDir(r).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        for (const char* d : {"Sub", "New directory", "New directory 1"})
+            folders.removeOne(QLatin1String(d));
+        EXPECT_EQ(folders, c.made ? QStringList{QLatin1String(c.made)} : QStringList()) << c.name;
+    }
+}
+
+// Tab walks the picker's controls, each showing that it has the focus: the edit its caret, the
+// others the toolkit's blue frame. The dialogue's own frame, which can show none, is no stop.
+TEST_F(FilePick, EveryTabStopShowsItsFocus)
+{
+    TfilePick p;
+    p.AddFileType(20);
+    p.AddFileType(5);   // two types: the type list shows
+    p.setPath(root);
+    dialogtest::Watchdog dog;
+    QStringList visited, unmarked;
+    bool startsInTheName = false;
+    whenShown(p, [&] {
+        QWidget* name = p.nameField()->inner();
+        startsInTheName = QTest::qWaitFor([name] { return name->hasFocus(); }, 2000);
+        name->setFocus(Qt::TabFocusReason);
+        QTest::keyClicks(name, "x");   // a name: the confirm button is a stop too
+        for (int i = 0; i < 7; ++i) {
+            QWidget* f = QApplication::focusWidget();
+            ASSERT_NE(f, nullptr);
+            const QString what = f == name                      ? QStringLiteral("name")
+                                 : f == p.newFolderButton()     ? QStringLiteral("new folder")
+                                 : f == p.dialogue()->but       ? QStringLiteral("confirm")
+                                 : f == p.sv                    ? QStringLiteral("tree")
+                                 : f == p.sl                    ? QStringLiteral("list")
+                                 : f == p.typeList()            ? QStringLiteral("types")
+                                 : f == p.dialogue()            ? QStringLiteral("dialogue")
+                                                                : QString::fromLatin1(f->metaObject()->className());
+            visited << what;
+            if (f != name) {
+                const QImage img = p.dialogue()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+                const QRect r(f->mapTo(p.dialogue(), QPoint(0, 0)), f->size());
+                if (wtest::count(img, r, clBlue, 8) < r.width())
+                    unmarked << what;
+            }
+            QTest::keyClick(f, Qt::Key_Tab);
+        }
+        p.dialogue()->close(mrCancelled);
+    });
+    EXPECT_FALSE(p.save());
+    EXPECT_TRUE(startsInTheName) << "the focus starts in the name";
+    for (const char* stop : {"name", "new folder", "confirm", "tree", "list", "types"})
+        EXPECT_TRUE(visited.contains(QLatin1String(stop))) << stop << " in " << visited.join(u',').toStdString();
+    EXPECT_FALSE(visited.contains(QStringLiteral("dialogue"))) << visited.join(u',').toStdString();
+    EXPECT_TRUE(unmarked.isEmpty()) << unmarked.join(u',').toStdString();
 }

@@ -179,6 +179,32 @@ TEST(GridCells, TopLeftShowsShareOfRecords)
     EXPECT_GT(countColour(img, tl, clGray, 30), 5);    // "(of 80)"
 }
 
+TEST(GridCells, TheRecordCountSaysRecordForOne)
+{
+    // The words the top-left cell asks to have translated, in group "data".
+    fieldstest::service();
+    QStringList asked;
+    const TNotifyEvent keep = os->onLingua;
+    os->onLingua = [&asked](QObject*) {
+        if (os->linguaGroup == QLatin1String("data"))
+            asked << os->linguaTerm;
+    };
+    struct Case {
+        int rows;
+        const char* word;
+    } cases[] = {{1, "record"}, {2, "records"}, {0, "records"}};
+    for (const Case& c : cases) {
+        // A caption long enough to give the count its room.
+        GridWindow w({{"a long caption", 1}}, {{"a"}, {"b"}}, true);
+        w.grid->setRows(c.rows);
+        asked.clear();
+        w.shot();
+        EXPECT_TRUE(asked.contains(QString::fromLatin1(c.word))) << c.rows << " rows: " << asked.join(u',').toStdString();
+        EXPECT_EQ(asked.contains(QStringLiteral("record")), c.rows == 1) << c.rows;
+    }
+    os->onLingua = keep;
+}
+
 TEST(GridCells, SelectionHighlightAndNewRowTintTheBackground)
 {
     GridWindow w({{"v", 1}}, {{"a"}, {"b"}, {"c"}});

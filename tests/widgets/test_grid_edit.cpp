@@ -349,3 +349,70 @@ TEST(GridEdit, MainMenuRunsAsTheToolkitsPopUpMenu)
     EXPECT_EQ(chosen, 8);
     EXPECT_EQ(w.grid->popmenu(), nullptr);
 }
+
+// The grid freed while one of its pop-ups runs (the owner's page closing, say): the pop-up closes,
+// the run ends, and nothing of the freed grid is touched after it (the sanitizer build and
+// valgrind catch a touch).
+TEST(GridEdit, FreedWhileItsPopUpRuns)
+{
+    PopupsGuard guard;
+    // The toolkit's own pop-ups, each with its own nested run.
+    TgridPopups::pickDate = nullptr;
+    TgridPopups::promptText = nullptr;
+    TgridPopups::runMenu = nullptr;
+    TgridPopups::pickColour = toolkitPickColour;
+    TgridPopups::pickFile = toolkitPickFile;
+    struct Case {
+        const char* name;
+        std::function<void(GridWindow&)> open;
+    } cases[] = {
+        // Menus open on the press; its release goes to the window (the grid is gone by then).
+        {"main menu",
+         [](GridWindow& w) {
+             QTest::mousePress(w.vp(), Qt::LeftButton, {}, w.grid->cellRect(0, 0).center());
+             QTest::mouseRelease(&w.win.w, Qt::LeftButton, {}, QPoint(2, 2));
+         }},
+        {"row menu",
+         [](GridWindow& w) {
+             QTest::mousePress(w.vp(), Qt::LeftButton, {}, w.grid->cellRect(0, 1).center());
+             QTest::mouseRelease(&w.win.w, Qt::LeftButton, {}, QPoint(2, 2));
+         }},
+        {"colour picker", [](GridWindow& w) { w.click(0, 0); }},
+        {"date picker", [](GridWindow& w) { w.click(1, 0); }},
+        {"text prompt", [](GridWindow& w) { w.click(2, 0); }},
+        {"file picker", [](GridWindow& w) { w.click(3, 0); }},
+        {"date for the whole column",
+         [](GridWindow& w) {
+             w.grid->hitcol = 1;
+             w.grid->PickGroupDate(false);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GridWindow w({{"c", 51}, {"d", 9}, {"memo", 16}, {"file", 54}}, {{"red", "2024-01-01", "x", ""}});
+        w.grid->getcolrec(2)->multiline = true;
+        w.grid->onMenu = [](Tgrid*) {};
+        w.grid->onRowMenu = [](Tgrid*) {};
+        w.grid->onWantMenu = [&w](QObject* menu) {
+            if (menu->objectName() == QLatin1String("menu"))
+                w.grid->addmenu(QStringLiteral("Export"), 7);
+            else
+                w.grid->addRowMenu(QStringLiteral("Delete row"), 3);
+        };
+        int commits = 0;
+        w.grid->onChangeValue = [&commits](Tgrid*) { ++commits; };
+        dialogtest::Watchdog dog;
+        bool opened = false;
+        dialogtest::soon([&] {
+            opened = dismissMan && dismissMan->count() > 0;
+            delete w.grid;
+            w.grid = nullptr;
+        });
+        c.open(w);
+        EXPECT_TRUE(opened) << c.name << ": its pop-up was open";
+        EXPECT_EQ(w.grid, nullptr);
+        EXPECT_EQ(dismissMan ? dismissMan->count() : 0, 0) << c.name << ": its pop-up closed with it";
+        EXPECT_EQ(commits, 0);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}

@@ -180,21 +180,84 @@ TEST(PopUpKeys, AHostClosedByTheWindowManagerEndsItsRun)
     EXPECT_EQ(dismissMan->count(), 0);
 }
 
+// A left-button event at the centre of the widget (where a question puts the pointer), with the
+// time the platform gives it.
+void timed(QWidget* w, QEvent::Type type, ulong at)
+{
+    const QPoint p(w->width() / 2, w->height() / 2);
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent e(type, QPointF(p), QPointF(w->mapToGlobal(p)), Qt::LeftButton, held, Qt::NoModifier);
+    e.setTimestamp(at);
+    QApplication::sendEvent(w, &e);
+}
+
+// A question opened by a click puts the pointer on its confirm button, where the rest of a double
+// click lands: its release, and its second press (reported as a double click, or as a plain press
+// when the pointer's move made the platform start counting again). Neither answers; a click of
+// the user's own does, once the double-click time has passed or at once when it is no second press.
 TEST(PopUpKeys, AConfirmingClickMustStartOnTheButton)
 {
     Page page;
-    ReadyDialogue r;
-    TpopDialogue& d = r.d;
-    Watchdog dog;
-    bool openAfterRelease = false;
-    soon([&] {
-        // The release of the double click that opened the dialog, where the pointer was moved to.
-        QTest::mouseRelease(d.but, Qt::LeftButton, Qt::NoModifier, QPoint(4, 4));
-        openAfterRelease = d.host() != nullptr && d.modalresult() == mrNone;
-        QTest::mouseClick(d.but, Qt::LeftButton, Qt::NoModifier, QPoint(4, 4));
-    });
-    EXPECT_TRUE(d.showmodal(QRect(100, 100, 40, 20)));
-    EXPECT_TRUE(openAfterRelease) << "a release alone confirms nothing";
+    auto* opener = new Tbutton(&page.w);
+    opener->setGeometry(20, 30, 80, 20);
+    opener->show();
+    const int doubleClick = QApplication::doubleClickInterval();
+    ulong base = 1000000;   // the platform's clock, in ms
+    struct Case {
+        const char* name;
+        bool opensByKey;                                      // else by the first click of a double click
+        std::function<void(QWidget* but, ulong base)> rest;   // what lands on the confirm button next
+        bool answers;                                         // ...and whether that answers at once
+    } cases[] = {
+        {"second press as a double click", false,
+         [](QWidget* b, ulong t) {
+             timed(b, QEvent::MouseButtonDblClick, t + 180);
+             timed(b, QEvent::MouseButtonRelease, t + 230);
+         },
+         false},
+        {"second press as a plain press", false,
+         [](QWidget* b, ulong t) {
+             timed(b, QEvent::MouseButtonPress, t + 180);
+             timed(b, QEvent::MouseButtonRelease, t + 230);
+         },
+         false},
+        {"the release alone", false, [](QWidget* b, ulong t) { timed(b, QEvent::MouseButtonRelease, t + 100); }, false},
+        {"opened by a key, a quick click of its own", true,
+         [](QWidget* b, ulong t) {
+             timed(b, QEvent::MouseButtonPress, t + 100);
+             timed(b, QEvent::MouseButtonRelease, t + 150);
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        base += 100000;
+        ReadyDialogue r;
+        Watchdog dog;
+        bool answeredAtOnce = false, confirmed = false;
+        opener->onClick = [&](QObject*) {
+            soon([&] {
+                c.rest(r.d.but, base);
+                answeredAtOnce = r.d.modalresult() != mrNone;
+                if (answeredAtOnce)
+                    return;
+                // The user's own click, after the double-click time.
+                QTest::qWait(doubleClick + 50);
+                timed(r.d.but, QEvent::MouseButtonPress, base + 1000 + ulong(doubleClick));
+                timed(r.d.but, QEvent::MouseButtonRelease, base + 1050 + ulong(doubleClick));
+            });
+            confirmed = r.d.showmodal(QRect(opener->mapToGlobal(QPoint(0, 0)), opener->size()));
+        };
+        if (c.opensByKey) {
+            opener->setFocus();
+            QTest::keyClick(opener, Qt::Key_Space);
+        } else {
+            timed(opener, QEvent::MouseButtonPress, base);
+            timed(opener, QEvent::MouseButtonRelease, base + 60);
+        }
+        EXPECT_EQ(answeredAtOnce, c.answers) << c.name;
+        EXPECT_TRUE(confirmed) << c.name << ": a click of its own answers";
+        EXPECT_EQ(dismissMan->count(), 0) << c.name;
+    }
 }
 
 TEST(PopUpKeys, EveryAnswerOfTheQuestionByKeys)
