@@ -238,7 +238,7 @@ void TlinguaPage::cellFetch()
 {
     if (!lr || grid->pendingrow < 0 || grid->pendingrow >= static_cast<int>(lr->idList.size()))
         return;
-    const int id = lr->idList[grid->pendingrow];
+    const qint64 id = lr->idList[grid->pendingrow];
     grid->pendingString = lr->db->getColumnValue(tableName(), grid->pendingColName,
                                                  QStringLiteral("ROWID = ") + QString::number(id));
 }
@@ -248,7 +248,7 @@ void TlinguaPage::cellStore()
     // Only the language column is ever written: never a key, never a read-only file.
     if (!lr || !fwritable || isKeyColumn(flingua) || grid->pendingrow < 0 || grid->pendingrow >= static_cast<int>(lr->idList.size()))
         return;
-    const int id = lr->idList[grid->pendingrow];
+    const qint64 id = lr->idList[grid->pendingrow];
     lr->db->setColumnValue(tableName(), flingua, QStringLiteral("ROWID = ") + QString::number(id), grid->pendingString);
 }
 
@@ -380,11 +380,11 @@ bool TlinguaPage::importFrom(const QString& filename)
     }
     // The rows of the table, then every change in one transaction: an import that fails
     // leaves the table as it was, without columns half filled.
-    QList<QPair<int, TermKey>> rows;
+    QList<QPair<qint64, TermKey>> rows;
     {
         sqlite3_stmt* stmt = db->start(QStringLiteral("SELECT ROWID, `group`, `English` FROM ") + TsqlBase::quoteName(tableName()));
         while (stmt && db->getnext(stmt))
-            rows.append({db->getint(stmt, 0), TermKey(db->getstr(stmt, 1), db->getstr(stmt, 2))});
+            rows.append({db->getint64(stmt, 0), TermKey(db->getstr(stmt, 1), db->getstr(stmt, 2))});
         db->finish(stmt);
     }
     if (!db->beginUpdate())

@@ -160,6 +160,23 @@ TEST_F(Lingua, CellsAreFetchedInGroupAndEnglishOrderAndOnlyTheLanguageIsWritten)
     EXPECT_EQ(cell(QStringLiteral("English"), QStringLiteral("brivane"), QStringLiteral("Map")), QStringLiteral("Map"));
 }
 
+// A row id past 32 bits reaches its own row, not the row its low bits name.
+TEST_F(Lingua, ARowIdPast32BitsIsFetchedAndWrittenWhole)
+{
+    ASSERT_TRUE(db->ExecSQL(QStringLiteral(
+        "INSERT INTO `words` (ROWID, `group`, `English`, `Deutsch`) VALUES (4294967298, 'aaa', 'Zebra', 'Zebra')")));
+    auto p = page(QStringLiteral("Deutsch"));
+    Tgrid* g = p->grid;
+    g->pendingrow = 0;   // aaa/Zebra sorts first; the low bits of its id name general/No
+    g->pendingColName = QStringLiteral("Deutsch");
+    g->onPending(g);
+    EXPECT_EQ(g->pendingString, QStringLiteral("Zebra"));
+    g->pendingString = QStringLiteral("Zebra2");
+    g->onChangeValue(g);
+    EXPECT_EQ(cell(QStringLiteral("Deutsch"), QStringLiteral("aaa"), QStringLiteral("Zebra")), QStringLiteral("Zebra2"));
+    EXPECT_EQ(cell(QStringLiteral("Deutsch"), QStringLiteral("general"), QStringLiteral("No")), QStringLiteral("Nein"));
+}
+
 TEST_F(Lingua, TheKeyColumnsAndTakenNamesAreRefusedAsNewLanguages)
 {
     auto p = page(QStringLiteral("Deutsch"));
