@@ -5,6 +5,7 @@
 #include "i_base.h"
 #include "i_trig.h"
 #include "i_view.h"
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -58,9 +59,38 @@ bool firstSegmentInside(const Txyvalues& piece, const std::function<bool(double,
 // loop to the loop, as a cut must.
 void splitWhereTheyTouch(TpolyXyValues& chains, const Txyvalues& loop)
 {
+    // Only a vertex within the tolerance of a loop edge's box can lie on the loop: the inner
+    // vertices sorted by x, each loop edge picks those of its box, and only they are tested
+    // against the whole loop (a test of every vertex made long clips twice as slow).
+    struct Vertex {
+        double x, y;
+        size_t chain, k;
+    };
+    std::vector<Vertex> inner;
+    for (size_t c = 0; c < chains.size(); ++c) {
+        const Txyvalues& chain = chains[c];
+        if (chain.size() < 3 || lineMan->closed(chain)) continue;
+        for (size_t k = 1; k + 1 < chain.size(); ++k) inner.push_back({chain[k].x, chain[k].y, c, k});
+    }
+    if (inner.empty()) return;
+    std::sort(inner.begin(), inner.end(), [](const Vertex& a, const Vertex& b) { return a.x < b.x; });
+    std::vector<std::vector<bool>> near(chains.size());
+    const double pad = 2 * trig->equality;
+    for (size_t e = 0; e + 1 < loop.size(); ++e) {
+        const double x1 = std::min(loop[e].x, loop[e + 1].x) - pad, x2 = std::max(loop[e].x, loop[e + 1].x) + pad;
+        const double y1 = std::min(loop[e].y, loop[e + 1].y) - pad, y2 = std::max(loop[e].y, loop[e + 1].y) + pad;
+        auto it = std::lower_bound(inner.begin(), inner.end(), x1, [](const Vertex& v, double x) { return v.x < x; });
+        for (; it != inner.end() && it->x <= x2; ++it)
+            if (it->y >= y1 && it->y <= y2) {
+                std::vector<bool>& marks = near[it->chain];
+                if (marks.empty()) marks.resize(chains[it->chain].size(), false);
+                marks[it->k] = true;
+            }
+    }
     TpolyXyValues out;
-    for (Txyvalues& chain : chains) {
-        if (chain.size() < 3 || lineMan->closed(chain)) {
+    for (size_t c = 0; c < chains.size(); ++c) {
+        Txyvalues& chain = chains[c];
+        if (near[c].empty()) {
             out.push_back(std::move(chain));
             continue;
         }
@@ -69,7 +99,7 @@ void splitWhereTheyTouch(TpolyXyValues& chains, const Txyvalues& loop)
             piece.push_back(chain[k]);
             int vertex = 0;
             double u = 0;
-            if (k + 1 < chain.size() && lineMan->PointOnLine(chain[k].x, chain[k].y, loop, vertex, u)) {
+            if (k + 1 < chain.size() && near[c][k] && lineMan->PointOnLine(chain[k].x, chain[k].y, loop, vertex, u)) {
                 out.push_back(std::move(piece));
                 piece = {chain[k]};
             }
@@ -97,6 +127,48 @@ TpolyXyValues piecesOf(const Txyvalues& line, const Tdlist& u)
     Tdlist cuts = u;
     lineMan->splitchain(line, pieces, cuts);
     return pieces;
+}
+
+// The pieces of a ring cut at u. A ring has no ends: unless a cut falls on its start, its last
+// piece runs on into its first. Left apart, the two would end at the start vertex, and a hole
+// that touches its ring there (or starts there too) brings more ends to that point: stitching
+// cannot tell which of them go on into which.
+TpolyXyValues ringPiecesOf(const Txyvalues& ring, const Tdlist& u)
+{
+    TpolyXyValues pieces = piecesOf(ring, u);
+    if (pieces.size() < 2 || u.empty() || !(u.front() > 0) || !(u.back() < double(ring.size() - 1))
+        || !lineMan->closed(ring))
+        return pieces;
+    Txyvalues& last = pieces.back();
+    const Txyvalues& first = pieces.front();
+    if (last.empty() || first.empty() || last.back().x != first.front().x || last.back().y != first.front().y)
+        return pieces;
+    last.insert(last.end(), first.begin() + 1, first.end());
+    pieces.erase(pieces.begin());
+    return pieces;
+}
+
+// A point of the ring that lies on none of the others: its first vertex off them, else the middle
+// of its first edge off them, else its seed point. Where rings touch, a vertex on the other ring
+// says nothing about which side of it the ring lies.
+xyrec pointOff(const Txyvalues& ring, const TpolyXyValues& others)
+{
+    auto on = [&](double x, double y) {
+        int vertex = 0;
+        double u = 0;
+        for (const Txyvalues& o : others)
+            if (lineMan->PointOnLine(x, y, o, vertex, u)) return true;
+        return false;
+    };
+    for (const xyrec& p : ring)
+        if (!on(p.x, p.y)) return p;
+    for (size_t k = 0; k + 1 < ring.size(); ++k) {
+        const double x = (ring[k].x + ring[k + 1].x) / 2, y = (ring[k].y + ring[k + 1].y) / 2;
+        if (!on(x, y)) return {x, y};
+    }
+    double x, y;
+    if (lineMan->seedPoint(x, y, ring)) return {x, y};
+    return ring.empty() ? xyrec{0, 0} : ring[0];
 }
 
 } // namespace
@@ -274,23 +346,29 @@ int Tclipper::clipLoop(const Txyvalues& loop, const TpolyXyValues& xy, int obTyp
     case obTypePolygon: {
         if (!hasPoint || loop.empty()) return 2;
         TpolyDlist u;
+        // Without cuts each ring lies on one side of the loop, which a point of it off the loop
+        // tells; rings may still touch the loop, or lie along it.
+        auto ringInLoop = [&](const Txyvalues& ring) {
+            const xyrec p = pointOff(ring, {loop});
+            return inLoop(p.x, p.y);
+        };
         if (!findCuts(xy, loop, u)) {
-            const xyrec& l0 = loop[0];
-            if (!lineMan->inLoop(l0.x, l0.y, xy[0])) return inLoop(xy[0][0].x, xy[0][0].y) ? 4 : 2;
+            const xyrec l0 = pointOff(loop, xy);
+            if (!lineMan->inLoop(l0.x, l0.y, xy[0])) return ringInLoop(xy[0]) ? 4 : 2;
             // The loop inside the outer ring but in a hole is outside the polygon.
             if (!lineMan->inPolygon(l0.x, l0.y, xy)) return 2;
             TpolyXyValues shape{loop};
             for (size_t r = 1; r < xy.size(); ++r)
-                if (!xy[r].empty() && inLoop(xy[r][0].x, xy[r][0].y)) shape.push_back(xy[r]);
+                if (!xy[r].empty() && ringInLoop(xy[r])) shape.push_back(xy[r]);
             results.push_back(std::move(shape));
             return 1;
         }
         for (size_t r = 0; r < xy.size(); ++r) {
             if (u[r].empty()) {
-                if (!xy[r].empty() && inLoop(xy[r][0].x, xy[r][0].y)) chains.push_back(xy[r]);
+                if (!xy[r].empty() && ringInLoop(xy[r])) chains.push_back(xy[r]);
                 continue;
             }
-            for (Txyvalues& piece : piecesOf(xy[r], u[r]))
+            for (Txyvalues& piece : ringPiecesOf(xy[r], u[r]))
                 if (firstSegmentInside(piece, inLoop)) chains.push_back(std::move(piece));
         }
         lineMan->StitchLines(chains);
@@ -393,7 +471,7 @@ int Tclipper::clipToPolygon(const TpolyXyValues& poly, const TpolyXyValues& xy, 
                 inside[p] = !xy[p].empty() && inPoly(xy[p][0].x, xy[p][0].y);
                 continue;
             }
-            for (Txyvalues& piece : piecesOf(xy[p], u[p]))
+            for (Txyvalues& piece : obType == obTypePolygon ? ringPiecesOf(xy[p], u[p]) : piecesOf(xy[p], u[p]))
                 if (firstSegmentInside(piece, inPoly)) chains.push_back(std::move(piece));
         }
         if (obType == obTypePolygon) lineMan->StitchLines(chains);
