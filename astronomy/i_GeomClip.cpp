@@ -148,29 +148,6 @@ TpolyXyValues ringPiecesOf(const Txyvalues& ring, const Tdlist& u)
     return pieces;
 }
 
-// A point of the ring that lies on none of the others: its first vertex off them, else the middle
-// of its first edge off them, else its seed point. Where rings touch, a vertex on the other ring
-// says nothing about which side of it the ring lies.
-xyrec pointOff(const Txyvalues& ring, const TpolyXyValues& others)
-{
-    auto on = [&](double x, double y) {
-        int vertex = 0;
-        double u = 0;
-        for (const Txyvalues& o : others)
-            if (lineMan->PointOnLine(x, y, o, vertex, u)) return true;
-        return false;
-    };
-    for (const xyrec& p : ring)
-        if (!on(p.x, p.y)) return p;
-    for (size_t k = 0; k + 1 < ring.size(); ++k) {
-        const double x = (ring[k].x + ring[k + 1].x) / 2, y = (ring[k].y + ring[k + 1].y) / 2;
-        if (!on(x, y)) return {x, y};
-    }
-    double x, y;
-    if (lineMan->seedPoint(x, y, ring)) return {x, y};
-    return ring.empty() ? xyrec{0, 0} : ring[0];
-}
-
 } // namespace
 
 Tclipper::Tclipper() : bx(new Tbox), li(new TlinesIntersect) {}
@@ -346,26 +323,20 @@ int Tclipper::clipLoop(const Txyvalues& loop, const TpolyXyValues& xy, int obTyp
     case obTypePolygon: {
         if (!hasPoint || loop.empty()) return 2;
         TpolyDlist u;
-        // Without cuts each ring lies on one side of the loop, which a point of it off the loop
-        // tells; rings may still touch the loop, or lie along it.
-        auto ringInLoop = [&](const Txyvalues& ring) {
-            const xyrec p = pointOff(ring, {loop});
-            return inLoop(p.x, p.y);
-        };
         if (!findCuts(xy, loop, u)) {
-            const xyrec l0 = pointOff(loop, xy);
-            if (!lineMan->inLoop(l0.x, l0.y, xy[0])) return ringInLoop(xy[0]) ? 4 : 2;
+            const xyrec& l0 = loop[0];
+            if (!lineMan->inLoop(l0.x, l0.y, xy[0])) return inLoop(xy[0][0].x, xy[0][0].y) ? 4 : 2;
             // The loop inside the outer ring but in a hole is outside the polygon.
             if (!lineMan->inPolygon(l0.x, l0.y, xy)) return 2;
             TpolyXyValues shape{loop};
             for (size_t r = 1; r < xy.size(); ++r)
-                if (!xy[r].empty() && ringInLoop(xy[r])) shape.push_back(xy[r]);
+                if (!xy[r].empty() && inLoop(xy[r][0].x, xy[r][0].y)) shape.push_back(xy[r]);
             results.push_back(std::move(shape));
             return 1;
         }
         for (size_t r = 0; r < xy.size(); ++r) {
             if (u[r].empty()) {
-                if (!xy[r].empty() && ringInLoop(xy[r])) chains.push_back(xy[r]);
+                if (!xy[r].empty() && inLoop(xy[r][0].x, xy[r][0].y)) chains.push_back(xy[r]);
                 continue;
             }
             for (Txyvalues& piece : ringPiecesOf(xy[r], u[r]))

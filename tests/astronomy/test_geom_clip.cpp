@@ -130,6 +130,7 @@ TEST_F(ClipTest, PolygonsAgainstABox)
         {"box across the L's arms", {kEll}, 1, 1, 3, 3, 3, 1, 3},
         {"box across the U's arms", {kU}, -1, 2, 4, 4, 3, 2, 2},
         {"inside the box", {kSquare}, -1, -1, 5, 5, 4, 0, 0},
+        {"the box itself", {kSquare}, 0, 0, 4, 4, 3, 1, 16},
         {"box inside", {kSquare}, 1, 1, 2, 2, 1, 1, 1},
         {"box inside, holes inside it kept", {kSquare, pts({{1.2, 1.2}, {1.4, 1.2}, {1.4, 1.4}, {1.2, 1.4}, {1.2, 1.2}})},
          1, 1, 2, 2, 1, 1, 1 - 0.04},
