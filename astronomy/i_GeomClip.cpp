@@ -60,8 +60,9 @@ bool firstSegmentInside(const Txyvalues& piece, const std::function<bool(double,
 void splitWhereTheyTouch(TpolyXyValues& chains, const Txyvalues& loop)
 {
     // Only a vertex within the tolerance of a loop edge's box can lie on the loop: the inner
-    // vertices sorted by x, each loop edge picks those of its box, and only they are tested
-    // against the whole loop (a test of every vertex made long clips twice as slow).
+    // vertices sorted by x, each loop edge picks those of its box (a short loop's few boxes are
+    // simply tried in turn), and only they are tested against the whole loop (a test of every
+    // vertex made long clips twice as slow).
     struct Vertex {
         double x, y;
         size_t chain, k;
@@ -73,19 +74,33 @@ void splitWhereTheyTouch(TpolyXyValues& chains, const Txyvalues& loop)
         for (size_t k = 1; k + 1 < chain.size(); ++k) inner.push_back({chain[k].x, chain[k].y, c, k});
     }
     if (inner.empty()) return;
-    std::sort(inner.begin(), inner.end(), [](const Vertex& a, const Vertex& b) { return a.x < b.x; });
-    std::vector<std::vector<bool>> near(chains.size());
+    struct Box {
+        double x1, y1, x2, y2;
+        bool holds(double x, double y) const { return x >= x1 && x <= x2 && y >= y1 && y <= y2; }
+    };
+    std::vector<Box> boxes;
     const double pad = 2 * trig->equality;
-    for (size_t e = 0; e + 1 < loop.size(); ++e) {
-        const double x1 = std::min(loop[e].x, loop[e + 1].x) - pad, x2 = std::max(loop[e].x, loop[e + 1].x) + pad;
-        const double y1 = std::min(loop[e].y, loop[e + 1].y) - pad, y2 = std::max(loop[e].y, loop[e + 1].y) + pad;
-        auto it = std::lower_bound(inner.begin(), inner.end(), x1, [](const Vertex& v, double x) { return v.x < x; });
-        for (; it != inner.end() && it->x <= x2; ++it)
-            if (it->y >= y1 && it->y <= y2) {
-                std::vector<bool>& marks = near[it->chain];
-                if (marks.empty()) marks.resize(chains[it->chain].size(), false);
-                marks[it->k] = true;
-            }
+    for (size_t e = 0; e + 1 < loop.size(); ++e)
+        boxes.push_back({std::min(loop[e].x, loop[e + 1].x) - pad, std::min(loop[e].y, loop[e + 1].y) - pad,
+                         std::max(loop[e].x, loop[e + 1].x) + pad, std::max(loop[e].y, loop[e + 1].y) + pad});
+    std::vector<std::vector<bool>> near(chains.size());
+    auto mark = [&](const Vertex& v) {
+        std::vector<bool>& marks = near[v.chain];
+        if (marks.empty()) marks.resize(chains[v.chain].size(), false);
+        marks[v.k] = true;
+    };
+    if (boxes.size() <= 32) {
+        // A box or another short loop: each vertex against each edge costs less than the sort.
+        for (const Vertex& v : inner)
+            if (std::any_of(boxes.begin(), boxes.end(), [&](const Box& b) { return b.holds(v.x, v.y); })) mark(v);
+    } else {
+        std::sort(inner.begin(), inner.end(), [](const Vertex& a, const Vertex& b) { return a.x < b.x; });
+        for (const Box& b : boxes) {
+            auto it = std::lower_bound(inner.begin(), inner.end(), b.x1,
+                                       [](const Vertex& v, double x) { return v.x < x; });
+            for (; it != inner.end() && it->x <= b.x2; ++it)
+                if (b.holds(it->x, it->y)) mark(*it);
+        }
     }
     TpolyXyValues out;
     for (size_t c = 0; c < chains.size(); ++c) {
