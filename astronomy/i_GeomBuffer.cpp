@@ -229,6 +229,8 @@ public:
             });
             stage = QStringLiteral("curvecut");
             std::sort(u.begin(), u.end());
+            shareCuts();
+            std::sort(u.begin(), u.end());
             u.erase(std::unique(u.begin(), u.end()), u.end());
         } catch (const std::exception& e) {
             // Only memory can run out here; the cuts found so far still make a usable outline.
@@ -345,7 +347,7 @@ public:
             for (const xyrec& p : extract(s, *c1)) addPoint(last, p.x, p.y);
             keep(std::move(last), {{*(c2 - 1), e}, {s, *c1}});
         }
-        dropTwins(out);
+        dropTwins(out, tooNear);
         dropStubs(out);
         return out;
     }
@@ -378,15 +380,39 @@ private:
     // Where a line nearly doubles back, the offsets of its two edges nearly coincide and both can
     // pass the closeness test for a short stretch: two pieces between the same two ends, a hair
     // apart, enclosing nothing. Left in, each end would join three pieces, where stitching stops.
-    // One of the two is the outline; the other goes.
-    void dropTwins(TpolyXyValues& pieces) const
+    // One of the two is the outline; the other goes. Twins that run along a seam, where offsets
+    // meet from both sides inside the outline (edges twice the distance apart, the two sides of
+    // a hole closed to no width or of a spike of none), or with an end that meets no other piece
+    // (a ring of no area, a slit into the outline), go with every copy: left in, a ring of no
+    // area would stay, and one copy of a slit would stay open.
+    template <class Near> void dropTwins(TpolyXyValues& pieces, const Near& tooNear) const
     {
+        // Every vertex of p, and the middle of every edge, within the hair of q: the ends alone
+        // say nothing, both pieces have them.
+        auto along = [](const Txyvalues& p, const Txyvalues& q, double hair) {
+            double t, x, y;
+            for (size_t k = 0; k < p.size(); ++k) {
+                if (lineMan->DistanceTo(p[k].x, p[k].y, q, t, x, y) > hair) return false;
+                if (k + 1 < p.size()
+                    && lineMan->DistanceTo((p[k].x + p[k + 1].x) / 2, (p[k].y + p[k + 1].y) / 2, q, t, x, y) > hair)
+                    return false;
+            }
+            return true;
+        };
+        auto met = [&](const xyrec& e, size_t a, size_t b, const std::vector<bool>& gone) {
+            for (size_t k = 0; k < pieces.size(); ++k)
+                if (k != a && k != b && !gone[k]
+                    && (trig->equal(e, pieces[k].front()) || trig->equal(e, pieces[k].back())))
+                    return true;
+            return false;
+        };
         const double hair = std::max(trig->equality, 1e-6 * r);
         auto key = [](const Txyvalues& p) { return std::min(p.front().x, p.back().x); };
         std::vector<size_t> order(pieces.size());
         for (size_t k = 0; k < order.size(); ++k) order[k] = k;
         std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return key(pieces[a]) < key(pieces[b]); });
         std::vector<bool> gone(pieces.size(), false);
+        size_t seamOf = pieces.size();
         for (size_t i = 0; i < order.size(); ++i) {
             const Txyvalues& a = pieces[order[i]];
             if (gone[order[i]]) continue;
@@ -396,16 +422,36 @@ private:
                 const bool sameEnds = (trig->equal(a.front(), b.front()) && trig->equal(a.back(), b.back()))
                                       || (trig->equal(a.front(), b.back()) && trig->equal(a.back(), b.front()));
                 if (!sameEnds) continue;
-                gone[order[j]] = std::all_of(b.begin(), b.end(), [&](const xyrec& p) {
-                    double t, x, y;
-                    return lineMan->DistanceTo(p.x, p.y, a, t, x, y) <= hair;
-                });
+                gone[order[j]] = along(b, a, hair) && along(a, b, hair);
+                if (!gone[order[j]]) continue;
+                if (seam(a, tooNear)
+                    || !(met(a.front(), order[i], order[j], gone) && met(a.back(), order[i], order[j], gone)))
+                    seamOf = order[i];
             }
+            // A seam goes with every copy of it.
+            if (seamOf == order[i]) gone[order[i]] = true;
         }
         TpolyXyValues kept;
         for (size_t k = 0; k < pieces.size(); ++k)
             if (!gone[k]) kept.push_back(std::move(pieces[k]));
         pieces.swap(kept);
+    }
+
+    // Whether a piece runs where the offsets of two edges meet from both sides, inside the
+    // outline: a point a little off its middle is too near the input on either side. A piece of
+    // the outline has the outside on one side.
+    template <class Near> bool seam(const Txyvalues& p, const Near& tooNear) const
+    {
+        // An inner vertex lies at the distance (a chord's middle on an arc would not); a piece
+        // of two points is straight, and its middle does.
+        const size_t k = p.size() / 2;
+        const xyrec& a = p[p.size() > 2 ? k - 1 : 0];
+        const xyrec& e = p[p.size() > 2 ? k + 1 : 1];
+        const xyrec m = p.size() > 2 ? p[k] : xyrec{(a.x + e.x) / 2, (a.y + e.y) / 2};
+        const double dx = e.x - a.x, dy = e.y - a.y, len = std::hypot(dx, dy);
+        if (len == 0) return false;
+        const double step = 1e-3 * r / len;
+        return tooNear(xyrec{m.x - dy * step, m.y + dx * step}) && tooNear(xyrec{m.x + dy * step, m.y - dx * step});
     }
 
     // At an inner bend of a small turn e the offsets overshoot each other by about |v| e and the
@@ -497,14 +543,19 @@ private:
     }
 
     // The fraction along an arc of the point (x, y) at its radius, when the point lies on it.
-    bool onArc(const Tlink& l, double x, double y, double& f) const
+    // Within `slack` (an angle) of an end, a point counts as at that end.
+    bool onArc(const Tlink& l, double x, double y, double& f, double slack = 0) const
     {
         const double sweep = l.g2 - l.g1;
         if (sweep == 0) return false;
         const double b = trig->arcTan(x - l.x1, y - l.y1);
         const double a = l.curve == 1 ? l.g1 + trig->in2pi(b - l.g1) : l.g1 - trig->in2pi(l.g1 - b);
         f = (a - l.g1) / sweep;
-        return f >= 0 && f <= 1;
+        if (f >= 0 && f <= 1) return true;
+        if (std::fabs(trig->inPi(b - l.g1)) <= slack) f = 0;
+        else if (std::fabs(trig->inPi(b - l.g2)) <= slack) f = 1;
+        else return false;
+        return true;
     }
 
     void lineLine(int i, int j)
@@ -512,13 +563,50 @@ private:
         const Tlink &a = q[i], &b = q[j];
         const double dx1 = a.x2 - a.x1, dy1 = a.y2 - a.y1, dx2 = b.x2 - b.x1, dy2 = b.y2 - b.y1;
         const double d = dy2 * dx1 - dx2 * dy1;
-        if (d == 0) return;   // parallel, or a link of no length
+        // Parallel, or a link of no length; offsets of one input line at whole and half
+        // distances come out parallel only to rounding.
+        if (std::fabs(d) <= 1e-12 * std::hypot(dx1, dy1) * std::hypot(dx2, dy2)) {
+            if (onOneLine(a, b)) sameLine.emplace_back(i, j);
+            if (d == 0) return;
+        }
         const double s = (dx2 * (a.y1 - b.y1) - dy2 * (a.x1 - b.x1)) / d;
         const double t = (dx1 * (a.y1 - b.y1) - dy1 * (a.x1 - b.x1)) / d;
         const double eq = trig->equality;
         if (s < -eq || s > 1 + eq || t < -eq || t > 1 + eq) return;
         addCut(i + s, j);
         addCut(j + t, i);
+    }
+
+    // Whether two parallel straight links lie on one line (where the input runs back over
+    // itself exactly, its offsets coincide).
+    bool onOneLine(const Tlink& a, const Tlink& b) const
+    {
+        const double len = std::hypot(a.x2 - a.x1, a.y2 - a.y1);
+        if (len == 0 || (b.x1 == b.x2 && b.y1 == b.y2)) return false;
+        auto off = [&](double x, double y) {
+            return std::fabs((a.x2 - a.x1) * (y - a.y1) - (a.y2 - a.y1) * (x - a.x1)) / len;
+        };
+        return off(b.x1, b.y1) <= trig->equality && off(b.x2, b.y2) <= trig->equality;
+    }
+
+    // Links on one line share their cuts: a crossing found on one (the other being a neighbour
+    // of the crossing link, or the crossing missed by rounding) is a crossing of both. Cut alike,
+    // the pieces along the shared stretch have the same ends, and the twins among them are found.
+    void shareCuts()
+    {
+        const Tdlist found = u;   // sorted
+        for (const auto& [i, j] : sameLine)
+            for (const auto& [from, to] : {std::pair{i, j}, std::pair{j, i}}) {
+                const Tlink& t = q[to];
+                const double dx = t.x2 - t.x1, dy = t.y2 - t.y1, l2 = dx * dx + dy * dy;
+                const double eq = trig->equality;
+                for (auto c = std::upper_bound(found.begin(), found.end(), double(from));
+                     c != found.end() && *c < from + 1; ++c) {
+                    const xyrec p = pointOf(q[from], *c - from);
+                    const double f = (dx * (p.x - t.x1) + dy * (p.y - t.y1)) / l2;
+                    if (f * f * l2 > eq * eq && (1 - f) * (1 - f) * l2 > eq * eq && f > 0 && f < 1) u.push_back(to + f);
+                }
+            }
     }
 
     void lineCurve(int is, int ia)
@@ -528,18 +616,25 @@ private:
         if (len == 0) return;
         double fu, fx, fy;
         const double d = lineMan->DistanceToInfiniteLine(c.x1, c.y1, s.x1, s.y1, s.x2, s.y2, fu, fx, fy);
-        if (!(r > d)) return;
-        const double h = std::sqrt(v * v - d * d);
+        // A link that only touches the arc meets it too: where a line runs back over itself
+        // exactly, the arc round a turn touches the offsets running past, and only there can the
+        // arc, which lies inside the outline, be cut from them.
+        if (!(r + trig->equality > d)) return;
+        const double h = d < r ? std::sqrt(v * v - d * d) : 0;
         const double along = std::hypot(fx - s.x1, fy - s.y1);
         double cand[2];
         int n = 0;
         if (fu > 0) cand[n++] = (along - h) / len;
         cand[n++] = fu >= 0 ? (along + h) / len : (h - along) / len;
+        // A touch falls where the link meets its neighbour or the arc its own, give or take
+        // rounding, just outside either: within the tolerance it is at the end.
+        const double tol = trig->equality;
         for (int k = 0; k < n; ++k) {
-            const double t = cand[k];
+            double t = cand[k];
             double f;
-            if (t < 0 || t > 1) continue;
-            if (!onArc(c, s.x1 + t * (s.x2 - s.x1), s.y1 + t * (s.y2 - s.y1), f)) continue;
+            if (t * len < -tol || (t - 1) * len > tol) continue;
+            t = std::clamp(t, 0.0, 1.0);
+            if (!onArc(c, s.x1 + t * (s.x2 - s.x1), s.y1 + t * (s.y2 - s.y1), f, tol / r)) continue;
             addCut(is + t, ia);
             addCut(ia + f, is);
         }
@@ -604,6 +699,7 @@ private:
     const double r;
     std::vector<Tpart> parts;
     Tdlist crossedStarts;   // starts of input lines where links cross
+    std::vector<std::pair<int, int>> sameLine;   // straight links on one line
 };
 
 bool serviceReady()

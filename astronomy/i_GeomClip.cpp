@@ -5,6 +5,7 @@
 #include "i_base.h"
 #include "i_trig.h"
 #include "i_view.h"
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -58,9 +59,53 @@ bool firstSegmentInside(const Txyvalues& piece, const std::function<bool(double,
 // loop to the loop, as a cut must.
 void splitWhereTheyTouch(TpolyXyValues& chains, const Txyvalues& loop)
 {
+    // Only a vertex within the tolerance of a loop edge's box can lie on the loop: the inner
+    // vertices sorted by x, each loop edge picks those of its box (a short loop's few boxes are
+    // simply tried in turn), and only they are tested against the whole loop (a test of every
+    // vertex made long clips twice as slow).
+    struct Vertex {
+        double x, y;
+        size_t chain, k;
+    };
+    std::vector<Vertex> inner;
+    for (size_t c = 0; c < chains.size(); ++c) {
+        const Txyvalues& chain = chains[c];
+        if (chain.size() < 3 || lineMan->closed(chain)) continue;
+        for (size_t k = 1; k + 1 < chain.size(); ++k) inner.push_back({chain[k].x, chain[k].y, c, k});
+    }
+    if (inner.empty()) return;
+    struct Box {
+        double x1, y1, x2, y2;
+        bool holds(double x, double y) const { return x >= x1 && x <= x2 && y >= y1 && y <= y2; }
+    };
+    std::vector<Box> boxes;
+    const double pad = 2 * trig->equality;
+    for (size_t e = 0; e + 1 < loop.size(); ++e)
+        boxes.push_back({std::min(loop[e].x, loop[e + 1].x) - pad, std::min(loop[e].y, loop[e + 1].y) - pad,
+                         std::max(loop[e].x, loop[e + 1].x) + pad, std::max(loop[e].y, loop[e + 1].y) + pad});
+    std::vector<std::vector<bool>> near(chains.size());
+    auto mark = [&](const Vertex& v) {
+        std::vector<bool>& marks = near[v.chain];
+        if (marks.empty()) marks.resize(chains[v.chain].size(), false);
+        marks[v.k] = true;
+    };
+    if (boxes.size() <= 32) {
+        // A box or another short loop: each vertex against each edge costs less than the sort.
+        for (const Vertex& v : inner)
+            if (std::any_of(boxes.begin(), boxes.end(), [&](const Box& b) { return b.holds(v.x, v.y); })) mark(v);
+    } else {
+        std::sort(inner.begin(), inner.end(), [](const Vertex& a, const Vertex& b) { return a.x < b.x; });
+        for (const Box& b : boxes) {
+            auto it = std::lower_bound(inner.begin(), inner.end(), b.x1,
+                                       [](const Vertex& v, double x) { return v.x < x; });
+            for (; it != inner.end() && it->x <= b.x2; ++it)
+                if (b.holds(it->x, it->y)) mark(*it);
+        }
+    }
     TpolyXyValues out;
-    for (Txyvalues& chain : chains) {
-        if (chain.size() < 3 || lineMan->closed(chain)) {
+    for (size_t c = 0; c < chains.size(); ++c) {
+        Txyvalues& chain = chains[c];
+        if (near[c].empty()) {
             out.push_back(std::move(chain));
             continue;
         }
@@ -69,7 +114,7 @@ void splitWhereTheyTouch(TpolyXyValues& chains, const Txyvalues& loop)
             piece.push_back(chain[k]);
             int vertex = 0;
             double u = 0;
-            if (k + 1 < chain.size() && lineMan->PointOnLine(chain[k].x, chain[k].y, loop, vertex, u)) {
+            if (k + 1 < chain.size() && near[c][k] && lineMan->PointOnLine(chain[k].x, chain[k].y, loop, vertex, u)) {
                 out.push_back(std::move(piece));
                 piece = {chain[k]};
             }
@@ -96,6 +141,25 @@ TpolyXyValues piecesOf(const Txyvalues& line, const Tdlist& u)
     TpolyXyValues pieces;
     Tdlist cuts = u;
     lineMan->splitchain(line, pieces, cuts);
+    return pieces;
+}
+
+// The pieces of a ring cut at u. A ring has no ends: unless a cut falls on its start, its last
+// piece runs on into its first. Left apart, the two would end at the start vertex, and a hole
+// that touches its ring there (or starts there too) brings more ends to that point: stitching
+// cannot tell which of them go on into which.
+TpolyXyValues ringPiecesOf(const Txyvalues& ring, const Tdlist& u)
+{
+    TpolyXyValues pieces = piecesOf(ring, u);
+    if (pieces.size() < 2 || u.empty() || !(u.front() > 0) || !(u.back() < double(ring.size() - 1))
+        || !lineMan->closed(ring))
+        return pieces;
+    Txyvalues& last = pieces.back();
+    const Txyvalues& first = pieces.front();
+    if (last.empty() || first.empty() || last.back().x != first.front().x || last.back().y != first.front().y)
+        return pieces;
+    last.insert(last.end(), first.begin() + 1, first.end());
+    pieces.erase(pieces.begin());
     return pieces;
 }
 
@@ -290,7 +354,7 @@ int Tclipper::clipLoop(const Txyvalues& loop, const TpolyXyValues& xy, int obTyp
                 if (!xy[r].empty() && inLoop(xy[r][0].x, xy[r][0].y)) chains.push_back(xy[r]);
                 continue;
             }
-            for (Txyvalues& piece : piecesOf(xy[r], u[r]))
+            for (Txyvalues& piece : ringPiecesOf(xy[r], u[r]))
                 if (firstSegmentInside(piece, inLoop)) chains.push_back(std::move(piece));
         }
         lineMan->StitchLines(chains);
@@ -393,7 +457,7 @@ int Tclipper::clipToPolygon(const TpolyXyValues& poly, const TpolyXyValues& xy, 
                 inside[p] = !xy[p].empty() && inPoly(xy[p][0].x, xy[p][0].y);
                 continue;
             }
-            for (Txyvalues& piece : piecesOf(xy[p], u[p]))
+            for (Txyvalues& piece : obType == obTypePolygon ? ringPiecesOf(xy[p], u[p]) : piecesOf(xy[p], u[p]))
                 if (firstSegmentInside(piece, inPoly)) chains.push_back(std::move(piece));
         }
         if (obType == obTypePolygon) lineMan->StitchLines(chains);

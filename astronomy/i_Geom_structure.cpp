@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <new>
 
 namespace {
@@ -255,17 +256,33 @@ void TlineMan::MakeManifold(const Txyvalues& edge, const TpolyXyValues& chains, 
         }
         if (chain.size() < 2)
             continue;
-        const double mx = (chain[0].x + chain[1].x) / 2, my = (chain[0].y + chain[1].y) / 2;
-        for (size_t f = 0; f < faces.size(); ++f)
-            if (inLoop(mx, my, faces[f])) {
-                if (cutter.cut(faces[f], chain)) {
-                    faces[f] = cutter.left();
-                    faces.push_back(cutter.right());
-                } else {
-                    qCInfo(lcAstronomy) << "MakeManifold: a chain does not cut the face it starts in";
+        // The face the chain cuts holds the middle of its first segment. Where that point lies on
+        // an earlier chain (a chain that touches another, as where a polygon touches itself) it
+        // says nothing, and a point a third or a quarter along, or on the next segments, decides.
+        static const double kAlong[] = {0.5, 1.0 / 3, 2.0 / 3, 0.25, 0.75};
+        const size_t tries = std::min<size_t>(chain.size() - 1, 3) * std::size(kAlong);
+        bool placed = false;
+        for (size_t n = 0; n < tries && !placed; ++n) {
+            const xyrec& a = chain[n / std::size(kAlong)];
+            const xyrec& b = chain[n / std::size(kAlong) + 1];
+            const double t = kAlong[n % std::size(kAlong)];
+            const double mx = a.x + t * (b.x - a.x), my = a.y + t * (b.y - a.y);
+            for (size_t f = 0; f < faces.size(); ++f)
+                if (inLoop(mx, my, faces[f])) {
+                    int vertex = 0;
+                    double u = 0;
+                    if (PointOnLine(mx, my, faces[f], vertex, u))
+                        break;
+                    if (cutter.cut(faces[f], chain)) {
+                        faces[f] = cutter.left();
+                        faces.push_back(cutter.right());
+                    } else {
+                        qCInfo(lcAstronomy) << "MakeManifold: a chain does not cut the face it starts in";
+                    }
+                    placed = true;
+                    break;
                 }
-                break;
-            }
+        }
     }
     for (Txyvalues& c : closedChains)
         faces.push_back(std::move(c));

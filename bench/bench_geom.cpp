@@ -167,6 +167,30 @@ void BM_ClipRingToBox(benchmark::State& state)
 }
 BENCHMARK(BM_ClipRingToBox)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
 
+// The ring clipped to a clockwise loop of 720 vertices, a circle that its coast crosses many
+// times: the pieces are joined where they touch the loop, which must not cost a test of every
+// vertex against every loop edge.
+void BM_ClipRingToLoop(benchmark::State& state)
+{
+    const TpolyXyValues poly = {geomRing(int(state.range(0)))};
+    Txyvalues loop;
+    for (int i = 0; i < 720; ++i) {
+        const double a = -2 * M_PI * i / 720;
+        loop.push_back({20 + 45 * std::cos(a), 10 + 45 * std::sin(a)});
+    }
+    loop.push_back(loop.front());
+    if (!lineMan)
+        lineMan = new TlineMan;
+    Tclipper cl;
+    if (cl.clipToLoop(loop, poly, obTypePolygon) != 3 || cl.results.empty())
+        state.SkipWithError("the loop does not cut the test ring");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(cl.clipToLoop(loop, poly, obTypePolygon));
+    state.counters["pieces"] = double(cl.results.size());
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_ClipRingToLoop)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
+
 
 // ==== buffers ====
 

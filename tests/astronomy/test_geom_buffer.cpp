@@ -280,6 +280,70 @@ TEST_F(BufferTest, RandomPolylinesGiveClosedOutlinesAtTheDistance)
     }
 }
 
+// Whole-number polylines there and back at whole and half distances: exact reversals, edges
+// that run back over earlier ones, and rings whose inner offset closes to no width. A line
+// always has an outline; every piece of it is closed and holds area.
+namespace {
+void expectClosedOutline(const TpolyXyValues& out)
+{
+    ASSERT_FALSE(out.empty());
+    for (const Txyvalues& r : out) {
+        EXPECT_TRUE(isClosed(r));
+        EXPECT_GT(std::fabs(ringArea(r)), 1e-9);
+    }
+}
+} // namespace
+
+TEST_F(BufferTest, RunBacksAndHolesOfNoWidth)
+{
+    struct Case {
+        const char* what;
+        Txyvalues line;
+        double d;
+    };
+    const Case cases[] = {
+        // The loop (5,5) to (5,9) to (2,9) to (2,5) shrinks to the slit x = 3.5 from y = 6.5 to 7.5.
+        {"hole of no width", {{5, 2}, {5, 9}, {2, 9}, {2, 5}, {6, 5}}, 1.5},
+        {"run back past the start", {{4, 7}, {5, 7}, {1, 7}, {2, 8}}, 1},
+    };
+    for (const Case& c : cases)
+        for (double v : {c.d, -c.d}) {
+            SCOPED_TRACE(testing::Message() << c.what << " by " << v);
+            b.execute(thereAndBack(c.line), v, true);
+            expectClosedOutline(b.results);
+            expectAtDistance(b.results, {c.line}, c.d, c.what);
+        }
+}
+
+TEST_F(BufferTest, RandomIntegerPolylinesGiveClosedOutlines)
+{
+    std::mt19937 rng(13);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    for (bool axes : {true, false})
+        for (int run = 0; run < 1000; ++run) {
+            Txyvalues line{{double(pick(0, 8)), double(pick(0, 8))}};
+            for (int k = pick(1, 5); k > 0; --k) {
+                xyrec p = line.back();
+                if (axes) {
+                    const int step = pick(1, 4) * (pick(0, 1) ? 1 : -1);
+                    (pick(0, 1) ? p.x : p.y) += step;
+                } else {
+                    while (p.x == line.back().x && p.y == line.back().y) p = {double(pick(0, 8)), double(pick(0, 8))};
+                }
+                line.push_back(p);
+            }
+            const double d = 0.5 * pick(1, 5);
+            std::string what = (axes ? "axes run " : "run ") + std::to_string(run) + " by " + std::to_string(d);
+            for (const xyrec& p : line) what += " (" + std::to_string(int(p.x)) + "," + std::to_string(int(p.y)) + ")";
+            SCOPED_TRACE(what);
+            for (double v : {d, -d}) {
+                b.execute(thereAndBack(line), v, true);
+                expectClosedOutline(b.results);
+            }
+            if (HasFailure()) return;   // one failing line tells enough
+        }
+}
+
 TEST_F(BufferTest, RingWithHoleOffsetsBothRings)
 {
     const TpolyXyValues poly = {{{0, 0}, {0, 20}, {20, 20}, {20, 0}, {0, 0}},   // outer, clockwise

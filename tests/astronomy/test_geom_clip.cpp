@@ -130,6 +130,7 @@ TEST_F(ClipTest, PolygonsAgainstABox)
         {"box across the L's arms", {kEll}, 1, 1, 3, 3, 3, 1, 3},
         {"box across the U's arms", {kU}, -1, 2, 4, 4, 3, 2, 2},
         {"inside the box", {kSquare}, -1, -1, 5, 5, 4, 0, 0},
+        {"the box itself", {kSquare}, 0, 0, 4, 4, 3, 1, 16},
         {"box inside", {kSquare}, 1, 1, 2, 2, 1, 1, 1},
         {"box inside, holes inside it kept", {kSquare, pts({{1.2, 1.2}, {1.4, 1.2}, {1.4, 1.4}, {1.2, 1.4}, {1.2, 1.2}})},
          1, 1, 2, 2, 1, 1, 1 - 0.04},
@@ -152,6 +153,9 @@ TEST_F(ClipTest, PolygonsAgainstABox)
         {"cut end off the loop",
          {pts({{18, 4}, {17, 2}, {5, 9}, {10, 17}, {12, 13}, {16, 13}, {17, 11}, {16, 10}, {19, 12}, {18, 4}})}, 2, 0, 17,
          15, 3, 1, 1087.0 / 12},
+        // Holes that touch their ring, at its corner (where both rings start) and on its edge.
+        {"hole touching a corner", {kSquare, pts({{0, 0}, {2, 1}, {1, 2}, {0, 0}})}, -1, -1, 1, 1, 3, 1, 0.5},
+        {"hole touching an edge", {kSquare, pts({{0, 2}, {2, 1}, {3, 2}, {2, 3}, {0, 2}})}, -1, 0, 1, 4, 3, 1, 3.5},
         {"cut end off a vertex",
          {pts({{8, 5}, {14, 8}, {19, 8}, {20, 4}, {25, 4}, {25, 9}, {20, 6}, {19, 11}, {14, 14}, {8, 8}, {8, 5}})}, 17, 3,
          24, 12, 3, 1, 337.0 / 15},

@@ -209,7 +209,94 @@ Txyvalues walkRing(std::mt19937& rng, bool grid)
     return ring;
 }
 
-enum class Kind { star, walk, grid, holes };
+// A ring of level and upright edges on whole numbers: columns side by side, each from a floor
+// to a roof and sharing at least a unit of height with the next, so that it never pinches;
+// either way round, and turned on its side at random. One column is a rectangle.
+Txyvalues rectRing(std::mt19937& rng)
+{
+    const int n = pick(rng, 1, 6);
+    std::vector<int> xs{pick(rng, 0, 5)}, lo, hi;
+    for (int i = 0; i < n; ++i) {
+        xs.push_back(xs.back() + pick(rng, 1, 4));
+        int f = 0, r = 0;
+        do {
+            f = pick(rng, 0, 12);
+            r = f + pick(rng, 1, 8);
+        } while (i > 0 && std::min(r, hi.back()) - std::max(f, lo.back()) < 1);
+        lo.push_back(f);
+        hi.push_back(r);
+    }
+    Txyvalues ring;
+    auto add = [&](int x, int y) {
+        if (ring.empty() || ring.back().x != x || ring.back().y != y) ring.push_back({double(x), double(y)});
+    };
+    for (int i = 0; i < n; ++i) {   // up the left side and along the roof
+        add(xs[i], i == 0 ? lo[0] : hi[i - 1]);
+        add(xs[i], hi[i]);
+    }
+    for (int i = n; i-- > 0;) {   // down the right side and back along the floor
+        add(xs[i + 1], i == n - 1 ? hi[i] : lo[i + 1]);
+        add(xs[i + 1], lo[i]);
+    }
+    add(xs[0], lo[0]);
+    if (pick(rng, 0, 1))
+        for (xyrec& p : ring) std::swap(p.x, p.y);
+    if (pick(rng, 0, 1)) std::reverse(ring.begin(), ring.end());
+    return ring;
+}
+
+int gcd(int a, int b) { return b == 0 ? std::abs(a) : gcd(b, a % b); }
+
+// A whole-number ring, level and upright or a star, with a hole that touches it at one point: at
+// a corner of the ring or on one of its edges. The polygon stays one piece.
+TpolyXyValues touchingPolygon(std::mt19937& rng)
+{
+    for (;;) {
+        const Txyvalues outer =
+            pick(rng, 0, 1) ? rectRing(rng) : starRing(rng, pick(rng, 5, 15), pick(rng, 5, 15), 2, 10, true);
+        if (!simpleRing(outer)) continue;
+        // The touching point: a corner, or a whole-number point inside an edge.
+        const size_t e = size_t(pick(rng, 0, int(outer.size()) - 2));
+        const xyrec &a = outer[e], &b = outer[e + 1];
+        const int g = gcd(int(b.x - a.x), int(b.y - a.y));
+        const int k = g > 1 && pick(rng, 0, 1) ? pick(rng, 1, g - 1) : 0;
+        const xyrec t{a.x + (b.x - a.x) * k / g, a.y + (b.y - a.y) * k / g};
+        double x1, y1, x2, y2;
+        lineMan->bounds(x1, y1, x2, y2, outer);
+        for (int tries = 0; tries < 50; ++tries) {
+            Txyvalues hole{t};
+            for (int m = pick(rng, 2, 3); m > 0; --m)
+                hole.push_back({double(pick(rng, int(x1), int(x2))), double(pick(rng, int(y1), int(y2)))});
+            hole.push_back(t);
+            if (!simpleRing(hole)) continue;
+            if (shoelace(hole) < 0) std::reverse(hole.begin(), hole.end());   // holes run counter-clockwise
+            // Every other vertex strictly inside, and the hole's edges meet the ring only at t.
+            bool apart = true;
+            for (size_t j = 1; apart && j + 1 < hole.size(); ++j)
+                apart = evenOddInside(hole[j].x, hole[j].y, {outer})
+                        && distanceToRings(hole[j].x, hole[j].y, {outer}) > 0;
+            for (size_t j = 0; apart && j + 1 < hole.size(); ++j) {
+                const xyrec mid{(hole[j].x + hole[j + 1].x) / 2, (hole[j].y + hole[j + 1].y) / 2};
+                apart = evenOddInside(mid.x, mid.y, {outer}) && distanceToRings(mid.x, mid.y, {outer}) > 0;
+                for (size_t i = 0; apart && i + 1 < outer.size(); ++i) {
+                    const xyrec &p = hole[j], &q = hole[j + 1], &c = outer[i], &d = outer[i + 1];
+                    const bool fromT = (p.x == t.x && p.y == t.y) || (q.x == t.x && q.y == t.y);
+                    const bool throughT = onSegment(c, d, t);
+                    if (fromT && throughT) {
+                        // Meeting there only: the far end off the edge's line.
+                        const xyrec& far = p.x == t.x && p.y == t.y ? q : p;
+                        apart = orient(c, d, far) != 0;
+                    } else {
+                        apart = !segmentsMeet(p, q, c, d);
+                    }
+                }
+            }
+            if (apart) return {outer, hole};
+        }
+    }
+}
+
+enum class Kind { star, walk, grid, holes, rect, touching };
 
 const char* kindName(Kind k)
 {
@@ -218,6 +305,8 @@ const char* kindName(Kind k)
     case Kind::walk: return "walk";
     case Kind::grid: return "grid";
     case Kind::holes: return "holes";
+    case Kind::rect: return "rect";
+    case Kind::touching: return "touching";
     }
     return "?";
 }
@@ -247,6 +336,11 @@ TpolyXyValues randomPolygon(std::mt19937& rng, Kind kind)
             poly = {starRing(rng, cx, cy, rmin, rmin + 6, false), hole};
             break;
         }
+        case Kind::rect:
+            poly = {rectRing(rng)};
+            break;
+        case Kind::touching:
+            return touchingPolygon(rng);
         }
         if (!std::all_of(poly.begin(), poly.end(), simpleRing)) continue;
         if (poly.size() == 1) return poly;
@@ -305,15 +399,29 @@ void expectSeedInside(const TpolyXyValues& poly, const std::string& what)
 
 constexpr int kRuns = 300;
 
+// Whole-number shapes meet their boxes exactly, at corners and along edges, where faults that
+// one case in several hundred shows hide: these kinds get more cases.
+int runsOf(Kind kind)
+{
+    return kind == Kind::rect || kind == Kind::touching ? 2000 : kRuns;
+}
+
+const Kind kAllKinds[] = {Kind::star, Kind::walk, Kind::grid, Kind::holes, Kind::rect, Kind::touching};
+
+bool onWholeNumbers(Kind kind)
+{
+    return kind == Kind::grid || kind == Kind::rect || kind == Kind::touching;
+}
+
 } // namespace
 
 TEST_F(ClipRandomTest, ClipsLieInTheBoxMatchAnIndependentClipperAndStayPut)
 {
-    for (Kind kind : {Kind::star, Kind::walk, Kind::grid, Kind::holes}) {
+    for (Kind kind : kAllKinds) {
         std::mt19937 rng(1000 + int(kind));
-        for (int run = 0; run < kRuns; ++run) {
+        for (int run = 0; run < runsOf(kind); ++run) {
             const TpolyXyValues poly = randomPolygon(rng, kind);
-            const Box b = randomBox(rng, poly, kind == Kind::grid);
+            const Box b = randomBox(rng, poly, onWholeNumbers(kind));
             const std::string what = std::string(kindName(kind)) + " run " + std::to_string(run) + " box "
                                      + describe({{{b.x1, b.y1}, {b.x2, b.y2}}}) + " " + describe(poly);
             const double scale = 1e-9 * (1 + std::fabs(shapeArea(poly)));
