@@ -20,6 +20,9 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QProxyStyle>
+#include <QScrollBar>
+#include <QStyleFactory>
 #include <QUrl>
 #include <QVariant>
 #include <algorithm>
@@ -122,6 +125,49 @@ bool isPressKey(const QKeyEvent* event)
     const int k = event->key();
     return (k == Qt::Key_Space || k == Qt::Key_Return || k == Qt::Key_Enter) && !event->isAutoRepeat()
            && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+
+namespace {
+
+// The application's style with the scroll bar extent grown as the interface text is.
+class TscaledBars : public QProxyStyle {
+public:
+    explicit TscaledBars(QStyle* base) : QProxyStyle(base) {}
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override
+    {
+        const int v = QProxyStyle::pixelMetric(metric, option, widget);
+        return metric == PM_ScrollBarExtent ? std::max(v, uiPx(v)) : v;
+    }
+};
+
+QStyle* scaledBarStyle()
+{
+    static QPointer<TscaledBars> style;
+    if (!style && qApp) {
+        // A style of the application's kind of its own: a proxy owns its base.
+        QStyle* base = QStyleFactory::create(QApplication::style()->name());
+        style = new TscaledBars(base);
+        style->setParent(qApp);
+    }
+    return style;
+}
+
+} // namespace
+
+int scrollBarExtent(const QWidget* w)
+{
+    const QStyle* st = w ? w->style() : QApplication::style();
+    const int v = st->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, w);
+    return std::max(v, uiPx(v));
+}
+
+void scaleScrollBars(QAbstractScrollArea* area)
+{
+    QStyle* st = area ? scaledBarStyle() : nullptr;
+    if (!st)
+        return;
+    area->verticalScrollBar()->setStyle(st);
+    area->horizontalScrollBar()->setStyle(st);
 }
 
 namespace {

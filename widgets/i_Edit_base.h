@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 
+class QAbstractScrollArea;
 class QKeyEvent;
 class QMimeData;
 class QObject;
@@ -65,6 +66,12 @@ void trackFocusFrame(QWidget* control);
 bool showsFocusFrame(const QWidget* control);
 // Space or Enter without modifiers, not repeated: the keys that press a button.
 bool isPressKey(const QKeyEvent* event);
+
+// The width of a vertical scroll bar (and height of a horizontal one) beside the interface's
+// text: the style's own, grown with the interface magnification as the text is.
+int scrollBarExtent(const QWidget* w);
+// Makes the scroll bars of a scrolled control that wide.
+void scaleScrollBars(QAbstractScrollArea* area);
 
 // The controls under root that take the focus by Tab, in reading order: lines from top to bottom
 // and left to right within a line. A container's controls take the container's place in the

@@ -181,6 +181,7 @@ Tmemo::Tmemo(QWidget* aowner) : QPlainTextEdit(aowner)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    scaleScrollBars(this);
     measure();
     setBrush(clWhite);
 }
@@ -276,12 +277,6 @@ void Tmemo::insertFromMimeData(const QMimeData* source)
 // ---- TeditPlus ----
 
 namespace widgets {
-
-namespace {
-
-int scrollBarWidth(const QWidget* w) { return w->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, w); }
-
-} // namespace
 
 TeditPlus::TeditPlus(QWidget* aowner, bool asmemo) : TCustomControl(aowner)
 {
@@ -479,7 +474,7 @@ void TeditPlus::layout()
     const int w = width(), h = height();
     if (memo) {
         const int p = uiPx(18);
-        const int V = scrollBarWidth(this);
+        const int V = scrollBarExtent(memo);
         if (flineNum)
             memo->setGeometry(uiPx(18), 0, w - uiPx(12), h);
         else

@@ -74,6 +74,9 @@ bool readTypedAngle(QString text, bool northSouth, double& value, int& sign)
 TPickLatLong::TPickLatLong(QWidget* aowner) : TCustomControl(aowner)
 {
     setHandpoint(true);
+    // Reached by Tab like the edits around it; Space or Enter opens it as a click does.
+    setFocusPolicy(Qt::TabFocus);
+    trackFocusFrame(this);
     degEdit = new Tedit(this);
     minedit = new Tedit(this);
     secEdit = new Tedit(this);
@@ -226,6 +229,15 @@ bool TPickLatLong::eventFilter(QObject* watched, QEvent* e)
     return TCustomControl::eventFilter(watched, e);
 }
 
+void TPickLatLong::keyPressEvent(QKeyEvent* e)
+{
+    if (isPressKey(e) && !isOpen()) {
+        changeRule(this);
+        return;
+    }
+    TCustomControl::keyPressEvent(e);
+}
+
 void TPickLatLong::mouseReleaseEvent(QMouseEvent* e)
 {
     if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()))
@@ -239,6 +251,7 @@ void TPickLatLong::open()
     const QPoint screenAt = mapToGlobal(QPoint(0, 0));
     const QPoint localAt = pos();
     const int oldWidth = width();
+    const bool hadFocus = hasFocus();
     QPointer<QWidget> home = parentWidget();
     auto* d = new TpopDialogue(nullptr);
     d->setWithConfirm(false);
@@ -282,6 +295,9 @@ void TPickLatLong::open()
     setbounds(localAt.x(), localAt.y(), oldWidth, uiPx(18));
     layout();
     show();
+    // Opened from the keyboard, the keys go on from here.
+    if (hadFocus)
+        setFocus(Qt::OtherFocusReason);
     // The page's own drawing around the control (its caption) comes back.
     home->update();
     if (onResult)
@@ -318,8 +334,11 @@ void TPickLatLong::paintEvent(QPaintEvent*)
             fontMan->TopTextOut(&p, at.x(), at.y(), angleText());
         else
             p.drawText(at.x(), at.y() + p.fontMetrics().ascent(), angleText());
-        if (!open)
+        if (!open) {
+            if (showsFocusFrame(this))
+                drawFocusFrame(p, rect());
             return;
+        }
         p.setFont(uiFont());
         p.setPen(Qt::black);
         const auto right = [&](const QWidget* c, const QString& s) {

@@ -72,6 +72,7 @@ TListBox::TListBox(QWidget* aowner) : QListWidget(aowner)
     setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setSelectionMode(QAbstractItemView::SingleSelection);
+    scaleScrollBars(this);
     connect(this, &QListWidget::itemClicked, this, [this] {
         if (popping)
             pick();
@@ -159,7 +160,7 @@ int TListBox::NaturalWidth() const
         w = qMax(w, fm.horizontalAdvance(item(i)->text()));
     w += uiPx(8) + 2 * frameWidth();
     if (height() < NaturalHeight())
-        w += style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+        w += scrollBarExtent(this);
     return w;
 }
 
@@ -261,6 +262,38 @@ void TListBox::keyPressEvent(QKeyEvent* e)
         return;
     }
     QListWidget::keyPressEvent(e);
+}
+
+void TListBox::keyboardSearch(const QString& search)
+{
+    // The letters typed go together until a pause of more than a second, as in the platform's
+    // list controls: a typist who takes a moment over each letter still finds "France" by
+    // "Fran" (Qt's own search starts again after 0.4 s).
+    constexpr qint64 typeAheadPause = 1000;
+    if (search.isEmpty()) {
+        ftyped.clear();
+        typedAt.invalidate();
+        return;
+    }
+    const bool goOn = typedAt.isValid() && typedAt.elapsed() <= typeAheadPause && !ftyped.isEmpty();
+    typedAt.start();
+    ftyped = goOn ? ftyped + search : search;
+    // The same letter again and again steps through the items that begin with it.
+    const bool oneLetter = ftyped.count(ftyped.back()) == ftyped.size();
+    const QString find = oneLetter ? QString(ftyped.back()) : ftyped;
+    const int n = count();
+    const int current = currentRow();
+    // A new search, or a letter repeated, starts after the current item; a longer text may
+    // still fit the current item.
+    const int first = current < 0 ? 0 : goOn && !oneLetter ? current : current + 1;
+    for (int i = 0; i < n; ++i) {
+        const int row = (first + i) % n;
+        if (item(row)->text().startsWith(find, Qt::CaseInsensitive)) {
+            setCurrentIndex(indexFromItem(item(row)));
+            scrollToItem(item(row));
+            return;
+        }
+    }
 }
 
 void TListBox::pick()
@@ -372,7 +405,7 @@ TcomboBox::~TcomboBox()
     delete flist;
 }
 
-int TcomboBox::scrollWidth() const { return style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this); }
+int TcomboBox::scrollWidth() const { return scrollBarExtent(this); }
 
 int TcomboBox::add(const QString& s, int id)
 {
@@ -531,6 +564,28 @@ void TcomboBox::resizeEvent(QResizeEvent* e)
     layout();
 }
 
+void TcomboBox::mousePressEvent(QMouseEvent* e)
+{
+    // A click on the text opens the list on its release, as one on the drop-down button does:
+    // opened on the press, the release of the same click would close it again.
+    if (e->button() == Qt::LeftButton) {
+        e->accept();
+        return;
+    }
+    QComboBox::mousePressEvent(e);
+}
+
+void TcomboBox::mouseReleaseEvent(QMouseEvent* e)
+{
+    if (e->button() == Qt::LeftButton) {
+        e->accept();
+        if (rect().contains(e->position().toPoint()))
+            openOrClose();
+        return;
+    }
+    QComboBox::mouseReleaseEvent(e);
+}
+
 void TcomboBox::openOrClose()
 {
     if (droppedDown())
@@ -665,13 +720,13 @@ void TcomboBox::closeUp(QObject* sender)
         setText(currentIndex() >= 0 ? itemText(currentIndex()) : editBox ? editBox->edit->text() : ftext);
         if (editBox)
             editBox->hide();
-        if (QWidget* p = parentWidget())
-            p->setFocus();
+        // The combo keeps the focus after a choice: the keys go on from it, its frame shows.
+        setFocus(Qt::OtherFocusReason);
         const bool overButton = downBut->rect().contains(downBut->mapFromGlobal(QCursor::pos()));
         if (overButton && !dynamic_cast<TDismiss*>(sender) && sender != dismissMan)
             setTag(downBut, 1);
-    } else if (QWidget* p = parentWidget()) {
-        p->setFocus();
+    } else {
+        setFocus(Qt::OtherFocusReason);
     }
     if (onCloseUp)
         onCloseUp(this);

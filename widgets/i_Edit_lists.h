@@ -5,6 +5,7 @@
 #include "i_Edit_base.h"
 #include "types.h"
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QListWidget>
 #include <QPointer>
@@ -52,6 +53,9 @@ public:
     // Draws one item as the list does (used by its item painter).
     void drawItem(QPainter* canvas, int index, const QRect& box, bool selected);
 
+    // Typing goes to the next item that begins with the letters typed so far.
+    void keyboardSearch(const QString& search) override;
+
     // Modal pop-up under the control or the screen rectangle; true when an item was picked.
     bool PopUp(QWidget* c);
     bool PopUp(QWidget* c, int maxHeight);
@@ -71,6 +75,8 @@ protected:
 private:
     void pick();
     QString fresult;
+    QString ftyped;            // the letters of the type-ahead search
+    QElapsedTimer typedAt;     // when the last of them came
     bool fcheckList = false;
     bool fvarious = false;
     bool fvariable = false;
@@ -122,6 +128,8 @@ protected:
     void paintEvent(QPaintEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void wheelEvent(QWheelEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
     bool event(QEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
     // What opening the list does before it shows: the owner fills it, the editor comes up.

@@ -477,16 +477,58 @@ void Ttabs::setSupressRedraw(bool value)
 
 // ---------------------------------------------------------------- selection
 
+namespace {
+
+bool holds(const QWidget* w, const QWidget* focus)
+{
+    return w && (w == focus || w->isAncestorOf(focus));
+}
+
+} // namespace
+
 void Ttabs::setSelected(Ttab* t)
 {
     if (!t)
         return;
+    // A focused control hidden with its page would hand the focus to whatever Qt finds next
+    // (often a strip further out): the focus is taken off it here and put into the page shown.
+    QPointer<QWidget> focus = QApplication::focusWidget();
+    bool leaves = false;
+    if (focus && !t->isMenu)
+        for (const Ttab* x : ftabs)
+            if (x != t && (holds(x->fpage, focus) || holds(x->fsub, focus)))
+                leaves = true;
+    if (leaves)
+        focus->clearFocus();
     try {
         selectSteps(t);
     } catch (...) {
         qCInfo(lcWidgets) << "tab selection failed at" << fstep << failureText(std::current_exception());
         infoMessage(QStringLiteral("tabs setsel 2: ") + fstep);
     }
+    if (leaves)
+        focusIntoPage(focus);
+}
+
+void Ttabs::focusIntoPage(QWidget* before)
+{
+    // A click on a tab shows no focus frame on the control the focus lands on; the keys do.
+    const Qt::FocusReason reason =
+        QGuiApplication::mouseButtons() != Qt::NoButton ? Qt::MouseFocusReason : Qt::TabFocusReason;
+    // The selection was abandoned: the control that had the focus is still shown.
+    if (before && before->isVisible() && before->isEnabled()) {
+        before->setFocus(reason);
+        return;
+    }
+    QList<QWidget*> stops;
+    if (fsel && fsel->fsub && fsel->fsub->isVisible())
+        stops << readingOrder(fsel->fsub);
+    if (fsel && fsel->fpage && fsel->fpage->isVisible())
+        stops << readingOrder(fsel->fpage);
+    if (!stops.isEmpty())
+        stops.first()->setFocus(reason);
+    else if (isVisible())
+        setFocus(reason);
 }
 
 void Ttabs::selectSteps(Ttab* t)
@@ -1104,8 +1146,27 @@ void Ttabs::paintEvent(QPaintEvent*)
         onPostPaint(&c);
     if (fsel && fsel->onPostPaint)
         fsel->onPostPaint(&c);
-    if (showsFocusFrame(this) && fsel && fsel->enabled && !fsel->tabbox.isEmpty())
-        drawFocusFrame(c, fsel->tabbox);
+    if (showsFocusFrame(this) && fsel && fsel->enabled && !fsel->tabbox.isEmpty() && !(fHideSingle && showing == 1))
+        drawFocusMark(c, leftBut->isVisibleTo(this) ? leftBut->x() : width());
+}
+
+void Ttabs::drawFocusMark(QPainter& c, int rowRight)
+{
+    // The selected tab already wears a frame in the highlight colour, so a frame alone would not
+    // show: the tab is tinted and its caption ringed with a dotted line inside its outline.
+    const QRect box = fsel->tabbox;
+    c.save();
+    c.setClipRect(QRect(0, 0, rowRight, tabHeight));
+    const TColor mark = fsel->selectColour < 0 ? highLightColour : fsel->selectColour;
+    QColor tint = qcolour(mark);
+    tint.setAlpha(56);
+    c.fillRect(box.adjusted(2, 2, -2, -1), tint);
+    const int in = std::max(3, uiPx(3));
+    QPen pen(qcolour(0x800000), std::max(1, uiPx(1)), Qt::DotLine);
+    c.setPen(pen);
+    c.setBrush(Qt::NoBrush);
+    c.drawRect(QRectF(box).adjusted(in, in, -in - 1, -in));
+    c.restore();
 }
 
 // ---------------------------------------------------------------- keys
@@ -1131,7 +1192,8 @@ bool Ttabs::selectNeighbour(int step, bool wrap)
 
 void Ttabs::keyPressEvent(QKeyEvent* e)
 {
-    if (e->modifiers() == Qt::NoModifier && (e->key() == Qt::Key_Left || e->key() == Qt::Key_Right)) {
+    // Only the strip's own keys: an arrow that a control of a page left unused travels on up.
+    if (hasFocus() && e->modifiers() == Qt::NoModifier && (e->key() == Qt::Key_Left || e->key() == Qt::Key_Right)) {
         selectNeighbour(e->key() == Qt::Key_Right ? 1 : -1, false);
         return;
     }

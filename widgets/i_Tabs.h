@@ -228,6 +228,11 @@ private:
     void drawDropBox(QPainter& c);
     void drawSubStripName(QPainter& c);
     void paintHatch(QPainter& c);
+    // The focus mark on the selected tab, drawn over the row up to rowRight.
+    void drawFocusMark(QPainter& c, int rowRight);
+    // After a selection that hid the page holding the focus: the focus goes to the first control
+    // of the page shown (or back to `before` when it still shows, or to the strip).
+    void focusIntoPage(QWidget* before);
     void showHover(const QPoint& p);
     void hideHint();
     void openDropDown(const QRect& screenBox);

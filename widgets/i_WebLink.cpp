@@ -4,13 +4,17 @@
 #include "i_WebLink.h"
 #include "widgetslog.h"
 
+#include "i_Edit_fields.h"
 #include "i_base.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QPainter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTextBrowser>
+#include <QVariant>
+#include <algorithm>
 
 namespace widgets {
 
@@ -21,7 +25,46 @@ QString wd(const QString& term)
     return os ? os->wd(QStringLiteral("web"), term) : term;
 }
 
+// The browser of the panel: the font sizes of the pages' style sheets grow with the interface
+// text (a page sized for the interface font at its normal size stays in step with it).
+class TpageBrowser : public QTextBrowser {
+public:
+    using QTextBrowser::QTextBrowser;
+    double scale = 1;
+
+    QVariant loadResource(int type, const QUrl& name) override
+    {
+        QVariant v = QTextBrowser::loadResource(type, name);
+        if (type != QTextDocument::StyleSheetResource || scale == 1 || !v.isValid())
+            return v;
+        const QString sheet = v.typeId() == QMetaType::QByteArray ? QString::fromUtf8(v.toByteArray()) : v.toString();
+        return scaledFontSizes(sheet, scale);
+    }
+};
+
 } // namespace
+
+QString scaledFontSizes(const QString& sheet, double scale)
+{
+    static const QRegularExpression size(QStringLiteral("(font-size\\s*:\\s*)([0-9]*\\.?[0-9]+)\\s*(pt|px)"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    QString out;
+    qsizetype from = 0;
+    for (auto it = size.globalMatch(sheet); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        out += QStringView(sheet).mid(from, m.capturedStart() - from);
+        out += m.captured(1) + QString::number(m.captured(2).toDouble() * scale, 'f', 1) + m.captured(3);
+        from = m.capturedEnd();
+    }
+    out += QStringView(sheet).mid(from);
+    return out;
+}
+
+double pageTextScale()
+{
+    // The interface font is 8 points at the normal size.
+    return std::max(1.0, uiFontsize() / 8.0);
+}
 
 TBrowserControl::TBrowserControl(QWidget* aowner) : TCustomControl(aowner)
 {
@@ -41,7 +84,9 @@ void TBrowserControl::init()
 {
     if (fbrowser)
         return;
-    fbrowser = new QTextBrowser(this);
+    fbrowser = new TpageBrowser(this);
+    fbrowser->setFont(uiFont());
+    scaleScrollBars(fbrowser);
     fbrowser->setOpenLinks(false);
     fbrowser->setOpenExternalLinks(false);
     fbrowser->setFrameShape(QFrame::NoFrame);
@@ -130,7 +175,7 @@ bool TBrowserControl::navigate(const QString& address)
                           QStringLiteral("</p><p>") + u.toLocalFile().toHtmlEscaped() + QStringLiteral("</p>"));
         return false;
     }
-    fbrowser->setSource(u);
+    showPage(u);
     return true;
 }
 
@@ -145,10 +190,21 @@ void TBrowserControl::linkClicked(const QUrl& link)
         return;
     }
     if (target.isLocalFile() || target.scheme().isEmpty()) {
-        fbrowser->setSource(target);
+        showPage(target);
         return;
     }
     qCWarning(lcWidgets) << "link refused:" << target.scheme() << "addresses are not followed";
+}
+
+void TBrowserControl::showPage(const QUrl& page)
+{
+    static_cast<TpageBrowser*>(fbrowser)->scale = pageTextScale();
+    fbrowser->setFont(uiFont());
+    // The page shown again is read again: its style sheet at the size of now.
+    if (fbrowser->source() == page)
+        fbrowser->reload();
+    else
+        fbrowser->setSource(page);
 }
 
 void TBrowserControl::goHome()

@@ -13,6 +13,12 @@ class QTextBrowser;
 
 namespace widgets {
 
+// A style sheet with its font sizes (points or pixels) multiplied by scale.
+QString scaledFontSizes(const QString& sheet, double scale);
+// How much larger than at the normal size the pages' text is drawn: as much as the interface
+// font has grown (never smaller).
+double pageTextScale();
+
 // Starts a program without a shell, the arguments passed as they are; true when it started.
 using TbrowserLauncher = std::function<bool(const QString& program, const QStringList& arguments)>;
 
@@ -61,6 +67,7 @@ protected:
 
 private:
     void linkClicked(const QUrl& link);
+    void showPage(const QUrl& page);
     QUrl pageUrl(const QString& address) const;
 
     QTextBrowser* fbrowser = nullptr;

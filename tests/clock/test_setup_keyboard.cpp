@@ -9,6 +9,8 @@
 #include "i_Tabs.h"
 #include "quorvelconfig.h"
 #include "s_setup.h"
+#include "s_setup_general.h"
+#include "s_setup_loc.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -26,7 +28,8 @@ bool acts(QWidget* w)
 {
     return dynamic_cast<TQVbutton*>(w) || dynamic_cast<widgets::TcheckBox*>(w) || dynamic_cast<widgets::ToptionBox*>(w)
            || dynamic_cast<widgets::TcomboBox*>(w) || qobject_cast<QLineEdit*>(w) || qobject_cast<QPlainTextEdit*>(w)
-           || qobject_cast<QListWidget*>(w) || dynamic_cast<widgets::Tgrid*>(w);
+           || qobject_cast<QListWidget*>(w) || dynamic_cast<widgets::Tgrid*>(w)
+           || dynamic_cast<widgets::TPickLatLong*>(w);
 }
 
 // Shown, enabled and not a part of another such control (the combo's own button).
@@ -154,7 +157,30 @@ TEST_F(SetupKeyboard, TabReachesEveryControlOfEachPageInReadingOrder)
         stops.first()->setFocus(Qt::TabFocusReason);
         QTest::keyClick(stops.first(), Qt::Key_Tab, Qt::ControlModifier);
         QCoreApplication::processEvents();
+        // The focus goes into the page shown, so the next Ctrl+Tab moves the same strip on.
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        EXPECT_TRUE(inner->selected()->page()->isAncestorOf(QApplication::focusWidget()))
+            << "after Ctrl+Tab the focus is on " << QApplication::focusWidget()->metaObject()->className();
+        EXPECT_EQ(outer->selected(), su->optTab);
     }
+    // Ctrl+Tab again and again from where the focus went: the options go round, set-up stays.
+    for (int i = 0; i < names.size(); ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(inner->selected()->index, 0);
+    EXPECT_EQ(outer->selected(), su->optTab);
+
+    // The arrows on a check box of a page leave the pages alone.
+    widgets::TcheckBox* box = nullptr;
+    for (widgets::TcheckBox* b : su->setup->genP->findChildren<widgets::TcheckBox*>())
+        if (!box && b->isVisible() && b->isEnabled())
+            box = b;
+    ASSERT_NE(box, nullptr);
+    box->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(box, Qt::Key_Right);
+    QTest::keyClick(box, Qt::Key_Left);
+    EXPECT_EQ(inner->selected()->index, 0);
+    EXPECT_EQ(outer->selected(), su->optTab);
+    EXPECT_EQ(QApplication::focusWidget(), box);
     EXPECT_EQ(inner->selected()->index, 0) << "Ctrl+Tab wraps round to the first page";
 
     // The outer pages by the arrows on the focused outer row.
@@ -162,6 +188,14 @@ TEST_F(SetupKeyboard, TabReachesEveryControlOfEachPageInReadingOrder)
     QTest::keyClick(outer, Qt::Key_Right);
     ASSERT_EQ(outer->selected(), su->locTab);
     QCoreApplication::processEvents();
+    // A place chosen, so that its details (the longitude and latitude among them) take part.
+    TsetUpLoc* loc = su->locP;
+    if (loc->locBox->count() == 0)
+        loc->newBut->press();
+    ASSERT_GT(loc->locBox->count(), 0);
+    QTest::mouseClick(loc->locBox->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      loc->locBox->visualItemRect(loc->locBox->item(0)).center());
+    ASSERT_TRUE(loc->longPick->isEnabled());
     checkPage(QStringLiteral("Locations"), su->locTab->page());
     QTest::keyClick(outer, Qt::Key_Right);
     ASSERT_EQ(outer->selected(), su->linguaTab);

@@ -351,3 +351,102 @@ TEST(TcomboBox, FreedWhileOpenClosesItsList)
     EXPECT_EQ(widgets::dismissMan->count(), 0);
     EXPECT_EQ(closeUps, 0) << "no event from a combo being freed";
 }
+
+TEST(TListBox, TypingGoesToTheItemThatBeginsWithTheTypedText)
+{
+    Window win;
+    TListBox list(&win.w);
+    list.setGeometry(10, 10, 220, 120);
+    for (const char* s : {"Falkland Islands - Stanley", "Fiji - Suva", "France - Bordeaux", "France - Paris",
+                          "Namibia - Windhoek", "Romania - Arad"})
+        list.add(QString::fromLatin1(s), 0);
+    list.show();
+    list.setFocus();
+    struct Case {
+        int from;            // current row before typing (-1 none)
+        const char* typed;
+        int pause;           // milliseconds between the letters
+        const char* lands;
+    } cases[] = {
+        {-1, "Fran", 0, "France - Bordeaux"},
+        {-1, "Fran", 450, "France - Bordeaux"},   // a typist who takes a moment over each letter
+        {-1, "NAM", 0, "Namibia - Windhoek"},
+        {-1, "france - p", 0, "France - Paris"},  // the whole beginning counts
+        {0, "ff", 0, "France - Bordeaux"},        // the same letter again steps on
+        {-1, "Franz", 0, "France - Bordeaux"},    // no item fits: the choice stays
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        list.keyboardSearch(QString());   // a new search
+        list.setCurrentRow(c.from);
+        for (const char* k = c.typed; *k; ++k) {
+            QTest::keyClicks(&list, QString(QLatin1Char(*k)));
+            if (c.pause > 0)
+                QTest::qWait(c.pause);
+        }
+        ASSERT_NE(list.currentItem(), nullptr);
+        EXPECT_EQ(list.currentItem()->text(), QString::fromLatin1(c.lands));
+        EXPECT_TRUE(list.currentItem()->isSelected());
+    }
+    // A longer pause starts a new search.
+    list.keyboardSearch(QString());
+    list.setCurrentRow(-1);
+    QTest::keyClicks(&list, QStringLiteral("F"));
+    QTest::qWait(1100);
+    QTest::keyClicks(&list, QStringLiteral("r"));
+    EXPECT_EQ(list.currentItem()->text(), QStringLiteral("Romania - Arad"));
+}
+
+TEST(TcomboBox, AClickOnTheTextOpensTheListAndAChoiceKeepsTheFocus)
+{
+    ComboWindow cw;
+    TcomboBox& c = cw.c;
+    QTest::mouseClick(&c, Qt::LeftButton, Qt::NoModifier, QPoint(10, c.height() / 2));
+    EXPECT_TRUE(c.droppedDown()) << "opened by a click on the text";
+    QTest::qWait(20);
+    ASSERT_TRUE(c.droppedDown()) << "and left open by the click's release";
+    clickRow(c.dropList(), 2);
+    EXPECT_FALSE(c.droppedDown());
+    EXPECT_EQ(c.text(), QStringLiteral("cherry"));
+    EXPECT_EQ(cw.w.focusWidget(), &c) << "the combo keeps the focus, and with it its frame";
+    QTest::mouseClick(&c, Qt::LeftButton, Qt::NoModifier, QPoint(10, c.height() / 2));
+    ASSERT_TRUE(c.droppedDown());
+    QTest::mouseClick(&c, Qt::LeftButton, Qt::NoModifier, QPoint(10, c.height() / 2));
+    EXPECT_FALSE(c.droppedDown()) << "a second click closes it";
+
+    // The first click into a window that is not yet active: no control had the focus when the
+    // list opened, and the combo still has it after the choice.
+    QApplication::setActiveWindow(nullptr);
+    QTest::mouseClick(&c, Qt::LeftButton, Qt::NoModifier, QPoint(10, c.height() / 2));
+    ASSERT_TRUE(c.droppedDown());
+    QTest::keyClick(c.dropList(), Qt::Key_Up);
+    QTest::keyClick(c.dropList(), Qt::Key_Return);
+    EXPECT_FALSE(c.droppedDown());
+    EXPECT_EQ(c.text(), QStringLiteral("banana"));
+    EXPECT_EQ(cw.w.focusWidget(), &c);
+}
+
+TEST(TcomboBox, TheDropButtonAndScrollBarsGrowWithTheText)
+{
+    Window win;
+    const double keep = os->fontMagnification();
+    os->setFontMagnification(4.0);
+    const int base = QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    {
+        TcomboBox c(&win.w);
+        c.setGeometry(10, 10, 600, c.height());
+        EXPECT_GE(c.downBut->width(), 4 * base) << "as wide as a scroll bar beside text four times as large";
+        EXPECT_EQ(c.downBut->x() + c.downBut->width(), c.width() - 2);
+        TListBox list(&win.w);
+        for (int i = 0; i < 40; ++i)
+            list.add(QStringLiteral("row %1").arg(i), i);
+        list.setGeometry(10, 100, 400, 300);
+        list.show();
+        QCoreApplication::processEvents();
+        EXPECT_GE(list.verticalScrollBar()->width(), 4 * base);
+        widgets::Tmemo memo(&win.w);
+        memo.setVerticalScroll(true);
+        EXPECT_GE(memo.verticalScrollBar()->sizeHint().width(), 4 * base);
+    }
+    os->setFontMagnification(keep);
+}

@@ -259,3 +259,129 @@ TEST(Keyboard, TheGridsKeysMoveTheCurrentCellAndEditIt)
     QTest::keyClick(g, Qt::Key_Down);
     EXPECT_EQ(g->currentRow(), 2);
 }
+
+namespace {
+
+// A strip whose first tab holds a page with a strip of its own, and a second plain page: the
+// set-up's shape. Each inner page has a check box and an edit; the second outer page a button.
+struct NestedStrips {
+    std::vector<std::unique_ptr<QWidget>> pages;   // a strip does not own its pages
+    fieldstest::Window win{500, 320};
+    Ttabs* outer = new Ttabs(&win.w);
+    TtabPage* options = nullptr;
+    Ttabs* inner = nullptr;
+    QList<TcheckBox*> boxes;
+    QList<Tedit*> edits;
+    Tbutton* other = nullptr;
+
+    NestedStrips()
+    {
+        outer->SetBounds(0, 0, 499, 320);
+        pages.push_back(std::make_unique<TtabPage>(nullptr));
+        options = static_cast<TtabPage*>(pages.back().get());
+        outer->add(QStringLiteral("Options"))->setPage(options);
+        inner = options->tabs();
+        for (const char* name : {"General", "Map", "Sky"}) {
+            pages.push_back(std::make_unique<QWidget>());
+            QWidget* p = pages.back().get();
+            auto* box = new TcheckBox(p);
+            box->setCaption(QStringLiteral("Use 24 hour time format"));
+            box->move(10, 10);
+            auto* e = new Tedit(p);
+            e->setGeometry(10, 40, 100, 20);
+            boxes << box;
+            edits << e;
+            inner->add(QString::fromLatin1(name))->setPage(p);
+        }
+        pages.push_back(std::make_unique<QWidget>());
+        other = new Tbutton(pages.back().get());
+        other->setCaption(QStringLiteral("Import"));
+        other->setGeometry(10, 10, 80, 20);
+        outer->add(QStringLiteral("Locations"))->setPage(pages.back().get());
+        options->doResize();
+        QCoreApplication::processEvents();
+    }
+    QString innerName() const { return inner->getname(inner->selected()->index); }
+};
+
+} // namespace
+
+TEST(Keyboard, ArrowsOnAControlOfAPageLeaveTheTabsAlone)
+{
+    NestedStrips s;
+    TcheckBox* box = s.boxes[0];
+    box->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(box->hasFocus());
+    for (Qt::Key k : {Qt::Key_Right, Qt::Key_Left, Qt::Key_Right}) {
+        QTest::keyClick(box, k);
+        EXPECT_EQ(s.innerName(), QStringLiteral("General")) << k;
+        EXPECT_EQ(s.outer->selected()->index, 0) << k;
+        EXPECT_EQ(focused(), box) << "the focus stays on the box";
+    }
+    // On the strip itself the arrows still switch.
+    s.inner->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(s.inner, Qt::Key_Right);
+    EXPECT_EQ(s.innerName(), QStringLiteral("Map"));
+    EXPECT_EQ(focused(), s.inner);
+}
+
+TEST(Keyboard, ControlTabMovesTheInnermostStripAndTheFocusIntoItsPage)
+{
+    NestedStrips s;
+    s.edits[0]->setFocus(Qt::TabFocusReason);
+    // From a control of a page: the inner strip moves and the focus goes to the first control of
+    // the page shown, time after time; the outer strip stays.
+    const char* expected[] = {"Map", "Sky", "General", "Map"};
+    for (const char* name : expected) {
+        QWidget* from = focused();
+        ASSERT_NE(from, nullptr);
+        QTest::keyClick(from, Qt::Key_Tab, Qt::ControlModifier);
+        EXPECT_EQ(s.innerName(), QString::fromLatin1(name));
+        EXPECT_EQ(s.outer->selected()->index, 0) << "still on the options";
+        EXPECT_EQ(focused(), s.boxes[s.inner->selected()->index]) << "the focus is in the page shown";
+    }
+    QTest::keyClick(focused(), Qt::Key_Tab, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(s.innerName(), QStringLiteral("General"));
+    EXPECT_EQ(focused(), s.boxes[0]);
+
+    // From the inner strip itself: it moves and keeps the focus.
+    s.inner->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(s.inner, Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(s.innerName(), QStringLiteral("Map"));
+    EXPECT_EQ(focused(), s.inner);
+
+    // From the outer strip: the outer one moves; its page's control takes the focus only when the
+    // focus was inside the page that went.
+    s.outer->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(s.outer, Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(s.outer->selected()->index, 1);
+    EXPECT_EQ(focused(), s.outer);
+    s.outer->setSelected(s.outer->gettab(0));
+    s.boxes[1]->setFocus(Qt::TabFocusReason);
+    s.outer->setSelected(s.outer->gettab(1));
+    EXPECT_EQ(focused(), s.other) << "a page hidden with the focus hands it to the page shown";
+}
+
+TEST(Keyboard, TheFocusedStripIsMarkedVisibly)
+{
+    NestedStrips s;
+    Ttabs* strip = s.inner;
+    strip->setFocus(Qt::MouseFocusReason);   // focused, without the keyboard's mark
+    const QImage plain = wtest::shot(strip);
+    strip->clearFocus();
+    strip->setFocus(Qt::TabFocusReason);
+    const QImage marked = wtest::shot(strip);
+    ASSERT_EQ(plain.size(), marked.size());
+    const QRect box = strip->selected()->tabbox;
+    int differ = 0;
+    for (int y = 0; y < plain.height(); ++y)
+        for (int x = 0; x < plain.width(); ++x) {
+            const QColor a(plain.pixel(x, y)), b(marked.pixel(x, y));
+            if (std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) > 40)
+                ++differ;
+        }
+    EXPECT_GT(differ, box.width() * box.height() / 3) << "the mark covers much of the selected tab";
+    strip->clearFocus();
+    const QImage after = wtest::shot(strip);
+    EXPECT_EQ(after, plain) << "the mark goes with the focus";
+}

@@ -152,4 +152,39 @@ TEST(TPickLatLong, ALongitudeTakesUpTo180AndADisabledPickerStaysShut)
     EXPECT_EQ(wtest::count(img, img.rect().adjusted(2, 2, -2, -2), clBlack, 60), 0);
 }
 
+TEST(TPickLatLong, TabReachesThePickerAndSpaceOrEnterOpensIt)
+{
+    OpenPicker o(true, 10.5);
+    auto* before = new Tedit(&o.page.w);
+    before->setGeometry(30, 10, 100, 20);
+    before->show();
+    QWidget::setTabOrder(before, o.p);
+    o.page.w.activateWindow();
+    QApplication::setActiveWindow(&o.page.w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&o.page.w));
+    before->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(before, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), o.p) << "Tab stops at the picker";
+    const QImage img = wtest::shot(o.p);
+    EXPECT_GT(wtest::count(img, QRect(0, 0, 2, img.height()), clBlue, 40), img.height()) << "with the focus frame";
+
+    for (Qt::Key k : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter}) {
+        SCOPED_TRACE(k);
+        Watchdog dog;
+        bool opened = false;
+        const int results = o.results;
+        soon([&] {
+            opened = o.p->isOpen() && o.p->degEdit->isVisible();
+            o.type(o.p->degEdit, QStringLiteral("12.5"));
+            QTest::keyClick(o.p->degEdit, Qt::Key_Return);   // takes the angle and closes
+        });
+        QTest::keyClick(o.p, k);
+        EXPECT_TRUE(opened);
+        EXPECT_FALSE(o.p->isOpen());
+        EXPECT_EQ(o.results, results + 1);
+        EXPECT_DOUBLE_EQ(o.p->angle(), 12.5);
+        EXPECT_EQ(QApplication::focusWidget(), o.p) << "the keys go on from the picker";
+    }
+}
+
 } // namespace

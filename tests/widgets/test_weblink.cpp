@@ -7,7 +7,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextDocument>
 #include <memory>
 
 using namespace widgets;
@@ -138,6 +142,35 @@ TEST_F(BrowserTest, WebAddressesGoToTheUsersBrowserAndOtherKindsAreRefused)
     EXPECT_FALSE(panel->navigate(QStringLiteral("javascript:alert(1)")));
     EXPECT_TRUE(panel->navigate(QStringLiteral("https://example.org/")));
     EXPECT_EQ(launched.size(), 1u);
+}
+
+TEST_F(BrowserTest, ThePagesTextAndScrollBarGrowWithTheInterfaceText)
+{
+    write(QStringLiteral("style.css"), "body { font-size: 10pt; }\nh2 { font-size:13pt }");
+    QByteArray page = "<html><head><link rel=\"stylesheet\" type=\"text/css\" href=\"style.css\"></head><body>";
+    for (int i = 0; i < 60; ++i)
+        page += "<p>Line of the manual</p>";
+    write(QStringLiteral("long.htm"), page + "</body></html>");
+    // The text's size as laid out: the font of the first paragraph, in points.
+    auto shownPoints = [this] {
+        return panel->browser()->document()->firstBlock().begin().fragment().charFormat().font().pointSizeF();
+    };
+    panel->setUrl(file(QStringLiteral("long.htm")));
+    panel->resize(500, 300);
+    ASSERT_NE(panel->browser(), nullptr);
+    EXPECT_NEAR(shownPoints(), 10, 0.05) << "at the normal size the page's own size";
+    const int base = panel->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+
+    wtest::services(4.0);
+    const double grown = uiFontsize() / 8.0;
+    ASSERT_GT(grown, 2) << "the interface font is " << uiFontsize() << " points";
+    panel->goHome();
+    EXPECT_NEAR(shownPoints(), 10 * grown, 0.1) << "the text grows as the interface font has";
+    EXPECT_GE(panel->browser()->verticalScrollBar()->sizeHint().width(), 4 * base);
+
+    EXPECT_EQ(scaledFontSizes(QStringLiteral("p { font-size : 9pt; margin: 4px } h1{font-size:12.5px}"), 2),
+              QStringLiteral("p { font-size : 18.0pt; margin: 4px } h1{font-size:25.0px}"))
+        << "only font sizes change";
 }
 
 } // namespace
