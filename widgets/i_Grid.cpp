@@ -1,4 +1,5 @@
 #include "i_Grid.h"
+#include "i_Edit_base.h"
 #include "i_Edit_fields.h"
 #include "i_Edit_hint.h"
 #include "i_Edit_lists.h"
@@ -187,6 +188,7 @@ Tgrid::Tgrid(QWidget* aowner) : QAbstractScrollArea(aowner)
     viewport()->setAutoFillBackground(false);
     setFocusPolicy(Qt::StrongFocus);
     trackFocusFrame(this);
+    scaleScrollBars(this);   // beside large interface text the bars grow with it
     verticalScrollBar()->setRange(0, 0);
     horizontalScrollBar()->setRange(0, 0);
     horizontalScrollBar()->setPageStep(5);

@@ -9,7 +9,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QApplication>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTemporaryDir>
 
 using namespace widgets;
@@ -113,6 +115,26 @@ TEST(Grid, ProportionalScrollRange)
         EXPECT_EQ(g.vScrollPage(), c.page) << c.rows;
         EXPECT_EQ(g.vScrollMax(), c.max) << c.rows;
     }
+}
+
+// Beside interface text four times as large the grid's scroll bars are four times as wide too.
+TEST(Grid, ScrollBarsGrowWithTheText)
+{
+    fieldstest::Window win;
+    const double keep = os->fontMagnification();
+    os->setFontMagnification(4.0);
+    const int base = QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    {
+        Tgrid g(&win.w);
+        g.addColumn(QStringLiteral("name"), 1, 0);
+        g.setGeometry(10, 10, 600, 400);
+        g.setRows(500);
+        g.show();
+        QCoreApplication::processEvents();
+        EXPECT_GE(g.verticalScrollBar()->sizeHint().width(), 4 * base);
+        EXPECT_GE(g.horizontalScrollBar()->sizeHint().height(), 4 * base);
+    }
+    os->setFontMagnification(keep);
 }
 
 TEST(Grid, ScrollingMovesRowsUnderFixedHeader)
