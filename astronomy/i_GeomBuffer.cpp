@@ -349,10 +349,97 @@ public:
         }
         dropTwins(out, tooNear);
         dropStubs(out);
+        joinAtJunctions(out);
         return out;
     }
 
+    // Three offsets that meet nearly at one point can close a hole a hair across between them,
+    // of no area to speak of: stitched, it is no more outline than a spur.
+    void dropSpecks(TpolyXyValues& rings) const
+    {
+        std::erase_if(rings, [&](const Txyvalues& p) { return !p.empty() && spur(p); });
+    }
+
 private:
+    // Where two rings of the outline touch (an arc touching an offset, or two offsets of a line
+    // twice the distance apart), four pieces meet at one point. Stitching stops at such a junction
+    // and would leave the pieces there open. Every piece runs with the input on its left (on its
+    // right for negative distances), so a piece arriving at a junction goes on with the leaving
+    // piece next to it on its outer side: the rings touch there, and each is whole.
+    void joinAtJunctions(TpolyXyValues& pieces) const
+    {
+        struct End {
+            xyrec p;
+            size_t piece;
+        };
+        std::vector<End> ends;
+        for (size_t k = 0; k < pieces.size(); ++k)
+            if (pieces[k].size() >= 2 && !trig->equal(pieces[k].front(), pieces[k].back())) {
+                ends.push_back({pieces[k].front(), k});
+                ends.push_back({pieces[k].back(), k});
+            }
+        std::sort(ends.begin(), ends.end(), [](const End& a, const End& b) { return a.p.x < b.p.x; });
+        const double eq = trig->equality;
+        auto endsAt = [&](const xyrec& p) {
+            int n = 0;
+            auto it = std::lower_bound(ends.begin(), ends.end(), p.x - eq,
+                                       [](const End& e, double x) { return e.p.x < x; });
+            for (; it != ends.end() && it->p.x <= p.x + eq; ++it) n += trig->equal(it->p, p);
+            return n;
+        };
+        std::vector<xyrec> junctions;
+        std::vector<bool> atJunction(pieces.size(), false);
+        for (const End& e : ends)
+            if (endsAt(e.p) >= 3) {
+                atJunction[e.piece] = true;
+                junctions.push_back(e.p);
+            }
+        if (junctions.empty()) return;
+        std::vector<size_t> met;   // the pieces with an end at a junction
+        for (size_t k = 0; k < pieces.size(); ++k)
+            if (atJunction[k]) met.push_back(k);
+        auto isJunction = [&](const xyrec& p) {
+            return std::any_of(junctions.begin(), junctions.end(), [&](const xyrec& j) { return trig->equal(j, p); });
+        };
+        // The bearing from p of the first point of the piece, walked from one end, away from p.
+        auto away = [](const Txyvalues& piece, bool fromBack, const xyrec& p) {
+            for (size_t k = 0; k < piece.size(); ++k) {
+                const xyrec& e = piece[fromBack ? piece.size() - 1 - k : k];
+                if (!trig->equal(e, p)) return std::atan2(e.y - p.y, e.x - p.x);
+            }
+            return 0.0;
+        };
+        const double outer = v > 0 ? 1 : -1;   // counter-clockwise from the arriving piece, or clockwise
+        std::vector<bool> gone(pieces.size(), false);
+        for (size_t a : met) {
+            if (gone[a]) continue;
+            Txyvalues& line = pieces[a];
+            while (!trig->equal(line.front(), line.back()) && isJunction(line.back())) {
+                const xyrec p = line.back();
+                const double in = away(line, true, p);
+                size_t next = pieces.size();
+                double least = 0;
+                for (size_t b : met) {
+                    if (b == a || gone[b] || !trig->equal(pieces[b].front(), p)) continue;
+                    double turn = std::fmod(outer * (away(pieces[b], false, p) - in) + 4 * M_PI, 2 * M_PI);
+                    if (turn <= 0) turn = 2 * M_PI;
+                    if (next == pieces.size() || turn < least) {
+                        next = b;
+                        least = turn;
+                    }
+                }
+                if (next == pieces.size()) break;
+                for (const xyrec& e : pieces[next]) addPoint(line, e.x, e.y);
+                gone[next] = true;
+            }
+            if (line.size() > 2 && trig->equal(line.front(), line.back())) line.back() = line.front();
+        }
+        TpolyXyValues kept;
+        for (size_t k = 0; k < pieces.size(); ++k)
+            if (!gone[k]) kept.push_back(std::move(pieces[k]));
+        pieces.swap(kept);
+    }
+
     // Two crossings that should be one (links that nearly coincide, crossing a third) leave a
     // stub between them: a piece no longer than a hair, one end at a junction of two other
     // pieces, the other end meeting nothing. It would make the junction one of three pieces,
@@ -382,9 +469,9 @@ private:
     // apart, enclosing nothing. Left in, each end would join three pieces, where stitching stops.
     // One of the two is the outline; the other goes. Twins that run along a seam, where offsets
     // meet from both sides inside the outline (edges twice the distance apart, the two sides of
-    // a hole closed to no width or of a spike of none), or with an end that meets no other piece
-    // (a ring of no area, a slit into the outline), go with every copy: left in, a ring of no
-    // area would stay, and one copy of a slit would stay open.
+    // a hole closed to no width or of a spike of none: twins that run opposite ways), or with an
+    // end that meets no other piece (a ring of no area, a slit into the outline), go with every
+    // copy: left in, a ring of no area would stay, and one copy of a slit would stay open.
     template <class Near> void dropTwins(TpolyXyValues& pieces, const Near& tooNear) const
     {
         // Every vertex of p, and the middle of every edge, within the hair of q: the ends alone
@@ -424,7 +511,13 @@ private:
                 if (!sameEnds) continue;
                 gone[order[j]] = along(b, a, hair) && along(a, b, hair);
                 if (!gone[order[j]]) continue;
-                if (seam(a, tooNear)
+                // Twins that run the same way are one edge's offset twice, and one copy is outline.
+                // A probe off the middle cannot tell: beside a hole thinner than its step, or where
+                // another arc touches, it finds the input near on both sides. Only closed twins,
+                // whose ends say nothing of their way, are probed.
+                const bool ring = trig->equal(a.front(), a.back());
+                const bool opposite = !(trig->equal(a.front(), b.front()) && trig->equal(a.back(), b.back()));
+                if ((ring ? seam(a, tooNear) : opposite)
                     || !(met(a.front(), order[i], order[j], gone) && met(a.back(), order[i], order[j], gone)))
                     seamOf = order[i];
             }
@@ -566,7 +659,12 @@ private:
         // Parallel, or a link of no length; offsets of one input line at whole and half
         // distances come out parallel only to rounding.
         if (std::fabs(d) <= 1e-12 * std::hypot(dx1, dy1) * std::hypot(dx2, dy2)) {
-            if (onOneLine(a, b)) sameLine.emplace_back(i, j);
+            // Links on one line have no crossing of their own: what rounding leaves of d puts one
+            // anywhere along them. Where their neighbours cross them they are cut, and share it.
+            if (onOneLine(a, b)) {
+                sameLine.emplace_back(i, j);
+                return;
+            }
             if (d == 0) return;
         }
         const double s = (dx2 * (a.y1 - b.y1) - dy2 * (a.x1 - b.x1)) / d;
@@ -728,6 +826,7 @@ void offsetParts(const TpolyXyValues& parts, const std::vector<bool>& closed, do
         chain.findCuts();
         results = chain.pieces(parts);
         lineMan->StitchLines(results);
+        chain.dropSpecks(results);
     }
     u.clear();
     q.clear();

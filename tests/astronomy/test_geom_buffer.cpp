@@ -315,6 +315,43 @@ TEST_F(BufferTest, RunBacksAndHolesOfNoWidth)
         }
 }
 
+// Whole-number lines, found among 20,000 random ones, whose outline has rings that touch or
+// edges that run over each other more than once.
+TEST_F(BufferTest, TouchingRingsAndRepeatedEdges)
+{
+    struct Case {
+        const char* what;
+        Txyvalues line;
+        double d;
+    };
+    const Case cases[] = {
+        // An arc touches the offset of an edge: a hole touches the outer ring and another hole.
+        {"arc touches an offset", {{1, 3}, {8, 3}, {8, 6}, {8, 0}, {4, 7}, {7, 4}}, 0.5},
+        {"holes touch", {{0, 7}, {7, 7}, {2, 8}, {2, 0}, {8, 1}, {3, 6}}, 0.5},
+        // Slanted edges along one line: their offsets agree only to rounding.
+        {"slanted run back", {{4, 4}, {7, 7}, {5, 5}, {0, 0}, {5, 1}}, 2},
+        {"slanted run back, three times", {{3, 2}, {8, 7}, {5, 4}, {2, 1}, {8, 7}}, 2},
+        {"slanted run back past a bend", {{3, 4}, {5, 2}, {6, 1}, {2, 5}, {6, 3}, {7, 5}}, 0.5},
+        {"slanted run back in a ring", {{3, 2}, {4, 2}, {6, 5}, {2, 1}, {1, 0}, {4, 3}}, 2},
+        {"slanted spike", {{2, 1}, {4, 0}, {8, 8}, {7, 6}, {4, 0}}, 1.5},
+        {"slanted spike at the end", {{4, 3}, {1, 4}, {5, 8}, {4, 7}, {3, 6}}, 1.5},
+        // An edge there and back twice: twin offsets beside a hole that two arcs touch, a hole
+        // thinner than a probe, a hole that ends in a cusp.
+        {"twins through a touch", {{5, 2}, {1, 1}, {5, 2}, {1, 6}, {8, 6}, {7, 2}}, 1},
+        {"twins beside a thin hole", {{8, 7}, {3, 1}, {4, 7}, {3, 1}, {1, 6}, {8, 5}}, 1},
+        {"twins beside a cusp", {{7, 1}, {8, 1}, {3, 6}, {3, 1}, {3, 5}, {2, 4}}, 2},
+        // Three edges meet nearly at one point: a hole a few millionths across.
+        {"speck of a hole", {{8, 3}, {2, 8}, {3, 1}, {6, 8}, {5, 8}, {0, 4}}, 0.5},
+    };
+    for (const Case& c : cases)
+        for (double v : {c.d, -c.d}) {
+            SCOPED_TRACE(testing::Message() << c.what << " by " << v);
+            b.execute(thereAndBack(c.line), v, true);
+            expectClosedOutline(b.results);
+            expectAtDistance(b.results, {c.line}, c.d, c.what);
+        }
+}
+
 TEST_F(BufferTest, RandomIntegerPolylinesGiveClosedOutlines)
 {
     std::mt19937 rng(13);
