@@ -57,6 +57,14 @@ void TskyView::paintEvent(QPaintEvent*)
     p.drawImage(0, 0, bm);
 }
 
+void TskyView::hideEvent(QHideEvent* event)
+{
+    TCustomControl::hideEvent(event);
+    // Another page shows, or the window is an icon: no picture is held meanwhile; the page shown
+    // again draws the sky of that moment.
+    bm = QImage();
+}
+
 void TskyView::drawPicture()
 {
     // A failed picture leaves what the drawing left; the next step tries again.

@@ -35,7 +35,7 @@ public:
     // moon, then the eight compass points from north clockwise.
     static constexpr int orientations[10] = {-1, -2, 0, 45, 90, 135, 180, 225, 270, 315};
 
-    QImage bm;                              // the finished picture, the size of the page
+    QImage bm;                              // the finished picture, the size of the page; null while hidden
     widgets::TcomboBox* skyBox = nullptr;   // the orientation selector; hidden except while choosing
     int lastx = 0;                          // x of the last move in saver and wall modes; 0 = none yet
     widgets::TNotifyEvent onQuit;           // declared; nothing sets or calls it
@@ -44,6 +44,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;

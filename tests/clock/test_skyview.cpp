@@ -95,9 +95,10 @@ TEST_F(SkyViewTest, RedrawsOnlyOnSecondsDivisibleByFiveIntoTheKeptPicture)
     }
 }
 
-// Whatever asks for a repaint between the five-second steps (a part of the page uncovered, the
-// page shown again), the page shows the picture of the last step whole; a new size or view
-// draws a picture, the one a first drawing gives at that moment.
+// Whatever asks for a repaint between the five-second steps (a part of the page uncovered), the
+// page shows the picture of the last step whole; a new size, or the page shown again after
+// another page (it holds no picture while hidden), draws a picture, the one a first drawing
+// gives at that moment.
 TEST_F(SkyViewTest, ARepaintShowsTheKeptPicture)
 {
     TskyView* view = page(QSize(320, 200));
@@ -121,7 +122,7 @@ TEST_F(SkyViewTest, ARepaintShowsTheKeptPicture)
         sunBase->setGmt(ClockTest::at(2024, 1, 15, 22, st.minute, st.second));
         sunBase->sun->sun();
         if (st.bearing >= 0) view->sky->setView(st.bearing, 40);
-        const bool drawn = st.how == Step::fiveSeconds || st.size != view->size();
+        const bool drawn = st.how != Step::partRepaint || st.size != view->size();
         if (st.size != view->size()) {
             main->resize(st.size);
             view->resize(st.size);
@@ -134,6 +135,7 @@ TEST_F(SkyViewTest, ARepaintShowsTheKeptPicture)
         case Step::hideAndShow:
             view->hide();
             settle();
+            EXPECT_TRUE(view->bm.isNull()) << "no picture held while another page shows";
             view->show();
             break;
         }
