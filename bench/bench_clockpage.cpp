@@ -78,7 +78,9 @@ void BM_ClockPageHourlyRebuild(benchmark::State& state)
 {
     TclockPage* page = clockPage();
     if (bench::skipWithout(state, page)) return;
-    SYSTEMTIME t = bench::moment();
+    // The hours go on from run to run: a run that began at the same moment again would first ask
+    // for the hour the run before left shown (after the first run, of one round), and draw nothing.
+    static SYSTEMTIME t = bench::moment();
     int rebuilt = 0;
     for (auto _ : state) {
         // an hour the page has not drawn yet each round: the whole dial

@@ -1,6 +1,6 @@
 // What the clock window holds between seconds: the clock page at 1920 x 1080 through whole
 // twenty-second rounds of its year clock (the globe made, laid and let go), and the sky page at
-// 1920 x 1080 through whole minutes of its five-second pictures (each shown, then let go), by day
+// 1920 x 1080 through whole minutes of its five-second pictures (each drawn and shown), by day
 // and by night, with the malloc settings of the clock window, so that memory given back and taken
 // again costs its page faults here as it does there. Reports the image memory the page holds
 // after each second (its mean and largest), the process's resident memory at the end, and the
@@ -13,8 +13,6 @@
 #include "s_sky.h"
 #include "s_skyview.h"
 #include <QApplication>
-#include <QDeadlineTimer>
-#include <QTimer>
 #include <benchmark/benchmark.h>
 #include <algorithm>
 #include <cstdio>
@@ -160,19 +158,13 @@ void BM_ClockPageHeldPerSecond(benchmark::State& state)
 // Ten rounds of twenty seconds; Qt's pool threads scale: the whole process's time counts.
 BENCHMARK(BM_ClockPageHeldPerSecond)->Unit(benchmark::kMillisecond)->Iterations(200)->MeasureProcessCPUTime();
 
-// The page's paint (the window asks for it on a timer), then the turn after it that lets the
-// picture go; at most two seconds.
-void shownAndLetGo(TskyView& page)
-{
-    QTimer wake;   // wakes the wait below now and then, should nothing else come
-    wake.start(50);
-    for (QDeadlineTimer deadline(2000); !page.bm.isNull() && !deadline.hasExpired();)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-}
+// The page's paint the step asked for (the window asks for it on a timer).
+void shown() { QCoreApplication::processEvents(); }
 
 // One second of the sky page each iteration, seconds 0..59 of whole minutes as the live page
-// runs them (a picture each fifth second, shown and let go), by day (argument 1: noon at
-// midsummer, the day dome kept) or by night (0: the benchmarks' winter night, the star field).
+// runs them (a picture each fifth second, drawn into the picture the page keeps, and shown), by
+// day (argument 1: noon at midsummer, the day dome kept) or by night (0: the benchmarks' winter
+// night, the star field).
 void BM_SkyPageHeldPerSecond(benchmark::State& state)
 {
     TskyView* page = skyPage();
@@ -188,7 +180,7 @@ void BM_SkyPageHeldPerSecond(benchmark::State& state)
     page->sky = std::make_unique<Tsky>();   // the page entered afresh: nothing kept from another case
     page->sky->setView(TskyView::viewBearing(-1), 40);
     page->redraw();   // the first picture of the view, not counted
-    shownAndLetGo(*page);
+    shown();
     TheldCount held;
     for (auto _ : state) {
         if (++t.wSecond == 60) {
@@ -197,7 +189,7 @@ void BM_SkyPageHeldPerSecond(benchmark::State& state)
         }
         sunBase->setGmt(t);
         page->dosecondAt(t.wSecond);
-        shownAndLetGo(*page);
+        shown();
         held.add(state, [&] { return bytesOnce({&page->bm}, TskyAccess::images(*page->sky)); });
     }
     held.report(state);

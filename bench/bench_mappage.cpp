@@ -16,6 +16,7 @@
 #include "quorvelmain.h"
 #include "s_Map_clock.h"
 #include "s_Map_panel.h"
+#include "s_globe.h"
 #include <QApplication>
 #include <benchmark/benchmark.h>
 #include <algorithm>
@@ -37,6 +38,22 @@ struct TsunBaseAccess {
 
 struct TsunMapAccess {
     static const QImage& topbm(const TsunMap& m) { return m.topbm; }
+    static std::vector<const QImage*> held(const TtopStrip& s) { return {&s.bm}; }
+    static std::vector<const QImage*> held(const TtimeStrip& s) { return {&s.bm, &s.fprevious, &s.fshown}; }
+};
+
+// The bottom strip's pictures: the analogue clock's, the globe's and the panel's.
+struct TanalogueAccess {
+    static std::vector<const QImage*> held(const Tanalogue& c)
+    {
+        return {&c.bm, &c.facebm, &c.shown, &c.fhourbm, &c.fmoon};
+    }
+};
+struct TglobeDialAccess {
+    static std::vector<const QImage*> held(const TglobeDial& g) { return {&g.bm, &g.fshown}; }
+};
+struct TsplashAccess {
+    static std::vector<const QImage*> held(const Tsplash& s) { return {&s.bm}; }
 };
 
 namespace {
@@ -194,7 +211,8 @@ void BM_MapPageMinute(benchmark::State& state)
 }
 BENCHMARK(BM_MapPageMinute)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
-// The image bytes the clock state and the page hold (shared pixels once).
+// The image bytes the clock state and the page hold, the strips' and the bottom strip's
+// controls' included (shared pixels once).
 double heldBytes(const TsunMap& page)
 {
     std::set<const uchar*> seen;
@@ -202,20 +220,32 @@ double heldBytes(const TsunMap& page)
     const auto count = [&](const QImage& bm) {
         if (!bm.isNull() && seen.insert(bm.constBits()).second) bytes += double(bm.sizeInBytes());
     };
-    for (const QImage* bm : TsunBaseAccess::held(*sunBase)) count(*bm);
+    const auto countAll = [&](const std::vector<const QImage*>& images) {
+        for (const QImage* bm : images) count(*bm);
+    };
+    countAll(TsunBaseAccess::held(*sunBase));
     count(TsunMapAccess::topbm(page));
     count(page.mini);
+    if (page.topStrip) countAll(TsunMapAccess::held(*page.topStrip));
+    if (const TbottomStrip* strip = page.bottomStrip) {
+        if (strip->timeStrip()) countAll(TsunMapAccess::held(*strip->timeStrip()));
+        if (strip->clock) countAll(TanalogueAccess::held(*strip->clock));
+        if (strip->globe) countAll(TglobeDialAccess::held(*strip->globe));
+        if (strip->splash) countAll(TsplashAccess::held(*strip->splash));
+    }
     return bytes;
 }
 
 // The settings the program starts with (no zone tint: the map is let go after the page is drawn)
-// for as long as it lives, the benchmarks' own put back after; each begins with a new map.
+// for as long as it lives, the benchmarks' own put back after; each begins with the page drawn
+// from a new map, which holds no tint's picture, as in a program that started without one.
 class WithoutTint {
 public:
-    WithoutTint() : ftint(sunBase->TZopacity)
+    explicit WithoutTint(TsunMap& page) : ftint(sunBase->TZopacity)
     {
         sunBase->TZopacity = 0;
         sunBase->preparedStep = 0;
+        page.Redraw();
     }
     ~WithoutTint()
     {
@@ -237,7 +267,7 @@ void BM_MapPageHeldPerSecond(benchmark::State& state)
 {
     TsunMap* page = mapPage();
     if (bench::skipWithout(state, page)) return;
-    const WithoutTint settings;
+    const WithoutTint settings(*page);
     page->initialized = true;
     TDateTime t = dateMan->SysTimeToDateTime(bench::moment());
     std::vector<double> held;   // MB after each second
@@ -266,8 +296,7 @@ void BM_MapPageRedrawWithinTheMinute(benchmark::State& state)
 {
     TsunMap* page = mapPage();
     if (bench::skipWithout(state, page)) return;
-    const WithoutTint settings;
-    page->Redraw();
+    const WithoutTint settings(*page);
     for (auto _ : state) page->Redraw();
     state.counters["map_let_go"] = sunBase->finishedLetGo() ? 1 : 0;
 }

@@ -17,6 +17,10 @@
 # window; installed from the benchmarks' package list in setup.sh) is measured the same way, and
 # the table at the end gives our figures, the peer's and their ratios.
 #
+# MEASURE_HOME_LONG=L moves home to longitude L (latitude 40, zone UTC) before the measured run,
+# so that the sky page can be measured by day or by night whatever the hour (L = -75 is day
+# about 17 h UTC, 0 night in December).
+#
 # With 0 seconds only the start is measured. Needs Xvfb, xprop and xwd (package x11-apps) and
 # python3 (to read the screen dumps).
 #
@@ -114,6 +118,19 @@ for k, v in (("with rss", "yes"), ("rss url", sys.argv[2])):
 db.commit()
 PY
   echo "ticker:   on, feed at http://127.0.0.1:$PORT/rss.xml"
+fi
+
+if [ -n "${MEASURE_HOME_LONG:-}" ]; then
+  python3 - "$XDG_DATA_HOME" "$MEASURE_HOME_LONG" <<'PY'
+import glob, sqlite3, sys
+db = sqlite3.connect(glob.glob(sys.argv[1] + "/Tolvern/*/user.db")[0])
+db.execute("delete from locations where name = 'Measured|Home'")
+db.execute("insert into locations (name, zone, long, lat) values ('Measured|Home', 'UTC', ?, 40)", (float(sys.argv[2]),))
+db.execute("delete from ini where key = 'home'")
+db.execute("insert into ini (key, value) values ('home', 'Measured|Home')")
+db.commit()
+PY
+  echo "home:     longitude $MEASURE_HOME_LONG, latitude 40, zone UTC"
 fi
 
 start_and_wait

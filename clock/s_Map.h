@@ -124,6 +124,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    friend struct TsunMapAccess;               // the held-memory benchmark counts its pictures
     const QFont& fontOf(double points);
     QImage bm;
     QImage fprevious;                          // bm as the last redraw left it

@@ -198,6 +198,8 @@ void TsunBase::prepareMap2()
             if (tzBm.isNull()) buildZoneTint();
             if (!tzBm.isNull()) b->PercentBlend(daybm, tzBm, 0, 0, TZopacity);
             fmoment.tint = true;
+        } else {
+            tzBm = QImage();   // switched off: a tint switched on again is made afresh
         }
     }
     preparedStep = 2;

@@ -31,6 +31,7 @@
 #include <QTime>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -163,9 +164,9 @@ void Tsky::Draw(QImage& canvas, int awidth, int aheight)
     height = std::max(0, aheight);
     viewbox = QRect(0, 0, width, height);
     // 32-bit pixels unless the caller's canvas of the right size has others; the scratch
-    // pictures take the canvas's format so the blends meet like with like. The page lets its
-    // picture go once shown, so a new one is made every picture: on large pages, a handful of
-    // page faults instead of two thousand. Every pixel is written below.
+    // pictures take the canvas's format so the blends meet like with like. A new picture is made
+    // on large pages: a handful of page faults instead of two thousand. Every pixel is written
+    // below.
     if (canvas.width() != width || canvas.height() != height || canvas.depth() < 24)
         canvas = newLargePageBitmap(width, height);
     if (width == 0 || height == 0) return;
@@ -438,6 +439,32 @@ void Tsky::drawStarField(QPainter& canvas)
 {
     Tsun& sun = *sunBase->sun;
     bool loaded = false, tried = false;
+    struct Warp {
+        double s[6];   // source corners
+        int t[6];      // target corners
+    };
+    std::vector<Warp> warps;
+    int top = INT_MAX, bottom = INT_MIN;
+    // Each corner's source point is worked out once: a corner serves up to six triangles, and its
+    // point depends on its bearing and elevation (whole degrees) and the moment alone.
+    struct Source {
+        bool known = false;
+        double x = 0, y = 0;
+    };
+    std::vector<Source> sources;
+    auto sourceOf = [&](const TskyCorner& c, double b, double e) -> const Source& {
+        if (sources.empty()) sources.resize(fskyGrid.corners.size());
+        Source& p = sources[size_t(&c - fskyGrid.corners.data())];
+        if (!p.known) {
+            double l, lat;
+            sun.BearingElevationToGalactic(l, lat, e * kD2R, b * kD2R);
+            l = trig->inPi(l) * kR2D;
+            lat *= kR2D;
+            const double w = starsbm.width();
+            p = {true, (l + 180) * w / 360, (90 - lat) * w / 360};
+        }
+        return p;
+    };
     forEachSkyTriangle(6, [&](const TskyCorner& p1, double b1, double e1, const TskyCorner& p2, double b2, double e2,
                               const TskyCorner& p3, double b3, double e3) {
         if (!tried) {
@@ -446,15 +473,11 @@ void Tsky::drawStarField(QPainter& canvas)
         }
         if (!loaded) return;
         const double w = starsbm.width();
+        const Source* corner[3] = {&sourceOf(p1, b1, e1), &sourceOf(p2, b2, e2), &sourceOf(p3, b3, e3)};
         double sx[3], sy[3];
-        const double be[3][2] = {{b1, e1}, {b2, e2}, {b3, e3}};
         for (int i = 0; i < 3; ++i) {
-            double l, lat;
-            sun.BearingElevationToGalactic(l, lat, be[i][1] * kD2R, be[i][0] * kD2R);
-            l = trig->inPi(l) * kR2D;
-            lat *= kR2D;
-            sx[i] = (l + 180) * w / 360;
-            sy[i] = (90 - lat) * w / 360;
+            sx[i] = corner[i]->x;
+            sy[i] = corner[i]->y;
         }
         // A triangle across galactic longitude 180 would otherwise take the whole picture's
         // width; its western corners move one width on (the warp's texture repeats).
@@ -462,8 +485,38 @@ void Tsky::drawStarField(QPainter& canvas)
         if (hi - lo > w / 2)
             for (double& x : sx)
                 if (x < w / 2) x += w;
-        stretch->triD(starsbm, canvas, sx[0], sy[0], sx[1], sy[1], sx[2], sy[2], p1.x, p1.y, p2.x, p2.y, p3.x, p3.y);
+        warps.push_back({{sx[0], sy[0], sx[1], sy[1], sx[2], sy[2]}, {p1.x, p1.y, p2.x, p2.y, p3.x, p3.y}});
+        top = std::min({top, p1.y, p2.y, p3.y});
+        bottom = std::max({bottom, p1.y, p2.y, p3.y});
     });
+    if (warps.empty()) return;
+    // Laid in bands of rows, each triangle in every band it reaches, the painter clipped to the
+    // band: an aliased fill clipped to rows gives those rows as the whole fill does, and a fill
+    // of fewer than 96 rows is done on this thread, where a larger one is handed out to Qt's pool
+    // threads, whose wake-ups cost more than the fill. (A triangle's top vertices move out by one
+    // row.)
+    auto lay = [&](const Warp& t) {
+        stretch->triD(starsbm, canvas, t.s[0], t.s[1], t.s[2], t.s[3], t.s[4], t.s[5], t.t[0], t.t[1], t.t[2], t.t[3],
+                      t.t[4], t.t[5]);
+    };
+    if (fstarBandRows <= 0) {
+        for (const Warp& t : warps) lay(t);
+        return;
+    }
+    canvas.save();
+    for (int y = std::max(0, top - 1); y < height && y <= bottom; y += fstarBandRows) {
+        const QRect band(0, y, width, fstarBandRows);
+        canvas.setClipRect(band);
+        stretch->box = &band;
+        for (const Warp& t : warps) {
+            // a triangle on no row of the band draws nothing there (its rows: its top less one to its bottom)
+            if (std::min({t.t[1], t.t[3], t.t[5]}) - 1 > band.bottom() || std::max({t.t[1], t.t[3], t.t[5]}) < y)
+                continue;
+            lay(t);
+        }
+    }
+    stretch->box = nullptr;
+    canvas.restore();
 }
 
 // ---------------------------------------------------------------------------------- grid and ground

@@ -83,6 +83,13 @@ public:
     // notice of a view centred on a moon below the horizon (empty when there was none).
     QRect shadowLabel;
     QString moonNotice;
+    // The sun's disc and its "Sun" (the box holds both), and the sunrise and sunset texts, as the
+    // last Draw wrote them; empty when not drawn.
+    struct TskyLabel {
+        QString text;
+        QRect box;
+    };
+    TskyLabel sunLabel, riseLabel, setLabel;
 
 private:
     // ---- background and frame (s_sky.cpp) ----
@@ -105,6 +112,7 @@ private:
     };
     std::unique_ptr<TdomeKept> fdome;
     void drawStarField(QPainter& canvas);
+    int fstarBandRows = 90;         // rows of the picture the star field is laid in at a time (0: all)
     bool loadStarField();
     // Calls onTriangle with the two pixel triangles of every sky cell whose corners are all
     // visible and that touch the view box; the corners come with their bearings and elevations.
@@ -324,5 +332,5 @@ private:
 
     bool fstarsTried = false;       // the star field's load was attempted (never retried)
 
-    friend struct TskyAccess;       // the held-memory benchmark counts the kept images
+    friend struct TskyAccess;       // the held-memory benchmark counts the kept images; tests
 };

@@ -433,10 +433,11 @@ void Tsky::labelAlongLine(QPainter& canvas, Txyvalues& points, int index, const 
         interfaceFont(canvas, 6);
         inColour(canvas, colour, [&] {
             centred(canvas, [&] {
+                // 4 pixels at the interface's own size, grown with the text
                 if (below)
-                    fontMan->TopTextOut(&canvas, 0, 4, text);
+                    fontMan->TopTextOut(&canvas, 0, os->gp(4), text);
                 else
-                    fontMan->BaseTextOut(&canvas, 0, -4, text);
+                    fontMan->BaseTextOut(&canvas, 0, -os->gp(4), text);
             });
         });
         shift->clear();
@@ -452,7 +453,16 @@ void Tsky::sampleSunPath(TsunPath& path)
 {
     Tobserver& ob = *sunBase->ob;
     Tsun& sun = *sunBase->sun;
-    sun.SunRiseSet(path.riseTime, path.setTime, path.riseBearing, path.setBearing);
+    // The rise and set the panel and the globe give (the refined search, not the scan by whole
+    // minutes), as hours of the day, the same figures on every page; none (-1) where the sun
+    // does not rise or set today.
+    TDateTime rise = 0, set = 0;
+    if (sun.sunRiseSetDT(rise, set, path.riseBearing, path.setBearing)) {
+        path.riseTime = (rise - std::floor(rise)) * 24;
+        path.setTime = (set - std::floor(set)) * 24;
+    } else {
+        path.riseTime = path.setTime = -1;
+    }
     const double savedGmt = ob.gmt();
 
     // The central hour. When the sun is in view at none of them (a northern view in a northern
@@ -521,30 +531,35 @@ void Tsky::drawSunPath(QPainter& canvas, const TsunPath& path)
                 if (hour == 0)
                     hour = 12;
             }
-            inColour(canvas, clRed,
-                     [&] { centred(canvas, [&] { fontMan->BaseTextOut(&canvas, x, y - 6, QString::number(hour)); }); });
+            inColour(canvas, clRed, [&] {
+                centred(canvas, [&] { fontMan->BaseTextOut(&canvas, x, y - os->gp(6), QString::number(hour)); });
+            });
         }
         drawMark(canvas, marks++, x - 3, y - 3, x + 3, y + 3);
     }
 
     // A rise or set outside today's hours (none today, beyond the polar circles) is not marked:
-    // its bearing and time belong to another day.
-    auto horizonMark = [&](double time, double bearing, const char* caption) {
+    // its bearing and time belong to another day. The line and the text stand 30 and 32 pixels
+    // up at the interface's own size, higher with larger text, so that the text stays clear of
+    // the sun low beside it.
+    auto horizonMark = [&](double time, double bearing, const char* caption, TskyLabel& label) {
         int x = 0, y = 0;
         if (time < 0 || time > 24 || !project(bearing, 0, x, y))
             return;
-        canvas.drawLine(x, y, x, y - 30);
-        const int hour = int(time), minute = int((time - hour) * 60);
-        const QString clock = sunBase->use24 ? dateMan->TimeStr(hour, minute) : dateMan->TimeStrAMPM(hour, minute);
-        inColour(canvas, clRed, [&] {
-            centred(canvas, [&] {
-                fontMan->BaseTextOut(&canvas, x, y - 32, word(caption) + QStringLiteral(": ") + clock);
-            });
-        });
+        canvas.drawLine(x, y, x, y - os->gp(30));
+        // the time of day as the panel writes it (minutes cut, not rounded)
+        const QString clock = sunBase->use24 ? dateMan->TimeStrDT(time / 24, false) : dateMan->TimeStrDTampm(time / 24, false);
+        label.text = word(caption) + QStringLiteral(": ") + clock;
+        const int base = y - os->gp(32);
+        const QFontMetrics fm(canvas.font());
+        const int w = fm.horizontalAdvance(label.text);
+        label.box = QRect(x - w / 2, base - fm.ascent(), w, fm.height());
+        inColour(canvas, clRed, [&] { centred(canvas, [&] { fontMan->BaseTextOut(&canvas, x, base, label.text); }); });
     };
+    riseLabel = setLabel = TskyLabel();
     if (dateMan) {
-        horizonMark(path.riseTime, path.riseBearing, "Sun rise");
-        horizonMark(path.setTime, path.setBearing, "Sun set");
+        horizonMark(path.riseTime, path.riseBearing, "Sun rise", riseLabel);
+        horizonMark(path.setTime, path.setBearing, "Sun set", setLabel);
     }
 
     sunBase->sun->sun();
@@ -609,11 +624,16 @@ void Tsky::drawSun(QPainter& canvas)
     solidPen(canvas, clRed);
     solidBrush(canvas, clYellow);
     int x = 0, y = 0;
+    sunLabel = TskyLabel();
     if (!project(sun.sunBearing(), sun.sunElevation(), x, y))
         return;
     circle(canvas, x, y, 6);
     interfaceFont(canvas, 7);
-    inColour(canvas, clRed, [&] { centred(canvas, [&] { fontMan->TopTextOut(&canvas, x, y + 7, word("Sun")); }); });
+    sunLabel.text = word("Sun");
+    const QFontMetrics fm(canvas.font());
+    const int w = fm.horizontalAdvance(sunLabel.text);
+    sunLabel.box = QRect(x - 6, y - 6, 13, 13) | QRect(x - w / 2, y + 7, w, fm.height());
+    inColour(canvas, clRed, [&] { centred(canvas, [&] { fontMan->TopTextOut(&canvas, x, y + 7, sunLabel.text); }); });
 }
 
 // The Earth's shadow about the anti-solar point, to the scale of the moon drawn 6 pixels in

@@ -14,11 +14,8 @@
 #include "s_sky.h"
 
 #include <QCoreApplication>
-#include <QMetaObject>
 #include <QMouseEvent>
-#include <QPaintEvent>
 #include <QPainter>
-#include <QRegion>
 #include <cstdlib>
 #include <exception>
 
@@ -51,37 +48,25 @@ double TskyView::viewBearing(int id)
     return id;
 }
 
-void TskyView::paintEvent(QPaintEvent* event)
+void TskyView::paintEvent(QPaintEvent*)
 {
-    const bool whole = (QRegion(rect()) - event->region()).isEmpty();
-    if (bm.isNull()) {
-        // The picture was let go: a repaint (the selector closed, the window shown again) draws
-        // the sky afresh, and the rest of the page shows that same picture.
-        drawPicture();
-        if (!whole) update();
-    }
-    {
-        QPainter p(this);
-        p.drawImage(0, 0, bm);
-    }
-    // Shown whole, the picture is in the window's own buffer till the next one, five seconds on:
-    // holding it too would keep a second screenful of pixels. It goes once this paint has passed,
-    // unless a new one was drawn meanwhile.
-    if (whole && !fletGo) {
-        fletGo = true;
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                if (fletGo) bm = QImage();
-                fletGo = false;
-            },
-            Qt::QueuedConnection);
-    }
+    // The picture is kept between its five-second steps: a fresh one each time cost the kernel a
+    // screenful of new pages to fault in and zero, more processor time than the drawing at night.
+    if (bm.isNull()) drawPicture();
+    QPainter p(this);
+    p.drawImage(0, 0, bm);
+}
+
+void TskyView::hideEvent(QHideEvent* event)
+{
+    TCustomControl::hideEvent(event);
+    // Another page shows, or the window is an icon: no picture is held meanwhile; the page shown
+    // again draws the sky of that moment.
+    bm = QImage();
 }
 
 void TskyView::drawPicture()
 {
-    fletGo = false;
     // A failed picture leaves what the drawing left; the next step tries again.
     try {
         sky->Draw(bm, width(), height());

@@ -1,7 +1,6 @@
 #pragma once
-// The sky page: the sky renderer's picture at the page's full size, redrawn every fifth second
-// and let go once shown whole (a later repaint draws it afresh), with a selector for the
-// direction of view behind the bearing line in the bottom right corner.
+// The sky page: the sky renderer's picture at the page's full size, redrawn every fifth second,
+// with a selector for the direction of view behind the bearing line in the bottom right corner.
 // In screen-saver and wall modes a left click closes the program, another button shows the
 // set-up window, and with "quit on move" a mouse move of more than 4 pixels ends it.
 #include "i_Edit_base.h"
@@ -36,7 +35,7 @@ public:
     // moon, then the eight compass points from north clockwise.
     static constexpr int orientations[10] = {-1, -2, 0, 45, 90, 135, 180, 225, 270, 315};
 
-    QImage bm;                              // the finished picture till it is shown whole; else null
+    QImage bm;                              // the finished picture, the size of the page; null while hidden
     widgets::TcomboBox* skyBox = nullptr;   // the orientation selector; hidden except while choosing
     int lastx = 0;                          // x of the last move in saver and wall modes; 0 = none yet
     widgets::TNotifyEvent onQuit;           // declared; nothing sets or calls it
@@ -45,12 +44,12 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
     void drawPicture();   // the sky into bm, at the page's size
-    bool fletGo = false;  // bm was shown whole and goes at the next turn of the event loop
     void skyBoxClick(QObject* sender);
 };

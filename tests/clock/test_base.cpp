@@ -219,6 +219,25 @@ TEST_F(ClockTest, ZoneOffsetsFollowWithinAMinute)
     EXPECT_EQ(s->tzdiff.count(), 8);
 }
 
+// The zone tint's picture (a map's size) is held only while the tint is on: switched off in the
+// set-up, the next map lets it go, and the hourly redraw of the tint at minute 20 makes none.
+TEST_F(ClockTest, ZoneTintSwitchedOffLetsItsPictureGo)
+{
+    TsunBase* s = make();
+    s->setGmt(at(2024, 6, 21, 12, 19, 3));
+    s->TZopacity = 30;
+    s->finished();
+    ASSERT_FALSE(s->tzBm.isNull());
+
+    s->TZopacity = 0;      // as the set-up switches it off: the next map is made afresh
+    s->preparedStep = 0;
+    s->finished();
+    EXPECT_TRUE(s->tzBm.isNull());
+    s->setGmt(at(2024, 6, 21, 12, 20, 43));
+    EXPECT_TRUE(s->tzBm.isNull());
+    EXPECT_TRUE(s->letGoFinished()) << "an untinted map goes once its page is drawn";
+}
+
 TEST_F(ClockTest, BackupOnlyWhenItsFileExists)
 {
     productName = "Quorvel";

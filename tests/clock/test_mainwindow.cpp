@@ -850,13 +850,18 @@ TEST_F(MainWindowTest, EnteringSetUpPutsAnUnknownSkyOrientationRight)
 }
 
 // The main window's start does not enter set-up: the sky page faces the stored orientation until
-// set-up is entered, through its tab or on a wall display.
+// set-up is entered, through its tab or on a wall display. Making the set-up's pages (which the
+// start once did, and which showing the set-up does first) does not enter it.
 TEST_F(MainWindowTest, StartKeepsTheStoredSkyOrientationUntilSetUpIsEntered)
 {
     for (const bool wall : {false, true}) {
         SCOPED_TRACE(wall ? "wall display" : "window");
         settings({{"sky orientation", "30"}, {"wall display", wall ? "yes" : "no"}});
         start();
+        EXPECT_EQ(sunBase->skyOption, 30);
+        form->setUp->makePages();
+        ASSERT_TRUE(form->setUp->pagesMade());
+        QCoreApplication::processEvents();
         EXPECT_EQ(sunBase->skyOption, 30);
         EXPECT_EQ(setting("sky orientation"), "30");
         enterSetUp(wall);

@@ -9,6 +9,10 @@
 
 using namespace clocktest;
 
+struct TskyAccess {
+    static int& starBandRows(Tsky& s) { return s.fstarBandRows; }
+};
+
 namespace {
 
 QColor pixel(const QImage& bm, int x, int y) { return QColor(bm.pixel(x, y)); }
@@ -305,6 +309,45 @@ TEST_F(SkyTest, StarFieldAcrossGalacticLongitude180TakesOnlyItsEdges)
             white += c.red() > 240 && c.green() > 240 && c.blue() > 240;
         }
     EXPECT_GT(white, 5000);
+}
+
+// The star field is laid in bands of rows (a fill of fewer than 96 rows stays on the drawing
+// thread): every pixel is the one the field laid whole gives, by night and in the dusk, over
+// views and sizes whose triangles reach over many bands, and large ones cut into pieces.
+TEST_F(SkyTest, StarFieldLaidInBandsIsTheStarFieldLaidWhole)
+{
+    QImage field = newBitmap(720, 360, 32);
+    for (int y = 0; y < 360; ++y)
+        for (int x = 0; x < 720; ++x) field.setPixel(x, y, qRgb((x * 7 + y * 13) & 0xFF, (x * 3) & 0xFF, (y * 5 + x) & 0xFF));
+    setStarField(field);
+    TsunBase* dusk = eveningWithSunBetween(-3, -1);
+    const SYSTEMTIME duskAt = dusk->gmt();
+    struct Case {
+        bool night;
+        double bearing;
+        QSize size;
+        int rows;
+    } cases[] = {
+        {true, 7, {400, 300}, 90},   {true, 200, {1920, 1080}, 90}, {true, 90, {300, 900}, 90},
+        {true, 150, {1600, 400}, 7}, {false, 280, {960, 540}, 90},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.night ? "night " : "dusk ") << c.bearing << " " << c.size.width() << "x"
+                                        << c.size.height() << " in bands of " << c.rows);
+        if (c.night)
+            sunBase->setGmt(ClockTest::at(2024, 1, 15, 22, 0, 3));
+        else
+            sunBase->setGmt(duskAt);
+        sunBase->sun->sun();
+        QImage pictures[2];
+        for (int i = 0; i < 2; ++i) {
+            Tsky sky;
+            TskyAccess::starBandRows(sky) = i == 0 ? 0 : c.rows;
+            sky.setView(c.bearing, 40);
+            sky.Draw(pictures[i], c.size.width(), c.size.height());
+        }
+        EXPECT_TRUE(pictures[1] == pictures[0]);
+    }
 }
 
 TEST(SkyCaption, CreditNamesTheStarDataAsTheReadmeCreditsIt)

@@ -323,6 +323,61 @@ TEST_F(SkyOverlayTest, SunPathOfTheDayWithHourMarks)
     EXPECT_GE(hours, 4);
 }
 
+// Sunrise and sunset on the sky are the figures the panel and the globe give for the same day
+// (the refined search): at 51 N 0 E on 14 December 2026 the sun rises at 07:55:45 and sets at
+// 15:53:24 UTC, written with their minutes cut as the panel writes them.
+TEST_F(SkyOverlayTest, SunriseAndSunsetAreThePanelsFigures)
+{
+    TsunBase* s = home(2026, 12, 14, 12, 0);
+    s->setHomeLat(51);
+    s->setGmt(ClockTest::at(2026, 12, 14, 12, 0, 3));
+    s->use24 = false;
+    writeCatalogue({}, {}, {}, {});
+    Tsky sky;
+    sky.setView(180, 40);
+    draw(sky, 1600, 600);
+    TDateTime rise = 0, set = 0;
+    double riseBearing = 0, setBearing = 0;
+    ASSERT_TRUE(s->sun->sunRiseSetDT(rise, set, riseBearing, setBearing));
+    EXPECT_EQ(sky.riseLabel.text, "Sun rise: " + dateMan->TimeStrDTampm(rise, false));
+    EXPECT_EQ(sky.setLabel.text, "Sun set: " + dateMan->TimeStrDTampm(set, false));
+    EXPECT_EQ(sky.riseLabel.text, "Sun rise: " + dateMan->TimeStrAMPM(7, 55));
+    EXPECT_EQ(sky.setLabel.text, "Sun set: " + dateMan->TimeStrAMPM(15, 53));
+}
+
+// On large screens the text grows with the window's magnification; the sunrise and sunset marks
+// grow with it, so that their text stays off the low sun's disc and its "Sun" beside them.
+TEST_F(SkyOverlayTest, SunriseAndSunsetTextsStayOffTheLowSun)
+{
+    struct Case {
+        int hour, minute;
+        QSize size;
+        double magnification;   // as the window sets it for the screen's height
+        bool rise;
+    } cases[] = {
+        {15, 20, {3840, 2160}, 3.0, false}, {15, 20, {2560, 1440}, 2.0, false},
+        {8, 30, {3840, 2160}, 3.0, true},   {8, 30, {2560, 1440}, 2.0, true},
+    };
+    const double magnification = os->fontMagnification();
+    writeCatalogue({}, {}, {}, {});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.hour << ":" << c.minute << " at " << c.size.width() << "x" << c.size.height());
+        TsunBase* s = home(2026, 12, 14, c.hour, c.minute);
+        s->setHomeLat(51);
+        s->setGmt(ClockTest::at(2026, 12, 14, c.hour, c.minute, 3));
+        s->sun->sun();
+        os->setFontMagnification(c.magnification);
+        Tsky sky;
+        sky.setView(s->sun->sunBearing(), 40);
+        draw(sky, c.size.width(), c.size.height());
+        const Tsky::TskyLabel& mark = c.rise ? sky.riseLabel : sky.setLabel;
+        ASSERT_FALSE(sky.sunLabel.box.isEmpty());
+        ASSERT_FALSE(mark.box.isEmpty());
+        EXPECT_FALSE(mark.box.intersects(sky.sunLabel.box));
+    }
+    os->setFontMagnification(magnification);
+}
+
 TEST_F(SkyOverlayTest, ObserverIsLeftAsItWasFound)
 {
     writeCatalogue({}, {}, {}, {});

@@ -78,26 +78,32 @@ protected:
 
 } // namespace
 
-// The picture is held only till it is shown: a step that draws leaves one, the paint lets it go.
-TEST_F(SkyViewTest, RedrawsOnlyOnSecondsDivisibleByFive)
+// The picture is drawn on the seconds divisible by five only, into the one buffer the page keeps
+// from picture to picture (a fresh buffer each time costs the kernel a screenful of new pages).
+TEST_F(SkyViewTest, RedrawsOnlyOnSecondsDivisibleByFiveIntoTheKeptPicture)
 {
     TskyView* view = page();
-    EXPECT_TRUE(view->bm.isNull()) << "drawn at the first resize and let go once shown";
+    ASSERT_EQ(view->bm.size(), QSize(320, 200)) << "drawn at the first resize and kept once shown";
+    const uchar* buffer = view->bm.constBits();
     for (int second = 0; second < 60; ++second) {
+        view->bm.fill(kMarker);
         view->dosecondAt(second);
-        EXPECT_EQ(view->bm.size(), second % 5 == 0 ? QSize(320, 200) : QSize(0, 0)) << second;
         settle();
-        EXPECT_TRUE(view->bm.isNull()) << second;
+        ASSERT_EQ(view->bm.size(), QSize(320, 200)) << second;
+        EXPECT_EQ(view->bm.pixel(0, 0) != kMarker, second % 5 == 0) << second;
+        EXPECT_EQ(view->bm.constBits(), buffer) << second;
     }
 }
 
-// Whatever asks for a repaint after the picture was let go (a part of the page uncovered, the
-// page shown again, a new size), the page shows one whole picture, the one a first drawing gives
-// at that moment, and lets it go again.
-TEST_F(SkyViewTest, APictureLetGoIsDrawnAfreshForARepaint)
+// Whatever asks for a repaint between the five-second steps (a part of the page uncovered), the
+// page shows the picture of the last step whole; a new size, or the page shown again after
+// another page (it holds no picture while hidden), draws a picture, the one a first drawing
+// gives at that moment.
+TEST_F(SkyViewTest, ARepaintShowsTheKeptPicture)
 {
     TskyView* view = page(QSize(320, 200));
-    ASSERT_EQ(shownOn(main.get()), freshPicture(view)) << "the first picture";
+    QImage expected = freshPicture(view);   // what the page shows: the picture of the last step
+    ASSERT_EQ(shownOn(main.get()), expected) << "the first picture";
     struct Step {
         int minute, second;
         double bearing;
@@ -107,9 +113,8 @@ TEST_F(SkyViewTest, APictureLetGoIsDrawnAfreshForARepaint)
     } steps[] = {
         {0, 5, -1, QSize(320, 200), Step::fiveSeconds, "five seconds on"},
         {1, 7, -1, QSize(320, 200), Step::partRepaint, "a minute on, a corner uncovered"},
-        {1, 8, 90, QSize(320, 200), Step::partRepaint, "another view, a strip uncovered"},
-        {2, 9, 90, QSize(320, 200), Step::hideAndShow, "the page shown again"},
-        {2, 11, 90, QSize(256, 160), Step::partRepaint, "another size"},
+        {2, 9, -1, QSize(320, 200), Step::hideAndShow, "the page shown again"},
+        {2, 11, 90, QSize(256, 160), Step::partRepaint, "another view and size"},
         {3, 0, 200, QSize(256, 160), Step::fiveSeconds, "another view, on the minute"},
     };
     for (const Step& st : steps) {
@@ -117,27 +122,26 @@ TEST_F(SkyViewTest, APictureLetGoIsDrawnAfreshForARepaint)
         sunBase->setGmt(ClockTest::at(2024, 1, 15, 22, st.minute, st.second));
         sunBase->sun->sun();
         if (st.bearing >= 0) view->sky->setView(st.bearing, 40);
+        const bool drawn = st.how != Step::partRepaint || st.size != view->size();
         if (st.size != view->size()) {
             main->resize(st.size);
             view->resize(st.size);
             settle();
-            ASSERT_TRUE(view->bm.isNull());
         }
+        if (drawn) expected = freshPicture(view);
         switch (st.how) {
         case Step::fiveSeconds: view->dosecondAt(st.second); break;
         case Step::partRepaint: view->update(QRect(view->width() - 60, view->height() - 20, 60, 20)); break;
         case Step::hideAndShow:
             view->hide();
             settle();
+            EXPECT_TRUE(view->bm.isNull()) << "no picture held while another page shows";
             view->show();
             break;
         }
         settle();
-        // a part repainted asks for the whole in a later paint
-        QDeadlineTimer deadline(5000);
-        while (!view->bm.isNull() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        EXPECT_TRUE(view->bm.isNull()) << "let go once shown";
-        EXPECT_EQ(shownOn(main.get()), freshPicture(view));
+        EXPECT_EQ(shownOn(main.get()), expected);
+        EXPECT_EQ(view->bm.convertToFormat(QImage::Format_RGB32), expected) << "kept once shown";
     }
 }
 
