@@ -294,19 +294,16 @@ void expectClosedOutline(const TpolyXyValues& out)
 }
 } // namespace
 
-TEST_F(BufferTest, RunBacksAndHolesOfNoWidth)
+// Each line there and back at +d and -d: every piece closed, with area, at the distance.
+struct ThereAndBackCase {
+    const char* what;
+    Txyvalues line;
+    double d;
+};
+
+static void expectClosedAtDistance(TbufferLite& b, const std::vector<ThereAndBackCase>& cases)
 {
-    struct Case {
-        const char* what;
-        Txyvalues line;
-        double d;
-    };
-    const Case cases[] = {
-        // The loop (5,5) to (5,9) to (2,9) to (2,5) shrinks to the slit x = 3.5 from y = 6.5 to 7.5.
-        {"hole of no width", {{5, 2}, {5, 9}, {2, 9}, {2, 5}, {6, 5}}, 1.5},
-        {"run back past the start", {{4, 7}, {5, 7}, {1, 7}, {2, 8}}, 1},
-    };
-    for (const Case& c : cases)
+    for (const ThereAndBackCase& c : cases)
         for (double v : {c.d, -c.d}) {
             SCOPED_TRACE(testing::Message() << c.what << " by " << v);
             b.execute(thereAndBack(c.line), v, true);
@@ -315,16 +312,21 @@ TEST_F(BufferTest, RunBacksAndHolesOfNoWidth)
         }
 }
 
+TEST_F(BufferTest, RunBacksAndHolesOfNoWidth)
+{
+    const std::vector<ThereAndBackCase> cases = {
+        // The loop (5,5) to (5,9) to (2,9) to (2,5) shrinks to the slit x = 3.5 from y = 6.5 to 7.5.
+        {"hole of no width", {{5, 2}, {5, 9}, {2, 9}, {2, 5}, {6, 5}}, 1.5},
+        {"run back past the start", {{4, 7}, {5, 7}, {1, 7}, {2, 8}}, 1},
+    };
+    expectClosedAtDistance(b, cases);
+}
+
 // Whole-number lines, found among 20,000 random ones, whose outline has rings that touch or
 // edges that run over each other more than once.
 TEST_F(BufferTest, TouchingRingsAndRepeatedEdges)
 {
-    struct Case {
-        const char* what;
-        Txyvalues line;
-        double d;
-    };
-    const Case cases[] = {
+    const std::vector<ThereAndBackCase> cases = {
         // An arc touches the offset of an edge: a hole touches the outer ring and another hole.
         {"arc touches an offset", {{1, 3}, {8, 3}, {8, 6}, {8, 0}, {4, 7}, {7, 4}}, 0.5},
         {"holes touch", {{0, 7}, {7, 7}, {2, 8}, {2, 0}, {8, 1}, {3, 6}}, 0.5},
@@ -343,13 +345,7 @@ TEST_F(BufferTest, TouchingRingsAndRepeatedEdges)
         // Three edges meet nearly at one point: a hole a few millionths across.
         {"speck of a hole", {{8, 3}, {2, 8}, {3, 1}, {6, 8}, {5, 8}, {0, 4}}, 0.5},
     };
-    for (const Case& c : cases)
-        for (double v : {c.d, -c.d}) {
-            SCOPED_TRACE(testing::Message() << c.what << " by " << v);
-            b.execute(thereAndBack(c.line), v, true);
-            expectClosedOutline(b.results);
-            expectAtDistance(b.results, {c.line}, c.d, c.what);
-        }
+    expectClosedAtDistance(b, cases);
 }
 
 TEST_F(BufferTest, RandomIntegerPolylinesGiveClosedOutlines)
