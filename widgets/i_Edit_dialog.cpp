@@ -85,8 +85,10 @@ private:
 // Watches from the application's start, so that the press that opens the first question is seen.
 void startPressClock()
 {
-    if (!TpressClock::instance())
-        qApp->installEventFilter(TpressClock::instance() = new TpressClock(qApp));
+    // the application is still being made here, and need not be a widgets application
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app && !TpressClock::instance())
+        app->installEventFilter(TpressClock::instance() = new TpressClock(app));
 }
 Q_COREAPP_STARTUP_FUNCTION(startPressClock)
 
