@@ -11,6 +11,8 @@
 #include "i_sqlite.h"
 #include "s_base.h"
 #include <QDir>
+#include <QLoggingCategory>
+#include <QStringList>
 #include <QThread>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -205,6 +207,42 @@ protected:
     QString root, install;
     QStringList messages;
     TmessageHook previousHook;
+};
+
+// The clock library's warnings and notes (info level on) while it lives; with `only`, just the
+// lines that contain it. Messages are taken on the thread that logs them: log from one thread.
+class ClockLog {
+public:
+    explicit ClockLog(QString only = QString()) : fonly(std::move(only))
+    {
+        QLoggingCategory::setFilterRules(QStringLiteral("tolvern.clock.info=true"));
+        self() = this;
+        previous = qInstallMessageHandler(&ClockLog::handler);
+    }
+    ~ClockLog()
+    {
+        qInstallMessageHandler(previous);
+        self() = nullptr;
+        QLoggingCategory::setFilterRules(QString());
+    }
+    ClockLog(const ClockLog&) = delete;
+    ClockLog& operator=(const ClockLog&) = delete;
+    int count() const { return int(lines.size()); }
+    QStringList lines;
+
+private:
+    static ClockLog*& self()
+    {
+        static ClockLog* s = nullptr;
+        return s;
+    }
+    static void handler(QtMsgType, const QMessageLogContext& context, const QString& msg)
+    {
+        if (self() && qstrcmp(context.category, "tolvern.clock") == 0 && msg.contains(self()->fonly))
+            self()->lines << msg;
+    }
+    QString fonly;
+    QtMessageHandler previous = nullptr;
 };
 
 } // namespace clocktest

@@ -88,38 +88,6 @@ std::vector<std::pair<int, int>> inkBands(const QImage& img, QRgb back)
     return bands;
 }
 
-// The clock library's warnings and notes while it lives.
-class ClockLog {
-public:
-    ClockLog()
-    {
-        QLoggingCategory::setFilterRules(QStringLiteral("tolvern.clock.info=true"));
-        self() = this;
-        previous = qInstallMessageHandler(&ClockLog::handler);
-    }
-    ~ClockLog()
-    {
-        qInstallMessageHandler(previous);
-        self() = nullptr;
-        QLoggingCategory::setFilterRules(QString());
-    }
-    ClockLog(const ClockLog&) = delete;
-    ClockLog& operator=(const ClockLog&) = delete;
-    QStringList lines;
-
-private:
-    static ClockLog*& self()
-    {
-        static ClockLog* s = nullptr;
-        return s;
-    }
-    static void handler(QtMsgType, const QMessageLogContext& context, const QString& msg)
-    {
-        if (self() && qstrcmp(context.category, "tolvern.clock") == 0) self()->lines << msg;
-    }
-    QtMessageHandler previous = nullptr;
-};
-
 int brightness(QRgb c) { return qRed(c) + qGreen(c) + qBlue(c); }
 
 void move(QWidget* w, int x, int y)

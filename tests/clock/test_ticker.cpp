@@ -69,41 +69,6 @@ public Q_SLOTS:
 
 QColor colourOf(TColor c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
 
-// The ticker's notes of feeds that brought no titles, logged while it lives (info level on).
-class FeedLog {
-public:
-    FeedLog()
-    {
-        QLoggingCategory::setFilterRules(QStringLiteral("tolvern.clock.info=true"));
-        self() = this;
-        previous = qInstallMessageHandler(&FeedLog::handler);
-    }
-    ~FeedLog()
-    {
-        qInstallMessageHandler(previous);
-        self() = nullptr;
-        QLoggingCategory::setFilterRules(QString());
-    }
-    FeedLog(const FeedLog&) = delete;
-    FeedLog& operator=(const FeedLog&) = delete;
-    int count() const { return int(lines.size()); }
-    QStringList lines;
-
-private:
-    static FeedLog*& self()
-    {
-        static FeedLog* s = nullptr;
-        return s;
-    }
-    static void handler(QtMsgType, const QMessageLogContext& context, const QString& msg)
-    {
-        // Messages come on the interface thread only (the ticker logs from its delivery).
-        if (self() && qstrcmp(context.category, "tolvern.clock") == 0 && msg.contains(QLatin1String("no titles")))
-            self()->lines << msg;
-    }
-    QtMessageHandler previous = nullptr;
-};
-
 class TickerTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -442,7 +407,7 @@ TEST_F(TickerTest, TheReloadIntervalIsHonouredWithOneTimerThroughout)
 
     // Reloads that bring no titles (a page that is no feed, a server error) are logged; the
     // last good titles stay on show and scrolling, and each next reload tries again.
-    FeedLog log;
+    ClockLog log(QStringLiteral("no titles"));   // the ticker logs from its delivery, on the interface thread
     strip->setReloadInterval(1.0 / 60);
     server.setRoute("/feed.xml", route(QByteArray("<html>gone</html>")));
     strip->setScrolling(true);
