@@ -223,6 +223,7 @@ public:
                     curveCurve(i, j);
                 } else {
                     stage = QStringLiteral("linecurve");
+                    if (closingJoint(i, j)) return;
                     if (isArc(q[j])) lineCurve(i, j);
                     else lineCurve(j, i);
                 }
@@ -284,10 +285,6 @@ public:
         TpolyXyValues out;
         if (q.empty()) return out;
         const double count = double(q.size());
-        if (u.empty()) {
-            out.push_back(extract(0, count));
-            return out;
-        }
         // The input's edges, filed for the closeness test.
         std::vector<Tbox> boxes;
         std::vector<std::pair<const xyrec*, const xyrec*>> edges;
@@ -332,6 +329,8 @@ public:
             const auto c1 = std::upper_bound(u.begin(), u.end(), s);
             const auto c2 = std::lower_bound(c1, u.end(), e);
             if (c1 == c2) {
+                // Uncut, the line's whole offset is judged too: shrunk past its width, a thin
+                // ring's offsets turn inside out without crossing one another.
                 keep(extract(s, e), {{s, e}});
                 continue;
             }
@@ -635,6 +634,19 @@ private:
         crossedStarts.push_back(first);
     }
 
+    // Whether links i < j are a closed line's first link and the arc that closes the line. The
+    // link leaves the arc's end at a tangent, so the two meet only there, at the line's start,
+    // which is no cut; found as a touch, to rounding a hair along the link, it would cut the ring
+    // off its start, and the hair between the cuts would go as a spur.
+    bool closingJoint(int i, int j) const
+    {
+        if (!(q[i].flags & 1)) return false;
+        const auto after = std::upper_bound(parts.begin(), parts.end(), i,
+                                            [](int x, const Tpart& p) { return x < p.first; });
+        const int last = after != parts.end() ? after->first - 1 : int(q.size()) - 1;
+        return (after - 1)->closed && last == j;
+    }
+
     // The fraction along an arc of the point (x, y) at its radius, when the point lies on it.
     // Within `slack` (an angle) of an end, a point counts as at that end.
     bool onArc(const Tlink& l, double x, double y, double& f, double slack = 0) const
@@ -827,6 +839,10 @@ void offsetParts(const TpolyXyValues& parts, const std::vector<bool>& closed, do
         results = chain.pieces(parts);
         lineMan->StitchLines(results);
         chain.dropSpecks(results);
+        // Stitching closes every line but the last of the set: a ring left last, or alone, would
+        // miss its start by the rounding of the links that meet there.
+        for (Txyvalues& ring : results)
+            if (ring.size() > 2 && trig->equal(ring.front(), ring.back())) ring.back() = ring.front();
     }
     u.clear();
     q.clear();

@@ -4,8 +4,10 @@
 #include "i_message.h"
 #include "test_astro.h"
 #include <algorithm>
+#include <functional>
 #include <limits>
 #include <random>
+#include <sstream>
 
 namespace {
 
@@ -55,7 +57,7 @@ double ringArea(const Txyvalues& r)
     return a;
 }
 
-bool isClosed(const Txyvalues& r) { return r.size() > 2 && std::hypot(r[0].x - r.back().x, r[0].y - r.back().y) < 1e-6; }
+bool isClosed(const Txyvalues& r) { return r.size() > 2 && r[0].x == r.back().x && r[0].y == r.back().y; }
 
 // Points every `step` along each line.
 Txyvalues samples(const TpolyXyValues& lines, double step)
@@ -79,11 +81,16 @@ Txyvalues thereAndBack(const Txyvalues& line)
     return out;
 }
 
-// Every outline point lies at the distance from the input, within the chords' sag.
-void expectAtDistance(const TpolyXyValues& out, const TpolyXyValues& input, double d, const char* what)
+// Every outline point lies at the distance from the input, within the chords' sag; points are
+// taken a quarter of the distance apart unless `step` says otherwise. Arcs get round(sweep / 15
+// degrees) steps, at least two: a chord is at most 15 degrees where the sweep rounds up, and up
+// to 18.75 degrees (37.5 in two) where it rounds down.
+constexpr double kWholeStepChord = M_PI / 12, kLongestChord = 5 * M_PI / 48;
+void expectAtDistance(const TpolyXyValues& out, const TpolyXyValues& input, double d, const char* what,
+                      double chord = kWholeStepChord, double step = 0)
 {
-    const double tol = d * (1 - std::cos(M_PI / 24)) + 1e-9;   // an arc chord of at most 15 degrees
-    for (const xyrec& p : samples(out, d / 4)) {
+    const double tol = d * (1 - std::cos(chord / 2)) + 1e-9;
+    for (const xyrec& p : samples(out, step > 0 ? step : d / 4)) {
         const double got = lineDist(p, input);
         EXPECT_GE(got, d - tol) << what << " at " << p.x << "," << p.y;
         EXPECT_LE(got, d + 1e-9) << what << " at " << p.x << "," << p.y;
@@ -374,6 +381,174 @@ TEST_F(BufferTest, RandomIntegerPolylinesGiveClosedOutlines)
                 expectClosedOutline(b.results);
             }
             if (HasFailure()) return;   // one failing line tells enough
+        }
+}
+
+// One outline: a single ring that is inside no other (the rest are its holes), closed, holding
+// every vertex of the input.
+static void expectOneOutline(const TpolyXyValues& out, const Txyvalues& input)
+{
+    ASSERT_FALSE(out.empty());
+    int outer = 0;
+    for (size_t k = 0; k < out.size(); ++k) {
+        EXPECT_TRUE(isClosed(out[k])) << "ring " << k;
+        bool held = false;
+        for (size_t o = 0; o < out.size(); ++o) held = held || (o != k && inside(out[k][0], {out[o]}));
+        outer += !held;
+    }
+    EXPECT_EQ(outer, 1);
+    for (const xyrec& p : input) EXPECT_TRUE(inside(p, out)) << p.x << "," << p.y;
+}
+
+// Grown, a convex ring (or a segment there and back) has no crossings: its outline is the whole
+// chain of offsets, from the first vertex's offset square to the first edge round to it again.
+// That start is where the first link leaves the arc that closes the line, at a tangent, which
+// is no touch to cut at: cut there, the ring was left open a hair off its start.
+TEST_F(BufferTest, PlainRingsAndSegmentsCloseAtTheirStart)
+{
+    auto expectStart = [](const Txyvalues& ring, const xyrec& a, const xyrec& e, double v) {
+        const double len = std::hypot(e.x - a.x, e.y - a.y);
+        EXPECT_NEAR(ring.front().x, a.x + v * (e.y - a.y) / len, 1e-12);
+        EXPECT_NEAR(ring.front().y, a.y - v * (e.x - a.x) / len, 1e-12);
+    };
+    const Txyvalues triangle = {{-22.5, 27.7}, {-23, 27}, {-24.8, 29.6}, {-22.5, 27.7}};   // clockwise
+    b.execute(triangle, -0.39932920557655371, true);
+    expectOneOutline(b.results, triangle);
+    expectAtDistance(b.results, {triangle}, 0.39932920557655371, "triangle", kLongestChord);
+    if (!b.results.empty()) expectStart(b.results[0], triangle[0], triangle[1], -0.39932920557655371);
+
+    struct Case { Txyvalues line; double d; };
+    for (const Case& c : {Case{{{-27.544751431742476, 30.091545206341422}, {-27.755669179939723, 33.357692426451017}},
+                               8.8598289093459819},
+                          Case{{{19.032103, 35.040968}, {-3.342573, 34.974045}}, 1.0090807500049617}})
+        for (double v : {-c.d, c.d}) {
+            SCOPED_TRACE(testing::Message() << c.line[0].x << "," << c.line[0].y << " by " << v);
+            b.execute(thereAndBack(c.line), v, true);
+            expectOneOutline(b.results, c.line);
+            expectAtDistance(b.results, {c.line}, c.d, "segment", kLongestChord);
+            if (!b.results.empty()) expectStart(b.results[0], c.line[0], c.line[1], v);
+        }
+}
+
+// Shrunk past its width, a thin ring's offsets can turn inside out without crossing one another,
+// and nothing is left.
+TEST_F(BufferTest, ThinRingShrunkPastItsWidthLeavesNothing)
+{
+    struct Case { Txyvalues ring; double v; };
+    for (const Case& k : {Case{{{0, 0}, {0, 1}, {2, 0}, {0, 0}}, 1.5}, Case{{{0, 0}, {0, 1}, {1, 3}, {0, 0}}, 4.5}}) {
+        b.execute(k.ring, k.v, true);
+        EXPECT_TRUE(b.results.empty()) << k.ring[2].x << "," << k.ring[2].y;
+    }
+}
+
+namespace {
+bool crosses(const xyrec& a, const xyrec& e, const xyrec& c, const xyrec& f)
+{
+    auto side = [](const xyrec& p, const xyrec& q, const xyrec& r) {
+        return (q.x - p.x) * (r.y - p.y) - (q.y - p.y) * (r.x - p.x) > 0;
+    };
+    return side(a, e, c) != side(a, e, f) && side(c, f, a) != side(c, f, e);
+}
+
+// No two edges that are not neighbours cross.
+bool isSimple(const Txyvalues& ring)
+{
+    const size_t n = ring.size() - 1;
+    for (size_t i = 0; i < n; ++i)
+        for (size_t j = i + 2; j < n; ++j)
+            if (!(i == 0 && j == n - 1) && crosses(ring[i], ring[i + 1], ring[j], ring[j + 1])) return false;
+    return true;
+}
+} // namespace
+
+// Real-number rings (star-shaped, random walks, boxes, rotated boxes, slivers) and segments and
+// polylines there and back, at distances from a hundredth of their size to twice it. Grown, a
+// ring or a line has one closed outline, holding every vertex; shrunk, a ring's outlines are
+// closed; every point lies at the distance.
+TEST_F(BufferTest, RandomRealRingsAndLinesGiveOneClosedOutline)
+{
+    std::mt19937 rng(50);
+    // rng's own numbers, so that the runs are the same with every standard library
+    auto uni = [&](double lo, double hi) { return lo + (hi - lo) * double(rng()) / 4294967296.0; };
+    auto rotated = [](Txyvalues xy, const xyrec& c, double a) {
+        for (xyrec& p : xy)
+            p = {c.x + (p.x - c.x) * std::cos(a) + (p.y - c.y) * std::sin(a),
+                 c.y - (p.x - c.x) * std::sin(a) + (p.y - c.y) * std::cos(a)};
+        return xy;
+    };
+    // Each makes a clockwise ring (or a line) about c of about the size s; empty when it fails.
+    using Make = std::function<Txyvalues(const xyrec&, double)>;
+    struct Family { const char* what; bool ring; Make make; };
+    const Family families[] = {
+        {"star", true, [&](const xyrec& c, double s) {
+             // One vertex in each of n equal sectors, so no gap reaches a half turn.
+             const int n = 4 + int(rng() % 9);
+             Txyvalues r;
+             for (int i = 0; i < n; ++i) {
+                 const double a = -2 * M_PI * (i + uni(0.1, 0.9)) / n, rad = s * uni(0.15, 1);
+                 r.push_back({c.x + rad * std::cos(a), c.y + rad * std::sin(a)});
+             }
+             r.push_back(r[0]);
+             return r;
+         }},
+        {"walk", true, [&](const xyrec& c, double s) {
+             for (int tries = 0; tries < 20; ++tries) {
+                 Txyvalues r{c};
+                 for (int k = 2 + int(rng() % 9); k > 0; --k) r.push_back({r.back().x + s * uni(-1, 1), r.back().y + s * uni(-1, 1)});
+                 r.push_back(c);
+                 if (!isSimple(r)) continue;
+                 if (ringArea(r) < 0) std::reverse(r.begin(), r.end());
+                 return r;
+             }
+             return Txyvalues{};
+         }},
+        {"box", true, [&](const xyrec& c, double s) {
+             const double w = s * uni(0.1, 1), h = s * uni(0.1, 1);
+             return Txyvalues{c, {c.x, c.y + h}, {c.x + w, c.y + h}, {c.x + w, c.y}, c};
+         }},
+        {"rotated box", true, [&](const xyrec& c, double s) {
+             const double w = s * uni(0.1, 1), h = s * uni(0.1, 1);
+             return rotated({c, {c.x, c.y + h}, {c.x + w, c.y + h}, {c.x + w, c.y}, c}, c, uni(0, 2 * M_PI));
+         }},
+        {"sliver", true, [&](const xyrec& c, double s) {
+             // a triangle or a box from a ten-thousandth of its length to a tenth across
+             const double across = s * std::pow(10.0, uni(-4, -1)), a = uni(0, 2 * M_PI);
+             if (rng() % 2) return rotated({c, {c.x, c.y + across}, {c.x + s, c.y + across}, {c.x + s, c.y}, c}, c, a);
+             Txyvalues r = rotated({c, {c.x + s * uni(0.05, 0.95), c.y + across}, {c.x + s, c.y}, c}, c, a);
+             if (ringArea(r) < 0) std::reverse(r.begin(), r.end());
+             return r;
+         }},
+        {"segment", false, [&](const xyrec& c, double s) {
+             return Txyvalues{c, {c.x + s * uni(-1, 1), c.y + s * uni(-1, 1)}};
+         }},
+        {"polyline", false, [&](const xyrec& c, double s) {
+             Txyvalues l{c};
+             for (int k = 2 + int(rng() % 5); k > 0; --k) l.push_back({l.back().x + s * uni(-1, 1), l.back().y + s * uni(-1, 1)});
+             return l;
+         }},
+    };
+    for (const Family& f : families)
+        for (int run = 0; run < 300; ++run) {
+            const xyrec c = {uni(-40, 40), uni(-40, 40)};
+            const double size = std::pow(10.0, uni(-0.5, 1.5));
+            const Txyvalues xy = f.make(c, size);
+            if (xy.empty()) continue;
+            const double d = size * std::pow(10.0, uni(-2, 0.3));
+            std::ostringstream what;
+            what.precision(17);
+            what << f.what << " run " << run << " by " << d << ":";
+            for (const xyrec& p : xy) what << " {" << p.x << ", " << p.y << "},";
+            SCOPED_TRACE(what.str());
+            for (double v : {-d, d}) {
+                b.execute(f.ring ? xy : thereAndBack(xy), v, true);
+                if (!f.ring || v < 0) {
+                    expectOneOutline(b.results, xy);
+                } else {
+                    for (const Txyvalues& r : b.results) EXPECT_TRUE(isClosed(r));
+                }
+                expectAtDistance(b.results, {xy}, d, f.what, kLongestChord, d);
+            }
+            if (HasFailure()) return;   // one failing input tells enough
         }
 }
 
