@@ -416,16 +416,16 @@ TEST_F(Registry, OddHandEditedLinesNeitherLockTheStoreNorChangeAValue)
         const char* why;
         QByteArray text;
         QByteArray held;   // the line kept as text and named in the log, if any
+        QString key;       // the key it reads as
     } cases[] = {
-        {"a value without a name under a nested heading", "[a\\b]\n=v\nx=1\n[c]\nz=2\n", "=v"},
-        {"a lone surrogate escape", "[a]\nk=\\xd800\nq=1\n", "k=\\xd800"},
-        {"a lone surrogate escape alone in its section", "[a]\nk=\\xd800\n[c]\nz=2\n", "k=\\xd800"},
-        {"a value continued on the next line", "[a]\ncont=a\\\nb\nq=1\n", ""},
-        {"a value continued on lines ending CRLF", "[a]\r\ncont=a\\\r\n  b\\\r\n\r\nq=1\r\n", ""},
-        {"a quoted value continued", "[a]\ncont=\"a; \\\nb\"\nq=1\n", ""},
-        {"a continuation before a comment", "[a]\ncont=a\\\n; note\nq=1\n", ""},
+        {"a value without a name under a nested heading", "[a\\b]\n=v\nx=1\n[c]\nz=2\n", "=v", "a/b/"},
+        {"a lone surrogate escape", "[a]\nk=\\xd800\nq=1\n", "k=\\xd800", "a/k"},
+        {"a lone surrogate escape alone in its section", "[a]\nk=\\xd800\n[c]\nz=2\n", "k=\\xd800", "a/k"},
+        {"a value continued on the next line", "[a]\ncont=a\\\nb\nq=1\n", "", ""},
+        {"a value continued on lines ending CRLF", "[a]\r\ncont=a\\\r\n  b\\\r\n\r\nq=1\r\n", "", ""},
+        {"a quoted value continued", "[a]\ncont=\"a; \\\nb\"\nq=1\n", "", ""},
+        {"a continuation before a comment", "[a]\ncont=a\\\n; note\nq=1\n", "", ""},
     };
-    const QString file = Tregistry::storeFile(TregRoot::currentUser);
     int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
@@ -445,9 +445,9 @@ TEST_F(Registry, OddHandEditedLinesNeitherLockTheStoreNorChangeAValue)
             if (!c.held.isEmpty()) {
                 EXPECT_EQ(after.count(c.held), 1) << after.toStdString();
                 // Held as it was under its heading, it reads as before; as a comment, not at all.
-                for (const auto& [k, v] : want)
-                    if (!got.count(k) && after.contains("; " + c.held))
-                        got[k] = v;
+                ASSERT_EQ(want.count(c.key), 1u);
+                if (!got.count(c.key) && after.contains("; " + c.held))
+                    got[c.key] = want.at(c.key);
             }
             EXPECT_EQ(got, want) << after.toStdString();
         }
@@ -459,7 +459,6 @@ TEST_F(Registry, OddHandEditedLinesNeitherLockTheStoreNorChangeAValue)
         }
         ++n;
     }
-    (void)file;
 }
 
 // Files edited by hand, made of lines picked at random (with a fixed seed) from odd but
