@@ -9,12 +9,16 @@
 #include <QList>
 #include <QMap>
 #include <QLockFile>
+#include <QMutex>
 #include <QSaveFile>
+#include <QSet>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QVariant>
 
 #include <functional>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include <sys/stat.h>
@@ -85,6 +89,8 @@ QString findName(const QStringList& names, const QString& wanted)
 // return or at a ";" outside quotes. A hand-edited line can so swallow the lines after it.
 //
 // A write first puts the file's lines in a form the reader takes line by line as they show:
+//  - a "name=value" line whose end a backslash escapes is one line with the next, as the reader
+//    joins them: the value reads as before;
 //  - a line the reader would run past its end, or end at a carriage return inside it, is read as
 //    the text it shows: a heading keeps its name and "name=value" its name and value, spelled so
 //    that the reader takes them literally; any other such line becomes a comment;
@@ -100,6 +106,7 @@ struct LineScan {
     qsizetype cut = -1;     // where the reader ends the line early: a ";" or a carriage return
     qsizetype equals = -1;  // the reader's "=": the first outside quotes
     bool runsOn = false;    // the reader would go on into the next line
+    bool escapesEnd = false;   // ... because a backslash escapes the line end
 };
 
 LineScan scanLine(const QByteArray& t)
@@ -113,6 +120,7 @@ LineScan scanLine(const QByteArray& t)
         if (c == '\\') {
             if (++i >= t.size()) {   // escapes the line end
                 r.runsOn = true;
+                r.escapesEnd = true;
                 return r;
             }
         } else if (c == '"') {
@@ -216,12 +224,22 @@ QByteArray readableLines(const QByteArray& text)
 {
     QList<QByteArray> out;
     const QList<QByteArray> lines = text.split('\n');
+    const auto chopCr = [](const QByteArray& l) { return l.endsWith('\r') ? l.chopped(1) : l; };
     for (qsizetype n = 0; n < lines.size(); ++n) {
-        const QByteArray& line = lines.at(n);
+        QByteArray line = lines.at(n);
         if (n == lines.size() - 1 && line.isEmpty())
             break;   // after the last line end
-        const QByteArray t = line.endsWith('\r') ? line.chopped(1) : line;
-        const LineScan sc = scanLine(t);
+        QByteArray t = chopCr(line);
+        LineScan sc = scanLine(t);
+        // A value continued on the next lines, as the reader joins them (at the file's end
+        // the backslash escapes nothing).
+        while (sc.escapesEnd && sc.equals >= 0 && !QByteArray("[;#").contains(t[sc.start])) {
+            t.chop(1);
+            if (n + 1 < lines.size())
+                t += chopCr(lines.at(++n));
+            line = t;
+            sc = scanLine(t);
+        }
         if (sc.start == t.size()) {
             out << line;
             continue;
@@ -273,13 +291,17 @@ struct KeptLine {
     QByteArray line;
 };
 
-// The kept lines of a text whose lines the reader takes one by one.
-std::vector<KeptLine> keptLines(const QByteArray& text)
+// The kept lines of a text whose lines the reader takes one by one; a line marked in held is
+// kept too, whatever it holds.
+std::vector<KeptLine> keptLines(const QByteArray& text, const std::vector<bool>& held = {})
 {
     std::vector<KeptLine> kept;
     bool top = true;
     QString section;
+    size_t n = 0;
     for (QByteArray line : text.split('\n')) {
+        const bool hold = n < held.size() && held[n];
+        ++n;
         if (line.endsWith('\r'))
             line.chop(1);
         const LineScan sc = scanLine(line);
@@ -289,11 +311,33 @@ std::vector<KeptLine> keptLines(const QByteArray& text)
         if (first == '[') {
             top = false;
             section = sectionOf(headingName(line, sc.start));
-        } else if (first == ';' || first == '#' || sc.equals < 0) {
+        } else if (hold || first == ';' || first == '#' || sc.equals < 0) {
             kept.push_back({top, section, line});
         }
     }
     return kept;
+}
+
+// The key each "name=value" line of a text whose lines the reader takes one by one gives the
+// reader; other lines have none.
+std::vector<std::optional<QString>> lineKeys(const QByteArray& text)
+{
+    std::vector<std::optional<QString>> keys;
+    QString prefix;
+    for (QByteArray line : text.split('\n')) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        const LineScan sc = scanLine(line);
+        std::optional<QString> key;
+        if (sc.start < line.size() && line[sc.start] == '[') {
+            const QString section = sectionOf(headingName(line, sc.start));
+            prefix = section.isEmpty() ? section : section + QLatin1Char('/');
+        } else if (sc.start < line.size() && line[sc.start] != ';' && sc.equals >= 0) {
+            key = prefix + decodedName(line.mid(sc.start, sc.equals - sc.start).trimmed());
+        }
+        keys.push_back(key);
+    }
+    return keys;
 }
 
 // The writer's text with the kept lines put back: each after the heading of its section; under
@@ -349,12 +393,12 @@ QByteArray withKeptLines(const QByteArray& written, const std::vector<KeptLine>&
     return out;
 }
 
-// Whether every kept line of before is in after, once each (as itself or as a comment).
-bool keepsLines(const std::vector<KeptLine>& before, const std::vector<KeptLine>& after)
+// Whether every kept line of before is in the text after, once each (as itself or as a comment).
+bool keepsLines(const std::vector<KeptLine>& before, const QByteArray& after)
 {
     QList<QByteArray> left;
-    for (const KeptLine& k : after)
-        left << k.line;
+    for (const QByteArray& line : after.split('\n'))
+        left << (line.endsWith('\r') ? line.chopped(1) : line);
     for (const KeptLine& k : before)
         if (!left.removeOne(k.line) && !left.removeOne(asComment(k.line)))
             return false;
@@ -465,11 +509,28 @@ public:
 
 void makeStoreFolder(const QString& file);
 
+// Names a line of file that cannot be written back as it reads, once in the process's life.
+void nameHeldLine(const QString& file, const QByteArray& line)
+{
+    static QMutex mutex;
+    static QSet<QByteArray> named;
+    const QMutexLocker locker(&mutex);
+    const QByteArray id = QFile::encodeName(file) + '\n' + line;
+    if (named.contains(id))
+        return;
+    named.insert(id);
+    qCWarning(lcPlatform) << "registry store: the line" << line << "of" << file
+                          << "cannot be written back as it reads; it is kept as text";
+}
+
 // Makes one change to a root's file. The change is made on a copy of the file (its lines made
 // readable first), and the copy, its kept lines put back, replaces the file only when a fresh
 // reader of it finds every value the change left alone as it was, the change's own values as
-// they were set, and every kept line. Otherwise the file stays as it was and the answer is
-// false. change answers false when it has nothing to do (the log is then left to the caller).
+// they were set, and every kept line. A value the writer cannot give back as it reads does not
+// stop the change: its lines are kept as text (as they were under their heading, else as a
+// comment) and the change is made again on a copy without them. Otherwise the file stays as it
+// was and the answer is false. change answers false when it has nothing to do (the log is then
+// left to the caller).
 bool changeStore(TregRoot root, const std::function<bool(Store&)>& change)
 {
     const QString file = Tregistry::storeFile(root);
@@ -487,44 +548,95 @@ bool changeStore(TregRoot root, const std::function<bool(Store&)>& change)
         qCWarning(lcPlatform) << "registry store:" << file << "cannot be read; nothing written";
         return false;
     }
-    // Copies under a folder of their own: the INI reader keeps what it read of a file by its
-    // name, and must read each copy afresh.
-    QTemporaryDir work;
-    const QByteArray readable = readableLines(before);
-    const QString trial = work.filePath(QStringLiteral("trial.ini"));
-    if (!work.isValid() || !writeCopy(trial, readable)) {
+    // Copies under a folder of their own beside the file, as a safe save makes its copy: only
+    // the store's folder must have room. The INI reader keeps what it read of a file by its
+    // name, so each copy has a name of its own and is read afresh.
+    QTemporaryDir work(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral("-XXXXXX"));
+    if (!work.isValid()) {
         qCWarning(lcPlatform) << "registry store: no room for a copy of" << file << "; nothing written";
         return false;
     }
-    QVariantMap want;
-    {
-        Store st(trial);
-        if (!change(st))
-            return false;
-        st.s.sync();
-        if (st.s.status() == QSettings::AccessError) {
-            qCWarning(lcPlatform) << "registry store: a copy of" << file << "could not be written; nothing written";
+    const QByteArray readable = readableLines(before);
+    const std::vector<std::optional<QString>> keys = lineKeys(readable);
+    std::vector<bool> held(keys.size(), false);
+    QSet<QString> heldKeys;
+    QVariantMap first;   // the values of the first copy, before the change
+    QByteArray after;
+    for (int round = 0;; ++round) {
+        QByteArray text;
+        {
+            QList<QByteArray> lines = readable.split('\n');
+            for (size_t n = 0; n < held.size(); ++n)
+                if (held[n])
+                    lines[qsizetype(n)].clear();
+            text = lines.join('\n');
+        }
+        const QString trial = work.filePath(QStringLiteral("trial%1.ini").arg(round));
+        if (!writeCopy(trial, text)) {
+            qCWarning(lcPlatform) << "registry store: no room for a copy of" << file << "; nothing written";
             return false;
         }
-        want = valuesOf(st.s);
-    }
-    QByteArray written;
-    if (!readFile(trial, written)) {
-        qCWarning(lcPlatform) << "registry store: a copy of" << file << "could not be read back; nothing written";
-        return false;
-    }
-    const std::vector<KeptLine> kept = keptLines(readable);
-    const QByteArray after = withKeptLines(written, kept);
-    const QString check = work.filePath(QStringLiteral("check.ini"));
-    QVariantMap got;
-    if (writeCopy(check, after)) {
-        const QSettings fresh(check, QSettings::IniFormat);
-        got = valuesOf(fresh);
-    }
-    if (!sameValues(want, got) || !keepsLines(kept, keptLines(after))) {
-        qCWarning(lcPlatform) << "registry store: after this write" << file
-                              << "would not read back every value and comment as it should; it is left as it was";
-        return false;
+        QVariantMap base, want;
+        {
+            Store st(trial);
+            base = valuesOf(st.s);
+            if (!change(st))
+                return false;
+            st.s.sync();
+            if (st.s.status() == QSettings::AccessError) {
+                qCWarning(lcPlatform) << "registry store: a copy of" << file << "could not be written; nothing written";
+                return false;
+            }
+            want = valuesOf(st.s);
+        }
+        if (round == 0)
+            first = base;
+        QByteArray written;
+        if (!readFile(trial, written)) {
+            qCWarning(lcPlatform) << "registry store: a copy of" << file << "could not be read back; nothing written";
+            return false;
+        }
+        const std::vector<KeptLine> kept = keptLines(readable, held);
+        after = withKeptLines(written, kept);
+        const QString check = work.filePath(QStringLiteral("check%1.ini").arg(round));
+        QVariantMap got;
+        if (writeCopy(check, after)) {
+            const QSettings fresh(check, QSettings::IniFormat);
+            got = valuesOf(fresh);
+        }
+        // A held value reads as before where its line stands as it was, else not at all.
+        for (const QString& k : std::as_const(heldKeys)) {
+            if (got.contains(k) && sameValue(first.value(k), got.value(k)))
+                got.remove(k);
+        }
+        if (sameValues(want, got) && keepsLines(kept, after))
+            break;
+        // The values the writer did not give back; when the change left them alone, their
+        // lines are held back from the writer, once.
+        QSet<QString> lost;
+        for (auto w = want.cbegin(); w != want.cend(); ++w)
+            if (!got.contains(w.key()) || !sameValue(w.value(), got.value(w.key())))
+                lost.insert(w.key());
+        bool changed = false;
+        for (const QString& k : std::as_const(lost))
+            changed = changed || !base.contains(k) || !sameValue(base.value(k), want.value(k));
+        bool holds = false;
+        for (size_t n = 0; round == 0 && !changed && n < keys.size(); ++n) {
+            if (keys[n] && lost.contains(*keys[n])) {
+                held[n] = true;
+                holds = true;
+                heldKeys.insert(*keys[n]);
+            }
+        }
+        if (!holds) {
+            qCWarning(lcPlatform) << "registry store: after this write" << file
+                                  << "would not read back every value and comment as it should; it is left as it was";
+            return false;
+        }
+        const QList<QByteArray> lines = readable.split('\n');
+        for (size_t n = 0; n < held.size(); ++n)
+            if (held[n])
+                nameHeldLine(file, lines.at(qsizetype(n)));
     }
     if (!writeFile(file, after)) {
         qCWarning(lcPlatform) << "registry store:" << file << "could not be written";
@@ -728,7 +840,8 @@ namespace {
 // everything else it held).
 bool writeValue(TregRoot root, const QString& group, const QString& name, const QVariant& v)
 {
-    QString key;
+    // The key as asked for, until the change finds the stored spelling.
+    QString key = joinGroup(group, escapeName(name));
     const bool ok = changeStore(root, [&](Store& st) {
         QString found = findName(st.keysOf(group), name);
         if (found.isEmpty())

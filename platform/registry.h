@@ -3,8 +3,10 @@
 // under $XDG_CONFIG_HOME/Tolvern/. Key paths use "\" between their parts, as registry paths
 // do; key and value names compare without regard to case. Every write reaches the file at once.
 // A write rewrites the file in the store's own layout (sections and names sorted); comments
-// and lines that are no "name=value" are kept, under the heading they stood under, and a
-// hand-edited line that would run into the next is read as it shows. A write that the file,
+// and lines that are no "name=value" are kept, under the heading they stood under; a value
+// continued on the next line with a backslash is read as joined, and another hand-edited line
+// that would run into the next is read as it shows. A hand-edited value the writer cannot give
+// back as it reads stays in the file as text and is named in the log. A write that the file,
 // read afresh, would not give back whole (every value and comment as before, the new value as
 // written) answers false and leaves the file as it was.
 #include <QByteArray>

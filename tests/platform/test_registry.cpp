@@ -3,6 +3,7 @@
 #include "savedenv.h"
 
 #include <QByteArray>
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,8 +11,12 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <csignal>
 #include <map>
+#include <random>
 #include <vector>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace {
@@ -259,7 +264,7 @@ TEST_F(Registry, HandEditedLinesKeepEveryValueAndCommentAcrossAWrite)
          {{"a/say \"a", "b"}, {"a/q", "1"}, {"c/z", "2"}}, {}},
         {"a value with an unbalanced quote", "[a]\nPath=/opt/\"clock\nq=1\n[c]\nz=2\n",
          {{"a/Path", "/opt/\"clock"}, {"a/q", "1"}, {"c/z", "2"}}, {}},
-        {"a value ending in a backslash", "[a]\nDir=C:\\\r\nq=1\r\n", {{"a/Dir", "C:\\"}, {"a/q", "1"}}, {}},
+        {"a value ending in a backslash", "[a]\nDir=C:\\\r\nq=1\r\n", {{"a/Dir", "C:q=1"}}, {}},
         {"a heading without its ]", "[a]\ny=1\n[b\ny=2\n", {{"a/y", "1"}, {"b/y", "2"}}, {}},
         {"a heading without a name", "[a]\ny=1\n[]\ny=2\n", {{"a/y", "1"}, {"y", "2"}}, {}},
         {"a heading the store spells otherwise", "[my section]\n; mine\ny=1\n", {{"my section/y", "1"}},
@@ -295,26 +300,213 @@ TEST_F(Registry, HandEditedLinesKeepEveryValueAndCommentAcrossAWrite)
 }
 
 // A write the file would not give back whole answers false and leaves the file as it was: a
-// text with a lone surrogate (the file can only hold a replacement character for it), and a
-// write beside a hand-written value the store cannot write again as it reads.
+// text with a lone surrogate (the file can only hold a replacement character for it).
 TEST_F(Registry, AWriteTheFileWouldNotGiveBackLeavesItAsItWas)
 {
     const QString file = Tregistry::storeFile(TregRoot::currentUser);
     writeBytes(file, "[a]\ny=1\n");
+    Tregistry reg;
+    ASSERT_TRUE(reg.OpenKey("a", false));
+    EXPECT_FALSE(reg.WriteString("s", QString(QChar(0xD800)) + "x"));
+    EXPECT_EQ(fileBytes(file), QByteArray("[a]\ny=1\n"));
+    EXPECT_FALSE(reg.ValueExists("s"));   // in this process too
+    EXPECT_TRUE(reg.WriteString("s", "fine"));
+    EXPECT_EQ(reg.ReadString("s"), "fine");
+}
+
+namespace {
+
+// The platform library's warnings while it lives.
+class Warnings {
+public:
+    Warnings()
     {
-        Tregistry reg;
-        ASSERT_TRUE(reg.OpenKey("a", false));
-        EXPECT_FALSE(reg.WriteString("s", QString(QChar(0xD800)) + "x"));
-        EXPECT_EQ(fileBytes(file), QByteArray("[a]\ny=1\n"));
-        EXPECT_FALSE(reg.ValueExists("s"));   // in this process too
-        EXPECT_TRUE(reg.WriteString("s", "fine"));
-        EXPECT_EQ(reg.ReadString("s"), "fine");
+        caught().clear();
+        old = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& msg) {
+            if (type == QtWarningMsg)
+                caught() << msg;
+        });
+    }
+    ~Warnings() { qInstallMessageHandler(old); }
+    static QStringList& caught()
+    {
+        static QStringList list;
+        return list;
+    }
+    qsizetype count(const QString& part) const
+    {
+        return std::count_if(caught().cbegin(), caught().cend(), [&](const QString& m) { return m.contains(part); });
     }
 
-    const QByteArray odd = "[a]\nk=\\xd800\n";   // reads as a lone surrogate
-    writeBytes(file, odd);
+private:
+    QtMessageHandler old = nullptr;
+};
+
+// Every key of the file and its value as a text (a list joined), read afresh.
+std::map<QString, QString> valuesOfFile(const QString& file, const QString& copy)
+{
+    std::map<QString, QString> out;
+    for (const auto& [k, v] : freshValues(file, copy))
+        out[k] = v;
+    QFile::remove(copy);
+    EXPECT_TRUE(QFile::copy(file, copy));
+    const QSettings s(copy, QSettings::IniFormat);
+    for (const QString& k : s.allKeys())
+        if (s.value(k).typeId() == QMetaType::QStringList)
+            out[k] = "list:" + s.value(k).toStringList().join(QChar(0x1F));
+    return out;
+}
+
+}  // namespace
+
+// The store needs room in its own folder only: with the system's temporary folder unusable
+// (a file, or missing), writes go on, and leave nothing behind but the file.
+TEST_F(Registry, WritesNeedNoTemporaryFolder)
+{
+    QFile plain(dir.filePath("not-a-folder"));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    for (const QString& tmp : {plain.fileName(), dir.filePath("missing/tmp")}) {
+        SCOPED_TRACE(tmp.toStdString());
+        SavedEnv tmpdir;
+        tmpdir.set("TMPDIR", QFile::encodeName(tmp));
+        Tregistry reg;
+        ASSERT_TRUE(reg.OpenKey("Software\\Tolvern", true));
+        EXPECT_TRUE(reg.WriteString("Where", tmp));
+        EXPECT_TRUE(reg.DeleteValue("Where"));
+        EXPECT_TRUE(reg.WriteString("Where", tmp + "!"));
+        Tregistry again;
+        ASSERT_TRUE(again.OpenKeyReadOnly("Software\\Tolvern"));
+        EXPECT_EQ(again.ReadString("Where"), tmp + "!");
+    }
+    EXPECT_EQ(QDir(dir.filePath("cfg/Tolvern")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"HKEY_CURRENT_USER.ini"});
+}
+
+// A write whose copy cannot be made (the file grows past what the process may write) answers
+// false, leaves the file as it was, and the log names the key it was for.
+TEST_F(Registry, AFailedCopyNamesTheKeyInTheLog)
+{
+    const QString file = Tregistry::storeFile(TregRoot::currentUser);
+    const QByteArray text = "[Software]\nPad=" + QByteArray(8192, 'x') + "\n";
+    writeBytes(file, text);
     Tregistry reg;
-    ASSERT_TRUE(reg.OpenKey("b", true));
-    EXPECT_FALSE(reg.WriteString("w", "1"));
-    EXPECT_EQ(fileBytes(file), odd);
+    ASSERT_TRUE(reg.OpenKey("Software", false));
+    Warnings log;
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit small = old;
+    small.rlim_cur = 4096;
+    const auto oldSignal = ::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool written = reg.WriteString("Width", "640");
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    ::signal(SIGXFSZ, oldSignal);
+    EXPECT_FALSE(written);
+    EXPECT_EQ(fileBytes(file), text);
+    EXPECT_EQ(log.count("\"Software/Width\""), 1) << Warnings::caught().join("\n").toStdString();
+}
+
+// Hand-edited lines the writer cannot give back as they read, and a value continued on the
+// next line: a write of another key goes on, every other value reads as it did, and a line
+// held back as text is named once in the log, however many writes pass it.
+TEST_F(Registry, OddHandEditedLinesNeitherLockTheStoreNorChangeAValue)
+{
+    const struct {
+        const char* why;
+        QByteArray text;
+        QByteArray held;   // the line kept as text and named in the log, if any
+        QString key;       // the key it reads as
+    } cases[] = {
+        {"a value without a name under a nested heading", "[a\\b]\n=v\nx=1\n[c]\nz=2\n", "=v", "a/b/"},
+        {"a lone surrogate escape", "[a]\nk=\\xd800\nq=1\n", "k=\\xd800", "a/k"},
+        {"a lone surrogate escape alone in its section", "[a]\nk=\\xd800\n[c]\nz=2\n", "k=\\xd800", "a/k"},
+        {"a value continued on the next line", "[a]\ncont=a\\\nb\nq=1\n", "", ""},
+        {"a value continued on lines ending CRLF", "[a]\r\ncont=a\\\r\n  b\\\r\n\r\nq=1\r\n", "", ""},
+        {"a quoted value continued", "[a]\ncont=\"a; \\\nb\"\nq=1\n", "", ""},
+        {"a continuation before a comment", "[a]\ncont=a\\\n; note\nq=1\n", "", ""},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        // A folder of its own: the INI reader caches a file by its name, size and time.
+        env.set("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath(QStringLiteral("case%1").arg(n))));
+        const QString store = Tregistry::storeFile(TregRoot::currentUser);
+        writeBytes(store, c.text);
+        auto want = valuesOfFile(store, dir.filePath(QStringLiteral("before%1.ini").arg(n)));
+        Warnings log;
+        Tregistry reg;
+        ASSERT_TRUE(reg.OpenKey("Elsewhere", true));
+        for (const char* value : {"one", "two"}) {
+            EXPECT_TRUE(reg.WriteString("w", value));
+            want["Elsewhere/w"] = value;
+            const QByteArray after = fileBytes(store);
+            auto got = valuesOfFile(store, dir.filePath(QStringLiteral("after%1-%2.ini").arg(n).arg(value)));
+            if (!c.held.isEmpty()) {
+                EXPECT_EQ(after.count(c.held), 1) << after.toStdString();
+                // Held as it was under its heading, it reads as before; as a comment, not at all.
+                ASSERT_EQ(want.count(c.key), 1u);
+                if (!got.count(c.key) && after.contains("; " + c.held))
+                    got[c.key] = want.at(c.key);
+            }
+            EXPECT_EQ(got, want) << after.toStdString();
+        }
+        EXPECT_EQ(log.count("cannot be written back"), c.held.isEmpty() ? 0 : 1) << Warnings::caught().join("\n").toStdString();
+        if (!c.held.isEmpty()) {
+            QString named;
+            QDebug(&named) << c.held;
+            EXPECT_EQ(log.count(named.trimmed()), 1) << named.toStdString();
+        }
+        ++n;
+    }
+}
+
+// Files edited by hand, made of lines picked at random (with a fixed seed) from odd but
+// readable ones: a write of another key always answers true, and every value a fresh reader
+// found before the write it finds after it, unless the log names a line kept as text.
+TEST_F(Registry, AWriteElsewhereKeepsEveryValueOfRandomHandEditedFiles)
+{
+    const std::vector<QByteArray> headings = {"[a]", "[a\\b]", "[Software\\Tolvern]", "[General]", "[%General]",
+                                              "[my section]", "[b] ; about b", "[%41]", "[ c ]"};
+    const std::vector<QByteArray> values = {"k=1", "x=a b", "=v", "k=\\xd800", "p=C:\\\\dir", "q=\"quoted; text\"",
+                                            "l=a, b", "y=1 ; one", "Path=/opt/clock", "e=", "n%2F=1", "u=\\x41",
+                                            "K=2", "b\\c=3", "s=\\\"x\\\"", "t=@ByteArray(ab)", "h=#1", "#x=1",
+                                            "i=\\U0041", "v=\\xdc00\\xd800", "  w = spaced  ", "d=\\d"};
+    const std::vector<QByteArray> others = {"; a note", "# a hash note", "a line of notes", "", ";"};
+    const std::vector<QByteArray> continued = {"cont=a\\", "c3=a, \\", "c4=b\\\\\\"};
+    std::mt19937 random(20261214);
+    const auto pick = [&](const std::vector<QByteArray>& from) { return from[random() % from.size()]; };
+    for (int n = 0; n < 120; ++n) {
+        QList<QByteArray> lines;
+        const int count = 2 + int(random() % 10);
+        for (int i = 0; i < count; ++i) {
+            switch (random() % 7) {
+            case 0: lines << pick(headings); break;
+            case 1: lines << pick(others); break;
+            case 2: lines << pick(continued); break;
+            case 3: lines << "c5=\"x; \\" << "y\""; break;
+            default: lines << pick(values); break;
+            }
+        }
+        const QByteArray end = random() % 4 == 0 ? "\r\n" : "\n";
+        const QByteArray text = lines.join(end) + end;
+        SCOPED_TRACE(text.toStdString());
+        env.set("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath(QStringLiteral("sweep%1").arg(n))));
+        const QString store = Tregistry::storeFile(TregRoot::currentUser);
+        writeBytes(store, text);
+        auto want = valuesOfFile(store, dir.filePath(QStringLiteral("sweep%1-before.ini").arg(n)));
+        Warnings log;
+        Tregistry reg;
+        ASSERT_TRUE(reg.OpenKey("Elsewhere", true));
+        ASSERT_TRUE(reg.WriteString("w", "new")) << Warnings::caught().join("\n").toStdString();
+        want["Elsewhere/w"] = "new";
+        const QByteArray after = fileBytes(store);
+        auto got = valuesOfFile(store, dir.filePath(QStringLiteral("sweep%1-after.ini").arg(n)));
+        if (log.count("cannot be written back") > 0) {
+            for (const auto& [k, v] : want)
+                if (!got.count(k))
+                    got[k] = v;
+        }
+        ASSERT_EQ(got, want) << after.toStdString();
+    }
 }
