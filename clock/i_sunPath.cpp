@@ -602,8 +602,11 @@ bool TSunPath::printPage()
         return false;
     }
     drawPage(canvas, 0, 0, 10);
-    pr->finish();
-    return true;
+    if (pr->finish())
+        return true;
+    qCWarning(lcClock) << "the sun path page's print job did not end well";
+    errorMessage(wd(QStringLiteral("general"), QStringLiteral("The page could not be printed: the print job did not end well.")));
+    return false;
 }
 
 // ---- screen

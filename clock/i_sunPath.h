@@ -90,7 +90,7 @@ public:
     // paths come from computePaths.
     void drawPage(QPainter* canvas, double offsetX, double offsetY, double dpmm);
     // The page to the printing service at 10 dots per millimetre; false (with a message) when no
-    // job could start.
+    // job could start or the job did not end well (its file not written).
     bool printPage();
     // The lines of a path in the graph's frame (page units): each step between two moments, and a
     // step across north (more than a third of the frame width) as two lines leaving one side and

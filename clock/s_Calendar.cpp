@@ -152,19 +152,23 @@ void TCalendar::click(QObject* sender)
     }
 }
 
-void TCalendar::printCalendar()
+bool TCalendar::printCalendar()
 {
     TPrint* p = ensurePrint();
     p->setLandscape(true);
     QPainter* canvas = p->startEX(10);
+    const QString name = p->printername();
     if (!canvas) {
-        const QString name = p->printername();
         errorMessage(word("general", "The calendar could not be printed: the printer did not start a page.") +
                      (name.isEmpty() ? QString() : QStringLiteral("\n") + name));
-        return;
+        return false;
     }
     Draw(canvas, 0, 0, 10);
-    p->finish();
+    if (p->finish())
+        return true;
+    errorMessage(word("general", "The calendar could not be printed: the print job did not end well.") +
+                 (name.isEmpty() ? QString() : QStringLiteral("\n") + name));
+    return false;
 }
 
 void TCalendar::paintEvent(QPaintEvent*)

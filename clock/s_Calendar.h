@@ -19,8 +19,9 @@ public:
     // Draws the calendar for the printing service's paper with the paper's top left corner at
     // (x, y) canvas units and dpmm canvas units to the millimetre.
     void Draw(QPainter* canvas, double x, double y, double dpmm);
-    // Prints the calendar on landscape paper; says so when the printer cannot start a page.
-    void printCalendar();
+    // Prints the calendar on landscape paper; false, said in a message, when the printer cannot
+    // start a page or the job does not end well (its file not written).
+    bool printCalendar();
 
     int option = 0;   // 0 one month, 1 the whole year
     widgets::Tbutton* printBut = nullptr;

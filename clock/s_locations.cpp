@@ -503,14 +503,14 @@ bool Tlocations::readRow(TliteRead& lr, qint64 rowid, QStringList& values)
 
 // ---- places file ----
 
-void Tlocations::loadfromfile(const QString& inifile, bool keepExisting)
+bool Tlocations::loadfromfile(const QString& inifile, bool keepExisting)
 {
     bool tooLarge = false;
     const QString text = Tos::ReadTextFile(inifile, kMaxPlacesFile, tooLarge);
     if (tooLarge) {
         qCWarning(lcClock).noquote() << QStringLiteral("Places file %1 is larger than %2 MB; nothing is imported.")
                                             .arg(inifile, QString::number(kMaxPlacesFile >> 20));
-        return;
+        return true;
     }
     // Places off the globe are refused one by one; a file with none left changes nothing.
     std::vector<Section> sections;
@@ -526,30 +526,37 @@ void Tlocations::loadfromfile(const QString& inifile, bool keepExisting)
                                             .arg(inifile, QString::number(s.number),
                                                  s.value(QStringLiteral("name"), QString()), fault);
     }
-    if (sections.empty() || !fdb || !fdb->valid() || !makeTable(fdb))
-        return;
+    if (sections.empty() || !fdb || !fdb->valid())
+        return true;
+    if (!makeTable(fdb))
+        return false;
     TliteRead lr(fdb, kTable);
     lr.FindOrAddCol(QStringLiteral("symbol"), 1);
     lr.FindOrAddCol(QStringLiteral("text"), 1);
 
+    // Replacing the places is one transaction: a failed import leaves the old ones.
+    const bool own = !fdb->inTransaction();
+    if (own && !fdb->beginUpdate())
+        return false;
+
     // A kept place is the list's: its rows are the ones the list shows, so a row it leaves out
-    // (off the globe) is neither overwritten nor shown beside it.
+    // (off the globe) is neither overwritten nor shown beside it. And only a row that still
+    // holds what the list read there is the place's: another window may have changed or removed
+    // it (a removed row's id going to the next row added); the file's place is then a new row.
+    // Checked in the transaction, before any row of this import is written.
     std::vector<QStringList> known(sections.size());
     if (keepExisting)
         for (size_t i = 0; i < sections.size(); ++i) {
             const QString name = sections[i].value(QStringLiteral("name"), QString());
-            for (const auto& place : a)
-                if (place->name == name && place->rowid > 0)
+            for (const auto& place : a) {
+                QStringList now;
+                if (place->name == name && place->rowid > 0 && readRow(lr, place->rowid, now) && now == place->stored)
                     known[i] << QString::number(place->rowid);
+            }
         }
 
-    // Replacing the places is one transaction: a failed import leaves the old ones.
-    const bool own = !fdb->inTransaction();
-    if (own && !fdb->beginUpdate())
-        return;
-    if (!keepExisting)
-        lr.deleteAll();
-    for (size_t i = 0; i < sections.size(); ++i) {
+    bool written = keepExisting || lr.deleteAll();
+    for (size_t i = 0; written && i < sections.size(); ++i) {
         const Section& s = sections[i];
         const QString name = s.value(QStringLiteral("name"), QString());
         lr.clearvalues();
@@ -562,15 +569,20 @@ void Tlocations::loadfromfile(const QString& inifile, bool keepExisting)
         lr.getnamed(QStringLiteral("hjustify"))->setS(s.value(QStringLiteral("hjustify"), QStringLiteral("left")));
         lr.getnamed(QStringLiteral("zone"))->setS(s.value(QStringLiteral("zone"), QStringLiteral("GBR")));
         if (!known[i].isEmpty()) {
-            lr.update(QStringLiteral("ROWID IN (") + known[i].join(QStringLiteral(", ")) + QLatin1Char(')'));
+            written = lr.updateRows(QStringLiteral("ROWID IN (") + known[i].join(QStringLiteral(", ")) + QLatin1Char(')')) >= 0;
         } else {
             lr.getnamed(QStringLiteral("name"))->setS(name);
-            lr.insertNew();
+            written = lr.insertRow() > 0;
         }
     }
-    if (own)
-        fdb->endUpdate();
+    if (own) {
+        if (written)
+            written = fdb->endUpdate();
+        else
+            fdb->rollbackUpdate();
+    }
     load(fdb);
+    return written;
 }
 
 bool Tlocations::SaveToFile(const QString& inifile)

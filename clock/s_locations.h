@@ -141,8 +141,11 @@ public:
     // The values of the row `rowid` (rowValues); false when there is no such row.
     static bool readRow(TliteRead& lr, qint64 rowid, QStringList& values);
     // The places file. Import writes into the table the list was loaded from and loads again;
-    // a kept place is updated in the rows the list shows (rows it leaves out stay as they are).
-    void loadfromfile(const QString& inifile, bool keepExisting);
+    // a kept place is updated in the rows the list shows that still hold what the list read
+    // there (rows it leaves out, and rows another window changed, stay as they are). False when
+    // the table could not be written: the import then changes nothing (unless the caller holds
+    // the transaction); true also when the file held no place to import.
+    bool loadfromfile(const QString& inifile, bool keepExisting);
     // False when the file could not be written (the old file, if any, is left as it was); true
     // with nothing written when there are no places.
     bool SaveToFile(const QString& inifile);

@@ -466,6 +466,76 @@ void TsetUpLoc::changeRule(QObject* sender)
 
 // ---- the actions ----
 
+// One write of the page, on the drawing thread. Another program may hold the database: the
+// write waits only a moment for it (the storage layer's own wait, three tries of 5 s, would
+// stand the window still for 15 s), and a failing statement is noted and logged here rather
+// than shown with its SQL; the page then says so once, in its own words. The connection's
+// waits and its error handler are set back afterwards.
+class TsetUpLoc::Write {
+public:
+    explicit Write(TliteDB* db) : fdb(db)
+    {
+        if (!fdb)
+            return;
+        fdb->mutex().lock();
+        oldTimeout = fdb->busyTimeout();
+        oldTries = fdb->busyTries();
+        fdb->setBusyWait(kWaitMs, 1);
+        oldError = std::move(fdb->onError);
+        fdb->onError = [this](TliteDB* d) {
+            const bool open = d->db() && sqlBase;
+            const int code = open ? sqlBase->SQLite3_ErrCode(d->db()) & 0xff : sqlOK;
+            const QString text = open ? QString::fromUtf8(sqlBase->SQLite3_ErrMsg(d->db())) : QString();
+            if (!failed) {
+                failed = true;
+                // a lock (or a refusal without a reason, as of a second transaction) is the
+                // other program's; any other failure is named
+                if (code != sqlBUSY && code != sqlLOCKED && code != sqlOK)
+                    reason = text;
+            }
+            qCWarning(lcClock).noquote() << "places page: a write failed:" << text << "in" << d->errorStr;
+        };
+    }
+    ~Write() { release(); }
+    Write(const Write&) = delete;
+    Write& operator=(const Write&) = delete;
+
+    // The connection as it was, before the page shows anything (a message runs the event loop,
+    // where the clock's own writes must wait and report as usual).
+    void release()
+    {
+        if (!fdb)
+            return;
+        fdb->onError = std::move(oldError);
+        fdb->setBusyWait(oldTimeout, oldTries);
+        fdb->mutex().unlock();
+        fdb = nullptr;
+    }
+
+    // Ends the page's own transaction: commits what was done, or rolls it all back when a step
+    // failed; whether the writes are in the database.
+    bool end(bool own, bool done)
+    {
+        done = done && !failed;
+        if (own && fdb) {
+            if (done)
+                done = fdb->endUpdate();
+            else
+                fdb->rollbackUpdate();
+        }
+        return done && !failed;
+    }
+
+    bool failed = false;
+    QString reason;   // SQLite's words for a failure that is no lock; empty for a lock
+
+private:
+    static constexpr int kWaitMs = 500;
+    TliteDB* fdb;
+    int oldTimeout = 0, oldTries = 0;
+    std::function<void(TliteDB*)> oldError;
+};
+
 bool TsetUpLoc::addPlaceRow(const QString& name, const QString& zone, double lon, double lat, qint64& rowid,
                             QStringList& stored)
 {
@@ -474,6 +544,7 @@ bool TsetUpLoc::addPlaceRow(const QString& name, const QString& zone, double lon
     if (!lr || !lr->db)
         return true;
     TliteDB* d = lr->db;
+    Write w(d);
     const bool own = !d->inTransaction();
     if (!own || d->beginUpdate()) {
         lr->clearvalues();
@@ -488,17 +559,15 @@ bool TsetUpLoc::addPlaceRow(const QString& name, const QString& zone, double lon
         rowid = lr->insertRow();
         if (rowid > 0 && !Tlocations::readRow(*lr, rowid, stored))
             rowid = 0;
-        if (own)
-            d->endUpdate();
         // a commit that failed took the row along
-        if (rowid > 0 && own && !lr->exists(QStringLiteral("ROWID = ") + QString::number(rowid)))
+        if (!w.end(own, rowid > 0))
             rowid = 0;
     }
-    if (rowid > 0)
+    if (rowid > 0 && !w.failed)
         return true;
+    rowid = 0;
     stored.clear();
-    errorMessage(word(QStringLiteral("The place could not be added to the database")) + QStringLiteral(": \"")
-                 + shownName(name) + QLatin1Char('"'));
+    notSaved(w);
     return false;
 }
 
@@ -532,13 +601,39 @@ bool TsetUpLoc::rowStillHolds(const Tlocation& place)
     return false;
 }
 
-void TsetUpLoc::placesChangedElsewhere()
+void TsetUpLoc::placesChangedElsewhere(Write& w)
 {
-    errorMessage(word(QStringLiteral("This place was changed or removed in another window; the locations are read again")));
+    readAgain(word(QStringLiteral("This place was changed or removed in another window; the locations are read again")), w);
+}
+
+void TsetUpLoc::notSaved(Write& w)
+{
+    const QString reason = w.reason;
+    readAgain(reason.isEmpty()
+                  ? word(QStringLiteral("The locations could not be saved: another program is using them; try again"))
+                  : word(QStringLiteral("The locations could not be saved")) + QStringLiteral(": ") + reason,
+              w);
+}
+
+void TsetUpLoc::readAgain(const QString& message, Write& w)
+{
+    // the list as the database holds it, and the home as the settings name it
     lr = loadPlaces(loc, placesDb());
     fillPlaces();
     noSelection();
+    homeFollows();
     redrawMap();
+    w.release();
+    errorMessage(message);
+}
+
+void TsetUpLoc::homeFollows()
+{
+    // as after the home box: the main window moves its pages to the home as it now is
+    if (sunBase)
+        sunBase->locationChanged = true;
+    locBox->viewport()->update();
+    symbolBox->update();
 }
 
 void TsetUpLoc::selectCity()
@@ -598,20 +693,40 @@ void TsetUpLoc::removePlace()
     if (row < 0)
         return;
     const int i = placeIndex(loc, locBox, row);
+    // The home goes with its place when no other place has its name (a home that names no
+    // place is no home): its setting is cleared with the row, in one transaction.
+    const bool wasHome = i >= 0 && loc->isHome(i);
+    const bool lastOfHome = wasHome && std::count_if(loc->a.begin(), loc->a.end(), [&](const auto& p) {
+                                           return p->name == loc->getitem(i)->name;
+                                       }) == 1;
+    TliteIni* settings = sunBase ? sunBase->ini : nullptr;
     if (i >= 0 && lr && lr->db && loc->getitem(i)->rowid > 0) {
         // only this place's own row goes: another place may carry the same name, and a row
         // another window changed (or removed, its id then given to a new place) is not this one
         TliteDB* d = lr->db;
+        Write w(d);
         const bool own = !d->inTransaction();
-        if (own && !d->beginUpdate())
+        if (own && !d->beginUpdate()) {
+            notSaved(w);
             return;
+        }
         const bool holds = rowStillHolds(*loc->getitem(i));
-        if (holds)
-            lr->Delete(rowOf(*loc->getitem(i)));
-        if (own)
-            d->endUpdate();
+        bool done = !w.failed && (!holds || lr->Delete(rowOf(*loc->getitem(i))));
+        if (done && holds && lastOfHome && settings)
+            settings->writeIni(QStringLiteral("home"), QString(), false);
+        if (!w.end(own, done)) {
+            notSaved(w);
+            return;
+        }
         if (!holds) {
-            placesChangedElsewhere();
+            placesChangedElsewhere(w);
+            return;
+        }
+    } else if (lastOfHome && settings) {
+        Write w(settings->db);
+        settings->writeIni(QStringLiteral("home"), QString());
+        if (w.failed) {
+            notSaved(w);
             return;
         }
     }
@@ -622,6 +737,12 @@ void TsetUpLoc::removePlace()
     noSelection();
     if (i >= 0)
         loc->a.erase(loc->a.begin() + i);
+    if (wasHome) {
+        // the clock's home moves as when the home box moves it: to the next place of its name,
+        // or, with none left, to no home
+        loc->setHome(loc->home());
+        homeFollows();
+    }
     redrawMap();
 }
 
@@ -673,16 +794,23 @@ void TsetUpLoc::saveSelected()
     const QString old = locBox->item(row)->text();
     // the home is named by its place: a renamed home keeps being the home
     const bool wasHome = loc->isHome(i);
+    TliteIni* settings = sunBase ? sunBase->ini : nullptr;
 
     // The row is written only while it holds what this list last read or wrote there.
     TliteDB* d = lr && lr->db && p.rowid > 0 ? lr->db : nullptr;
+    Write w(d);
     const bool own = d && !d->inTransaction();
-    if (own && !d->beginUpdate())
-        d = nullptr;
+    if (own && !d->beginUpdate()) {
+        notSaved(w);
+        return;
+    }
     if (d && !rowStillHolds(p)) {
         if (own)
             d->endUpdate();
-        placesChangedElsewhere();
+        if (w.failed)
+            notSaved(w);
+        else
+            placesChangedElsewhere(w);
         return;
     }
 
@@ -706,6 +834,7 @@ void TsetUpLoc::saveSelected()
     if (symbolChosen)
         p.symbolname = symbolBox->text();
     p.text = memoBox->toPlainText();
+    const bool renameHome = wasHome && settings && p.name != old;
 
     if (d) {
         lr->clearvalues();
@@ -719,20 +848,29 @@ void TsetUpLoc::saveSelected()
         if (symbolChosen)
             lr->getnamed(QStringLiteral("symbol"))->setS(p.symbolname);
         lr->getnamed(QStringLiteral("text"))->setS(p.text);
-        lr->update(rowOf(p));
-        // what the row holds now, as the next check compares it
-        Tlocations::readRow(*lr, p.rowid, p.stored);
-        if (own)
-            d->endUpdate();
+        // the one row checked above, and what it holds now, as the next check compares it
+        bool done = lr->updateRows(rowOf(p)) == 1 && Tlocations::readRow(*lr, p.rowid, p.stored);
+        // a renamed home's setting goes with its row
+        if (done && renameHome)
+            settings->writeIni(QStringLiteral("home"), p.name, false);
+        if (!w.end(own, done)) {
+            // the place and its row as the database holds them
+            notSaved(w);
+            return;
+        }
+    } else if (renameHome) {
+        Write ws(settings->db);
+        settings->writeIni(QStringLiteral("home"), p.name);
+        if (ws.failed) {
+            notSaved(ws);
+            return;
+        }
     }
     locBox->item(row)->setText(p.name);
     if (wasHome) {
         loc->setHome(p.name);
-        if (sunBase) {
-            if (sunBase->ini && p.name != old)
-                sunBase->ini->writeIni(QStringLiteral("home"), p.name);
+        if (sunBase)
             sunBase->locationChanged = true;
-        }
     }
 }
 
@@ -741,14 +879,18 @@ void TsetUpLoc::homeClicked()
     if (supress || !loc)
         return;
     const int i = placeIndex(loc, locBox, selectedRow(locBox));
-    loc->setHome(i >= 0 && homeBox->checked() ? loc->getitem(i)->name : QString());
-    if (sunBase) {
-        if (sunBase->ini)
-            sunBase->ini->writeIni(QStringLiteral("home"), loc->home());
-        sunBase->locationChanged = true;
+    // the setting first: the clock's home moves only once it is saved
+    const QString home = i >= 0 && homeBox->checked() ? loc->getitem(i)->name : QString();
+    if (sunBase && sunBase->ini) {
+        Write w(sunBase->ini->db);
+        sunBase->ini->writeIni(QStringLiteral("home"), home);
+        if (w.failed) {
+            notSaved(w);
+            return;
+        }
     }
-    locBox->viewport()->update();
-    symbolBox->update();
+    loc->setHome(home);
+    homeFollows();
 }
 
 void TsetUpLoc::importFrom(const QString& file)
@@ -759,9 +901,17 @@ void TsetUpLoc::importFrom(const QString& file)
     const int answer = askKeep ? askKeep(importBut, word(QStringLiteral("Keep existing locations"))) : widgets::idCancel;
     if (answer != widgets::idYes && answer != widgets::idNo)
         return;
-    loc->loadfromfile(file, answer == widgets::idYes);
+    {
+        Write w(loc->fdb);
+        if (!loc->loadfromfile(file, answer == widgets::idYes) || w.failed) {
+            notSaved(w);
+            return;
+        }
+    }
     fillPlaces();
     noSelection();
+    // the home's place may have come, gone or moved
+    homeFollows();
 }
 
 QString TsetUpLoc::exportPath(const QString& file)

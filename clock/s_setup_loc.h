@@ -127,10 +127,17 @@ private:
                      QStringList& stored);
     void placeChosen(const QString& name, double lon, double lat, const QString& zone, qint64 rowid,
                      const QStringList& stored);
-    // Whether the place's row still holds what this list last read or wrote there; false (the
-    // user told, the list read again) when another window changed or removed it.
+    // One write of the page: a short wait for another program's lock, failures noted.
+    class Write;
+    // Whether the place's row still holds what this list last read or wrote there; false when
+    // another window changed or removed it (placesChangedElsewhere then tells the user).
     bool rowStillHolds(const Tlocation& place);
-    void placesChangedElsewhere();
+    void placesChangedElsewhere(Write& w);
+    // A write that failed: the list read again, then one message.
+    void notSaved(Write& w);
+    void readAgain(const QString& message, Write& w);
+    // The clock's pages move to the home as it now is (when set-up is left).
+    void homeFollows();
     void addEntry(const QString& name, qint64 rowid);
     void redrawMap();
     bool symbolsShown() const;

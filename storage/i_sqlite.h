@@ -271,11 +271,19 @@ public:
     bool getXY(sqlite3_stmt* stmt, int col, TpolyXyValues& xy);
     QString getAsStr(sqlite3_stmt* stmt, int ftType, int col);
 
+    // How long a statement waits for another connection's lock, and how many times it tries:
+    // 5 s and 3 unless set. A caller that must not keep the window standing sets less for its
+    // writes and sets the old values back after them.
+    void setBusyWait(int timeoutMs, int tries);
+    int busyTimeout() const { return fbusyTimeout; }
+    int busyTries() const { return fbusyTries; }
+
     // ---- transactions (one level) ----
     // The transaction keeps the connection's lock until endUpdate (on the same thread): other
     // threads' calls wait rather than join it. A second beginUpdate is reported and refused.
     bool beginUpdate();
-    void endUpdate();   // commits; a commit that fails is reported and rolled back
+    // Commits; a commit that fails is reported and rolled back, and gives false.
+    bool endUpdate();
     void rollbackUpdate();   // ends the transaction of beginUpdate, undoing its writes
 
     // ---- catalogue (names compared exactly, letter case aside as SQLite does) ----
@@ -428,6 +436,8 @@ private:
     mutable std::recursive_mutex fmutex;
     std::thread::id transThread;
     bool transLocked = false;
+    int fbusyTimeout = 5000;
+    int fbusyTries = 3;
 };
 
 // The value of one column in its cursor's current row.
@@ -571,8 +581,9 @@ public:
     QByteArray* getColumnMem(const QString& colName, const QString& wherestr);
     void getColumnValues(const QString& column, const QString& wherestr, QStringList& list);
     bool getColumnNotes(const QString& colname, const QString& wherestr, Tnotes* notes);
-    void Delete(const QString& where);   // reloads the row-id list afterwards
-    void deleteAll();
+    // Reloads the row-id list afterwards; false when the statement failed (none matching is no failure).
+    bool Delete(const QString& where);
+    bool deleteAll();
 
     // ---- row-id list, cells by position, bulk operations (i_sqlite_rows.cpp) ----
     // Row position p is the row whose ROWID is idList[p]. The cell operations load the list

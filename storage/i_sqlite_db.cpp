@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 
 namespace {
 
@@ -17,10 +18,6 @@ constexpr int liteCANTOPEN = 14;
 constexpr int openReadOnly = 0x00000001;
 constexpr int openReadWrite = 0x00000002;
 constexpr int openCreate = 0x00000004;
-
-// How long a statement waits for another connection's lock, and how often it tries again.
-constexpr int busyTimeoutMs = 5000;
-constexpr int busyTries = 3;
 
 void* const transientBlob = reinterpret_cast<void*>(-1);
 
@@ -114,7 +111,7 @@ void TliteDB::setDatabase(const QString& name)
         return;
     }
     fDB = handle;
-    sqlBase->SQLite3_BusyTimeout(fDB, busyTimeoutMs);
+    sqlBase->SQLite3_BusyTimeout(fDB, fbusyTimeout);
 
     // Per-user data are synced at each commit so that they survive a crash; the shipped
     // data only hold caches besides what is shipped.
@@ -241,7 +238,7 @@ int TliteDB::stepOnce(sqlite3_stmt* stmt)
 {
     int rc = sqlBase->Sqlite3_Step(stmt);
     // Each try already waits up to the busy timeout for the other connection.
-    for (int tries = 1; (rc == sqlBUSY || rc == sqlLOCKED) && tries < busyTries; ++tries)
+    for (int tries = 1; (rc == sqlBUSY || rc == sqlLOCKED) && tries < fbusyTries; ++tries)
         rc = sqlBase->Sqlite3_Step(stmt);
     return rc;
 }
@@ -480,6 +477,15 @@ QString TliteDB::getAsStr(sqlite3_stmt* stmt, int ftType, int col)
     }
 }
 
+void TliteDB::setBusyWait(int timeoutMs, int tries)
+{
+    std::lock_guard<std::recursive_mutex> lock(fmutex);
+    fbusyTimeout = std::max(0, timeoutMs);
+    fbusyTries = std::max(1, tries);
+    if (ok())
+        sqlBase->SQLite3_BusyTimeout(fDB, fbusyTimeout);
+}
+
 // ---- transactions ----
 
 bool TliteDB::beginUpdate()
@@ -502,21 +508,25 @@ bool TliteDB::beginUpdate()
     return true;
 }
 
-void TliteDB::endUpdate()
+bool TliteDB::endUpdate()
 {
     std::unique_lock<std::recursive_mutex> lock(fmutex);
+    bool committed = true;
     if (inTrans && ok() && sqlTransOpen) {
         sqlite3_stmt* st = startSelect(QStringLiteral("COMMIT"));
+        // finish clears st: whether it ran is kept apart
+        const bool ran = st != nullptr;
         int rc = sqlOK;
-        if (st) {
+        if (ran) {
             rc = stepOnce(st);
             finish(st);
         }
-        if (st && rc != sqlDONE) {
+        if (ran && rc != sqlDONE) {
             // A commit that keeps failing would lose the writes silently: say so, and end the
             // transaction so that the connection stays usable.
             QString message = QString::fromUtf8(sqlBase->SQLite3_ErrMsg(fDB));
             if (!message.contains(QLatin1String("no transaction is active"))) {
+                committed = false;
                 if (onError) {
                     errorStr = QStringLiteral("COMMIT");
                     onError(this);
@@ -536,6 +546,7 @@ void TliteDB::endUpdate()
         transLocked = false;
         fmutex.unlock();
     }
+    return committed;
 }
 
 // ---- catalogue ----

@@ -952,26 +952,28 @@ void TliteRead::getColumnValues(const QString& column, const QString& wherestr, 
     db->finish(stmt);
 }
 
-void TliteRead::Delete(const QString& where)
+bool TliteRead::Delete(const QString& where)
 {
     if (!db)
-        return;
+        return false;
     std::lock_guard<std::recursive_mutex> lock(db->mutex());
     QString schema, table;
     if (!liteDetail::splitQualified(fname, schema, table) && !db->tableExists(fname))
-        return;
+        return false;
+    bool done = true;
     if (where.isEmpty()) {
         liteDetail::TownTrans trans(db);
-        db->ExecSQL(QStringLiteral("DELETE FROM ") + tableSql());
+        done = db->ExecSQL(QStringLiteral("DELETE FROM ") + tableSql());
     } else if (exists(where)) {
         // joins a transaction the caller holds (a check and the delete as one)
         liteDetail::TownTrans trans(db);
-        db->ExecSQL(QStringLiteral("DELETE FROM ") + tableSql() + QStringLiteral(" WHERE ") + where + QLatin1Char(';'));
+        done = db->ExecSQL(QStringLiteral("DELETE FROM ") + tableSql() + QStringLiteral(" WHERE ") + where + QLatin1Char(';'));
     }
     refreshIDs();
+    return done;
 }
 
-void TliteRead::deleteAll()
+bool TliteRead::deleteAll()
 {
-    Delete(QString());
+    return Delete(QString());
 }

@@ -511,3 +511,25 @@ TEST_F(CalendarTest, PrintsToAPdfFile)
     ASSERT_TRUE(m.hasMatch());
     EXPECT_GT(m.captured(1).toDouble(), m.captured(2).toDouble()) << "landscape";
 }
+
+// A job that ends without its file written (here one aborted before it ends): a message, and the
+// result says so.
+TEST_F(CalendarTest, APrintJobThatDoesNotEndWellSaysSo)
+{
+    TPrint* pr = ensurePrint();
+    const QString file = tmp.path() + QStringLiteral("/calendar.pdf");
+    pr->outputFileName = file;
+    const qsizetype before = messages.size();
+    EXPECT_TRUE(cal->printCalendar());
+    EXPECT_EQ(messages.size(), before);
+    ASSERT_TRUE(QFile::remove(file));
+
+    pr->aborted = true;
+    EXPECT_FALSE(cal->printCalendar());
+    pr->aborted = false;
+    pr->outputFileName.clear();
+    EXPECT_FALSE(pr->isPrinting());
+    EXPECT_FALSE(QFile::exists(file));
+    ASSERT_EQ(messages.size(), before + 1);
+    EXPECT_TRUE(messages.back().contains(QStringLiteral("could not be printed"))) << messages.back().toStdString();
+}

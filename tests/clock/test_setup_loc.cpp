@@ -16,12 +16,14 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTest>
 #include <QFile>
 #include <QImage>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QStyle>
+#include <functional>
 #include <memory>
 
 using namespace clocktest;
@@ -758,11 +760,9 @@ TEST_F(SetUpLoc, AFailedInsertAddsNoPlaceAndSaysSo)
     EXPECT_EQ(itemsOf(page->locBox), QStringList({"London"}));
     EXPECT_EQ(page->locBox->currentRow(), -1);
     EXPECT_FALSE(page->nameEdit->enabled());
-    // each failure is said: the storage layer's error, and the page's
-    ASSERT_EQ(messages.size(), 4) << messages.join("\n").toStdString();
-    EXPECT_TRUE(messages[0].contains("busy")) << messages[0].toStdString();
-    EXPECT_TRUE(messages[1].contains("London  -  New")) << messages[1].toStdString();
-    EXPECT_TRUE(messages[3].contains("India  -  Delhi")) << messages[3].toStdString();
+    // each failure is said once, in the page's words with the database's reason
+    EXPECT_EQ(messages, QStringList({"The locations could not be saved: busy", "The locations could not be saved: busy"}))
+        << messages.join("\n").toStdString();
 
     // nothing is selected, so the keys typed and "Remove" reach no row: London is as it was
     typeName("Mine");
@@ -824,6 +824,169 @@ TEST_F(SetUpLoc, AnEditOrRemovalOfARowAnotherWindowChangedTellsAndReadsTheListAg
     page->changeRule(page->delBut);
     EXPECT_EQ(rowNames(), QStringList({"London"}));
     EXPECT_EQ(messages.size(), 2) << messages.join("\n").toStdString();
+}
+
+TEST_F(SetUpLoc, AKeepingImportLeavesARowAnotherWindowChangedAndAddsItsPlaceAsNew)
+{
+    s = makeWithoutClouds();
+    addRow("('A|Gone', 'GBR', 1, 1)");
+    open();
+    page->listPlaces();
+    ASSERT_EQ(placeNames(), QStringList({"London", "A|Gone"}));
+
+    // another window removes the place and adds its own, which takes the removed row's id
+    TliteDB other;
+    ASSERT_TRUE(other.open(userFolder() + "user.db", TliteOpen::normal));
+    ASSERT_TRUE(other.ExecSQL("DELETE FROM `locations` WHERE `name` = 'A|Gone'"));
+    ASSERT_TRUE(other.ExecSQL("INSERT INTO `locations` (`name`, `zone`, `long`, `lat`, `text`) "
+                              "VALUES ('B|Theirs', 'JPN', 5, 5, 'their note')"));
+    ASSERT_EQ(other.getRowID("locations", "`name` = 'B|Theirs'"), page->loc->getitem(1)->rowid);
+
+    const QString file = root + "places.txt";
+    ASSERT_TRUE(Tos::WriteTextFile(file, "[location 1]\nname=A|Gone\nzone=GBR\nlong=20\nlat=30\n\n"));
+    answer = widgets::idYes;
+    page->importFrom(file);
+    const std::vector<Row> r = rows();
+    ASSERT_EQ(r.size(), 3u);
+    EXPECT_EQ(r[1].name, "B|Theirs");
+    EXPECT_EQ(r[1].zone, "JPN");
+    EXPECT_DOUBLE_EQ(r[1].lon, 5);
+    EXPECT_DOUBLE_EQ(r[1].lat, 5);
+    EXPECT_EQ(r[1].text, "their note");
+    EXPECT_EQ(r[2].name, "A|Gone");
+    EXPECT_DOUBLE_EQ(r[2].lon, 20);
+    EXPECT_DOUBLE_EQ(r[2].lat, 30);
+    EXPECT_EQ(placeNames(), QStringList({"London", "B|Theirs", "A|Gone"}));
+    EXPECT_EQ(itemsOf(page->locBox), placeNames());
+    EXPECT_TRUE(messages.isEmpty()) << messages.join("\n").toStdString();
+}
+
+// Another program holds the database for writing: each write of the page waits only a moment,
+// says so once in plain words, and leaves the list as the database holds it; the connection's
+// own waits and reports are as before afterwards.
+TEST_F(SetUpLoc, AWriteAnotherProgramHoldsUpIsSaidOnceAndTheListShowsTheDatabase)
+{
+    writeCities(install + "data/cities.db", kCities);
+    const QString file = root + "places.txt";
+    ASSERT_TRUE(Tos::WriteTextFile(file, "[location 1]\nname=Japan|Tokyo\nzone=JPN\nlong=100\nlat=10\n\n"
+                                         "[location 2]\nname=India|Delhi\nzone=IND\nlong=77.2\nlat=28.6\n\n"));
+    open();
+    pickCity("Japan  -  Tokyo");
+    pickPlace(0);
+    page->homeBox->setChecked(true);
+    page->changeRule(page->homeBox);
+    ASSERT_EQ(s->ini->readIni("home", "?"), "London");
+    const std::vector<Row> before = rows();
+    const QStringList names = {"London", "Japan|Tokyo"};
+    ASSERT_EQ(placeNames(), names);
+    const int timeout = s->userDB->busyTimeout(), tries = s->userDB->busyTries();
+
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+    };
+    const Case cases[] = {
+        {"new", [&] { page->changeRule(page->newBut); }},
+        {"select", [&] { pickCity("India  -  Delhi"); }},
+        {"rename", [&] { pickPlace(1); typeName("Mine"); }},
+        {"edit", [&] { pickPlace(1); page->latPick->setAngle(10); page->changeRule(page->latPick); }},
+        {"home", [&] { pickPlace(1); page->homeBox->setChecked(true); page->changeRule(page->homeBox); }},
+        {"unhome", [&] { pickPlace(0); page->homeBox->setChecked(false); page->changeRule(page->homeBox); }},
+        {"remove", [&] { pickPlace(1); page->changeRule(page->delBut); }},
+        {"remove home", [&] { pickPlace(0); page->changeRule(page->delBut); }},
+        {"import keeping", [&] { answer = widgets::idYes; page->importFrom(file); }},
+        {"import replacing", [&] { answer = widgets::idNo; page->importFrom(file); }},
+    };
+    TliteDB other;
+    ASSERT_TRUE(other.open(userFolder() + "user.db", TliteOpen::normal));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        messages.clear();
+        ASSERT_TRUE(other.beginUpdate());
+        QElapsedTimer clock;
+        clock.start();
+        c.act();
+        const qint64 took = clock.elapsed();
+        other.endUpdate();
+        ASSERT_EQ(messages.size(), 1) << messages.join("\n").toStdString();
+        EXPECT_EQ(messages[0], "The locations could not be saved: another program is using them; try again");
+        // well short of the storage layer's own wait of three times 5 s
+        EXPECT_LT(took, 5000);
+        EXPECT_EQ(rowNames(), names);
+        EXPECT_DOUBLE_EQ(rows()[1].lat, before[1].lat);
+        EXPECT_EQ(placeNames(), names);
+        EXPECT_EQ(itemsOf(page->locBox), names);
+        EXPECT_DOUBLE_EQ(page->loc->getitem(1)->lat, before[1].lat);
+        EXPECT_EQ(page->locBox->currentRow(), -1);
+        EXPECT_EQ(s->ini->readIni("home", "?"), "London");
+        EXPECT_EQ(s->homePlace, "London");
+        EXPECT_EQ(s->userDB->busyTimeout(), timeout);
+        EXPECT_EQ(s->userDB->busyTries(), tries);
+    }
+
+    // with the other program done, the same writes go through
+    messages.clear();
+    pickPlace(1);
+    typeName("Mine");
+    page->changeRule(page->newBut);
+    ASSERT_EQ(rowNames().size(), 3);
+    EXPECT_TRUE(rowNames()[1].endsWith("|Mine")) << rowNames()[1].toStdString();
+    EXPECT_EQ(placeNames(), rowNames());
+    EXPECT_TRUE(messages.isEmpty()) << messages.join("\n").toStdString();
+    // and the connection's own failures are the storage layer's to report again
+    ASSERT_FALSE(s->userDB->ExecSQL("UPDATE `no such table` SET `a` = 1"));
+    EXPECT_EQ(messages.size(), 1);
+}
+
+// The home removed: the clock's home follows at once, as after the home box (no place of its
+// name left: no home; another of its name: that one).
+TEST_F(SetUpLoc, RemovingTheHomeMovesTheClocksHomeAtOnce)
+{
+    writeCities(install + "data/cities.db", kCities);
+    open();
+    pickCity("Japan  -  Tokyo");
+    pickCity("India  -  Delhi");
+    ASSERT_TRUE(s->userDB->ExecSQL("INSERT INTO `locations` (`name`, `zone`, `long`, `lat`) VALUES ('India|Delhi', 'IND', 78, 29)"));
+    page->setDb(s->userDB);
+    page->listPlaces();
+    ASSERT_EQ(placeNames(), QStringList({"London", "Japan|Tokyo", "India|Delhi", "India|Delhi"}));
+
+    pickPlace(1);
+    page->homeBox->setChecked(true);
+    page->changeRule(page->homeBox);
+    ASSERT_EQ(s->homePlace, "Japan|Tokyo");
+    s->locationChanged = false;
+    pickPlace(1);
+    page->changeRule(page->delBut);
+    EXPECT_EQ(s->homePlace, "");
+    EXPECT_DOUBLE_EQ(s->homeLong(), 0);
+    EXPECT_DOUBLE_EQ(s->homeLat(), 51);
+    EXPECT_EQ(s->homeTZid(), "GBR");
+    EXPECT_DOUBLE_EQ(s->ob->lat(), 51);
+    EXPECT_EQ(s->ini->readIni("home", "?"), "");
+    EXPECT_TRUE(s->locationChanged);
+
+    // of two places of the home's name, the one left is the home
+    pickPlace(1);
+    page->homeBox->setChecked(true);
+    page->changeRule(page->homeBox);
+    ASSERT_DOUBLE_EQ(s->homeLong(), 77.2);
+    s->locationChanged = false;
+    pickPlace(1);
+    page->changeRule(page->delBut);
+    EXPECT_EQ(s->homePlace, "India|Delhi");
+    EXPECT_DOUBLE_EQ(s->homeLong(), 78);
+    EXPECT_DOUBLE_EQ(s->ob->lat(), 29);
+    EXPECT_EQ(s->ini->readIni("home", "?"), "India|Delhi");
+    EXPECT_TRUE(s->locationChanged);
+
+    // a place that is not the home leaves it where it is
+    s->locationChanged = false;
+    pickPlace(0);
+    page->changeRule(page->delBut);
+    EXPECT_EQ(s->homePlace, "India|Delhi");
+    EXPECT_FALSE(s->locationChanged);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join("\n").toStdString();
 }
 
 TEST_F(SetUpLoc, RowIdsPast32BitsReachTheirOwnRows)

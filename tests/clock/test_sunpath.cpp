@@ -13,6 +13,7 @@
 
 #include <QClipboard>
 #include <QCoreApplication>
+#include <QFile>
 #include <QGuiApplication>
 #include <QPainter>
 #include <cmath>
@@ -427,6 +428,26 @@ TEST_F(SunPathPage, PrintingWithoutAJobSaysSoAndGoesOn)
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].contains(QStringLiteral("could not be printed")));
     EXPECT_FALSE(page->printPage());
+}
+
+TEST_F(SunPathPage, APrintJobThatDoesNotEndWellSaysSo)
+{
+    const QString file = root + "sunpath.pdf";
+    print->outputFileName = file;
+    messages.clear();
+    EXPECT_TRUE(page->printPage());
+    EXPECT_TRUE(QFile::exists(file));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join("\n").toStdString();
+    ASSERT_TRUE(QFile::remove(file));
+
+    // a job that ends without its file written (here one aborted before it ends)
+    print->aborted = true;
+    EXPECT_FALSE(page->printPage());
+    print->aborted = false;
+    print->outputFileName.clear();
+    EXPECT_FALSE(QFile::exists(file));
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("could not be printed"))) << messages[0].toStdString();
 }
 
 TEST_F(SunPathPage, LayoutPlacesTheControlsAndTheOptionBoxPicksTheGraph)

@@ -133,6 +133,45 @@ TEST_F(ConnectionTest, TransactionsAreOneLevel)
     EXPECT_EQ(other.GetRowCount(QStringLiteral("t"), QString()), 1);
 }
 
+// A commit that fails gives false (reported, rolled back). Another connection's lock: a
+// connection waits as long as it was set to (5 s, three tries, unless set), and a delete the
+// lock holds up gives false.
+TEST_F(ConnectionTest, WritesThatFailSaySoAndTheWaitForALockIsTheOneSet)
+{
+    // a reference checked only at the commit
+    db.RawExecSQL(QStringLiteral("PRAGMA foreign_keys = ON"));
+    ASSERT_TRUE(db.ExecSQL(QStringLiteral("CREATE TABLE p (id INTEGER PRIMARY KEY)")));
+    ASSERT_TRUE(db.ExecSQL(QStringLiteral("CREATE TABLE c (pid REFERENCES p(id) DEFERRABLE INITIALLY DEFERRED)")));
+    ASSERT_TRUE(db.beginUpdate());
+    EXPECT_TRUE(db.ExecSQL(QStringLiteral("INSERT INTO c VALUES (7)")));
+    EXPECT_FALSE(db.endUpdate());
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("COMMIT"))) << messages[0].toStdString();
+    EXPECT_FALSE(db.inTransaction());
+    EXPECT_EQ(db.GetRowCount(QStringLiteral("c"), QString()), 0);
+    ASSERT_TRUE(db.beginUpdate());
+    EXPECT_TRUE(db.endUpdate());
+
+    EXPECT_EQ(db.busyTimeout(), 5000);
+    EXPECT_EQ(db.busyTries(), 3);
+    ASSERT_TRUE(db.ExecSQL(QStringLiteral("CREATE TABLE t (a)")));
+    ASSERT_TRUE(db.ExecSQL(QStringLiteral("INSERT INTO t VALUES (1), (2)")));
+    db.setBusyWait(50, 1);
+    EXPECT_EQ(db.busyTimeout(), 50);
+    EXPECT_EQ(db.busyTries(), 1);
+    TliteDB other;
+    ASSERT_TRUE(other.open(path("test.db"), TliteOpen::normal));
+    TliteRead lr(&db, QStringLiteral("t"));
+    ASSERT_TRUE(other.beginUpdate());
+    EXPECT_FALSE(lr.Delete(QStringLiteral("a = 1")));
+    EXPECT_EQ(messages.size(), 2);
+    other.endUpdate();
+    EXPECT_TRUE(lr.Delete(QStringLiteral("a = 1")));
+    EXPECT_TRUE(lr.Delete(QStringLiteral("a = 9"))) << "none matching is no failure";
+    EXPECT_EQ(db.GetRowCount(QStringLiteral("t"), QString()), 1);
+    EXPECT_EQ(messages.size(), 2);
+}
+
 TEST_F(ConnectionTest, TableLookupMatchesNamesExactly)
 {
     ASSERT_TRUE(db.ExecSQL(QStringLiteral("CREATE TABLE axb (a)")));
