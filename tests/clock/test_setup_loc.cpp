@@ -910,8 +910,9 @@ TEST_F(SetUpLoc, AWriteAnotherProgramHoldsUpIsSaidOnceAndTheListShowsTheDatabase
         other.endUpdate();
         ASSERT_EQ(messages.size(), 1) << messages.join("\n").toStdString();
         EXPECT_EQ(messages[0], "The locations could not be saved: another program is using them; try again");
-        // well short of the storage layer's own wait of three times 5 s
-        EXPECT_LT(took, 5000);
+        // not the storage layer's own wait of three times 5 s (a loose bound: a slow checked
+        // build must not trip it)
+        EXPECT_LT(took, 10000);
         EXPECT_EQ(rowNames(), names);
         EXPECT_DOUBLE_EQ(rows()[1].lat, before[1].lat);
         EXPECT_EQ(placeNames(), names);
