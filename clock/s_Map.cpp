@@ -272,10 +272,9 @@ void TsunMap::doSecond(QObject*)
         if (bottomStrip && bottomStrip->withclock) {
             if (bottomStrip->timeStrip()) bottomStrip->timeStrip()->redraw();
             // and at once when home's offset changed: its rise and set times are local
-            if ((sec == 43 || !initialized || sunBase->homeTZdiff() != fglobeOffset) && bottomStrip->globe) {
+            if (bottomStrip->globe && (sec == 43 || !initialized || bottomStrip->globe->offsetChanged())) {
                 bottomStrip->globe->redraw();
                 initialized = true;
-                fglobeOffset = sunBase->homeTZdiff();
             }
             if (bottomStrip->splash) bottomStrip->splash->redraw();
         }

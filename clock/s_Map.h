@@ -45,7 +45,6 @@ public:
 
     QWidget* PaintBox1 = nullptr;          // the map surface
     bool initialized = false;              // the globe was drawn since the page was (re)entered
-    int fglobeOffset = 0;                  // home's offset (minutes) the globe was last drawn with
     QWidget* setUpWin = nullptr;           // shown by a right click in saver or wall mode; not owned
     Tlocations* locations = nullptr;       // sunBase's places; not owned
     TtopStrip* topStrip = nullptr;

@@ -83,9 +83,15 @@ double TglobeDial::controlFit()
     return std::min(1.0, 1 / (0.9 * wordsReach()));
 }
 
+bool TglobeDial::offsetChanged() const
+{
+    return fdrawnOffset != kNoOffset && sunBase && sunBase->homeTZdiff() != fdrawnOffset;
+}
+
 void TglobeDial::redraw()
 {
     fit = controlFit();
+    if (sunBase) fdrawnOffset = sunBase->homeTZdiff();
     try {
         for (int s = 0; s <= 16; ++s)
             doStep(width(), height(), s);
