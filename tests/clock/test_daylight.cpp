@@ -103,7 +103,7 @@ TEST_F(DaylightPage, EveryTimeOnThePageFollowsTheChangeInItsSecond)
         int y, mo, d, h, mi, sec;
         dateMan->DecodeDateTime(b->clock->time(), y, mo, d, h, mi, sec);
         EXPECT_EQ(h * 60 + mi, k.clock) << "the time strip sets the clock";
-        EXPECT_EQ(TanalogueAccess::upper(*b->clock), k.upper);
+        EXPECT_EQ(TanalogueAccess::upper(*b->clock).toStdString(), k.upper);
 
         const QString line = b->splash->lines().value(3);
         EXPECT_NEAR(minutesOf(line, "Sunrise time: (\\d\\d:\\d\\d)"), k.rise, 1) << line.toStdString();

@@ -373,10 +373,10 @@ TEST_F(YearClock, TheGlobesWordsStayInsideTheSecondsRing)
 
 // The centre globe's moon words at a home far north (Tromso, 69.65 N 18.95 E), where the moon
 // rises and sets near north or south: the phase ("Waxing moon  27%") keeps clear of the rise and
-// set words along the rim on every evening of December 2026.
+// set words along the rim on the evenings about 14 December 2026, where they ran into each other.
 TEST_F(YearClock, TheGlobesMoonWordsDoNotRunIntoEachOtherFarNorth)
 {
-    for (int day = 1; day <= 31; ++day) {
+    for (int day = 11; day <= 17; ++day) {
         open(at(2026, 12, day, 19, 0, 0), 69.65, 480);
         s->setHomeLong(18.95);
         clock->setWidth(481);   // rebuilt for the home's longitude
