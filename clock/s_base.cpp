@@ -446,7 +446,6 @@ void TsunBase::setGmt(const SYSTEMTIME& t)
             initialized = true;
         }
     }
-
 }
 
 void TsunBase::setFixedTime(TDateTime t)
