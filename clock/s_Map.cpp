@@ -271,7 +271,8 @@ void TsunMap::doSecond(QObject*)
         }
         if (bottomStrip && bottomStrip->withclock) {
             if (bottomStrip->timeStrip()) bottomStrip->timeStrip()->redraw();
-            if ((sec == 43 || !initialized) && bottomStrip->globe) {
+            // and at once when home's offset changed: its rise and set times are local
+            if (bottomStrip->globe && (sec == 43 || !initialized || bottomStrip->globe->offsetChanged())) {
                 bottomStrip->globe->redraw();
                 initialized = true;
             }

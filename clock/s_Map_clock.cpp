@@ -119,7 +119,7 @@ QString Tanalogue::captionKey() const
 {
     if (!sunBase) return QString();
     const QString zone = shownZoneName();
-    const bool daylight = dateMan && dateMan->isDaylightSaving(zone);
+    const bool daylight = dateMan && dateMan->isDaylightSaving(zone, sunBase->gmt());
     return sunBase->homePlace + QLatin1Char('\n') + sunBase->homeTZid() + QLatin1Char('\n') + zone +
            QLatin1Char('\n') + QString::number(sunBase->homeTZdiff()) + (daylight ? QStringLiteral("\nDST") : QString());
 }
@@ -338,7 +338,7 @@ void Tanalogue::drawCaptions(QPainter& canvas)
                               [&canvas](const QString& s) { return canvasTextWidth(&canvas, s); });
     fontMan->TopTextOut(&canvas, cx, cy + roundEven(1.04 * r), flower);
 
-    const bool daylight = dateMan && dateMan->isDaylightSaving(zone);
+    const bool daylight = dateMan && dateMan->isDaylightSaving(zone, sunBase->gmt());
     fupper = zoneOffsetCaption(sunBase->homeTZid(), zone, sunBase->homeTZdiff(),
                                daylight ? os->wd(QStringLiteral("brivane"), QStringLiteral("Daylight saving")) : QString());
     fontMan->BaseTextOut(&canvas, cx, cy - roundEven(1.04 * r), fupper);

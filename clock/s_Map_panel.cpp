@@ -119,19 +119,84 @@ TDateTime Tsplash::homeTime(TDateTime utc) const
 void Tsplash::renewSunTimes(double moonElevation)
 {
     Tobserver* ob = sunBase->ob;
-    if (sunriseTime != 0 && ob->day() == lastday && ob->lat() == lat && ob->lon() == flong) return;
+    // Home's offset is part of the key: the local times change with a change of daylight saving.
+    if (fsunKnown && ob->day() == lastday && ob->lat() == lat && ob->lon() == flong &&
+        sunBase->homeTZdiff() == foffset)
+        return;
     ob->setTimeZone(sunBase->homeTZdiff() / 60.0);
     TDateTime rise = 0, set = 0;
     double riseBearing = 0, setBearing = 0;
-    if (!sunBase->sun->sunRiseSetDT(rise, set, riseBearing, setBearing)) return;
-    sunriseTime = (rise - std::floor(rise)) * 24;
-    sunsetTime = (set - std::floor(set)) * 24;
+    if (sunBase->sun->sunRiseSetDT(rise, set, riseBearing, setBearing)) {
+        sunriseTime = (rise - std::floor(rise)) * 24;
+        sunsetTime = (set - std::floor(set)) * 24;
+        friseFound = fsetFound = true;
+    } else {
+        scanSunDay();
+    }
     // The opposite of the moon's state as the next step judges it (up only above 0 degrees), so
-    // that the next moon event is looked for again.
+    // that the next moon event is looked for again, whatever the sun does.
     moonUp = !(moonElevation > 0);
     lastday = ob->day();
     lat = ob->lat();
     flong = ob->lon();
+    foffset = sunBase->homeTZdiff();
+    fsunKnown = true;
+}
+
+// The search from noon finds no rise and set beyond the polar circles, in the polar night, under
+// the midnight sun and on the days between. The day's own crossings of the horizon (at the height
+// that search uses) are then taken from samples every five minutes, each refined by halving to a
+// second; a day without one says so.
+void Tsplash::scanSunDay()
+{
+    Tobserver* ob = sunBase->ob;
+    Tsun* sun = sunBase->sun;
+    const observerRec saved = ob->Observer();
+    const double z = ob->timeZone() / 24;
+    const TDateTime start = std::trunc(ob->DateTime()) - z;   // home's midnight of the observer's day
+    const auto up = [&](TDateTime t) {
+        ob->setDateTime(t);
+        sun->sun();
+        return sun->sunElevation() >= riseThreshold;
+    };
+    const auto crossing = [&](TDateTime a, TDateTime b, bool upAtA) {
+        while (b - a > 1.0 / 86400) {
+            const TDateTime m = (a + b) / 2;
+            (up(m) == upAtA ? a : b) = m;
+        }
+        return b;
+    };
+    constexpr int kSteps = 288;
+    friseFound = fsetFound = false;
+    bool was = up(start);
+    fupAtStart = was;
+    for (int i = 1; i <= kSteps && !(friseFound && fsetFound); ++i) {
+        const TDateTime a = start + (i - 1) / double(kSteps), b = start + i / double(kSteps);
+        const bool now = up(b);
+        if (now != was) {
+            const TDateTime t = crossing(a, b, was) + z;
+            const double hours = (t - std::floor(t)) * 24;
+            if (now && !friseFound) {
+                sunriseTime = hours;
+                friseFound = true;
+            } else if (!now && !fsetFound) {
+                sunsetTime = hours;
+                fsetFound = true;
+            }
+        }
+        was = now;
+    }
+    ob->setObserver(saved);
+}
+
+QString Tsplash::sunTimesText() const
+{
+    const QString colon = QStringLiteral(": ");
+    const QString rise = wd("Sunrise time") + colon + timeText(sunriseTime);
+    const QString set = wd("Sunset time") + colon + timeText(sunsetTime);
+    const QString noRise = wd("The sun does not rise today"), noSet = wd("The sun does not set today");
+    if (!friseFound && !fsetFound) return fupAtStart ? noSet : noRise;
+    return (friseFound ? rise : noRise) + QStringLiteral("    ") + (fsetFound ? set : noSet);
 }
 
 void Tsplash::renewMoonEvent(double elevation)
@@ -256,9 +321,7 @@ std::vector<Tsplash::Line> Tsplash::panelLines()
                          wd("Elevation of the sun") + colon + decimals(sun->sunElevation(), 2) + deg,
                      false, false, 15});
     renewSunTimes(sun->MoonElevation());
-    lines.push_back({wd("Sunrise time") + colon + timeText(sunriseTime) + QStringLiteral("    ") + wd("Sunset time") +
-                         colon + timeText(sunsetTime),
-                     false, false, 15});
+    lines.push_back({sunTimesText(), false, false, 15});
     lines.push_back({wd("Distance to the sun") + colon + lengthText(sun->DistanceToSun()), true, false, 15});
     lines.push_back({rateText(sun->VelocityFromSun(), wd("Velocity from the sun"), wd("Velocity toward the sun")), true,
                      false, 20});

@@ -77,7 +77,9 @@ private:
     // stay inside the panel's height B, from their sizes now.
     double heightFit(QPainter& canvas, const std::vector<Line>& lines, const std::vector<int>& tops, int B,
                      double small, double large);
-    void renewSunTimes(double moonElevation); // sunrise and sunset, when the day or home changed
+    void renewSunTimes(double moonElevation); // sunrise and sunset, when the day, home or its offset changed
+    void scanSunDay();                     // the day's crossings of the horizon, where the search from noon finds none
+    QString sunTimesText() const;          // the sunrise and sunset line
     void renewMoonEvent(double elevation); // the next moonrise or moonset, when the moon crossed the horizon
     QString timeText(double hours) const;
     QString lengthText(double metres) const;
@@ -92,6 +94,10 @@ private:
     TDateTime moondt = 0;
     double lat = 0, flong = 0;
     double sunriseTime = 0, sunsetTime = 0;
+    bool fsunKnown = false;                // sunrise and sunset computed for lastday, lat, flong and foffset
+    int foffset = 0;                       // home's offset (minutes) they were computed with
+    bool friseFound = false, fsetFound = false;   // the day has a sunrise, a sunset
+    bool fupAtStart = false;               // the sun was up at the day's start (a day with neither: up all day)
     QStringList flines;                    // the lines as last drawn, top first
     double fsmall = 0, flarge = 0;         // their two font sizes (points) as last drawn
 

@@ -320,7 +320,8 @@ int TsunBase::offsetOf(const QString& id, bool& found) const
 bool TsunBase::readZoneOffsets()
 {
     TidStrings fresh;
-    const TDateTime now = dateMan->GMT();
+    // the clock's own moment: a time set by hand has the offsets of its day
+    const TDateTime now = fgmtDt;
     QSet<QString> seen;
     if (zones && zones->StartRead()) {
         while (zones->nextRow()) {
@@ -412,6 +413,19 @@ void TsunBase::setGmt(const SYSTEMTIME& t)
 {
     fgmt = t;
     fgmtDt = dateMan->SysTimeToDateTime(t);
+
+    // Zone offsets at the first tick of each minute, before anything reads them: zones change
+    // their offsets on whole minutes, so a change of daylight saving shows in the second it
+    // happens, the observer's zone included. The tint is redrawn when an offset changed, and
+    // once an hour.
+    const qint64 minute = qint64(std::floor(fgmtDt)) * 1440 + t.wHour * 60 + t.wMinute;
+    if (minute != fzoneMinute) {
+        fzoneMinute = minute;
+        const bool changed = readZoneOffsets();
+        updateHomeOffset();
+        if (TZopacity > 0 && (changed || t.wMinute == 20)) buildZoneTint();
+    }
+
     ob->setYear(t.wYear);
     ob->setMonth(t.wMonth);
     ob->setDay(t.wDay);
@@ -431,16 +445,6 @@ void TsunBase::setGmt(const SYSTEMTIME& t)
             fmoonLong = in2pi(-sun->MoonGeoHourA) * r2d + ob->lon();
             initialized = true;
         }
-    }
-
-    // Zone offsets once a minute, from second 43 on, so that a change of daylight saving shows
-    // within the minute; the tint is redrawn when an offset changed, and once an hour.
-    const qint64 minute = qint64(std::floor(fgmtDt)) * 1440 + t.wHour * 60 + t.wMinute;
-    if (sec >= 43 && minute != fzoneMinute) {
-        fzoneMinute = minute;
-        const bool changed = readZoneOffsets();
-        updateHomeOffset();
-        if (TZopacity > 0 && (changed || t.wMinute == 20)) buildZoneTint();
     }
 }
 

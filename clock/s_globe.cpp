@@ -83,9 +83,15 @@ double TglobeDial::controlFit()
     return std::min(1.0, 1 / (0.9 * wordsReach()));
 }
 
+bool TglobeDial::offsetChanged() const
+{
+    return fdrawnOffset != kNoOffset && sunBase && sunBase->homeTZdiff() != fdrawnOffset;
+}
+
 void TglobeDial::redraw()
 {
     fit = controlFit();
+    if (sunBase) fdrawnOffset = sunBase->homeTZdiff();
     try {
         for (int s = 0; s <= 16; ++s)
             doStep(width(), height(), s);
@@ -636,12 +642,42 @@ void TglobeDial::moonLabels(QPainter& p, bool& found, TDateTime& rise, TDateTime
     fline = clWhite;
     setFontPoints(p, 0.075);
     ffont = moonfontcolour;
+    const size_t first = ftexts.size();
     if (std::fabs(bearingDifference(riseBearing, setBearing)) > 90) {
         label(p, word(QStringLiteral("Moonrise")), true, hoursOf(rise), riseBearing);
         label(p, word(QStringLiteral("Moonset")), true, hoursOf(set), setBearing);
     }
     const double phase = sunBase->sun->Phase();
-    label(p, phaseText(phase, sunBase->sun->waxing()), true, 0, riseBearing > 90 ? 180 : 0);
+    const QString words = phaseText(phase, sunBase->sun->waxing());
+    // The phase stands north or south, away from the rise. Far north or south the moon rises and
+    // sets near those bearings: the phase then moves along the rim to the nearest bearing where
+    // it clears the rise and set words.
+    const double preferred = riseBearing > 90 ? 180 : 0;
+    double bearing = preferred;
+    if (ftexts.size() > first) {
+        const QFontMetrics fm(p.font());
+        const double radius = 1.06 * r, spacing = roundEven(fontSize(&p) * 0.02);
+        const double span = radius > 0 ? (fm.horizontalAdvance(words) + std::max<qsizetype>(0, words.size() - 1) * spacing) /
+                                              radius / kDeg
+                                        : 0;
+        const double margin = radius > 0 ? fm.height() / radius / kDeg : 0;   // a letter's room between
+        const auto clear = [&](double b) {
+            for (size_t i = first; i < ftexts.size(); ++i)
+                if (std::fabs(bearingDifference(b, ftexts[i].bearing)) < (span + ftexts[i].span) / 2 + margin)
+                    return false;
+            return true;
+        };
+        // north or south first, then ever further from them
+        bool found = false;
+        for (int step = 0; step <= 90 && !found; step += 2)
+            for (double side : {preferred, preferred + 180})
+                for (double b : {side + step, side - step})
+                    if (!found && clear(b)) {
+                        bearing = std::fmod(b + 360, 360);
+                        found = true;
+                    }
+    }
+    label(p, words, true, 0, bearing);
 }
 
 void TglobeDial::sunLabels(QPainter& p, bool& found, TDateTime& rise, TDateTime& set)

@@ -53,6 +53,8 @@ public:
         double span = 0;                   // the arc it covers, degrees
     };
     const std::vector<TglobeText>& texts() const { return ftexts; }
+    // Home's offset changed since the last redraw: the rise and set times shown are of the old one.
+    bool offsetChanged() const;
     // The dial's radius in picture pixels (0.9 x the width given, times fit).
     double radius() const { return r; }
     // The share of the width the dial is drawn to. The moon's labels stand outside the dial's
@@ -154,6 +156,8 @@ private:
     TColor ffont = 0;                      // colour of the labels' texts
     double fsunBearing = 0;                // the sun's bearing now
     std::vector<TglobeText> ftexts;
+    static constexpr int kNoOffset = -100000;
+    int fdrawnOffset = kNoOffset;          // home's offset (minutes) at the last redraw; kNoOffset before one
     TdialRuns fdial;                       // the fixed part of the last dial drawn
     int fdrapeRows = 90;                   // rows of the picture draped at a time (0: all)
     friend struct TglobeDialAccess;

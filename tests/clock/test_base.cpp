@@ -203,20 +203,64 @@ TEST_F(ClockTest, SubLunarPointDoesNotDependOnTheHome)
     EXPECT_NEAR(std::remainder(s->moonLong() - lon1, 360), 0, 1e-6);
 }
 
-TEST_F(ClockTest, ZoneOffsetsFollowWithinAMinute)
+TEST_F(ClockTest, ZoneOffsetsAreReadAtTheFirstTickOfEachMinute)
 {
     TsunBase* s = make();
     s->setGmt(at(2024, 6, 21, 12, 21, 3));
     s->tzdiff.clear();
-    s->setGmt(at(2024, 6, 21, 12, 21, 42));
-    EXPECT_EQ(s->tzdiff.count(), 0);
     s->setGmt(at(2024, 6, 21, 12, 21, 43));
+    s->setGmt(at(2024, 6, 21, 12, 21, 59));
+    EXPECT_EQ(s->tzdiff.count(), 0);
+    s->setGmt(at(2024, 6, 21, 12, 22, 0));
     EXPECT_EQ(s->tzdiff.count(), 8);
     s->tzdiff.clear();
-    s->setGmt(at(2024, 6, 21, 12, 21, 50));   // once a minute
+    s->setGmt(at(2024, 6, 21, 12, 22, 30));   // once a minute
     EXPECT_EQ(s->tzdiff.count(), 0);
-    s->setGmt(at(2024, 6, 21, 12, 22, 47));   // a missed second 43 is caught up
+    s->setGmt(at(2024, 6, 21, 12, 24, 17));   // missed seconds are caught up
     EXPECT_EQ(s->tzdiff.count(), 8);
+}
+
+// A change of daylight saving reaches the home offset, the observer's zone (which the time strip
+// and the analogue clock read) and every zone's local time in the second it happens: London
+// leaves summer time at 01:00 UTC on 25 October 2026 and starts it at 01:00 UTC on 28 March 2027;
+// New York starts at 07:00 UTC on 14 March 2027, 2:00 local becoming 3:00.
+TEST_F(ClockTest, DaylightSavingChangesShowInTheirSecond)
+{
+    TsunBase* s = make();
+    s->setHomeTZid("GBR");
+    struct Step {
+        SYSTEMTIME t;
+        int home;                      // home's offset, minutes
+        int newYork;                   // New York's local time, minutes after midnight
+    };
+    const Step steps[] = {
+        {at(2026, 10, 25, 0, 59, 30), 60, 20 * 60 + 59},
+        {at(2026, 10, 25, 0, 59, 59), 60, 20 * 60 + 59},
+        {at(2026, 10, 25, 1, 0, 0), 0, 21 * 60},
+        {at(2026, 10, 25, 1, 0, 42), 0, 21 * 60},
+        {at(2027, 3, 14, 6, 59, 10), 0, 60 + 59},
+        {at(2027, 3, 14, 6, 59, 59), 0, 60 + 59},
+        {at(2027, 3, 14, 7, 0, 0), 0, 3 * 60},
+        {at(2027, 3, 14, 7, 0, 59), 0, 3 * 60},
+        {at(2027, 3, 28, 0, 59, 0), 0, 20 * 60 + 59},
+        {at(2027, 3, 28, 0, 59, 59), 0, 20 * 60 + 59},
+        {at(2027, 3, 28, 1, 0, 0), 60, 21 * 60},
+        {at(2027, 3, 28, 1, 0, 31), 60, 21 * 60},
+    };
+    for (const Step& k : steps) {
+        s->setGmt(k.t);
+        const QString when = QString::number(k.t.wMonth) + "/" + QString::number(k.t.wDay) + " " +
+                             QString::number(k.t.wHour) + ":" + QString::number(k.t.wMinute) + ":" +
+                             QString::number(k.t.wSecond);
+        EXPECT_EQ(s->homeTZdiff(), k.home) << when.toStdString();
+        EXPECT_DOUBLE_EQ(s->ob->timeZone(), k.home / 60.0) << when.toStdString();
+        int y, mo, d, h, mi, sec;
+        // a place in New York, by its zone and by its position
+        dateMan->DecodeDateTime(s->LocalTime("USE"), y, mo, d, h, mi, sec);
+        EXPECT_EQ(h * 60 + mi, k.newYork) << when.toStdString();
+        dateMan->DecodeDateTime(s->LocalTime(-74, 40.7), y, mo, d, h, mi, sec);
+        EXPECT_EQ(h * 60 + mi, k.newYork) << when.toStdString();
+    }
 }
 
 // The zone tint's picture (a map's size) is held only while the tint is on: switched off in the

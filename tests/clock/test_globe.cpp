@@ -153,6 +153,37 @@ TEST_F(GlobeTest, MoonRiseAndSetLabelsOnlyWhenTheirBearingsAreFarApart)
     }
 }
 
+// The words along the rim that run into each other: pairs at one radius whose arcs (each centred
+// on its bearing) overlap.
+static QStringList overlappingRimWords(const TglobeDial& g)
+{
+    QStringList clashes;
+    const auto& t = g.texts();
+    for (size_t i = 0; i < t.size(); ++i)
+        for (size_t j = i + 1; j < t.size(); ++j)
+            if (std::fabs(t[i].radius - t[j].radius) < 1e-9 &&
+                std::fabs(std::remainder(t[i].bearing - t[j].bearing, 360.0)) < (t[i].span + t[j].span) / 2)
+                clashes << t[i].text + " / " + t[j].text;
+    return clashes;
+}
+
+// Far north the moon rises and sets near north or south, where the phase is written: there the
+// phase moves along the rim, clear of the rise and set words (Tromso, 69.65 N 18.95 E, through
+// December 2026, the moon's words running into each other on some evenings before); further
+// south it stays north or south as before.
+TEST_F(GlobeTest, MoonPhaseClearsTheMoonsRiseAndSetWords)
+{
+    for (const int size : {130, 400}) {
+        for (int day = 1; day <= 31; ++day) {
+            at(18.95, 69.65, 2026, 12, day, 19, 0);
+            TglobeDial g;
+            build(g, size);
+            EXPECT_EQ(overlappingRimWords(g).join(" | "), QString())
+                << size << " px, 12-" << day << ": " << allTexts(g).toStdString();
+        }
+    }
+}
+
 // The phase label is made of translated words and a number: only its fixed words are looked
 // up, so no phase adds a term to the translations table.
 TEST_F(GlobeTest, PhaseLabelLooksUpOnlyItsFixedWords)

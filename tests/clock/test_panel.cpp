@@ -12,8 +12,10 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QMouseEvent>
+#include <QRegularExpression>
 #include <QUrl>
 #include <functional>
+#include <memory>
 
 struct TsplashAccess {
     static const QImage& bm(const Tsplash& p) { return p.bm; }
@@ -222,6 +224,88 @@ TEST_F(PanelTest, MoonAtTheHorizonCountsAsDown)
     TsplashAccess::renewMoonEvent(panel, 0.001);
     EXPECT_TRUE(TsplashAccess::moonUp(panel));
     EXPECT_DOUBLE_EQ(TsplashAccess::moondt(panel), set);
+}
+
+// Minutes after midnight of a time "hh:mm" that follows a caption in a line; -1 when absent.
+static int minutesAfter(const QString& line, const QString& caption)
+{
+    const QRegularExpressionMatch m = QRegularExpression(QRegularExpression::escape(caption) + ": (\\d\\d):(\\d\\d)").match(line);
+    return m.hasMatch() ? m.captured(1).toInt() * 60 + m.captured(2).toInt() : -1;
+}
+
+// Sunrise and sunset follow a change of home's offset in its second, not at the next day. London
+// (51.5074 N, 0.1278 W), by NOAA's solar calculator equations (the sun's upper limb at the
+// horizon, 50' of refraction and half disc): 25 October 2026 06:41:35 and 16:46:44 GMT; 28 March
+// 2027 06:45:40 and 19:26:36 BST; an hour earlier in the other offset.
+TEST_F(PanelTest, SunTimesFollowAChangeOfDaylightSaving)
+{
+    TsunBase* s = state();
+    setHome(s, QStringLiteral("GB|London"), QStringLiteral("GBR"), -0.1278, 51.5074);
+    Tsplash panel(nullptr);
+    struct Step {
+        SYSTEMTIME t;
+        double rise, set;              // local minutes after midnight
+    };
+    const Step steps[] = {
+        {at(2026, 10, 25, 0, 59, 58), 7 * 60 + 41.6, 17 * 60 + 46.7},
+        {at(2026, 10, 25, 0, 59, 59), 7 * 60 + 41.6, 17 * 60 + 46.7},
+        {at(2026, 10, 25, 1, 0, 0), 6 * 60 + 41.6, 16 * 60 + 46.7},
+        {at(2027, 3, 28, 0, 59, 59), 5 * 60 + 45.7, 18 * 60 + 26.6},
+        {at(2027, 3, 28, 1, 0, 0), 6 * 60 + 45.7, 19 * 60 + 26.6},
+    };
+    for (const Step& k : steps) {
+        s->setGmt(k.t);
+        const QString line = drawn(panel)[3];
+        SCOPED_TRACE(line.toStdString());
+        EXPECT_NEAR(minutesAfter(line, "Sunrise time"), k.rise, 1);
+        EXPECT_NEAR(minutesAfter(line, "Sunset time"), k.set, 1);
+    }
+}
+
+// A home beyond the polar circle (Tromso, 69.65 N 18.95 E, on UTC here). In the polar night of
+// 14 December 2026 the sun does not rise, and the moon's next rise is still looked for: the
+// almanac gives 11:14 UTC on the 15th. Under the midnight sun of 21 June 2026 (the almanacs give
+// about 20 May to 22 July there) it does not set. A panel that had London's times before the home
+// moved says the same as a new one.
+TEST_F(PanelTest, PolarHomeSaysTheSunDoesNotRiseOrSetAndStillFindsTheMoon)
+{
+    TsunBase* s = state(at(2026, 12, 14, 19, 0, 0));
+    setHome(s, QStringLiteral("GB|London"), QStringLiteral("UTC"), -0.1278, 51.5074);
+    Tsplash moved(nullptr);
+    ASSERT_TRUE(drawn(moved)[3].startsWith("Sunrise time: ")) << drawn(moved)[3].toStdString();
+    setHome(s, QStringLiteral("NO|Tromso"), QStringLiteral("UTC"), 18.95, 69.65);
+    const TDateTime moonrise = dateMan->EncodeDateTime(2026, 12, 15, 11, 14, 0);
+    for (const bool fresh : {false, true}) {
+        SCOPED_TRACE(fresh ? "a new panel" : "the home moved");
+        std::unique_ptr<Tsplash> made;
+        Tsplash* panel = &moved;
+        if (fresh) panel = (made = std::make_unique<Tsplash>(nullptr)).get();
+        const QStringList l = drawn(*panel);
+        EXPECT_EQ(l[3], "The sun does not rise today");
+        EXPECT_FALSE(TsplashAccess::moonUp(*panel));
+        EXPECT_NEAR((TsplashAccess::moondt(*panel) - moonrise) * 1440, 0, 2);
+        EXPECT_TRUE(l[7].contains("Next moon rise time: 11:1")) << l[7].toStdString();
+    }
+
+    s->setGmt(at(2026, 6, 21, 12, 0, 0));
+    EXPECT_EQ(drawn(moved)[3], "The sun does not set today");
+
+    // The sun comes back on 15 January 2027: by NOAA's solar calculator equations its highest is
+    // 0.95 degrees below the horizon on the 14th, and it is up from 10:36 to 11:13 UTC on the
+    // 15th and from 10:05 to 11:45 on the 17th (the 15th's short day lies wholly before noon,
+    // where the search from noon finds nothing).
+    s->setGmt(at(2027, 1, 14, 19, 0, 0));
+    EXPECT_EQ(drawn(moved)[3], "The sun does not rise today");
+    const struct {
+        SYSTEMTIME t;
+        int rise, set;
+    } back[] = {{at(2027, 1, 15, 19, 0, 0), 10 * 60 + 36, 11 * 60 + 13}, {at(2027, 1, 17, 19, 0, 0), 10 * 60 + 5, 11 * 60 + 45}};
+    for (const auto& k : back) {
+        s->setGmt(k.t);
+        const QString line = drawn(moved)[3];
+        EXPECT_NEAR(minutesAfter(line, "Sunrise time"), k.rise, 2) << line.toStdString();
+        EXPECT_NEAR(minutesAfter(line, "Sunset time"), k.set, 2) << line.toStdString();
+    }
 }
 
 TEST_F(PanelTest, HomeTimesFollowTheClockStatesZoneRule)

@@ -371,6 +371,25 @@ TEST_F(YearClock, TheGlobesWordsStayInsideTheSecondsRing)
     }
 }
 
+// The centre globe's moon words at a home far north (Tromso, 69.65 N 18.95 E), where the moon
+// rises and sets near north or south: the phase ("Waxing moon  27%") keeps clear of the rise and
+// set words along the rim on the evenings about 14 December 2026, where they ran into each other.
+TEST_F(YearClock, TheGlobesMoonWordsDoNotRunIntoEachOtherFarNorth)
+{
+    for (int day = 11; day <= 17; ++day) {
+        open(at(2026, 12, day, 19, 0, 0), 69.65, 480);
+        s->setHomeLong(18.95);
+        clock->setWidth(481);   // rebuilt for the home's longitude
+        clock->setWidth(480);
+        const auto& t = TfancyClockAccess::globe(*clock).texts();
+        for (size_t i = 0; i < t.size(); ++i)
+            for (size_t j = i + 1; j < t.size(); ++j)
+                if (t[i].radius == t[j].radius)
+                    EXPECT_GE(std::fabs(std::remainder(t[i].bearing - t[j].bearing, 360.0)), (t[i].span + t[j].span) / 2)
+                        << "12-" << day << ": " << t[i].text.toStdString() << " / " << t[j].text.toStdString();
+    }
+}
+
 TEST_F(YearClock, MidnightAtTheYearsEndRebuildsTheWholeDial)
 {
     open(at(2024, 12, 31, 23, 59, 59));
