@@ -95,7 +95,13 @@ protected:
             case Qt::ShortcutFocusReason:
             case Qt::OtherFocusReason: w->setProperty("focusFrame", true); break;
             case Qt::MouseFocusReason: w->setProperty("focusFrame", false); break;
-            default: break;   // the window active again, a pop-up gone: as it was
+            default:
+                // The window active again, a pop-up gone: as it was. A control the program gave
+                // the focus while its window was not active (at the start, in a question just
+                // opened) gets it only now: it was not clicked, so it shows the frame.
+                if (!w->property("focusFrame").isValid())
+                    w->setProperty("focusFrame", true);
+                break;
             }
         }
         w->update();
