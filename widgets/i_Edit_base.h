@@ -64,6 +64,8 @@ void drawFocusFrame(QPainter& canvas, const QRect& box);
 // when a click did; the window's activation keeps what it was.
 void trackFocusFrame(QWidget* control);
 bool showsFocusFrame(const QWidget* control);
+// The same for a scrolled control: the frame is laid over its view and scroll bars.
+void overlayFocusFrame(QAbstractScrollArea* area);
 // Space or Enter without modifiers, not repeated: the keys that press a button.
 bool isPressKey(const QKeyEvent* event);
 
