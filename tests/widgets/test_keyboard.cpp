@@ -413,3 +413,28 @@ TEST(Keyboard, AControlFocusedBeforeItsWindowOpensShowsTheMark)
     strip->setFocus(Qt::MouseFocusReason);
     EXPECT_FALSE(showsFocusFrame(strip));
 }
+
+// When a pop-up closes the focus goes back to the strip, but the window manager may not have made
+// the window active again when the next key comes: the arrow still moves the strip, at once.
+TEST(Keyboard, TheStripsArrowsActWhileItsWindowIsNotYetActiveAgain)
+{
+    fieldstest::Window win(300, 200);
+    auto* strip = new Ttabs(&win.w);
+    strip->SetBounds(0, 0, 299, 200);
+    for (const char* name : {"Map", "Clock", "Sky"})
+        strip->add(QString::fromLatin1(name));
+    auto* button = new Tbutton(strip);
+    button->setGeometry(10, 100, 60, 22);
+    strip->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(strip->hasFocus());
+    QApplication::setActiveWindow(nullptr);   // the pop-up's window gone, the window not yet active
+    ASSERT_EQ(win.w.focusWidget(), strip);
+    QTest::keyClick(strip, Qt::Key_Right);
+    EXPECT_EQ(strip->selected()->index, 1);
+    QTest::keyClick(strip, Qt::Key_Right);
+    EXPECT_EQ(strip->selected()->index, 2);
+    // An arrow a control of the page left unused still leaves the strip alone.
+    button->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(button, Qt::Key_Left);
+    EXPECT_EQ(strip->selected()->index, 2);
+}
