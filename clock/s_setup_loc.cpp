@@ -734,6 +734,10 @@ void TsetUpLoc::removePlace()
         const QSignalBlocker quiet(locBox);
         delete locBox->takeItem(row);
     }
+    // Remove goes grey with no place chosen: its focus goes back to the list, before Qt hands it
+    // to whatever comes next (the cities)
+    if (delBut->hasFocus())
+        locBox->setFocus(widgets::showsFocusFrame(delBut) ? Qt::OtherFocusReason : Qt::MouseFocusReason);
     noSelection();
     if (i >= 0)
         loc->a.erase(loc->a.begin() + i);

@@ -95,7 +95,13 @@ protected:
             case Qt::ShortcutFocusReason:
             case Qt::OtherFocusReason: w->setProperty("focusFrame", true); break;
             case Qt::MouseFocusReason: w->setProperty("focusFrame", false); break;
-            default: break;   // the window active again, a pop-up gone: as it was
+            default:
+                // The window active again, a pop-up gone: as it was. A control the program gave
+                // the focus while its window was not active (at the start, in a question just
+                // opened) gets it only now: it was not clicked, so it shows the frame.
+                if (!w->property("focusFrame").isValid())
+                    w->setProperty("focusFrame", true);
+                break;
             }
         }
         w->update();
@@ -118,6 +124,64 @@ void trackFocusFrame(QWidget* control)
 bool showsFocusFrame(const QWidget* control)
 {
     return control->hasFocus() && control->property("focusFrame").toBool();
+}
+
+namespace {
+
+// The frame laid over a scrolled control (a list, a memo) on top of its view and scroll bars,
+// which would hide a frame the control drew on itself.
+class TfocusOverlay : public QWidget {
+public:
+    explicit TfocusOverlay(QAbstractScrollArea* area) : QWidget(area), farea(area)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+        hide();
+        area->installEventFilter(this);
+        // Installed after this overlay's watch, so it runs first: the mark is set when it looks.
+        trackFocusFrame(area);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        switch (e->type()) {
+        case QEvent::FocusIn:
+        case QEvent::FocusOut:
+        case QEvent::Resize:
+        case QEvent::Show:
+            follow();
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        drawFocusFrame(p, rect());
+    }
+
+private:
+    void follow()
+    {
+        const bool on = showsFocusFrame(farea);
+        if (on) {
+            setGeometry(farea->rect());
+            raise();
+        }
+        setVisible(on);
+    }
+    QAbstractScrollArea* farea;
+};
+
+} // namespace
+
+void overlayFocusFrame(QAbstractScrollArea* area)
+{
+    if (area)
+        new TfocusOverlay(area);
 }
 
 bool isPressKey(const QKeyEvent* event)

@@ -61,9 +61,11 @@ TColor tcolour(const QColor& c);
 void drawFocusFrame(QPainter& canvas, const QRect& box);
 // A control that draws the focus frame: it repaints when the focus comes or goes and notes how
 // the focus came. The frame shows when the keyboard (or the program) brought the focus, not
-// when a click or the window's activation did.
+// when a click did; the window's activation keeps what it was.
 void trackFocusFrame(QWidget* control);
 bool showsFocusFrame(const QWidget* control);
+// The same for a scrolled control: the frame is laid over its view and scroll bars.
+void overlayFocusFrame(QAbstractScrollArea* area);
 // Space or Enter without modifiers, not repeated: the keys that press a button.
 bool isPressKey(const QKeyEvent* event);
 

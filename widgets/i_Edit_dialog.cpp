@@ -32,6 +32,72 @@ QString general(const char* term)
 
 int growPx(int pixels) { return os ? os->growPixels(pixels) : pixels; }
 
+// While a dialogue runs modally the windows behind the pop-ups take no keys. A window manager may
+// hand the focus to one of them (the main window, as a pop-up above the dialogue closes): keys
+// there would act unseen under the dialogue, even open a second one. Such a key goes nowhere and
+// the top pop-up is made active again, its control's focus as it was.
+class TkeysBehind : public QObject {
+public:
+    TkeysBehind() { qApp->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        switch (e->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+            if (!behind(watched))
+                return false;
+            bringBack();
+            return true;
+        case QEvent::WindowActivate:
+            if (behind(watched))
+                bringBack();
+            return false;
+        default:
+            return false;
+        }
+    }
+
+private:
+    // A window that is neither a pop-up host nor a modal window opened from one (a message box).
+    static bool behind(QObject* o)
+    {
+        QWidget* w = qobject_cast<QWidget*>(o);
+        if (!w && o)
+            w = qobject_cast<QWidget*>(o->parent());   // a shortcut or an action of a window
+        if (!w || !dismissMan || !dismissMan->dismiss())
+            return false;
+        const QWidget* top = w->window();
+        return !dynamic_cast<const TDismiss*>(top) && !top->isModal()
+               && !(top->windowType() == Qt::Popup || top->windowType() == Qt::ToolTip);
+    }
+    void bringBack()
+    {
+        if (pending)
+            return;
+        pending = true;
+        // After the activation under way, not inside it.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                pending = false;
+                TDismiss* top = dismissMan ? dismissMan->dismiss() : nullptr;
+                if (!top || !top->isVisible())
+                    return;
+                QWidget* active = QApplication::activeWindow();
+                if (!active || !behind(active))
+                    return;
+                top->raise();
+                top->activateWindow();
+            },
+            Qt::QueuedConnection);
+    }
+    bool pending = false;
+};
+
 // When the application's last two left presses came (the events' own times): the second press of
 // a double click must be told apart wherever the pointer was between the presses (a pointer moved
 // onto a question's confirm button is no longer where the double click began, so the platform
@@ -461,6 +527,7 @@ bool TpopDialogue::runModal()
     if (!focusControl)
         setFocus();
     modalFlag = mrNone;
+    TkeysBehind keysBehind;
     QEventLoop modal;
     loop = &modal;
     while (self && modalFlag == mrNone) {

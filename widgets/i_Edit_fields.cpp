@@ -182,6 +182,8 @@ Tmemo::Tmemo(QWidget* aowner) : QPlainTextEdit(aowner)
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     scaleScrollBars(this);
+    // The caret alone is easily missed in a block of text: the focus shows as on the other controls.
+    overlayFocusFrame(this);
     measure();
     setBrush(clWhite);
 }

@@ -83,7 +83,7 @@ struct Hold {
 };
 
 // The toolkit's focus frame laid over a view whose own focus mark is faint (the folder tree, the
-// file list) or missing (the owner-drawn type list), while the keyboard has put the focus there.
+// file list), while the keyboard has put the focus there.
 class TfocusRing : public QWidget {
 public:
     explicit TfocusRing(QWidget* view) : QWidget(view->parentWidget()), fview(view)
@@ -191,7 +191,8 @@ TfilePick::TfilePick(QWidget* aowner) : TCustomControl(nullptr)
         if (fpd || fshown)
             setChanged(!fname->text().trimmed().isEmpty());
     };
-    for (QWidget* view : {static_cast<QWidget*>(sv), static_cast<QWidget*>(sl), static_cast<QWidget*>(flb)})
+    // The type list marks its own focus.
+    for (QWidget* view : {static_cast<QWidget*>(sv), static_cast<QWidget*>(sl)})
         new TfocusRing(view);
     fnewBut = new TQVbutton(this);
     fnewBut->option = 13;

@@ -9,6 +9,7 @@
 #include "widgetslog.h"
 #include <QApplication>
 #include <QEventLoop>
+#include <QFocusEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -16,6 +17,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QStandardItemModel>
 #include <QStyle>
 #include <QStyledItemDelegate>
@@ -73,6 +75,7 @@ TListBox::TListBox(QWidget* aowner) : QListWidget(aowner)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setSelectionMode(QAbstractItemView::SingleSelection);
     scaleScrollBars(this);
+    overlayFocusFrame(this);
     connect(this, &QListWidget::itemClicked, this, [this] {
         if (popping)
             pick();
@@ -262,6 +265,20 @@ void TListBox::keyPressEvent(QKeyEvent* e)
         return;
     }
     QListWidget::keyPressEvent(e);
+}
+
+void TListBox::focusInEvent(QFocusEvent* e)
+{
+    // The view puts its caret on the first item as the focus comes, unselected and unseen; the
+    // first Down then went on to the second. With no current item the first arrow selects the
+    // first one.
+    const bool noCurrent = !currentIndex().isValid();
+    {
+        const QSignalBlocker quiet(this);
+        QListWidget::focusInEvent(e);
+        if (noCurrent && currentIndex().isValid() && selectedItems().isEmpty())
+            selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+    }
 }
 
 void TListBox::keyboardSearch(const QString& search)

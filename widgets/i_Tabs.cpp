@@ -1193,7 +1193,13 @@ bool Ttabs::selectNeighbour(int step, bool wrap)
 void Ttabs::keyPressEvent(QKeyEvent* e)
 {
     // Only the strip's own keys: an arrow that a control of a page left unused travels on up.
-    if (hasFocus() && e->modifiers() == Qt::NoModifier && (e->key() == Qt::Key_Left || e->key() == Qt::Key_Right)) {
+    // The strip is its window's focus even while the window manager has not made the window
+    // active again (after a pop-up closed): a key that reaches it then acts, and the window takes
+    // the activation with it.
+    const bool own = window()->focusWidget() == this;
+    if (own && e->modifiers() == Qt::NoModifier && (e->key() == Qt::Key_Left || e->key() == Qt::Key_Right)) {
+        if (!isActiveWindow())
+            activateWindow();
         selectNeighbour(e->key() == Qt::Key_Right ? 1 : -1, false);
         return;
     }

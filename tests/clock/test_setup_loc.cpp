@@ -1117,3 +1117,26 @@ TEST(PlacesManual, TheSymbolNotTheLabelMakesAPlaceHome)
     EXPECT_FALSE(page.contains("click on a place's label", Qt::CaseInsensitive));
     EXPECT_TRUE(page.contains("click on a place's symbol does the same", Qt::CaseInsensitive));
 }
+
+// Remove from the keys leaves the focus on the places' list, marked, where the next Down chooses
+// the first place; it does not jump to the cities.
+TEST_F(SetUpLoc, AfterRemoveByTheKeysTheFocusStaysOnThePlaces)
+{
+    writeCities(install + "data/cities.db", kCities);
+    open(true);
+    page->show();
+    QApplication::setActiveWindow(page.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+    pickCity("Japan  -  Tokyo");
+    page->changeRule(page->newBut);
+    pickPlace(1);
+    const int before = page->locBox->count();
+    page->delBut->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(page->delBut, Qt::Key_Space);
+    EXPECT_EQ(page->locBox->count(), before - 1) << "the place went";
+    EXPECT_EQ(QApplication::focusWidget(), page->locBox);
+    EXPECT_TRUE(widgets::showsFocusFrame(page->locBox));
+    QTest::keyClick(page->locBox, Qt::Key_Down);
+    EXPECT_EQ(page->locBox->currentRow(), 0);
+    EXPECT_TRUE(page->delBut->enabled()) << "the first place is chosen, its details shown";
+}

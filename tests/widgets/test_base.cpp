@@ -26,6 +26,9 @@ struct ButtonTest : wtest::ToolkitTest {
         b = new Tbutton(form.get());
         b->setGeometry(20, 20, 100, 24);
         b->setCaption(QStringLiteral("Apply"));
+        // The window keeps the focus: the button is painted without the focus frame.
+        form->setFocusPolicy(Qt::StrongFocus);
+        form->setFocus();
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
     }

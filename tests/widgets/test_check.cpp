@@ -24,6 +24,9 @@ struct CheckTest : wtest::ToolkitTest {
         box = new TcheckBox(panel.get());
         box->move(10, 10);
         box->setCaption(QStringLiteral("Show seconds"));
+        // The window keeps the focus: the box is painted without the focus frame.
+        panel->setFocusPolicy(Qt::StrongFocus);
+        panel->setFocus();
         panel->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
     }

@@ -1,5 +1,6 @@
 // Combo box, list box and option box: texts and ids, picking by mouse, keys and wheel, the
 // editable and cumulative combo, the modal list pop-up, the empty-value hatch and the options.
+#include "test_base_support.h"
 #include "test_fields_support.h"
 #include "i_Edit_fields.h"
 #include "i_Edit_lists.h"
@@ -449,4 +450,74 @@ TEST(TcomboBox, TheDropButtonAndScrollBarsGrowWithTheText)
         EXPECT_GE(memo.verticalScrollBar()->sizeHint().width(), 4 * base);
     }
     os->setFontMagnification(keep);
+}
+
+// A list and a memo brought the focus by the keyboard wear the toolkit's blue frame over their
+// whole box, scroll bar included, as the other controls do; a click brings no frame, and the
+// frame goes with the focus.
+TEST(TListBox, AListOrAMemoFocusedByTheKeysShowsTheFrame)
+{
+    Window win;
+    TListBox list(&win.w);
+    list.setGeometry(10, 10, 160, 80);
+    for (int i = 0; i < 12; ++i)   // more than fit: the scroll bar shows
+        list.add(QStringLiteral("Place %1").arg(i), i);
+    widgets::Tmemo memo(&win.w);
+    memo.setGeometry(200, 10, 160, 80);
+    memo.setPlainText(QStringLiteral("extra\ntext"));
+    auto* other = new QWidget(&win.w);
+    other->setFocusPolicy(Qt::StrongFocus);
+    other->setGeometry(10, 100, 20, 20);
+    other->show();
+    list.show();
+    memo.show();
+    QCoreApplication::processEvents();
+    for (QWidget* w : std::initializer_list<QWidget*>{&list, &memo}) {
+        SCOPED_TRACE(w->metaObject()->className());
+        const auto blueEdges = [w] {
+            const QImage img = wtest::shot(w);
+            return wtest::count(img, QRect(0, 0, 2, img.height()), clBlue, 40)
+                   + wtest::count(img, QRect(img.width() - 2, 0, 2, img.height()), clBlue, 40);
+        };
+        EXPECT_EQ(blueEdges(), 0) << "no frame without the focus";
+        w->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(w->hasFocus());
+        EXPECT_GT(blueEdges(), 3 * w->height()) << "the frame runs down both sides";
+        other->setFocus(Qt::TabFocusReason);
+        EXPECT_EQ(blueEdges(), 0) << "the frame goes with the focus";
+        w->setFocus(Qt::MouseFocusReason);
+        EXPECT_EQ(blueEdges(), 0) << "a click brings no frame";
+        other->setFocus(Qt::TabFocusReason);
+    }
+}
+
+// The first arrow on a list with nothing chosen chooses the first item (Down or Up alike), and
+// says so as a choice by the keys does; then Down goes on to the next.
+TEST(TListBox, TheFirstArrowWithNothingChosenChoosesTheFirstItem)
+{
+    Window win;
+    auto* before = new QWidget(&win.w);
+    before->setFocusPolicy(Qt::StrongFocus);
+    before->setGeometry(10, 100, 20, 20);
+    before->show();
+    TListBox list(&win.w);
+    list.setGeometry(10, 10, 160, 80);
+    for (const char* s : {"Aberdeen", "Bath", "Cardiff"})
+        list.add(QString::fromLatin1(s), 0);
+    list.show();
+    for (Qt::Key k : {Qt::Key_Down, Qt::Key_Up}) {
+        SCOPED_TRACE(k);
+        list.clearSelection();
+        list.setCurrentRow(-1);
+        before->setFocus(Qt::TabFocusReason);
+        QList<int> rows;
+        const auto watch = QObject::connect(&list, &QListWidget::currentRowChanged, [&](int r) { rows << r; });
+        list.setFocus(Qt::TabFocusReason);
+        QTest::keyClick(&list, k);
+        EXPECT_EQ(list.result(), QStringLiteral("Aberdeen"));
+        EXPECT_EQ(rows, QList<int>{0}) << "one change, to the first item";
+        QTest::keyClick(&list, Qt::Key_Down);
+        EXPECT_EQ(list.result(), QStringLiteral("Bath"));
+        QObject::disconnect(watch);
+    }
 }

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include "i_Edit_dialog.h"
@@ -594,4 +595,49 @@ TEST_F(FilePick, EveryTabStopShowsItsFocus)
         EXPECT_TRUE(visited.contains(QLatin1String(stop))) << stop << " in " << visited.join(u',').toStdString();
     EXPECT_FALSE(visited.contains(QStringLiteral("dialogue"))) << visited.join(u',').toStdString();
     EXPECT_TRUE(unmarked.isEmpty()) << unmarked.join(u',').toStdString();
+}
+
+// After the new folder's name is given from the keyboard the keys go on in the picker: the focus
+// is on the new folder. A window manager that then hands the focus to the window behind (as it
+// may when the question's window closes) gets it taken back, and the keys sent there meanwhile
+// press nothing under the picker.
+TEST_F(FilePick, TheKeysStayInThePickerAfterTheNewFoldersName)
+{
+    dialogtest::Page behind;
+    auto* backBut = new QPushButton(QStringLiteral("Export"), &behind.w);
+    int backPresses = 0;
+    QObject::connect(backBut, &QPushButton::clicked, [&] { ++backPresses; });
+    backBut->show();
+    QApplication::setActiveWindow(&behind.w);
+    backBut->setFocus(Qt::TabFocusReason);
+    TfilePick p(&behind.w);
+    p.AddFileType(20);
+    p.setPath(root);
+    dialogtest::Watchdog dog;
+    bool onTheNewFolder = false, backInThePicker = false;
+    whenShown(p, [&] {
+        dialogtest::soon([&] {
+            auto* pd = dynamic_cast<TpopDialogue*>(dialogtest::topControl());
+            auto* in = pd ? dynamic_cast<Tinput*>(pd->win()) : nullptr;
+            ASSERT_NE(in, nullptr);
+            QTest::keyClick(in->ed->inner(), Qt::Key_Return);
+        });
+        p.newFolderButton()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(p.newFolderButton(), Qt::Key_Space);
+        QApplication::processEvents();
+        const QList<QTreeWidgetItem*> chosen = p.sl->selectedItems();
+        onTheNewFolder = QApplication::focusWidget() == p.sl && chosen.size() == 1
+                         && TshellList::itemName(chosen.first()) == QLatin1String("New directory 2");
+        // the window behind made active, as a window manager may
+        QApplication::setActiveWindow(&behind.w);
+        for (Qt::Key k : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Tab})
+            QTest::keyClick(backBut, k);
+        backInThePicker = QTest::qWaitFor([&] { return QApplication::activeWindow() == p.window(); }, 2000)
+                          && QApplication::focusWidget() == p.sl;
+        p.dialogue()->close(mrCancelled);
+    });
+    EXPECT_FALSE(p.save());
+    EXPECT_TRUE(onTheNewFolder) << "the focus is on the new folder in the picker";
+    EXPECT_EQ(backPresses, 0) << "the window behind took keys";
+    EXPECT_TRUE(backInThePicker) << "the picker is the active window again, its focus as it was";
 }

@@ -385,3 +385,56 @@ TEST(Keyboard, TheFocusedStripIsMarkedVisibly)
     const QImage after = wtest::shot(strip);
     EXPECT_EQ(after, plain) << "the mark goes with the focus";
 }
+
+// A control the program gives the focus before its window is active (the page strip as the
+// window opens) shows the mark once the window is: nothing but a click hides it.
+TEST(Keyboard, AControlFocusedBeforeItsWindowOpensShowsTheMark)
+{
+    QWidget top;
+    top.resize(300, 200);
+    auto* strip = new Ttabs(&top);
+    strip->SetBounds(0, 0, 299, 200);
+    strip->add(QStringLiteral("Map"));
+    strip->add(QStringLiteral("Clock"));
+    auto* button = new Tbutton(&top);
+    button->setCaption(QStringLiteral("Go"));
+    button->setGeometry(10, 100, 60, 22);
+    strip->setFocus();   // before the window shows, as at the start
+    top.show();
+    QApplication::setActiveWindow(&top);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&top));
+    ASSERT_TRUE(QTest::qWaitFor([strip] { return strip->hasFocus(); }, 2000));
+    EXPECT_TRUE(showsFocusFrame(strip));
+    const QImage marked = wtest::shot(strip);
+    button->setFocus(Qt::TabFocusReason);
+    const QImage plain = wtest::shot(strip);
+    EXPECT_NE(marked, plain) << "the strip shows its mark";
+    // a click's focus shows none, the window active again or not
+    strip->setFocus(Qt::MouseFocusReason);
+    EXPECT_FALSE(showsFocusFrame(strip));
+}
+
+// When a pop-up closes the focus goes back to the strip, but the window manager may not have made
+// the window active again when the next key comes: the arrow still moves the strip, at once.
+TEST(Keyboard, TheStripsArrowsActWhileItsWindowIsNotYetActiveAgain)
+{
+    fieldstest::Window win(300, 200);
+    auto* strip = new Ttabs(&win.w);
+    strip->SetBounds(0, 0, 299, 200);
+    for (const char* name : {"Map", "Clock", "Sky"})
+        strip->add(QString::fromLatin1(name));
+    auto* button = new Tbutton(strip);
+    button->setGeometry(10, 100, 60, 22);
+    strip->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(strip->hasFocus());
+    QApplication::setActiveWindow(nullptr);   // the pop-up's window gone, the window not yet active
+    ASSERT_EQ(win.w.focusWidget(), strip);
+    QTest::keyClick(strip, Qt::Key_Right);
+    EXPECT_EQ(strip->selected()->index, 1);
+    QTest::keyClick(strip, Qt::Key_Right);
+    EXPECT_EQ(strip->selected()->index, 2);
+    // An arrow a control of the page left unused still leaves the strip alone.
+    button->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(button, Qt::Key_Left);
+    EXPECT_EQ(strip->selected()->index, 2);
+}

@@ -279,15 +279,20 @@ TEST(PopUpKeys, EveryAnswerOfTheQuestionByKeys)
     for (const Case& c : cases) {
         Watchdog dog;
         QString firstFocus;
+        int yesFrame = 0;
         soon([&] {
             auto* q = dynamic_cast<TyesNoCancel*>(topDialogue() ? topDialogue()->win() : nullptr);
             ASSERT_NE(q, nullptr) << c.name;
             firstFocus = focusOn(q->yesBut) ? QStringLiteral("yes") : QStringLiteral("other");
+            // the focus on Yes shows, as the keys' focus does
+            const QImage yes = wtest::shot(q->yesBut);
+            yesFrame = wtest::count(yes, QRect(0, 0, 2, yes.height()), clBlue, 40);
             for (int k : c.keys)
                 press(k);
         });
         EXPECT_EQ(askYesNoCancel(asker, QStringLiteral("Keep existing locations?")), c.answer) << c.name;
         EXPECT_EQ(firstFocus, QStringLiteral("yes")) << c.name;
+        EXPECT_GT(yesFrame, uiPx(20)) << c.name << ": the frame down Yes's side";
         EXPECT_EQ(dismissMan->count(), 0) << c.name;
     }
 }
