@@ -534,7 +534,10 @@ bool TsetUpLoc::rowStillHolds(const Tlocation& place)
 
 void TsetUpLoc::placesChangedElsewhere()
 {
+    QPointer<TsetUpLoc> self(this);
     errorMessage(word(QStringLiteral("This place was changed or removed in another window; the locations are read again")));
+    if (!self)
+        return;
     lr = loadPlaces(loc, placesDb());
     fillPlaces();
     noSelection();
@@ -756,8 +759,9 @@ void TsetUpLoc::importFrom(const QString& file)
     if (!loc || file.isEmpty())
         return;
     // Only Yes or No goes on: Cancel, or the question dismissed, leaves the places as they are.
+    QPointer<TsetUpLoc> self(this);
     const int answer = askKeep ? askKeep(importBut, word(QStringLiteral("Keep existing locations"))) : widgets::idCancel;
-    if (answer != widgets::idYes && answer != widgets::idNo)
+    if (!self || (answer != widgets::idYes && answer != widgets::idNo))
         return;
     loc->loadfromfile(file, answer == widgets::idYes);
     fillPlaces();
