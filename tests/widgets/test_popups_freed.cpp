@@ -210,6 +210,21 @@ TEST(FreedInsideItsRun, EveryModalRunEndsAndLeavesTheFreedObjectAlone)
              EXPECT_EQ(b, nullptr);
              EXPECT_EQ(delivered, 0);
          }},
+        {"file button's own picker",
+         [](Page& page) {
+             auto* b = new TopenFileButton(&page.w, QStringLiteral("nested"), 20, TtypeSet{20});
+             b->withMenu = false;
+             int delivered = 0;
+             b->onResult = [&delivered](QObject*) { ++delivered; };
+             TopenFileButton* runner = b;
+             soon([&b] {
+                 delete b;
+                 b = nullptr;
+             });
+             runner->click();
+             EXPECT_EQ(b, nullptr);
+             EXPECT_EQ(delivered, 0);
+         }},
         {"file button pausing before it delivers",
          [](Page& page) {
              auto* b = new TopenFileButton(&page.w, QStringLiteral("nested"), 20, TtypeSet{20});
