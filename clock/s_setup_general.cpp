@@ -323,7 +323,9 @@ void TsetUpGeneral::pickTime(TDateTime preset, QWidget* beside)
     picker.alwaysWantTime = true;
     picker.withConfirm = false;
     picker.setDateTime(preset);
-    if (!openPicker || !openPicker(picker, beside))
+    // The page may be freed while the picker shows.
+    QPointer<TsetUpGeneral> self(this);
+    if (!openPicker || !openPicker(picker, beside) || !self)
         return;
     // The picked time is home time; the clock runs on UTC.
     const TDateTime t = picker.dateTime();

@@ -902,8 +902,9 @@ void TsetUpLoc::importFrom(const QString& file)
     if (!loc || file.isEmpty())
         return;
     // Only Yes or No goes on: Cancel, or the question dismissed, leaves the places as they are.
+    QPointer<TsetUpLoc> self(this);
     const int answer = askKeep ? askKeep(importBut, word(QStringLiteral("Keep existing locations"))) : widgets::idCancel;
-    if (answer != widgets::idYes && answer != widgets::idNo)
+    if (!self || (answer != widgets::idYes && answer != widgets::idNo))
         return;
     {
         Write w(loc->fdb);

@@ -203,7 +203,10 @@ void TopenColourButton::nameStep()
     if (!colourName.isEmpty())
         return;
     const std::vector<TsavedColour> rows = colourFile::list(f);
+    QPointer<TopenColourButton> self(this);
     const QString chosen = runNameList ? runNameList(this, rows) : QString();
+    if (!self)
+        return;
     colourName = chosen;
     if (chosen.isEmpty())
         setFilename(QString());   // cancelled: nothing is delivered

@@ -7,6 +7,7 @@
 #include "widgetslog.h"
 
 #include <QFileInfo>
+#include <QPointer>
 
 namespace widgets {
 
@@ -68,7 +69,14 @@ bool TopenFileButton::browse()
     fp->withOverwritePrompt = wantOverwritePrompt;
     if (!defaultfile.isEmpty())
         fp->setFilename(defaultfile);
+    // While it shows, the picker belongs to its dialogue: a button freed meanwhile takes it
+    // along, which ends the run, and is not touched after it.
+    QPointer<TopenFileButton> self(this);
+    QPointer<TfilePick> picker(fp);
+    connect(this, &QObject::destroyed, fp, [picker] { delete picker.data(); });
     const bool ok = runPicker ? runPicker(fp, group) : false;
+    if (!self)
+        return false;
     if (ok) {
         multiname = fp->multiname();
         fcount = std::max<int>(1, int(fp->shortFilenames().size()));
@@ -101,9 +109,10 @@ void TopenFileButton::addRecent(const QString& value, bool multi)
 
 void TopenFileButton::deliver()
 {
+    QPointer<TopenFileButton> self(this);
     if (os)
         os->delay(20);
-    if (onResult)
+    if (self && onResult)
         onResult(this);
 }
 
@@ -201,7 +210,10 @@ void TopenFileButton::click()
             if (m[i].id == 1)
                 chosen = i;
     } else {
+        QPointer<TopenFileButton> self(this);
         chosen = runMenu ? runMenu(this, m) : -1;
+        if (!self)
+            return;
         if (chosen < 0) {
             if (onAbort)
                 onAbort(this);
@@ -217,6 +229,8 @@ void TopenFileButton::choose(const TfileMenuEntry& entry)
     const int id = entry.id;
     if (id < 0)
         return;
+    // The hooks and the picker may free the button.
+    QPointer<TopenFileButton> self(this);
     fcount = 0;
     switch (id) {
     case 1:
@@ -225,14 +239,18 @@ void TopenFileButton::choose(const TfileMenuEntry& entry)
         ffilename.clear();
         if (onWantFormat)
             onWantFormat(this);
-        if (defaultext == 0)
+        if (!self || defaultext == 0)
             return;
         bool ok = !ffilename.isEmpty();
         if (!ok)
             ok = browse();
+        if (!self)
+            return;
         if (ok) {
             if (onPreResult)
                 onPreResult(this);
+            if (!self)
+                return;
             if (!ffilename.isEmpty()) {
                 addRecent(ffilename, false);
                 deliver();
@@ -262,6 +280,8 @@ void TopenFileButton::choose(const TfileMenuEntry& entry)
             multiname = f + QLatin1Char('|') + Tos::ExtractFileName(ffilename);
             if (onPreResult)
                 onPreResult(this);
+            if (!self)
+                return;
             addRecent(ffilename, false);
             deliver();
         }

@@ -783,8 +783,10 @@ void TPopMenu::openSub(TPopMenuItem* it, bool fromKeys)
                 return;
             pm->hideSide();
             pm->dismissDialogue();
+            QPointer<TPopMenu> alive(this);
             QCoreApplication::processEvents();
-            over = nullptr;
+            if (alive)
+                over = nullptr;
         };
     }
     const bool chosen = sub.execute();

@@ -461,7 +461,10 @@ bool Tinput::getStrAndDouble(const QString& c, const QString& p1, const QString&
     if (!ded)
         ded = new Tedit(this);
     ded->setText(os ? os->DoubleToString(valued, 4) : QString::number(valued));
+    QPointer<Tinput> self(this);
     const bool ok = runDialog(1);
+    if (!self)
+        return false;
     const bool third = !ok && !foptCaption.isEmpty() && lastResult == idYes;
     if (ok || third) {
         v = value;
@@ -491,7 +494,10 @@ bool Tinput::getStrAndPercent(const QString& c, const QString& p1, const QString
     percentSlider->max = max;
     percentSlider->units = QStringLiteral("%");
     percentSlider->setPosition(vi);
+    QPointer<Tinput> self(this);
     const bool ok = runDialog(2);
+    if (!self)
+        return false;
     const bool third = !ok && !foptCaption.isEmpty() && lastResult == idYes;
     if (ok || third) {
         v = value;

@@ -678,10 +678,14 @@ void Tgrid::wheelEvent(QWheelEvent* e)
 
 void Tgrid::blobAction()
 {
+    // The owner's hook, the message and the viewers may each free the grid.
+    TgridRun run(this);
     setPendingHit();
     pendingmem.clear();
     if (onWantBlob)
         onWantBlob(this);
+    if (run.gone())
+        return;
     const TcolRec* cr = getcolrec(hitcol);
     if (!cr)
         return;
@@ -690,11 +694,12 @@ void Tgrid::blobAction()
         qCWarning(lcWidgets).noquote() << "Grid column" << cr->rawname << "row" << hitrow + 1
                                        << "holds a damaged value:" << why;
         infoMessage(QStringLiteral("The stored value is damaged and cannot be shown"));
+        if (run.gone())
+            return;
         pendingmem.clear();
         editorMode = false;
         return;
     }
-    TgridRun run(this);
     if (pendingmem.isEmpty()) {
         fileChoice();
     } else if (cr->ftType == 29) {

@@ -16,6 +16,7 @@
 #include <QHash>
 #include <QPainter>
 #include <QPair>
+#include <QPointer>
 
 namespace widgets {
 
@@ -74,16 +75,19 @@ TlinguaPage::TlinguaPage(QWidget* aowner) : TCustomControl(aowner)
 
     saveBut = new TQVbutton(this);
     saveBut->setCaption(wd("Export language"));
+    // The page may be freed while a prompt or the picker shows: nothing of it is touched after.
     saveBut->onClick = [this](QObject*) {
+        QPointer<TlinguaPage> self(this);
         const QString f = panelPickFile(linguaFileType, QStringLiteral("languages"), true, false);
-        if (!f.isEmpty())
+        if (self && !f.isEmpty())
             exportTo(f);
     };
     loadBut = new TQVbutton(this);
     loadBut->setCaption(wd("Import language"));
     loadBut->onClick = [this](QObject*) {
+        QPointer<TlinguaPage> self(this);
         const QString f = panelPickFile(linguaFileType, QStringLiteral("languages"), false, false);
-        if (!f.isEmpty())
+        if (self && !f.isEmpty())
             importFrom(f);
     };
     help = new ThelpButton(this);
@@ -284,7 +288,8 @@ void TlinguaPage::addLanguage()
     for (int i = 0; i < linguaBox->count(); ++i)
         prohibited << linguaBox->itemText(i);
     QString name;
-    if (!panelInput(screenRect(addBut), wd("Add language"), wd("name"), name, prohibited))
+    QPointer<TlinguaPage> self(this);
+    if (!panelInput(screenRect(addBut), wd("Add language"), wd("name"), name, prohibited) || !self)
         return;
     if (!acceptsLanguageName(name)) {
         infoMessage(quoted(name) + QLatin1Char(' ') + wd("cannot be the name of a language"));
@@ -302,7 +307,9 @@ void TlinguaPage::deleteLanguage()
 {
     if (!flr || !fwritable || isKeyColumn(flingua))
         return;
-    if (!panelAreYouSure(screenRect(delBut), wd("Do you really want to permanently delete") + QLatin1Char(' ') + quoted(flingua)))
+    QPointer<TlinguaPage> self(this);
+    if (!panelAreYouSure(screenRect(delBut), wd("Do you really want to permanently delete") + QLatin1Char(' ') + quoted(flingua))
+        || !self)
         return;
     if (!flr->db->DeleteColumn(tableName(), flingua))
         return;

@@ -76,11 +76,22 @@ TNotesPanel::TNotesPanel(QWidget* aowner) : TCustomControl(aowner)
     addBut = new TQVbutton(this);
     addBut->setCaption(wd("project", "Add attachment"));
     addBut->fontcolour = clBlueT;
-    addBut->onClick = [this](QObject*) { addFiles(panelPickFile(255, QStringLiteral("attachments"), false, true), false); };
+    // The panel may be freed while a prompt or the picker shows: nothing of it is touched after.
+    addBut->onClick = [this](QObject*) {
+        QPointer<TNotesPanel> self(this);
+        const QString picked = panelPickFile(255, QStringLiteral("attachments"), false, true);
+        if (self)
+            addFiles(picked, false);
+    };
     linkBut = new TQVbutton(this);
     linkBut->setCaption(wd("project", "Add link"));
     linkBut->fontcolour = clNavyT;
-    linkBut->onClick = [this](QObject*) { addFiles(panelPickFile(255, QStringLiteral("attachments"), false, true), true); };
+    linkBut->onClick = [this](QObject*) {
+        QPointer<TNotesPanel> self(this);
+        const QString picked = panelPickFile(255, QStringLiteral("attachments"), false, true);
+        if (self)
+            addFiles(picked, true);
+    };
     addBut->hide();
     linkBut->hide();
     listBox->hide();
@@ -220,11 +231,13 @@ void TNotesPanel::clickEntry(int index, bool onMarker)
     QListWidgetItem* it = listBox->item(index);
     if (!it || !fNotes)
         return;
+    QPointer<TNotesPanel> self(this);
     if (!onMarker || readonly)
         showNote(it->text());
     else
         entryMenu(index);
-    deselect();
+    if (self)
+        deselect();
 }
 
 void TNotesPanel::entryMenu(int index)
@@ -235,17 +248,21 @@ void TNotesPanel::entryMenu(int index)
     QList<TpanelPromptItem> items{{wd("project", "View"), 1}, {wd("project", "Rename"), 2}, {wd("project", "Delete"), 3}};
     if (!link)
         items.append({wd("general", "Save as") + QStringLiteral("..."), 4});
-    switch (panelMenu(box, items)) {
+    QPointer<TNotesPanel> self(this);
+    const int choice = panelMenu(box, items);
+    if (!self)
+        return;
+    switch (choice) {
     case 1:
         showNote(name);
-        if (asPopUp && dismissMan)
+        if (self && asPopUp && dismissMan)
             dismissMan->clearLast();
         return;
     case 2: {
         QString value = name;
         if (panelInput(QRect(box.topLeft(), QSize()), wd("project", "New name"), wd("general", "Name"), value,
                        fNotes->userKeys())
-            && fNotes->rename(name, value)) {
+            && self && fNotes->rename(name, value)) {
             if (QListWidgetItem* it = listBox->item(index))
                 it->setText(value);
         }
@@ -257,6 +274,8 @@ void TNotesPanel::entryMenu(int index)
                                 wd("project", "Do you want to permanantly delete this attachment")
                                     + QStringLiteral(" - \"") + name + QLatin1Char('"')))
             break;
+        if (!self)
+            return;
         if (fNotes->deleteKey(name)) {
             delete listBox->takeItem(index);
             Update();
@@ -325,14 +344,18 @@ void TNotesPanel::panelClick()
     items << TpanelPromptItem{wd("project", "Export"), 4};
     if (!readonly)
         items << TpanelPromptItem{wd("project", "Import"), 5};
+    QPointer<TNotesPanel> self(this);
     const int choice = panelMenu(screenRect(this), items);
-    if (readonly && choice != 4)
+    if (!self || (readonly && choice != 4))
         return;
     switch (choice) {
     case 1:
-    case 2:
-        addFiles(panelPickFile(255, QStringLiteral("attachments"), false, true), choice == 2);
+    case 2: {
+        const QString picked = panelPickFile(255, QStringLiteral("attachments"), false, true);
+        if (self)
+            addFiles(picked, choice == 2);
         break;
+    }
     case 3:
         clearAll();
         break;
@@ -369,7 +392,8 @@ void TNotesPanel::clearAll()
     if (!fNotes || readonly || listBox->count() == 0)
         return;
     // Every attachment goes with its bytes: asked first.
-    if (!panelAreYouSure(screenRect(this), wd("project", "Do you really want to delete all attachments and links")))
+    QPointer<TNotesPanel> self(this);
+    if (!panelAreYouSure(screenRect(this), wd("project", "Do you really want to delete all attachments and links")) || !self)
         return;
     fNotes->deleteAll();
     listBox->clear();
@@ -379,8 +403,9 @@ void TNotesPanel::clearAll()
 void TNotesPanel::saveEntryAs(const QString& name)
 {
     const int ftype = os ? os->getFileType(fNotes->getOriginal(name)) : 255;
+    QPointer<TNotesPanel> self(this);
     const QString target = panelPickFile(ftype, QStringLiteral("attachments"), true, false);
-    if (target.isEmpty())
+    if (!self || target.isEmpty())
         return;
     const QString copy = fNotes->getfname(name);
     if (copy.isEmpty()) {
@@ -394,8 +419,9 @@ void TNotesPanel::exportStore()
 {
     if (!fNotes || fNotes->database().isEmpty())
         return;
+    QPointer<TNotesPanel> self(this);
     const QString target = panelPickFile(156, QStringLiteral("attachments"), true, false);
-    if (!target.isEmpty())
+    if (self && !target.isEmpty())
         copyOver(fNotes->database(), target);
 }
 

@@ -1339,8 +1339,9 @@ static int runDropDownMenu(const QVector<TtabMenuItem>& items, const QRect& scre
 
 void Ttabs::openDropDown(const QRect& screenBox)
 {
+    QPointer<Ttabs> self(this);
     const int id = menuRunner ? menuRunner(dropDownItems(), screenBox) : runDropDownMenu(dropDownItems(), screenBox);
-    if (id >= 0)
+    if (self && id >= 0)
         chooseFromDropDown(id);
 }
 

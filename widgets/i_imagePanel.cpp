@@ -12,6 +12,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QtEndian>
 
 namespace widgets {
@@ -50,16 +51,19 @@ TimagePanel::TimagePanel(QWidget* aowner) : TCustomControl(aowner)
     winId();   // the window is made at once
     changeBut = new TQVbutton(this);
     changeBut->setCaption(wd("data", "Change or clear image"));
+    // The panel may be freed while the picker shows: nothing of it is touched after.
     changeBut->onClick = [this](QObject*) {
+        QPointer<TimagePanel> self(this);
         const QString f = panelPickFile(3, QStringLiteral("images"), false, false);
-        if (!f.isEmpty())
+        if (self && !f.isEmpty())
             changeResult(f);
     };
     saveBut = new TQVbutton(this);
     saveBut->setCaption(wd("data", "Save image to"));
     saveBut->onClick = [this](QObject*) {
+        QPointer<TimagePanel> self(this);
         const QString f = panelPickFile(3, QStringLiteral("images"), true, false);
-        if (!f.isEmpty())
+        if (self && !f.isEmpty())
             saveTo(f);
     };
     viewBut = new TQVbutton(this);
@@ -209,8 +213,9 @@ void TimagePanel::panelClick()
         openDocument(path);
         return;
     }
+    QPointer<TimagePanel> self(this);
     const QString f = panelPickFile(3, QStringLiteral("images"), false, false);
-    if (!f.isEmpty())
+    if (self && !f.isEmpty())
         changeResult(f);
 }
 

@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QPainter>
+#include <QPointer>
 #include <QProcess>
 #include <QSaveFile>
 #include <QTemporaryDir>
@@ -260,8 +261,9 @@ TshowImage::TshowImage(QWidget* parent) : QDialog(parent)
     saveBut->resize(60, 20);
     saveBut->setCaption(wd(QStringLiteral("general"), QStringLiteral("Save image as")));
     saveBut->onClick = [this](QObject*) {
+        QPointer<TshowImage> self(this);
         const QString f = panelPickFile(3, QStringLiteral("image export"), true, false);
-        if (!f.isEmpty())
+        if (self && !f.isEmpty())
             saveImage(f);
     };
     if (os) {
