@@ -317,8 +317,8 @@ TEST_F(LayoutSizes, SkyWordsStandApartInsideThePicture)
 {
     struct Moment {
         int hour, minute;
-        double bearing;
-    } moments[] = {{15, 30, 276}, {16, 10, 230}, {17, 0, 240}, {21, 0, 276}};
+        double bearing;   // -1: the sun's, as the page's first choice has it
+    } moments[] = {{15, 30, 276}, {16, 10, 230}, {17, 0, 240}, {18, 30, -1}, {19, 40, -1}, {21, 0, 276}};
     for (const Window& z : kWindows)
         for (const Moment& m : moments) {
             SCOPED_TRACE(name(z) + " at " + std::to_string(m.hour) + ":" + std::to_string(m.minute));
@@ -332,7 +332,7 @@ TEST_F(LayoutSizes, SkyWordsStandApartInsideThePicture)
             s->setGmt(at(2026, 12, 14, m.hour, m.minute, 3));
             s->sun->sun();
             Tsky sky;
-            sky.setView(m.bearing, 40);
+            sky.setView(m.bearing < 0 ? s->sun->sunBearing() : m.bearing, 40);
             QImage picture;
             const int W = z.W, H = z.H - kTabRow;
             sky.Draw(picture, W, H);
