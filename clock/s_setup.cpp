@@ -94,6 +94,14 @@ protected:
             fit();
         return QScrollArea::viewportEvent(event);
     }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // A page sized while hidden lays itself out only as it shows (its controls' places, and so
+        // the size it needs, come then).
+        if (watched == widget() && event->type() == QEvent::Show)
+            fit();
+        return QScrollArea::eventFilter(watched, event);
+    }
     // Keys the page leaves go on to the window (the arrows that switch its pages), not to
     // scrolling.
     void keyPressEvent(QKeyEvent* event) override { event->ignore(); }

@@ -306,6 +306,18 @@ TEST_F(LayoutSizes, SetUpPagesShowEachControlThatHasTheFocus)
             }
         }
         EXPECT_GE(loc->locBox->height(), os->gp(60)) << "\"Selected locations\" keeps a few rows";
+        // every control on its page, the disabled ones too, and the page as large as it needs
+        for (auto [strip, tab] : pages) {
+            const QWidget* page = setUpPageIn(tab->page());
+            EXPECT_GE(page->height(), page->minimumSizeHint().height()) << strip->getname(tab->index).toStdString();
+            EXPECT_GE(page->width(), page->minimumSizeHint().width()) << strip->getname(tab->index).toStdString();
+            for (const QWidget* c : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                if (!c->isHidden())
+                    EXPECT_TRUE(page->rect().contains(c->geometry()))
+                        << strip->getname(tab->index).toStdString() << ": " << c->metaObject()->className() << " "
+                        << c->objectName().toStdString() << " at " << c->x() << "," << c->y() << " " << c->width() << " x "
+                        << c->height();
+        }
         host.reset();
     }
 }
