@@ -490,6 +490,19 @@ void TbottomStrip::layoutChildren()
         // The dials are squares as high as the strip, but on a tall strip (a 4:3 or 5:4 window)
         // no wider than 0.3 of it each, so the panel between them keeps the room its lines need.
         const int side = std::max(0, std::min(H - a, roundEven(W * kDialShare)));
+        // A strip taller than the panel between the dials would be wide (a portrait window): the
+        // dials stand side by side over the panel, which takes the strip's whole width; between
+        // them its lines were small and far apart, and the room under the dials empty.
+        const int pair = std::min(W / 2, H - a - th - splash->leastHeight());
+        if (W - 2 * side < H - th - a && pair >= side) {
+            const int x = (W - 2 * pair) / 2;
+            clock->setGeometry(x, 0, pair, pair);
+            globe->setGeometry(x + pair, 0, pair, pair);
+            timestrip->setGeometry(0, pair, W, th);
+            splash->setGeometry(0, pair + th, W, std::max(0, H - pair - th - a));
+            rss->setGeometry(0, H - a, W, a);
+            return;
+        }
         clock->setGeometry(0, 0, side, side);
         const int b = side;
         globe->setGeometry(W - side, 0, side, side);

@@ -162,6 +162,8 @@ struct TclockPageLayout {
     double timePoints = 0;     // font of home's time and name (points)
     int lineGap = 0;           // from the first caption line's top to the second's
     int captionHeight = 0;     // from the first caption line's top to the second's foot
+    int creditPoints = 0;      // the product line at the page's foot: its font (points)
+    int creditTop = 0;         // and its top; home's captions end above it where it reaches under the clock
 };
 TclockPageLayout clockPageLayout(int W, int H, bool wideformat, bool withList, int entries);
 // The page is wide (two columns, the clock centred) when it is more than 1.5 times as wide as high.

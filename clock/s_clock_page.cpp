@@ -28,6 +28,16 @@ namespace {
 
 int gp(double pixels) { return os ? os->gp(pixels) : roundEven(pixels); }
 
+constexpr int kCreditFoot = 4;   // the product line's baseline above the page's foot, and its left
+
+// The product line as a page W wide shows it in the font given.
+QString creditText(const QFontMetrics& fm, int W)
+{
+    const QString url = sunBase && sunBase->ini ? sunBase->ini->readIni(QStringLiteral("url"), Tsplash::defaultUrl())
+                                                : Tsplash::defaultUrl();
+    return fm.elidedText(creditLine(productName, url), Qt::ElideRight, std::max(0, W - 2 * kCreditFoot));
+}
+
 QColor colourOf(TColor c) { return QColor::fromRgb(toQRgb(c)); }
 
 // Hours and minutes of a date-time, in the 24- or 12-hour form the settings ask for.
@@ -119,7 +129,12 @@ TclockPageLayout clockPageLayout(int W, int H, bool wideformat, bool withList, i
     L.timePoints = std::max(floor, k * 24 * dpiShare);
     L.lineGap = std::max(roundEven(k * 35), roundEven(L.timePoints * 96 / 72));
     L.captionHeight = L.lineGap + roundEven(L.listPoints * 96 / 72 * 1.1);   // to the descenders' foot
-    const int below = L.captionHeight;
+    // the product line along the page's foot, where it reaches under the clock, stays clear of them
+    L.creditPoints = std::max(1, os ? os->fontsize(7.0) : 7);
+    const QFontMetrics credit(makeFont(os ? os->fontname() : QString(), L.creditPoints));
+    L.creditTop = H - kCreditFoot - credit.ascent();
+    const bool creditUnder = kCreditFoot + credit.horizontalAdvance(creditText(credit, W)) + gp(4) > L.clock.x();
+    const int below = L.captionHeight + (creditUnder ? H - L.creditTop + 2 : 0);
     if (withList && L.clock.y() + L.clockWidth + 2 + below > H) {
         // the clock gives up what the captions need
         L.clockWidth = std::max(0, std::min(L.clockWidth, (H - below - 2) * 5 / 4 - H / 4));
@@ -333,13 +348,10 @@ void TclockPage::drawList(QPainter& p, int x, int top)
     fontMan->TopTextOut(&p, x, top, name);
 
     // the product line
-    f.setPointSize(std::max(1, os->fontsize(7.0)));
+    f.setPointSize(L.creditPoints);
     p.setFont(f);
     p.setPen(colourOf(Tos::FadeColour(sunBase->backcolour, sunBase->backFontcolour(), 50)));
-    const QString url =
-        sunBase->ini ? sunBase->ini->readIni(QStringLiteral("url"), Tsplash::defaultUrl()) : Tsplash::defaultUrl();
-    fontMan->BaseTextOut(&p, 4, H - 4,
-                         p.fontMetrics().elidedText(creditLine(productName, url), Qt::ElideRight, std::max(0, W - 8)));
+    fontMan->BaseTextOut(&p, kCreditFoot, H - kCreditFoot, creditText(p.fontMetrics(), W));
 }
 
 void TclockPage::resizeEvent(QResizeEvent*) { reenter(); }

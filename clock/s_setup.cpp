@@ -15,8 +15,13 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QShowEvent>
+
+#include <algorithm>
 
 bool setupInDesktopProgram = false;
 
@@ -53,7 +58,133 @@ void freeStripAndPages(widgets::TtabPage* page)
         delete p.data();
 }
 
+// The holder of a set-up page (see setUpScrolled).
+class TpageScroll : public QScrollArea {
+public:
+    explicit TpageScroll(QWidget* page)
+    {
+        setObjectName(QStringLiteral("setUpPageScroll"));
+        setFrameShape(QFrame::NoFrame);
+        // The page's own controls take the focus and the keys; the holder only scrolls.
+        setFocusPolicy(Qt::NoFocus);
+        horizontalScrollBar()->setFocusPolicy(Qt::NoFocus);
+        verticalScrollBar()->setFocusPolicy(Qt::NoFocus);
+        widgets::scaleScrollBars(this);
+        QPalette pal = palette();
+        pal.setColor(QPalette::Window, page->palette().color(QPalette::Window));
+        setPalette(pal);
+        setWidget(page);
+        page->show();
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+            if (now && widget() && widget()->isAncestorOf(now))
+                showControl(now);
+        });
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QScrollArea::resizeEvent(event);
+        fit();
+    }
+    bool viewportEvent(QEvent* event) override
+    {
+        // the page's updateGeometry: its least size changed
+        if (event->type() == QEvent::LayoutRequest)
+            fit();
+        return QScrollArea::viewportEvent(event);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // A page sized while hidden lays itself out only as it shows (its controls' places, and so
+        // the size it needs, come then).
+        if (watched == widget() && event->type() == QEvent::Show)
+            fit();
+        return QScrollArea::eventFilter(watched, event);
+    }
+    // Keys the page leaves go on to the window (the arrows that switch its pages), not to
+    // scrolling.
+    void keyPressEvent(QKeyEvent* event) override { event->ignore(); }
+
+private:
+    // The page as large as the room, and no smaller than it needs; the bars take their room
+    // only where the page is larger.
+    void fit()
+    {
+        QWidget* page = widget();
+        if (!page || ffitting)
+            return;
+        ffitting = true;
+        // The page lays itself out at the size it gets, and may then need another (twice at most).
+        for (int pass = 0; pass < 2; ++pass) {
+            const QSize least = page->minimumSizeHint().expandedTo(QSize(0, 0));
+            const QSize all = maximumViewportSize();
+            const int bar = widgets::scrollBarExtent(this);
+            bool wide = least.width() > all.width(), tall = least.height() > all.height();
+            wide = wide || (tall && least.width() > all.width() - bar);
+            tall = tall || (wide && least.height() > all.height() - bar);
+            const QSize room(all.width() - (tall ? bar : 0), all.height() - (wide ? bar : 0));
+            const QSize size = room.expandedTo(least);
+            if (page->size() == size)
+                break;
+            page->resize(size);
+        }
+        ffitting = false;
+    }
+    // The control the page places (the part of it that has the focus lies where it puts it) in
+    // view with its caption above it; of a control larger than the view, its top left. (The
+    // scroll area's own way shows no more of an edit than the line of its cursor.)
+    void showControl(QWidget* control)
+    {
+        QWidget* page = widget();
+        while (control->parentWidget() && control->parentWidget() != page)
+            control = control->parentWidget();
+        const int margin = os ? os->gp(20) : 20;
+        const QRect r(control->mapTo(page, QPoint(0, 0)), control->size());
+        scrollTo(horizontalScrollBar(), r.left() - margin / 2, r.right() + margin / 2, viewport()->width());
+        scrollTo(verticalScrollBar(), r.top() - margin, r.bottom() + margin / 2, viewport()->height());
+    }
+    static void scrollTo(QScrollBar* bar, int first, int last, int room)
+    {
+        int v = bar->value();
+        if (last - first + 1 > room || first < v)
+            v = first;
+        else if (last >= v + room)
+            v = last - room + 1;
+        bar->setValue(v);   // held to the bar's range
+    }
+
+    bool ffitting = false;
+};
+
 } // namespace
+
+QSize setUpLeastSize(const QWidget* page, const QRect& painted, const QWidget* stretched)
+{
+    QRect all = painted;
+    for (QObject* o : page->children()) {
+        const auto* c = qobject_cast<const QWidget*>(o);
+        if (c && c != stretched && !c->isWindow() && !c->isHidden())
+            all |= c->geometry();
+    }
+    if (stretched && !stretched->isHidden())
+        all |= QRect(stretched->pos(), QSize(gp(50), stretched->height()));
+    if (all.isEmpty())
+        return QSize(0, 0);
+    return QSize(all.right() + 1 + gp(4), all.bottom() + 1 + gp(4));
+}
+
+QWidget* setUpScrolled(QWidget* page)
+{
+    return page ? new TpageScroll(page) : nullptr;
+}
+
+QWidget* setUpPageIn(QWidget* holder)
+{
+    if (auto* s = qobject_cast<QScrollArea*>(holder); s && s->objectName() == QLatin1String("setUpPageScroll"))
+        return s->widget();
+    return holder;
+}
 
 // ---- the options page ----
 
@@ -80,20 +211,20 @@ void TsetUp2::buildPages()
     genTab = strip->add(brivaneWord(QStringLiteral("General")));
     genP = new TsetUpGeneral(this);
     genP->setup = this;
-    genTab->setPage(genP);
+    genTab->setPage(setUpScrolled(genP));
     mapTab = strip->add(brivaneWord(QStringLiteral("Map")));
     mapP = new TsetUpMap(this);
     mapP->setup = this;
-    mapTab->setPage(mapP);
+    mapTab->setPage(setUpScrolled(mapP));
     skyTab = strip->add(brivaneWord(QStringLiteral("Sky view")));
     skyP = new TsetUpSky(this);
-    skyTab->setPage(skyP);
+    skyTab->setPage(setUpScrolled(skyP));
     clockTab = strip->add(brivaneWord(QStringLiteral("Year clock")));
     clockP = new TsetUpClock(this);
-    clockTab->setPage(clockP);
+    clockTab->setPage(setUpScrolled(clockP));
     saveTab = strip->add(brivaneWord(QStringLiteral("Screen saver")));
     saveP = new TsetUpSaver(this);
-    saveTab->setPage(saveP);
+    saveTab->setPage(setUpScrolled(saveP));
     fheight = gp(600);
 }
 
@@ -176,7 +307,7 @@ void TsetUpTabs::buildAllPages()
     locP = new TsetUpLoc(this);
     setup->locP = locP;
     setup->buildPages();
-    locTab->setPage(locP);
+    locTab->setPage(setUpScrolled(locP));
 }
 
 void TsetUpTabs::makePages()

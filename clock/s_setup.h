@@ -7,6 +7,9 @@
 #include "i_Tabs.h"
 #include "i_base.h"
 
+#include <QRect>
+#include <QSize>
+
 class TsunMap;
 class TskyView;
 class TclockPage;
@@ -23,6 +26,17 @@ class Tbutton;
 class TlinguaPage;
 class TBrowserControl;
 }
+
+// The size a set-up page's controls need: the bounds of its shown controls (but `stretched`, which
+// takes the room there is) and of `painted`, with the page's margin. A page in a smaller window
+// keeps that size and scrolls.
+QSize setUpLeastSize(const QWidget* page, const QRect& painted = QRect(), const QWidget* stretched = nullptr);
+
+// The scrolled holder of a set-up page, the tab's page: the page as large as the room, and no
+// smaller than its minimumSizeHint. A control of the page taking the focus is scrolled into view.
+QWidget* setUpScrolled(QWidget* page);
+// The page a holder holds (the page itself when it is none).
+QWidget* setUpPageIn(QWidget* holder);
 
 // True in the desktop program's process: its configuration window offers neither "Quit" nor
 // "Return to display", and no box that starts or stops the desktop program itself.

@@ -337,6 +337,8 @@ void TsetUpGeneral::pickTime(TDateTime preset, QWidget* beside)
 
 // ---- layout and painting ----
 
+QSize TsetUpGeneral::minimumSizeHint() const { return setUpLeastSize(this); }
+
 void TsetUpGeneral::resizeEvent(QResizeEvent* event)
 {
     widgets::TCustomControl::resizeEvent(event);

@@ -72,6 +72,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
+public:
+    QSize minimumSizeHint() const override;
+
 private:
     void changeRule(QObject* sender);
     void fontChanged();

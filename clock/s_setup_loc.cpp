@@ -994,10 +994,25 @@ void TsetUpLoc::resizeEvent(QResizeEvent* event)
     layoutControls();
 }
 
+// The room below "Selected locations" that the details of a place take, and the list's top.
+int TsetUpLoc::detailsHeight() const { return symbolsShown() ? gp(320) + gp(65) : gp(280); }
+
+QSize TsetUpLoc::minimumSizeHint() const
+{
+    // The widest row: the lists, the buttons between them and the file buttons beside the details.
+    const int b = gp(200);
+    const int x0 = gp(4) + b + gp(64);
+    const int fw = std::max(importBut->captionWidth(), exportBut->captionWidth());
+    // "Selected locations" keeps a few rows, so that a place just added shows.
+    return QSize(x0 + b + gp(8) + fw + gp(4), detailsHeight() + gp(80));
+}
+
 void TsetUpLoc::layoutControls()
 {
     const int a = gp(80), b = gp(200);
-    const int H = height();
+    // A window smaller than the page scrolls it (the set-up's holder); laid out smaller the list
+    // would vanish and the details fall off the page.
+    const int H = std::max(height(), minimumSizeHint().height());
     cityBox->setGeometry(gp(4), gp(16), b, std::max(0, H - gp(20)));
     const int bx = cityBox->x() + b + gp(4);
     selBut->setGeometry(bx, gp(16), gp(56), gp(20));
@@ -1006,7 +1021,7 @@ void TsetUpLoc::layoutControls()
 
     const bool symbols = symbolsShown();
     const int x0 = cityBox->x() + b + gp(64);
-    locBox->setGeometry(x0, gp(16), b, std::max(0, symbols ? H - gp(320) - gp(65) : H - gp(280)));
+    locBox->setGeometry(x0, gp(16), b, H - detailsHeight());
     const int L = locBox->y() + locBox->height();
     const int w = locBox->width();
     nameEdit->setGeometry(x0, L + gp(20), w, gp(20));
@@ -1065,7 +1080,19 @@ void TsetUpLoc::drawSymbolRow(QPainter* canvas, int index, const QRect& box, boo
     // row 0 (and the face without a choice) is the plain dot, the home's while the box says home
     const QString name = index <= 0 ? (homeBox->checked() ? QStringLiteral("home") : QStringLiteral("none"))
                                     : symbolBox->itemText(index);
-    loc->drawSymbol(canvas, box.x() + box.width() / 2, box.y() + box.height() / 2, name);
+    const int x = box.x() + box.width() / 2, y = box.y() + box.height() / 2;
+    if (name != QLatin1String("none") && name != QLatin1String("home")) {
+        loc->drawSymbol(canvas, x, y, name);
+        return;
+    }
+    // The dots are drawn to the map's few pixels: in the box they grow as the interface does.
+    const double k = std::max(1.0, gp(100) / 100.0);
+    canvas->save();
+    canvas->setRenderHint(QPainter::Antialiasing);
+    canvas->translate(x, y);
+    canvas->scale(k, k);
+    loc->drawSymbol(canvas, 0, 0, name);
+    canvas->restore();
 }
 
 void TsetUpLoc::paintEvent(QPaintEvent*)

@@ -110,10 +110,16 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+
+public:
+    QSize minimumSizeHint() const override;
+
+protected:
     void showEvent(QShowEvent* event) override;
 
 private:
     void layoutControls();
+    int detailsHeight() const;
     void fillCities();
     void fillPlaces();
     void fillZones();

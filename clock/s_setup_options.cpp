@@ -21,6 +21,7 @@
 #include "xsaverprefs.h"
 
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QPainter>
 #include <algorithm>
 
@@ -218,6 +219,19 @@ void TsetUpMap::resizeEvent(QResizeEvent* event)
     }
 }
 
+QSize TsetUpMap::minimumSizeHint() const
+{
+    // the cloud notes under their box, as paintEvent writes them
+    QRect notes;
+    if (os) {
+        const QFontMetrics fm(makeFont(os->fontname(), os->fontsize()));
+        const QStringList note = cloudNote();
+        for (int i = 0; i < note.size(); ++i)
+            notes |= QRect(gp(14), cloudBox->y() + gp(20 + 14 * i), fm.horizontalAdvance(note.at(i)), fm.height());
+    }
+    return setUpLeastSize(this, notes, rssEdit);
+}
+
 void TsetUpMap::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
@@ -351,6 +365,8 @@ bool TsetUpSky::showOption(int id)
     return false;
 }
 
+QSize TsetUpSky::minimumSizeHint() const { return setUpLeastSize(this); }
+
 void TsetUpSky::resizeEvent(QResizeEvent* event)
 {
     widgets::TCustomControl::resizeEvent(event);
@@ -404,6 +420,8 @@ void TsetUpClock::showLocationsOnClock()
     if (sunBase)
         yearLocBox->setChecked(sunBase->locationsOnClock);
 }
+
+QSize TsetUpClock::minimumSizeHint() const { return setUpLeastSize(this); }
 
 void TsetUpClock::resizeEvent(QResizeEvent* event)
 {
@@ -482,6 +500,8 @@ void TsetUpSaver::fill()
         intervalBox->setEnabled(sunBase->rotateDisplay);
     }
 }
+
+QSize TsetUpSaver::minimumSizeHint() const { return setUpLeastSize(this); }
 
 void TsetUpSaver::resizeEvent(QResizeEvent* event)
 {

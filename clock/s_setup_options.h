@@ -54,6 +54,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
+public:
+    QSize minimumSizeHint() const override;
+
 private:
     void change(QObject* sender);
     void makeRssEdits();
@@ -74,6 +77,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
+public:
+    QSize minimumSizeHint() const override;
+
 private:
     void change(QObject* sender);
     void fill();
@@ -91,6 +97,9 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+
+public:
+    QSize minimumSizeHint() const override;
 
 private:
     void change(QObject* sender);
@@ -118,6 +127,9 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+
+public:
+    QSize minimumSizeHint() const override;
 
 private:
     void change(QObject* sender);

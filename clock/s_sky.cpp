@@ -187,7 +187,6 @@ void Tsky::Draw(QImage& canvas, int awidth, int aheight)
     drawGround(canvas, 10);
     drawMoonNotice(canvas);
     drawCaption(canvas);
-    drawCredit(canvas);
 }
 
 void Tsky::skyBackground(QImage& canvas)
@@ -904,8 +903,46 @@ void Tsky::buildNorthBM()
 
 // ---------------------------------------------------------------------------------- caption
 
+namespace {
+
+// Where a line written by TfontMan::TopTextOut (its capitals' top at y) puts its ink: the advance
+// and the font's height about the baseline; x is its left, its centre or its right by align.
+QRect topTextBox(QPainter& p, int x, int y, const QString& text, int align)
+{
+    const QFontMetrics fm = p.fontMetrics();
+    const int w = fm.horizontalAdvance(text);
+    const int base = y + roundEven(fontMan->VisualFontHeight(&p));
+    const int left = (align & TA_CENTER) == TA_CENTER ? x - w / 2 : (align & TA_RIGHT) ? x - w : x;
+    return QRect(left, base - fm.ascent(), w, fm.ascent() + fm.descent());
+}
+
+// The words of text in lines no wider than room (a single word wider than that is cut).
+QStringList wrapped(const QFontMetrics& fm, const QString& text, int room)
+{
+    QStringList lines;
+    QString line;
+    for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QString longer = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
+        if (!line.isEmpty() && fm.horizontalAdvance(longer) > room) {
+            lines << line;
+            line = word;
+        } else {
+            line = longer;
+        }
+    }
+    if (!line.isEmpty()) lines << line;
+    for (QString& l : lines) l = fm.elidedText(l, Qt::ElideRight, std::max(0, room));
+    return lines;
+}
+
+} // namespace
+
+// The caption, the bearing line and the credit along the picture's foot, apart: the bearing line
+// at the right in the orientation selector, the credit at the left in the room the bearing line
+// leaves (in as many lines as it needs, upward), the caption at the right above them both.
 void Tsky::drawCaption(QImage& canvas)
 {
+    captionLabel = bearingLabel = creditLabel = TskyLabel();
     if (!os || !fontMan) return;
     int year, month, day, hour, minute, second;
     const TDateTime dt = sunBase->LocalTime(sunBase->homeTZid());
@@ -925,26 +962,58 @@ void Tsky::drawCaption(QImage& canvas)
     QPainter p(&canvas);
     p.setRenderHint(QPainter::TextAntialiasing);
     const int dpi = std::max(1, os->fontDPI());
-    const QFont saved = makeFont(os->fontname(), std::max(1, os->fontsize()));
-    p.setFont(makeFont(os->fontname(), std::max(1, os->gp(roundEven(1248.0 / dpi)))));
-    p.setPen(QColor(255, 255, 255));
-    setTextAlign(&p, TA_RIGHT | TA_TOP);
-    fontMan->TopTextOut(&p, width - os->gp(8), height - os->gp(30),
-                        // without a home place yet the line starts with the time
-                        (home.isEmpty() ? QString()
-                                        : os->wd(QStringLiteral("brivane"), QStringLiteral("The sky from")) +
-                                              QLatin1Char(' ') + home + QStringLiteral(",  ")) +
-                            time + QStringLiteral("   ") + date);
+    const int m = os->gp(4);
 
-    QFont f = saved;
+    // the bearing line
+    QFont f = makeFont(os->fontname(), std::max(1, os->fontsize()));
     f.setUnderline(true);
     p.setFont(f);
     p.setPen(QColor(128, 128, 128));
-    fontMan->TopTextOut(&p, width - os->gp(4), height - os->gp(11),
-                        os->wd(QStringLiteral("brivane"), QStringLiteral("Bearing")) + QStringLiteral(": ") +
-                            bearingText(centreLong));
-    f.setUnderline(false);
-    p.setFont(f);
+    setTextAlign(&p, TA_RIGHT | TA_TOP);
+    bearingLabel.text = os->wd(QStringLiteral("brivane"), QStringLiteral("Bearing")) + QStringLiteral(": ") +
+                        bearingText(centreLong);
+    const int foot = height - os->gp(11);
+    bearingLabel.box = topTextBox(p, width - m, foot, bearingLabel.text, TA_RIGHT | TA_TOP);
+    fontMan->TopTextOut(&p, width - m, foot, bearingLabel.text);
+
+    // the credit, its last line beside the bearing line
+    p.setFont(makeFont(os->fontname(), std::max(1, os->fontsize(7.0))));
+    setTextAlign(&p, TA_LEFT | TA_TOP);
+    const QStringList credit =
+        wrapped(p.fontMetrics(), creditText(), std::min(width - 2 * m, bearingLabel.box.left() - 2 * m - m));
+    const int step = p.fontMetrics().lineSpacing();
+    for (int i = 0; i < credit.size(); ++i) {
+        const int y = foot - (int(credit.size()) - 1 - i) * step;
+        creditLabel.box |= topTextBox(p, m, y, credit.at(i), TA_LEFT | TA_TOP);
+        fontMan->TopTextOut(&p, m, y, credit.at(i));
+    }
+    creditLabel.text = credit.join(QLatin1Char('\n'));
+
+    // the caption: over the bearing line, and higher where the credit's lines reach it
+    p.setPen(QColor(255, 255, 255));
+    setTextAlign(&p, TA_RIGHT | TA_TOP);
+    // without a home place yet the line starts with the time
+    captionLabel.text = (home.isEmpty() ? QString()
+                                        : os->wd(QStringLiteral("brivane"), QStringLiteral("The sky from")) +
+                                              QLatin1Char(' ') + home + QStringLiteral(",  ")) +
+                        time + QStringLiteral("   ") + date;
+    // smaller in a narrow window, rather than cut at the left edge
+    int points = std::max(1, os->gp(roundEven(1248.0 / dpi)));
+    p.setFont(makeFont(os->fontname(), points));
+    while (points > 1 && p.fontMetrics().horizontalAdvance(captionLabel.text) > width - os->gp(8) - m) {
+        points = std::max(1, points * 9 / 10);
+        p.setFont(makeFont(os->fontname(), points));
+    }
+    int top = height - os->gp(30);
+    QRect box = topTextBox(p, width - os->gp(8), top, captionLabel.text, TA_RIGHT | TA_TOP);
+    const int gap = os->gp(2);
+    for (const QRect& below : {bearingLabel.box, creditLabel.box})
+        if (!below.isEmpty() && box.adjusted(0, 0, 0, gap).intersects(below)) {
+            top -= box.bottom() + 1 + gap - below.top();
+            box = topTextBox(p, width - os->gp(8), top, captionLabel.text, TA_RIGHT | TA_TOP);
+        }
+    captionLabel.box = box;
+    fontMan->TopTextOut(&p, width - os->gp(8), top, captionLabel.text);
 }
 
 // A view centred on the moon while it is below the horizon shows only ground: it says why, just
@@ -966,13 +1035,3 @@ void Tsky::drawMoonNotice(QImage& canvas)
     fontMan->TopTextOut(&p, width / 2, y, moonNotice);
 }
 
-void Tsky::drawCredit(QImage& canvas)
-{
-    if (!os || !fontMan) return;
-    QPainter p(&canvas);
-    p.setRenderHint(QPainter::TextAntialiasing);
-    p.setFont(makeFont(os->fontname(), std::max(1, os->fontsize(7.0))));
-    p.setPen(QColor(128, 128, 128));
-    setTextAlign(&p, TA_LEFT | TA_TOP);
-    fontMan->TopTextOut(&p, os->gp(4), height - os->gp(11), creditText());
-}

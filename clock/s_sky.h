@@ -90,6 +90,9 @@ public:
         QRect box;
     };
     TskyLabel sunLabel, riseLabel, setLabel;
+    // The moon's disc and its "Moon"; the caption, the bearing line and the credit (the box of
+    // all its lines) along the foot of the picture.
+    TskyLabel moonLabel, captionLabel, bearingLabel, creditLabel;
 
 private:
     // ---- background and frame (s_sky.cpp) ----
@@ -214,7 +217,6 @@ private:
     void layKeptRose(QImage& canvas, const QRect& box);
     void buildNorthBM();
     void drawCaption(QImage& canvas);
-    void drawCredit(QImage& canvas);
     void drawMoonNotice(QImage& canvas);
     bool visibleGround(double x, double y, double z, double& px, double& py);
 
@@ -291,6 +293,9 @@ private:
     };
     std::vector<TmarkKept> fmarks;
     void drawMark(QPainter& canvas, size_t index, int x1, int y1, int x2, int y2);
+    // A disc of radius 6 at the position and its name under it, in the canvas's font; empty
+    // when the position is not in view.
+    QRect discBox(QPainter& canvas, double bearing, double elevation, const QString& name);
     void drawSun(QPainter& canvas);
     void drawShadowAndMoon(QPainter& canvas);
     void drawConstellations(QPainter& canvas);

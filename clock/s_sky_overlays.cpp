@@ -541,20 +541,38 @@ void Tsky::drawSunPath(QPainter& canvas, const TsunPath& path)
     // A rise or set outside today's hours (none today, beyond the polar circles) is not marked:
     // its bearing and time belong to another day. The line and the text stand 30 and 32 pixels
     // up at the interface's own size, higher with larger text, so that the text stays clear of
-    // the sun low beside it.
+    // the sun low beside it; higher still where the sun's or the moon's disc or word stands
+    // there, and moved sideways to stay whole inside the picture.
+    Tsun& sun = *sunBase->sun;
+    sun.sun();
+    const double moonElevation = sun.MoonElevation();   // (brings the moon up to date first)
+    const QRect clear[] = {discBox(canvas, sun.sunBearing(), sun.sunElevation(), word("Sun")),
+                           discBox(canvas, sun.MoonBearing(), moonElevation, word("Moon"))};
     auto horizonMark = [&](double time, double bearing, const char* caption, TskyLabel& label) {
         int x = 0, y = 0;
         if (time < 0 || time > 24 || !project(bearing, 0, x, y))
             return;
-        canvas.drawLine(x, y, x, y - os->gp(30));
         // the time of day as the panel writes it (minutes cut, not rounded)
         const QString clock = sunBase->use24 ? dateMan->TimeStrDT(time / 24, false) : dateMan->TimeStrDTampm(time / 24, false);
         label.text = word(caption) + QStringLiteral(": ") + clock;
-        const int base = y - os->gp(32);
+        int base = y - os->gp(32);
         const QFontMetrics fm(canvas.font());
-        const int w = fm.horizontalAdvance(label.text);
-        label.box = QRect(x - w / 2, base - fm.ascent(), w, fm.height());
-        inColour(canvas, clRed, [&] { centred(canvas, [&] { fontMan->BaseTextOut(&canvas, x, base, label.text); }); });
+        const int w = fm.horizontalAdvance(label.text), m = 2;
+        // (a text wholly outside the picture stays there: its place on the horizon is not in view)
+        if (!QRect(x - w / 2, base - fm.ascent(), w, fm.height()).intersects(QRect(0, 0, width, height))) {
+            label = TskyLabel();
+            return;
+        }
+        const int lx = std::clamp(x, w / 2 + m, std::max(w / 2 + m, width - (w - w / 2) - m));
+        label.box = QRect(lx - w / 2, base - fm.ascent(), w, fm.height());
+        for (int pass = 0; pass < 2; ++pass)
+            for (const QRect& c : clear)
+                if (label.box.intersects(c)) {
+                    base -= label.box.bottom() + 1 + m - c.top();
+                    label.box.moveTop(base - fm.ascent());
+                }
+        canvas.drawLine(x, y, x, base + os->gp(2));
+        inColour(canvas, clRed, [&] { centred(canvas, [&] { fontMan->BaseTextOut(&canvas, lx, base, label.text); }); });
     };
     riseLabel = setLabel = TskyLabel();
     if (dateMan) {
@@ -562,7 +580,6 @@ void Tsky::drawSunPath(QPainter& canvas, const TsunPath& path)
         horizonMark(path.setTime, path.setBearing, "Sun set", setLabel);
     }
 
-    sunBase->sun->sun();
     drawSun(canvas);
 }
 
@@ -616,6 +633,16 @@ void Tsky::drawMark(QPainter& canvas, size_t index, int x1, int y1, int x2, int 
     kept.before = target->copy(inside);
     Tos::Ellipse(&canvas, x1, y1, x2, y2);
     kept.after = target->copy(inside);
+}
+
+QRect Tsky::discBox(QPainter& canvas, double bearing, double elevation, const QString& name)
+{
+    int x = 0, y = 0;
+    if (!project(bearing, elevation, x, y))
+        return QRect();
+    const QFontMetrics fm(canvas.font());
+    const int w = fm.horizontalAdvance(name);
+    return QRect(x - 6, y - 6, 13, 13) | QRect(x - w / 2, y + 7, w, fm.height());
 }
 
 void Tsky::drawSun(QPainter& canvas)
@@ -672,7 +699,10 @@ void Tsky::drawShadowAndMoon(QPainter& canvas)
     }
     solidPen(canvas, clRed);
     solidBrush(canvas, clWhite);
+    moonLabel = TskyLabel();
     if (project(sun.MoonBearing(), moonElevation, x, y)) {
+        moonLabel.text = word("Moon");
+        moonLabel.box = discBox(canvas, sun.MoonBearing(), moonElevation, moonLabel.text);
         circle(canvas, x, y, 6);
         const TColor ink = sunElevation > 0 ? clBlack : clWhite;
         inColour(canvas, ink, [&] { centred(canvas, [&] { fontMan->TopTextOut(&canvas, x, y + 7, word("Moon")); }); });

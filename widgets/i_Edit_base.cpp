@@ -20,9 +20,11 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPolygonF>
 #include <QProxyStyle>
 #include <QScrollBar>
 #include <QStyleFactory>
+#include <QStyleOptionSlider>
 #include <QUrl>
 #include <QVariant>
 #include <algorithm>
@@ -193,7 +195,9 @@ bool isPressKey(const QKeyEvent* event)
 
 namespace {
 
-// The application's style with the scroll bar extent grown as the interface text is.
+// The application's style with the scroll bar extent grown as the interface text is, and the
+// arrows of its end buttons with it (the base style draws them at its own few pixels whatever
+// the bar's width).
 class TscaledBars : public QProxyStyle {
 public:
     explicit TscaledBars(QStyle* base) : QProxyStyle(base) {}
@@ -201,6 +205,59 @@ public:
     {
         const int v = QProxyStyle::pixelMetric(metric, option, widget);
         return metric == PM_ScrollBarExtent ? std::max(v, uiPx(v)) : v;
+    }
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                            const QWidget* widget) const override
+    {
+        const auto* bar = qstyleoption_cast<const QStyleOptionSlider*>(option);
+        const int own = baseStyle()->pixelMetric(PM_ScrollBarExtent, option, widget);
+        if (control != CC_ScrollBar || !bar || !painter ||
+            std::min(bar->rect.width(), bar->rect.height()) <= own * 3 / 2) {
+            QProxyStyle::drawComplexControl(control, option, painter, widget);
+            return;
+        }
+        QStyleOptionSlider rest(*bar);
+        rest.subControls &= ~(SC_ScrollBarAddLine | SC_ScrollBarSubLine);
+        QProxyStyle::drawComplexControl(control, &rest, painter, widget);
+        for (SubControl part : {SC_ScrollBarSubLine, SC_ScrollBarAddLine})
+            if (bar->subControls & part)
+                drawEndButton(*bar, part, subControlRect(control, bar, part, widget), painter);
+    }
+
+private:
+    // An end button: its face, its edge and an arrow some two fifths of its width.
+    static void drawEndButton(const QStyleOptionSlider& bar, SubControl part, const QRect& box, QPainter* p)
+    {
+        if (box.isEmpty())
+            return;
+        const bool down = (bar.activeSubControls & part) && (bar.state & State_Sunken);
+        const bool enabled = bar.state & State_Enabled;
+        p->save();
+        p->setRenderHint(QPainter::Antialiasing, false);
+        const QColor face = bar.palette.color(QPalette::Button);
+        p->fillRect(box, down ? face.darker(115) : face);
+        p->setPen(bar.palette.color(QPalette::Window).darker(140));
+        p->setBrush(Qt::NoBrush);
+        p->drawRect(box.adjusted(0, 0, -1, -1));
+        const bool horizontal = bar.orientation == Qt::Horizontal;
+        bool forward = part == SC_ScrollBarAddLine;
+        if (horizontal && bar.direction == Qt::RightToLeft)
+            forward = !forward;
+        const double side = std::min(box.width(), box.height()) * 0.4;
+        const QPointF c = QRectF(box).center();
+        const double h = side / 2, d = side / 4;   // half the arrow's base, half its depth
+        QPolygonF arrow;
+        if (horizontal)
+            arrow << QPointF(c.x() + (forward ? d : -d), c.y()) << QPointF(c.x() + (forward ? -d : d), c.y() - h)
+                  << QPointF(c.x() + (forward ? -d : d), c.y() + h);
+        else
+            arrow << QPointF(c.x(), c.y() + (forward ? d : -d)) << QPointF(c.x() - h, c.y() + (forward ? -d : d))
+                  << QPointF(c.x() + h, c.y() + (forward ? -d : d));
+        p->setRenderHint(QPainter::Antialiasing, true);
+        p->setPen(Qt::NoPen);
+        p->setBrush(bar.palette.color(enabled ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+        p->drawPolygon(arrow);
+        p->restore();
     }
 };
 

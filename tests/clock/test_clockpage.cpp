@@ -117,7 +117,8 @@ TEST(ClockPageLayout, ClockPlaceAndSize)
         {1920, 1080, true, true, 3, 960, 480, 24, "16:9 with the list: min(0.9 H, W / 2), centred"},
         {1024, 768, false, true, 3, 691, 1024 - 691 - gp(8), 15, "4:3 with the list: at the right edge"},
         {800, 900, false, true, 1, 600, 800 - 600 - gp(8), 60, "portrait: min(0.9 H, 0.75 W)"},
-        {1024, 768, false, true, 0, 691, (1024 - 691) / 2, 15, "4:3, the list wanted but no places: centred"},
+        {1024, 768, false, true, 0, 673, (1024 - 673) / 2, 19,
+         "4:3, the list wanted but no places: centred, over the product line that reaches under it"},
         {1920, 1080, true, false, 3, 1080, 420, 0, "without the list: H wide, centred, at the top"},
         {1024, 768, false, false, 3, 768, 128, 0, "without the list on 4:3: centred too"},
         {1, 500, true, true, 3, 0, 0, 0, "round(W / 2) = 0: nothing to draw"},
@@ -328,8 +329,8 @@ TEST_F(ClockPage, TheLivePageShowsWhatAFreshPageShows)
 }
 
 // Home's captions under the clock: on each line the left and right texts stand apart inside the
-// clock's width, on small and odd pages too; a page that wants the list but has no other places
-// keeps the clock centred.
+// clock's width, on small and odd pages too, clear of the product line along the page's foot; a
+// page that wants the list but has no other places keeps the clock centred.
 TEST_F(ClockPage, HomeCaptionsStandApartUnderTheClock)
 {
     struct Case {
@@ -343,6 +344,7 @@ TEST_F(ClockPage, HomeCaptionsStandApartUnderTheClock)
         {1024, 768, {"Tokyo=JPN", "Lima=PER"}, "4:3"},
         {1920, 1080, {"Tokyo=JPN", "Lima=PER"}, "16:9"},
         {800, 500, {}, "a small host"},
+        {1024, 768, {}, "4:3, no other places: the product line reaches under the clock"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
@@ -370,10 +372,16 @@ TEST_F(ClockPage, HomeCaptionsStandApartUnderTheClock)
         const QRectF yearDay = first[0].rect, date = first[1].rect, time = first[2].rect, name = first[3].rect;
         EXPECT_LE(date.right(), yearDay.left()) << first[1].text.toStdString();
         EXPECT_LE(name.right(), time.left());
+        // the product line along the foot, inside the page, under none of them
+        auto product = std::find_if(texts.begin(), texts.end(),
+                                    [](const RecordedCall& t) { return t.text.startsWith("Tolvern Brivane"); });
+        ASSERT_NE(product, texts.end());
+        EXPECT_TRUE(QRectF(0, 0, c.W, c.H).contains(product->rect));
         for (const QRectF& r : {yearDay, date, time, name}) {
             EXPECT_GE(r.left(), L.clock.x() - 1);
             EXPECT_LE(r.right(), L.clock.x() + w + 1);
             EXPECT_LE(r.bottom(), c.H);
+            EXPECT_FALSE(r.intersects(product->rect)) << product->text.toStdString();
         }
         page.reset();
         host.reset();

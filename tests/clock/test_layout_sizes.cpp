@@ -12,9 +12,18 @@
 #include "s_clock.h"
 #include "s_globe.h"
 #include "s_locations.h"
+#include "s_setup.h"
+#include "s_setup_loc.h"
+#include "s_sky.h"
+#include "recording_painter.h"
+#include "i_Edit.h"
+#include "i_Tabs.h"
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QPainter>
+#include <QScrollArea>
+#include <QTest>
 #include <memory>
 
 using namespace clocktest;
@@ -27,9 +36,36 @@ struct Size {
 };
 const Size kSizes[] = {
     {1024, 768, false}, {1280, 1024, false}, {1920, 1080, true}, {2560, 1440, true}, {3840, 2160, true}};
+// and windows of a portrait and of a short wide shape
+const Size kMapSizes[] = {{1024, 768, false},  {1280, 1024, false}, {1920, 1080, true}, {2560, 1440, true},
+                          {3840, 2160, true},  {700, 1000, false},  {1900, 500, true}};
 constexpr int kTabRow = 25;   // about the main window's tab row
 
 std::string name(const Size& s) { return std::to_string(s.W) + " x " + std::to_string(s.H); }
+
+// The windows users have: on their screens (4:3, 4K), and smaller ones on a 1920 x 1080 screen.
+struct Window {
+    int W, H, screenH;
+};
+const Window kWindows[] = {{700, 1000, 1080}, {1900, 500, 1080}, {1024, 768, 768}, {3840, 2160, 2160}};
+std::string name(const Window& w) { return std::to_string(w.W) + " x " + std::to_string(w.H); }
+
+// The part of a control its window shows: its rectangle cut by each of its parents'.
+QRect shownPart(const QWidget* w)
+{
+    QRect r(w->mapTo(w->window(), QPoint(0, 0)), w->size());
+    for (const QWidget* p = w->parentWidget(); p; p = p->parentWidget())
+        r &= QRect(p->mapTo(p->window(), QPoint(0, 0)), p->size());
+    return r;
+}
+
+// The viewport a scrolled page shows through, or null.
+const QWidget* scrolledView(const QWidget* w)
+{
+    for (const QWidget* p = w->parentWidget(); p; p = p->parentWidget())
+        if (auto* s = qobject_cast<const QScrollArea*>(p)) return s->viewport();
+    return nullptr;
+}
 
 // Rectangles of one parent: all inside the area, no two sharing a pixel.
 void expectTiled(const std::vector<std::pair<const char*, QRect>>& parts, const QRect& area)
@@ -75,7 +111,7 @@ protected:
 
 TEST_F(LayoutSizes, MapPageAndItsStrips)
 {
-    for (const Size& z : kSizes) {
+    for (const Size& z : kMapSizes) {
         SCOPED_TRACE(name(z));
         TsunBase* s = makeWithoutClouds();
         s->isWide = !z.wide;   // the screen's shape, the opposite of the window's
@@ -207,8 +243,162 @@ TEST_F(LayoutSizes, ClockPageCaptionsStayOnThePage)
         clock->setGeometry(0, kTabRow, W, H);
         w->show();
         QCoreApplication::processEvents();
-        EXPECT_EQ(clock->fancy->width(), L.clockWidth);
+        EXPECT_EQ(clock->fancy->width(), clockPageLayout(W, H, clockPageWide(W, H), true, clock->listed()).clockWidth);
         clock.reset();
+        host.reset();
+    }
+}
+
+// Every set-up page at the sizes users have: each control it holds shows whole when it has the
+// focus (the page lies inside the window, or scrolls the control into view), and "Selected
+// locations" keeps a few rows (at 1900 x 500 it had none, and the details fell off the page).
+TEST_F(LayoutSizes, SetUpPagesShowEachControlThatHasTheFocus)
+{
+    for (const Window& z : kWindows) {
+        SCOPED_TRACE(name(z));
+        TsunBase* s = makeWithoutClouds();
+        s->symbolsEnabled = true;   // the symbol box and the extra text shown
+        os->setFontMagnification(mainMagnification(z.screenH));
+        host = std::make_unique<QWidget>();
+        host->resize(z.W, z.H);
+        auto* su = new TsetUpTabs(host.get());
+        su->withreturn = false;
+        su->setup->setDb(s->userDB);
+        su->setGeometry(0, kTabRow, z.W, z.H - kTabRow);
+        host->show();
+        QApplication::setActiveWindow(host.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(host.get()));
+        TsetUpLoc* loc = su->locP;
+        if (loc->locBox->count() == 0) loc->newBut->press();   // a place chosen: its details take part
+        ASSERT_GT(loc->locBox->count(), 0);
+        loc->locBox->setCurrentRow(0);
+
+        std::vector<std::pair<widgets::Ttabs*, widgets::Ttab*>> pages;
+        for (int i = 0; i < su->setup->tabs()->count(); ++i)
+            pages.push_back({su->setup->tabs(), su->setup->tabs()->gettab(i)});
+        pages.push_back({su->tabs(), su->locTab});
+        for (auto [strip, tab] : pages) {
+            SCOPED_TRACE(strip->getname(tab->index).toStdString());
+            if (strip == su->setup->tabs()) su->tabs()->setSelected(su->optTab);
+            strip->setSelected(tab);
+            QCoreApplication::processEvents();
+            const QWidget* page = setUpPageIn(tab->page());
+            const QList<QWidget*> stops = widgets::readingOrder(tab->page());
+            ASSERT_FALSE(stops.isEmpty());
+            for (QWidget* stop : stops) {
+                stop->setFocus(Qt::TabFocusReason);
+                // the control the page places (a part of a control lies where its control puts it)
+                QWidget* c = stop;
+                while (c->parentWidget() && c->parentWidget() != page && page->isAncestorOf(c->parentWidget()))
+                    c = c->parentWidget();
+                QCoreApplication::processEvents();
+                const QRect whole(c->mapTo(host.get(), QPoint(0, 0)), c->size());
+                const QRect shown = shownPart(c);
+                const QWidget* view = scrolledView(c);
+                // a control taller than the view shows its top, under its caption, and the rest of
+                // the view's height of it
+                const int tallest = view ? view->height() - os->gp(20) : z.H;
+                EXPECT_TRUE(shown.left() == whole.left() && shown.right() == whole.right() && shown.top() == whole.top() &&
+                            shown.height() >= std::min(whole.height(), tallest))
+                    << c->metaObject()->className() << " page " << page->height() << " least " << page->minimumSizeHint().height() << " view " << (view ? view->height() : 0) << " at " << whole.x() << "," << whole.y() << " " << whole.width()
+                    << " x " << whole.height() << " shows " << shown.x() << "," << shown.y() << " " << shown.width()
+                    << " x " << shown.height();
+            }
+        }
+        EXPECT_GE(loc->locBox->height(), os->gp(60)) << "\"Selected locations\" keeps a few rows";
+        // every control on its page, the disabled ones too, and the page as large as it needs
+        for (auto [strip, tab] : pages) {
+            const QWidget* page = setUpPageIn(tab->page());
+            EXPECT_GE(page->height(), page->minimumSizeHint().height()) << strip->getname(tab->index).toStdString();
+            EXPECT_GE(page->width(), page->minimumSizeHint().width()) << strip->getname(tab->index).toStdString();
+            for (const QWidget* c : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                if (!c->isHidden())
+                    EXPECT_TRUE(page->rect().contains(c->geometry()))
+                        << strip->getname(tab->index).toStdString() << ": " << c->metaObject()->className() << " "
+                        << c->objectName().toStdString() << " at " << c->x() << "," << c->y() << " " << c->width() << " x "
+                        << c->height();
+        }
+        host.reset();
+    }
+}
+
+// The sky's words at the sizes users have, an evening in London with the moon up beside the
+// sunset: the sunrise and sunset texts, the sun's and the moon's discs with their names, the
+// caption, the bearing line and the star credit stand apart, and the texts lie inside the picture.
+TEST_F(LayoutSizes, SkyWordsStandApartInsideThePicture)
+{
+    struct Moment {
+        int hour, minute;
+        double bearing;   // -1: the sun's, as the page's first choice has it
+    } moments[] = {{15, 30, 276}, {16, 10, 230}, {17, 0, 240}, {18, 30, -1}, {19, 40, -1}, {21, 0, 276}};
+    for (const Window& z : kWindows)
+        for (const Moment& m : moments) {
+            SCOPED_TRACE(name(z) + " at " + std::to_string(m.hour) + ":" + std::to_string(m.minute));
+            TsunBase* s = makeWithoutClouds();
+            os->setFontMagnification(mainMagnification(z.screenH));
+            s->homePlace = "London";
+            s->setHomeTZid("GBR");
+            s->setHomeLat(51.5);
+            s->setHomeLong(-0.13);
+            s->useFixedTime = true;
+            s->setGmt(at(2026, 12, 14, m.hour, m.minute, 3));
+            s->sun->sun();
+            Tsky sky;
+            sky.setView(m.bearing < 0 ? s->sun->sunBearing() : m.bearing, 40);
+            QImage picture;
+            const int W = z.W, H = z.H - kTabRow;
+            sky.Draw(picture, W, H);
+            const std::pair<const char*, const Tsky::TskyLabel*> words[] = {
+                {"sunrise", &sky.riseLabel}, {"sunset", &sky.setLabel},   {"sun", &sky.sunLabel},
+                {"moon", &sky.moonLabel},    {"caption", &sky.captionLabel}, {"bearing", &sky.bearingLabel},
+                {"credit", &sky.creditLabel}};
+            for (size_t i = 0; i < std::size(words); ++i) {
+                const QRect a = words[i].second->box;
+                if (a.isEmpty()) continue;
+                // the discs may stand at the edge; the texts are whole
+                if (i != 2 && i != 3) EXPECT_TRUE(QRect(0, 0, W, H).contains(a)) << words[i].first;
+                for (size_t j = i + 1; j < std::size(words); ++j)
+                    if (!(i == 2 && j == 3))   // the sun and the moon themselves may meet
+                        EXPECT_FALSE(a.intersects(words[j].second->box))
+                            << words[i].first << " and " << words[j].first << ": "
+                            << words[i].second->text.toStdString() << " / " << words[j].second->text.toStdString();
+            }
+        }
+}
+
+// The symbol box shows the plain dot of "none" to its own scale: on a 4K screen the map's few
+// pixels were a speck in a box of some 120.
+TEST_F(LayoutSizes, SymbolBoxDotGrowsWithTheBox)
+{
+    for (const Window& z : {kWindows[2], kWindows[3]}) {
+        SCOPED_TRACE(name(z));
+        TsunBase* s = makeWithoutClouds();
+        s->symbolsEnabled = true;   // the symbol box and the extra text shown
+        os->setFontMagnification(mainMagnification(z.screenH));
+        host = std::make_unique<QWidget>();
+        host->resize(z.W, z.H);
+        auto* su = new TsetUpTabs(host.get());
+        su->setup->setDb(s->userDB);
+        su->setGeometry(0, 0, z.W, z.H);
+        su->tabs()->setSelected(su->locTab);
+        host->show();
+        QCoreApplication::processEvents();
+        TsetUpLoc* loc = su->locP;
+        loc->newBut->press();
+        ASSERT_GT(loc->locBox->count(), 0);
+        ASSERT_TRUE(loc->symbolBox->isVisible());
+        const QImage face = loc->symbolBox->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        // the dot's red across the face's middle row
+        int left = INT_MAX, right = INT_MIN;
+        for (int x = 0; x < face.width(); ++x) {
+            const QColor c(face.pixel(x, face.height() / 2));
+            if (c.red() > 200 && c.green() < 80 && c.blue() < 80) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+        ASSERT_LE(left, right) << "no dot";
+        EXPECT_GE(right - left + 1, face.height() / 8) << "a dot of " << right - left + 1 << " in a box " << face.height() << " high";
         host.reset();
     }
 }

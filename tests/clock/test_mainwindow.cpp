@@ -1012,7 +1012,7 @@ TEST_F(MainWindowTest, SetUpMadeWhenFirstEnteredBehavesAsBefore)
         ASSERT_EQ(su->setup->tabs()->count(), 5);
         EXPECT_EQ(su->setup->tabs()->getname(0), "General");
         EXPECT_EQ(su->optTab->page(), su->setup);
-        EXPECT_EQ(su->locTab->page(), su->locP);
+        EXPECT_EQ(setUpPageIn(su->locTab->page()), su->locP);
         for (QWidget* page : {static_cast<QWidget*>(su->setup->genP), static_cast<QWidget*>(su->setup->mapP),
                               static_cast<QWidget*>(su->setup->skyP), static_cast<QWidget*>(su->setup->clockP),
                               static_cast<QWidget*>(su->setup->saveP)})

@@ -266,17 +266,20 @@ TEST_F(SkyTest, RoseDarkensTheGroundByDaylight)
         int horizonX, horizonY;
         ASSERT_TRUE(sky.project(0, 0, horizonX, horizonY));
         int darker = 0;
-        const int captionTop = 300 - os->gp(40);   // the caption and credit line lie over the ground
-        for (int y = 0; y < captionTop; ++y)
+        // the caption, the bearing line and the credit lie over the ground
+        const QRect texts[] = {sky.captionLabel.box.adjusted(-2, -2, 2, 2), sky.bearingLabel.box.adjusted(-2, -2, 2, 2),
+                               sky.creditLabel.box.adjusted(-2, -2, 2, 2)};
+        for (int y = 0; y < 300; ++y)
             for (int x = 0; x < 400; ++x) {
                 const QColor a = pixel(with, x, y), b = pixel(without, x, y);
-                if (a == b) continue;
+                if (a == b || std::any_of(std::begin(texts), std::end(texts), [&](const QRect& t) { return t.contains(x, y); }))
+                    continue;
                 ASSERT_GT(y, horizonY - 3) << "above the horizon at " << x << "," << y;
                 if (b.green() < 20) continue;   // too dark to measure a share
                 EXPECT_NEAR(a.green(), b.green() * r.kept, 1.5) << x << "," << y;
                 ++darker;
             }
-        EXPECT_GT(darker, 200) << r.hour;
+        EXPECT_GT(darker, 100) << r.hour;   // (the credit's lines cover much of the ground of so small a picture)
     }
 }
 

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStyleOptionSlider>
 #include <QTimer>
 
 using namespace fieldstest;
@@ -445,6 +446,29 @@ TEST(TcomboBox, TheDropButtonAndScrollBarsGrowWithTheText)
         list.show();
         QCoreApplication::processEvents();
         EXPECT_GE(list.verticalScrollBar()->width(), 4 * base);
+        // and so do the arrows of its end buttons: each some two fifths of the bar's width (the
+        // style's own stayed at its few pixels)
+        QScrollBar* bar = list.verticalScrollBar();
+        const QImage shot = bar->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QStyleOptionSlider o;
+        o.initFrom(bar);
+        o.orientation = Qt::Vertical;
+        o.minimum = bar->minimum();
+        o.maximum = bar->maximum();
+        o.sliderPosition = o.sliderValue = bar->value();
+        o.pageStep = bar->pageStep();
+        o.singleStep = bar->singleStep();
+        for (QStyle::SubControl part : {QStyle::SC_ScrollBarSubLine, QStyle::SC_ScrollBarAddLine}) {
+            const QRect box = bar->style()->subControlRect(QStyle::CC_ScrollBar, &o, part, bar);
+            ASSERT_FALSE(box.isEmpty());
+            QRect ink;
+            for (int y = box.top(); y <= box.bottom(); ++y)
+                for (int x = box.left(); x <= box.right(); ++x)
+                    if (qGray(shot.pixel(x, y)) < 100)
+                        ink |= QRect(x, y, 1, 1);
+            EXPECT_GE(ink.width(), bar->width() * 3 / 10) << "arrow " << ink.width() << " x " << ink.height();
+            EXPECT_GE(ink.height(), bar->width() / 8) << "arrow " << ink.width() << " x " << ink.height();
+        }
         widgets::Tmemo memo(&win.w);
         memo.setVerticalScroll(true);
         EXPECT_GE(memo.verticalScrollBar()->sizeHint().width(), 4 * base);
