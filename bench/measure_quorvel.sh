@@ -11,7 +11,9 @@
 #
 # MEASURE_PAGE=clock or sky measures that page instead of the map page: the program is started
 # as a wall display of it (the "/a <page>" command line), so the page fills the screen. The
-# peer is measured as for the map page.
+# peer is measured as for the map page. MEASURE_PAGE=skytab measures the sky page as a user
+# reaches it in the normal window: started on the map page, then a click on the Sky tab (through
+# the X test extension, by python3's ctypes and libXtst), the run measured once the sky shows.
 #
 # In the same run and on the same screen the peer sun clock (sunclock -map, a 1920 x 960 map
 # window; installed from the benchmarks' package list in setup.sh) is measured the same way, and
@@ -38,7 +40,8 @@ PAGE="${MEASURE_PAGE:-map}"
 case "$PAGE" in
   map) PAGE_ARGS=() ;;
   clock | sky) PAGE_ARGS=(/a "$PAGE") ;;
-  *) echo "MEASURE_PAGE is map, clock or sky, not $PAGE" >&2; exit 1 ;;
+  skytab) PAGE_ARGS=() ;;
+  *) echo "MEASURE_PAGE is map, clock, sky or skytab, not $PAGE" >&2; exit 1 ;;
 esac
 
 MEASURE_TOOLS="Xvfb xprop xwd python3"
@@ -66,6 +69,50 @@ for y in range(ht // 10, ht // 2, 9):
 sys.exit(0 if len(seen) > int(sys.argv[1]) else 1)
 PY
 map_drawn() { xwd -display "$DISP" -root -silent 2>/dev/null | python3 "$WORK/drawn.py" 100; }
+
+# The Sky tab of the normal window: the third tab of the strip at the top, found between the
+# grey borders of the unselected tabs on the strip's eighth row, clicked through the X test
+# extension. Exits 0 when the night sky then shows (the band of the map mostly dark).
+cat >"$WORK/skytab.py" <<'PY'
+import ctypes, struct, subprocess, sys, time
+def dump():
+    d = subprocess.run(["xwd", "-root", "-silent"], capture_output=True, check=True).stdout
+    h = struct.unpack('>25I', d[:100])
+    return h[4], h[5], h[12], d[h[0] + 12 * h[19]:]
+w, ht, bpl, px = dump()
+row = px[8 * bpl:9 * bpl]
+borders = [x for x in range(w) if row[4 * x:4 * x + 3] == b"\x80\x80\x80"]
+if len(borders) < 4:
+    sys.exit("no tab strip found")
+x, y = (borders[2] + borders[3]) // 2, 17
+x11 = ctypes.cdll.LoadLibrary("libX11.so.6")
+xt = ctypes.cdll.LoadLibrary("libXtst.so.6")
+x11.XOpenDisplay.restype = ctypes.c_void_p
+d = ctypes.c_void_p(x11.XOpenDisplay(None))
+if not d:
+    sys.exit("no display")
+xt.XTestFakeMotionEvent(d, -1, x, y, 0)
+x11.XFlush(d)
+time.sleep(0.1)
+xt.XTestFakeButtonEvent(d, 1, 1, 0)
+x11.XFlush(d)
+time.sleep(0.05)
+xt.XTestFakeButtonEvent(d, 1, 0, 0)
+x11.XFlush(d)
+x11.XCloseDisplay(d)
+for _ in range(100):
+    time.sleep(0.1)
+    w, ht, bpl, px = dump()
+    dark = n = 0
+    for yy in range(ht // 10, ht // 2, 7):
+        for xx in range(0, w, 13):
+            o = yy * bpl + 4 * xx
+            n += 1
+            dark += max(px[o:o + 3]) < 60
+    if dark > 0.8 * n:
+        sys.exit(0)
+sys.exit("the sky did not show after the click on its tab")
+PY
 peer_map_drawn() { xwd -display "$DISP" -root -silent 2>/dev/null | python3 "$WORK/drawn.py" 20; }
 
 # Starts the program and waits for the first map; the seconds it took go to WAITED.
@@ -140,7 +187,13 @@ OURS_WAITED="$WAITED" OURS_CPU_AT="$CPU_AT"
 if [ "$SECONDS_TO_RUN" -le 0 ]; then
   stop_program
 else
-  measure_steady "on the $PAGE page"
+  if [ "$PAGE" = skytab ]; then
+    python3 "$WORK/skytab.py"
+    sleep 2
+    measure_steady "on the sky page reached by its tab"
+  else
+    measure_steady "on the $PAGE page"
+  fi
 fi
 OURS_CPU="$STEADY_CPU" OURS_RSS="$STEADY_RSS"
 

@@ -151,7 +151,12 @@ void Tsky::lineThrough(QPainter& canvas, bool visible, int x, int y)
         return;
     }
     const QPoint p(x, y);
-    if (fpenDown) canvas.drawLine(fpenAt, p);
+    if (fpenDown) {
+        if (flinesInto)
+            flinesInto->emplace_back(fpenAt, p);
+        else
+            canvas.drawLine(fpenAt, p);
+    }
     fpenAt = p;
     fpenDown = true;
 }
@@ -407,8 +412,11 @@ void Tsky::nightPainter(QImage& canvas)
 {
     const int intensity = std::clamp(sunBase->nightBackgroundIntensity, 0, 100);
     if (wantstarsbm && intensity > 0) {
+        // On a 32-bit picture of this view the ground's fan, opaque, covers the rows from the
+        // cover down: stars laid there would be painted over before they are seen.
+        const int rows = keeps32(canvas) ? domeRows() : height;
         QPainter p(&canvas);
-        drawStarField(p);
+        drawStarField(p, rows);
     }
     if (intensity < 100) blend->Tint(canvas, QRect(0, 0, width, height), clBlack, 100 - intensity);
     QPainter p(&canvas);
@@ -434,7 +442,7 @@ bool Tsky::loadStarField()
     return !starsbm.isNull() && starsbm.width() > 0;
 }
 
-void Tsky::drawStarField(QPainter& canvas)
+void Tsky::drawStarField(QPainter& canvas, int rows)
 {
     Tsun& sun = *sunBase->sun;
     bool loaded = false, tried = false;
@@ -489,6 +497,7 @@ void Tsky::drawStarField(QPainter& canvas)
         bottom = std::max({bottom, p1.y, p2.y, p3.y});
     });
     if (warps.empty()) return;
+    bottom = std::min(bottom, rows - 1);
     // Laid in bands of rows, each triangle in every band it reaches, the painter clipped to the
     // band: an aliased fill clipped to rows gives those rows as the whole fill does, and a fill
     // of fewer than 96 rows is done on this thread, where a larger one is handed out to Qt's pool
@@ -499,12 +508,15 @@ void Tsky::drawStarField(QPainter& canvas)
                       t.t[4], t.t[5]);
     };
     if (fstarBandRows <= 0) {
+        canvas.save();
+        if (rows < height) canvas.setClipRect(QRect(0, 0, width, rows));
         for (const Warp& t : warps) lay(t);
+        canvas.restore();
         return;
     }
     canvas.save();
     for (int y = std::max(0, top - 1); y < height && y <= bottom; y += fstarBandRows) {
-        const QRect band(0, y, width, fstarBandRows);
+        const QRect band(0, y, width, std::min(fstarBandRows, rows - y));
         canvas.setClipRect(band);
         stretch->box = &band;
         for (const Warp& t : warps) {

@@ -114,7 +114,8 @@ private:
         std::vector<TdomeTriangle> triangles;
     };
     std::unique_ptr<TdomeKept> fdome;
-    void drawStarField(QPainter& canvas);
+    // The star field on the rows above `rows` (from there down the picture is the ground's).
+    void drawStarField(QPainter& canvas, int rows);
     int fstarBandRows = 90;         // rows of the picture the star field is laid in at a time (0: all)
     bool loadStarField();
     // Calls onTriangle with the two pixel triangles of every sky cell whose corners are all
@@ -225,6 +226,7 @@ private:
     void lineThrough(QPainter& canvas, bool visible, int x, int y);
     void breakLine() { fpenDown = false; }
     bool fpenDown = false;
+    std::vector<QLine>* flinesInto = nullptr;   // when set, lineThrough gathers its lines there, undrawn
     QPoint fpenAt;
 
     // ---- astronomical layers (s_sky_overlays.cpp) ----

@@ -814,8 +814,13 @@ void Tsky::drawConstellations(QPainter& canvas)
     double m[3][3];
     eclipticMatrix(m);
     solidPen(canvas, 0x404040);
+    // The boundaries' thousands of lines in one call: one solid colour, so the order is no matter.
+    std::vector<QLine> lines;
+    flinesInto = &lines;
     for (const TeclipticLine& line : fboundaries)
         drawCatalogueLine(canvas, m, line);
+    flinesInto = nullptr;
+    drawLinesOnce(canvas, lines);
 
     dottedPen(canvas, 0xDCDCDC);
     interfaceFont(canvas, 6);
@@ -840,6 +845,7 @@ void Tsky::drawStars(QPainter& canvas)
     double m[3][3];
     eclipticMatrix(m);
     const QPen pen = canvas.pen();
+    TColor penColour = -1;   // the colour of the point pen set last; none yet
     for (const TcatalogueStar& star : fstars) {
         const int c = star.c;
         int s = 2;
@@ -857,7 +863,10 @@ void Tsky::drawStars(QPainter& canvas)
         if (c <= 55) {
             canvas.fillRect(QRect(x - s, y - s, 2 * s, 2 * s), qcolour(colour));
         } else {
-            canvas.setPen(QPen(qcolour(colour), 0));
+            if (colour != penColour) {
+                canvas.setPen(QPen(qcolour(colour), 0));
+                penColour = colour;
+            }
             canvas.drawPoint(x, y);
         }
     }

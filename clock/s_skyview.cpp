@@ -112,7 +112,11 @@ void TskyView::resizeEvent(QResizeEvent* event)
         for (int i = 0; i < skyBox->count(); ++i)
             if (skyBox->getID(i) == sunBase->skyOption) index = i;
     skyBox->setCurrentIndex(index);
-    redraw();
+    // The picture of the new size is drawn when it is painted, not now: the main window lays a
+    // tab's page out more than once as it shows and then sets its view and redraws it, and a
+    // whole sky drawn at each of those steps cost more than the page's next half minute.
+    bm = QImage();
+    update();
 }
 
 void TskyView::mouseReleaseEvent(QMouseEvent* event)

@@ -6,11 +6,18 @@
 #include "s_sky.h"
 
 #include <QColor>
+#include <QPainter>
 
 using namespace clocktest;
 
 struct TskyAccess {
     static int& starBandRows(Tsky& s) { return s.fstarBandRows; }
+    static int groundCover(Tsky& s) { return s.domeRows(); }
+    static void layStars(Tsky& s, QImage& canvas, int rows)
+    {
+        QPainter p(&canvas);
+        s.drawStarField(p, rows);
+    }
 };
 
 namespace {
@@ -44,6 +51,16 @@ protected:
         return s;
     }
     // A moment of that June evening at home with the sun between the given elevations.
+    // A star field of many colours, so that a pixel taken from elsewhere shows.
+    void setPatternedStarField()
+    {
+        QImage field = newBitmap(720, 360, 32);
+        for (int y = 0; y < 360; ++y)
+            for (int x = 0; x < 720; ++x)
+                field.setPixel(x, y, qRgb((x * 7 + y * 13) & 0xFF, (x * 3) & 0xFF, (y * 5 + x) & 0xFF));
+        setStarField(field);
+    }
+
     TsunBase* eveningWithSunBetween(double lo, double hi)
     {
         TsunBase* s = make();
@@ -319,10 +336,7 @@ TEST_F(SkyTest, StarFieldAcrossGalacticLongitude180TakesOnlyItsEdges)
 // views and sizes whose triangles reach over many bands, and large ones cut into pieces.
 TEST_F(SkyTest, StarFieldLaidInBandsIsTheStarFieldLaidWhole)
 {
-    QImage field = newBitmap(720, 360, 32);
-    for (int y = 0; y < 360; ++y)
-        for (int x = 0; x < 720; ++x) field.setPixel(x, y, qRgb((x * 7 + y * 13) & 0xFF, (x * 3) & 0xFF, (y * 5 + x) & 0xFF));
-    setStarField(field);
+    setPatternedStarField();
     TsunBase* dusk = eveningWithSunBetween(-3, -1);
     const SYSTEMTIME duskAt = dusk->gmt();
     struct Case {
@@ -350,6 +364,50 @@ TEST_F(SkyTest, StarFieldLaidInBandsIsTheStarFieldLaidWhole)
             sky.Draw(pictures[i], c.size.width(), c.size.height());
         }
         EXPECT_TRUE(pictures[1] == pictures[0]);
+    }
+}
+
+// Where the ground's fan covers the picture from side to side the stars would be painted over:
+// once that row is known for the view they are laid only above it, and the picture stays the one
+// a fresh sky draws, by night and in the dusk.
+TEST_F(SkyTest, StarFieldStopsAtTheGroundsCover)
+{
+    setPatternedStarField();
+    TsunBase* dusk = eveningWithSunBetween(-3, -1);
+    const SYSTEMTIME duskAt = dusk->gmt();
+    for (const bool night : {true, false}) {
+        SCOPED_TRACE(night ? "night" : "dusk");
+        if (night)
+            sunBase->setGmt(ClockTest::at(2024, 1, 15, 22, 0, 3));
+        else
+            sunBase->setGmt(duskAt);
+        sunBase->sun->sun();
+        const QSize size(960, 540);
+        Tsky kept;
+        kept.setView(200, 40);
+        QImage first, second, fresh;
+        kept.Draw(first, size.width(), size.height());
+        const int cover = TskyAccess::groundCover(kept);
+        ASSERT_GT(cover, 0);
+        ASSERT_LT(cover, size.height());
+        kept.Draw(second, size.width(), size.height());
+        Tsky other;
+        other.setView(200, 40);
+        other.Draw(fresh, size.width(), size.height());
+        EXPECT_TRUE(second == fresh);
+
+        // The field itself: the rows from the cover down untouched, those above as laid whole.
+        QImage whole = newBitmap(size.width(), size.height(), 32), limited = whole.copy();
+        whole.fill(Qt::black);
+        limited.fill(Qt::black);
+        TskyAccess::layStars(kept, whole, size.height());
+        TskyAccess::layStars(kept, limited, cover);
+        const QRect under(0, cover, size.width(), size.height() - cover), over(0, 0, size.width(), cover);
+        QImage none(under.size(), whole.format());
+        none.fill(Qt::black);
+        ASSERT_FALSE(whole.copy(under) == none) << "laid whole, the field reaches below the cover";
+        EXPECT_TRUE(limited.copy(under) == none);
+        EXPECT_TRUE(limited.copy(over) == whole.copy(over));
     }
 }
 

@@ -145,6 +145,21 @@ TEST_F(SkyViewTest, ARepaintShowsTheKeptPicture)
     }
 }
 
+// The main window lays a tab's page out as it shows (more than once), then sets its view and
+// redraws it: a new size draws no sky before the page is painted, so only that last one is drawn.
+TEST_F(SkyViewTest, ANewSizeIsDrawnWhenPainted)
+{
+    TskyView* view = page(QSize(320, 200));
+    main->resize(400, 260);
+    view->resize(400, 260);
+    EXPECT_TRUE(view->bm.isNull()) << "a sky drawn at the new size before the paint";
+    view->sky->setView(90, 40);
+    view->redraw();
+    ASSERT_EQ(view->bm.size(), QSize(400, 260));
+    settle();
+    EXPECT_EQ(shownOn(main.get()), freshPicture(view));
+}
+
 TEST_F(SkyViewTest, SelectorOffersTheTenOrientationsAndWritesTheChoice)
 {
     TskyView* view = page(QSize(400, 300));
