@@ -82,57 +82,6 @@ struct Hold {
     ~Hold() { flag = was; }
 };
 
-// The toolkit's focus frame laid over a view whose own focus mark is faint (the folder tree, the
-// file list), while the keyboard has put the focus there.
-class TfocusRing : public QWidget {
-public:
-    explicit TfocusRing(QWidget* view) : QWidget(view->parentWidget()), fview(view)
-    {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        setFocusPolicy(Qt::NoFocus);
-        hide();
-        view->installEventFilter(this);
-        // Installed after this ring's watch, so it runs first: the view's mark is set when the
-        // ring looks.
-        trackFocusFrame(view);
-    }
-
-protected:
-    bool eventFilter(QObject*, QEvent* e) override
-    {
-        switch (e->type()) {
-        case QEvent::FocusIn:
-        case QEvent::FocusOut:
-        case QEvent::Move:
-        case QEvent::Resize:
-        case QEvent::Show:
-        case QEvent::Hide:
-            follow();
-            break;
-        default:
-            break;
-        }
-        return false;
-    }
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        drawFocusFrame(p, rect());
-    }
-
-private:
-    void follow()
-    {
-        const bool on = fview->isVisible() && showsFocusFrame(fview);
-        if (on) {
-            setGeometry(fview->geometry());
-            raise();
-        }
-        setVisible(on);
-    }
-    QWidget* fview;
-};
-
 } // namespace
 
 TfilePick::TfilePick(QWidget* aowner) : TCustomControl(nullptr)
@@ -191,9 +140,9 @@ TfilePick::TfilePick(QWidget* aowner) : TCustomControl(nullptr)
         if (fpd || fshown)
             setChanged(!fname->text().trimmed().isEmpty());
     };
-    // The type list marks its own focus.
-    for (QWidget* view : {static_cast<QWidget*>(sv), static_cast<QWidget*>(sl)})
-        new TfocusRing(view);
+    // The folder tree's and the file list's own focus marks are faint; the type list marks its own.
+    overlayFocusFrame(sv);
+    overlayFocusFrame(sl);
     fnewBut = new TQVbutton(this);
     fnewBut->option = 13;
     fnewBut->colour = os ? os->levelcolour(3) : clWhite;
