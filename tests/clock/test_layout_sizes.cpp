@@ -101,6 +101,18 @@ protected:
         host->resize(s.W, s.H);
         return host.get();
     }
+    // The set-up tabs in a window of the size, their places and symbols shown.
+    TsetUpTabs* setUpWindow(const Window& z)
+    {
+        TsunBase* s = makeWithoutClouds();
+        s->symbolsEnabled = true;   // the symbol box and the extra text shown
+        os->setFontMagnification(mainMagnification(z.screenH));
+        host = std::make_unique<QWidget>();
+        host->resize(z.W, z.H);
+        auto* su = new TsetUpTabs(host.get());
+        su->setup->setDb(s->userDB);
+        return su;
+    }
     std::unique_ptr<QWidget> host;
     std::unique_ptr<TsunMap> map;
     std::unique_ptr<TclockPage> clock;
@@ -256,14 +268,8 @@ TEST_F(LayoutSizes, SetUpPagesShowEachControlThatHasTheFocus)
 {
     for (const Window& z : kWindows) {
         SCOPED_TRACE(name(z));
-        TsunBase* s = makeWithoutClouds();
-        s->symbolsEnabled = true;   // the symbol box and the extra text shown
-        os->setFontMagnification(mainMagnification(z.screenH));
-        host = std::make_unique<QWidget>();
-        host->resize(z.W, z.H);
-        auto* su = new TsetUpTabs(host.get());
+        TsetUpTabs* su = setUpWindow(z);
         su->withreturn = false;
-        su->setup->setDb(s->userDB);
         su->setGeometry(0, kTabRow, z.W, z.H - kTabRow);
         host->show();
         QApplication::setActiveWindow(host.get());
@@ -372,13 +378,7 @@ TEST_F(LayoutSizes, SymbolBoxDotGrowsWithTheBox)
 {
     for (const Window& z : {kWindows[2], kWindows[3]}) {
         SCOPED_TRACE(name(z));
-        TsunBase* s = makeWithoutClouds();
-        s->symbolsEnabled = true;   // the symbol box and the extra text shown
-        os->setFontMagnification(mainMagnification(z.screenH));
-        host = std::make_unique<QWidget>();
-        host->resize(z.W, z.H);
-        auto* su = new TsetUpTabs(host.get());
-        su->setup->setDb(s->userDB);
+        TsetUpTabs* su = setUpWindow(z);
         su->setGeometry(0, 0, z.W, z.H);
         su->tabs()->setSelected(su->locTab);
         host->show();
