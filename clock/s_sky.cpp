@@ -991,8 +991,19 @@ void Tsky::drawCaption(QImage& canvas)
     // the credit, its last line beside the bearing line
     p.setFont(makeFont(os->fontname(), std::max(1, os->fontsize(7.0))));
     setTextAlign(&p, TA_LEFT | TA_TOP);
-    const QStringList credit =
-        wrapped(p.fontMetrics(), creditText(), std::min(width - 2 * m, bearingLabel.box.left() - 2 * m - m));
+    // The credit's lines are measured word by word: kept while its text, room and font stay, as
+    // they do from one five-second picture to the next.
+    static struct {
+        QString text, font;
+        int room = -1;
+        QStringList lines;
+    } kept;
+    const QString text = creditText();
+    const int room = std::min(width - 2 * m, bearingLabel.box.left() - 2 * m - m);
+    const QString font = p.font().key();
+    if (kept.room != room || kept.text != text || kept.font != font)
+        kept = {text, font, room, wrapped(p.fontMetrics(), text, room)};
+    const QStringList& credit = kept.lines;
     const int step = p.fontMetrics().lineSpacing();
     for (int i = 0; i < credit.size(); ++i) {
         const int y = foot - (int(credit.size()) - 1 - i) * step;
