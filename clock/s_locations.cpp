@@ -477,7 +477,8 @@ void Tlocations::load(TliteDB* db)
     centreAligned = onlyYes(ini, QStringLiteral("centre align labels"));
     if (fhost)
         fhost->setMapFontPercent(clampMapFontPercent(readI(ini, QStringLiteral("map font percent"), 100)));
-    setHome(readS(ini, QStringLiteral("home"), QString()));
+    homeStored = readS(ini, QStringLiteral("home"), QString());
+    setHome(homeStored);
 }
 
 QStringList Tlocations::rowValues(TliteRead& lr)

@@ -109,6 +109,9 @@ public:
     std::vector<std::unique_ptr<Tlocation>> a;   // the places in table order
     TColor amColour = clWhite, pmColour = RGB(255, 255, 220);
     TColor labelDotColour = clRed, labelringcolour = clBlack;
+    // The home setting as last read (load) or written by the places page: another window may
+    // have changed it since, and a write over it would undo that window's home.
+    QString homeStored;
     bool showdate = false;
     bool centreAligned = false;
     bool withBack = true;

@@ -606,6 +606,48 @@ void TsetUpLoc::placesChangedElsewhere(Write& w)
     readAgain(word(QStringLiteral("This place was changed or removed in another window; the locations are read again")), w);
 }
 
+bool TsetUpLoc::writeHome(TliteIni* settings, const QString& home)
+{
+    const QString now = settings->readIni(QStringLiteral("home"), QString());
+    // the home this window shows is no other window's to lose (the map page sets it too)
+    if (now != loc->homeStored && !(sunBase && now == sunBase->homePlace)) {
+        qCInfo(lcClock).noquote() << "places page: the home setting" << now << "was changed in another window";
+        return false;
+    }
+    settings->writeIni(QStringLiteral("home"), home, false);
+    // a write that does not reach the database reads the list, and the setting, again
+    loc->homeStored = home;
+    return true;
+}
+
+bool TsetUpLoc::saveHome(TliteIni* settings, const QString& home)
+{
+    TliteDB* d = settings ? settings->db : nullptr;
+    if (!d)
+        return true;
+    Write w(d);
+    const bool own = !d->inTransaction();
+    if (own && !d->beginUpdate()) {
+        notSaved(w);
+        return false;
+    }
+    const bool holds = writeHome(settings, home);
+    if (!w.end(own, true)) {
+        notSaved(w);
+        return false;
+    }
+    if (!holds) {
+        homeChangedElsewhere(w);
+        return false;
+    }
+    return true;
+}
+
+void TsetUpLoc::homeChangedElsewhere(Write& w)
+{
+    readAgain(word(QStringLiteral("The home location was changed in another window; the locations are read again")), w);
+}
+
 void TsetUpLoc::notSaved(Write& w)
 {
     const QString reason = w.reason;
@@ -712,8 +754,9 @@ void TsetUpLoc::removePlace()
         }
         const bool holds = rowStillHolds(*loc->getitem(i));
         bool done = !w.failed && (!holds || lr->Delete(rowOf(*loc->getitem(i))));
+        bool homeHolds = true;
         if (done && holds && lastOfHome && settings)
-            settings->writeIni(QStringLiteral("home"), QString(), false);
+            homeHolds = writeHome(settings, QString());
         if (!w.end(own, done)) {
             notSaved(w);
             return;
@@ -722,13 +765,13 @@ void TsetUpLoc::removePlace()
             placesChangedElsewhere(w);
             return;
         }
-    } else if (lastOfHome && settings) {
-        Write w(settings->db);
-        settings->writeIni(QStringLiteral("home"), QString());
-        if (w.failed) {
-            notSaved(w);
+        // the place is gone; the home another window chose stays
+        if (!homeHolds) {
+            homeChangedElsewhere(w);
             return;
         }
+    } else if (lastOfHome && !saveHome(settings, QString())) {
+        return;
     }
     {
         const QSignalBlocker quiet(locBox);
@@ -855,20 +898,20 @@ void TsetUpLoc::saveSelected()
         // the one row checked above, and what it holds now, as the next check compares it
         bool done = lr->updateRows(rowOf(p)) == 1 && Tlocations::readRow(*lr, p.rowid, p.stored);
         // a renamed home's setting goes with its row
+        bool homeHolds = true;
         if (done && renameHome)
-            settings->writeIni(QStringLiteral("home"), p.name, false);
+            homeHolds = writeHome(settings, p.name);
         if (!w.end(own, done)) {
             // the place and its row as the database holds them
             notSaved(w);
             return;
         }
-    } else if (renameHome) {
-        Write ws(settings->db);
-        settings->writeIni(QStringLiteral("home"), p.name);
-        if (ws.failed) {
-            notSaved(ws);
+        if (!homeHolds) {
+            homeChangedElsewhere(w);
             return;
         }
+    } else if (renameHome && !saveHome(settings, p.name)) {
+        return;
     }
     locBox->item(row)->setText(p.name);
     if (wasHome) {
@@ -885,14 +928,8 @@ void TsetUpLoc::homeClicked()
     const int i = placeIndex(loc, locBox, selectedRow(locBox));
     // the setting first: the clock's home moves only once it is saved
     const QString home = i >= 0 && homeBox->checked() ? loc->getitem(i)->name : QString();
-    if (sunBase && sunBase->ini) {
-        Write w(sunBase->ini->db);
-        sunBase->ini->writeIni(QStringLiteral("home"), home);
-        if (w.failed) {
-            notSaved(w);
-            return;
-        }
-    }
+    if (sunBase && !saveHome(sunBase->ini, home))
+        return;
     loc->setHome(home);
     homeFollows();
 }

@@ -11,6 +11,7 @@
 
 class TsunMap;
 class TliteDB;
+class TliteIni;
 class TliteRead;
 class Tlocations;
 class Tlocation;
@@ -139,6 +140,14 @@ private:
     // another window changed or removed it (placesChangedElsewhere then tells the user).
     bool rowStillHolds(const Tlocation& place);
     void placesChangedElsewhere(Write& w);
+    // The home setting written in the transaction open on its database, only while it holds what
+    // this list last read or wrote there (or the home this window shows); false, with nothing
+    // written, when another window changed it (homeChangedElsewhere then tells the user).
+    bool writeHome(TliteIni* settings, const QString& home);
+    // The same as a write of its own; false when the setting was not saved (said, the list read
+    // again).
+    bool saveHome(TliteIni* settings, const QString& home);
+    void homeChangedElsewhere(Write& w);
     // A write that failed: the list read again, then one message.
     void notSaved(Write& w);
     void readAgain(const QString& message, Write& w);

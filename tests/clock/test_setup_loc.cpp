@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QImage>
 #include <QLocale>
+#include <QMouseEvent>
 #include <QRegularExpression>
 #include <QStyle>
 #include <functional>
@@ -858,6 +859,89 @@ TEST_F(SetUpLoc, AKeepingImportLeavesARowAnotherWindowChangedAndAddsItsPlaceAsNe
     EXPECT_DOUBLE_EQ(r[2].lat, 30);
     EXPECT_EQ(placeNames(), QStringList({"London", "B|Theirs", "A|Gone"}));
     EXPECT_EQ(itemsOf(page->locBox), placeNames());
+    EXPECT_TRUE(messages.isEmpty()) << messages.join("\n").toStdString();
+}
+
+// Another window makes Tokyo home after this one read London as home: a remove or rename of
+// London here, or a click of the home box, leaves that window's home as it is, says so, and reads
+// the list and the home again, which this window may then change.
+TEST_F(SetUpLoc, AHomeAnotherWindowChoseStaysAndTheListIsReadAgain)
+{
+    writeCities(install + "data/cities.db", kCities);
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        QStringList names;   // the table afterwards: the row's own change is made
+    };
+    const Case cases[] = {
+        {"remove", [&] { pickPlace(0); page->changeRule(page->delBut); }, {"Japan|Tokyo", "India|Delhi"}},
+        {"rename", [&] { pickPlace(0); typeName("Mine"); }, {"London|Mine", "Japan|Tokyo", "India|Delhi"}},
+        {"unhome", [&] { pickPlace(0); page->homeBox->setChecked(false); page->changeRule(page->homeBox); },
+         {"London", "Japan|Tokyo", "India|Delhi"}},
+        {"home", [&] { pickPlace(2); page->homeBox->setChecked(true); page->changeRule(page->homeBox); },
+         {"London", "Japan|Tokyo", "India|Delhi"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        open();
+        pickCity("Japan  -  Tokyo");
+        pickCity("India  -  Delhi");
+        pickPlace(0);
+        page->homeBox->setChecked(true);
+        page->changeRule(page->homeBox);
+        ASSERT_EQ(s->ini->readIni("home", "?"), "London");
+        {
+            TliteDB other;
+            ASSERT_TRUE(other.open(userFolder() + "user.db", TliteOpen::normal));
+            TliteIni(&other, s->ini->tableName()).writeIni("home", "Japan|Tokyo");
+        }
+        messages.clear();
+        c.act();
+        EXPECT_EQ(s->ini->readIni("home", "?"), "Japan|Tokyo");
+        EXPECT_EQ(rowNames(), c.names);
+        ASSERT_EQ(messages.size(), 1) << messages.join("\n").toStdString();
+        EXPECT_TRUE(messages[0].contains("another window")) << messages[0].toStdString();
+        EXPECT_EQ(placeNames(), c.names);
+        EXPECT_EQ(itemsOf(page->locBox), c.names);
+        EXPECT_EQ(page->locBox->currentRow(), -1);
+        EXPECT_EQ(s->homePlace, "Japan|Tokyo");
+
+        // the home read again is this window's to change
+        pickPlace(c.names.indexOf("Japan|Tokyo"));
+        EXPECT_TRUE(page->homeBox->checked());
+        page->homeBox->setChecked(false);
+        page->changeRule(page->homeBox);
+        EXPECT_EQ(s->ini->readIni("home", "?"), "");
+        EXPECT_EQ(s->homePlace, "");
+        EXPECT_EQ(messages.size(), 1) << messages.join("\n").toStdString();
+        fresh();
+    }
+}
+
+// In the main window a click on a place of the map page makes it home too: that home is this
+// window's own, and the places page changes it without a word.
+TEST_F(SetUpLoc, AHomeTheMapPageChoseIsThisWindowsToChange)
+{
+    writeCities(install + "data/cities.db", kCities);
+    open(true);
+    pickCity("Japan  -  Tokyo");
+    QCoreApplication::processEvents();
+    const Tlocation* tokyo = map->locations->getitem(1);
+    ASSERT_EQ(tokyo->name, "Japan|Tokyo");
+    const QPointF spot(tokyo->xi, tokyo->yi);
+    for (const QEvent::Type type : {QEvent::MouseMove, QEvent::MouseButtonRelease}) {
+        const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent e(type, spot, map->PaintBox1->mapToGlobal(spot), button, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(map->PaintBox1, &e);
+    }
+    ASSERT_EQ(s->ini->readIni("home", "?"), "Japan|Tokyo");
+
+    pickPlace(1);
+    EXPECT_TRUE(page->homeBox->checked());
+    page->homeBox->setChecked(false);
+    page->changeRule(page->homeBox);
+    EXPECT_EQ(s->ini->readIni("home", "?"), "");
+    EXPECT_EQ(s->homePlace, "");
     EXPECT_TRUE(messages.isEmpty()) << messages.join("\n").toStdString();
 }
 
