@@ -852,8 +852,8 @@ void TsetUpLoc::saveSelected()
         return;
     }
     if (d && !rowStillHolds(p)) {
-        if (own)
-            d->endUpdate();
+        // nothing was written: nothing to commit
+        w.end(own, false);
         if (w.failed)
             notSaved(w);
         else

@@ -945,9 +945,10 @@ TEST_F(SetUpLoc, AHomeTheMapPageChoseIsThisWindowsToChange)
     EXPECT_TRUE(messages.isEmpty()) << messages.join("\n").toStdString();
 }
 
-// Another program holds the database for writing: each write of the page waits only a moment,
-// says so once in plain words, and leaves the list as the database holds it; the connection's
-// own waits and reports are as before afterwards.
+// Another program holds the database for writing, or holds a read open (then the page's commit is
+// refused): each write of the page waits only a moment, says so once in plain words, and leaves
+// the list as the database holds it; the connection's own waits and reports are as before
+// afterwards.
 TEST_F(SetUpLoc, AWriteAnotherProgramHoldsUpIsSaidOnceAndTheListShowsTheDatabase)
 {
     writeCities(install + "data/cities.db", kCities);
@@ -983,30 +984,43 @@ TEST_F(SetUpLoc, AWriteAnotherProgramHoldsUpIsSaidOnceAndTheListShowsTheDatabase
     };
     TliteDB other;
     ASSERT_TRUE(other.open(userFolder() + "user.db", TliteOpen::normal));
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        messages.clear();
-        ASSERT_TRUE(other.beginUpdate());
-        QElapsedTimer clock;
-        clock.start();
-        c.act();
-        const qint64 took = clock.elapsed();
-        other.endUpdate();
-        ASSERT_EQ(messages.size(), 1) << messages.join("\n").toStdString();
-        EXPECT_EQ(messages[0], "The locations could not be saved: another program is using them; try again");
-        // not the storage layer's own wait of three times 5 s (a loose bound: a slow checked
-        // build must not trip it)
-        EXPECT_LT(took, 10000);
-        EXPECT_EQ(rowNames(), names);
-        EXPECT_DOUBLE_EQ(rows()[1].lat, before[1].lat);
-        EXPECT_EQ(placeNames(), names);
-        EXPECT_EQ(itemsOf(page->locBox), names);
-        EXPECT_DOUBLE_EQ(page->loc->getitem(1)->lat, before[1].lat);
-        EXPECT_EQ(page->locBox->currentRow(), -1);
-        EXPECT_EQ(s->ini->readIni("home", "?"), "London");
-        EXPECT_EQ(s->homePlace, "London");
-        EXPECT_EQ(s->userDB->busyTimeout(), timeout);
-        EXPECT_EQ(s->userDB->busyTries(), tries);
+    struct Hold {
+        const char* what;
+        std::function<void()> start, end;
+    };
+    const Hold holds[] = {
+        {"writing", [&] { EXPECT_TRUE(other.beginUpdate()); }, [&] { other.endUpdate(); }},
+        {"reading", [&] {
+             other.RawExecSQL("BEGIN");
+             EXPECT_EQ(other.getstr("SELECT count(*) FROM `locations`"), "2");
+         }, [&] { other.RawExecSQL("ROLLBACK"); }},
+    };
+    for (const Hold& h : holds) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(h.what) + ": " + c.what);
+            messages.clear();
+            h.start();
+            QElapsedTimer clock;
+            clock.start();
+            c.act();
+            const qint64 took = clock.elapsed();
+            h.end();
+            ASSERT_EQ(messages.size(), 1) << messages.join("\n").toStdString();
+            EXPECT_EQ(messages[0], "The locations could not be saved: another program is using them; try again");
+            // not the storage layer's own wait of three times 5 s (a loose bound: a slow checked
+            // build must not trip it)
+            EXPECT_LT(took, 10000);
+            EXPECT_EQ(rowNames(), names);
+            EXPECT_DOUBLE_EQ(rows()[1].lat, before[1].lat);
+            EXPECT_EQ(placeNames(), names);
+            EXPECT_EQ(itemsOf(page->locBox), names);
+            EXPECT_DOUBLE_EQ(page->loc->getitem(1)->lat, before[1].lat);
+            EXPECT_EQ(page->locBox->currentRow(), -1);
+            EXPECT_EQ(s->ini->readIni("home", "?"), "London");
+            EXPECT_EQ(s->homePlace, "London");
+            EXPECT_EQ(s->userDB->busyTimeout(), timeout);
+            EXPECT_EQ(s->userDB->busyTries(), tries);
+        }
     }
 
     // with the other program done, the same writes go through
