@@ -35,7 +35,8 @@ int growPx(int pixels) { return os ? os->growPixels(pixels) : pixels; }
 // While a dialogue runs modally the windows behind the pop-ups take no keys. A window manager may
 // hand the focus to one of them (the main window, as a pop-up above the dialogue closes): keys
 // there would act unseen under the dialogue, even open a second one. Such a key goes nowhere and
-// the top pop-up is made active again, its control's focus as it was.
+// the top pop-up is made active again, its control's focus as it was. Esc there closes the top
+// pop-up as its own Esc would, also when it cannot be seen and so cannot be brought back.
 class TkeysBehind : public QObject {
 public:
     TkeysBehind() { qApp->installEventFilter(this); }
@@ -44,9 +45,24 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override
     {
         switch (e->type()) {
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
         case QEvent::ShortcutOverride:
+            if (!behind(watched))
+                return false;
+            // Esc comes as a key press, not as a shortcut of the window behind.
+            if (static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape) {
+                e->accept();
+                return true;
+            }
+            bringBack();
+            return true;
+        case QEvent::KeyPress:
+            if (!behind(watched))
+                return false;
+            if (static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape && dismissTop())
+                return true;
+            bringBack();
+            return true;
+        case QEvent::KeyRelease:
         case QEvent::Shortcut:
             if (!behind(watched))
                 return false;
@@ -73,6 +89,15 @@ private:
         const QWidget* top = w->window();
         return !dynamic_cast<const TDismiss*>(top) && !top->isModal()
                && !(top->windowType() == Qt::Popup || top->windowType() == Qt::ToolTip);
+    }
+    // The top pop-up closed as Esc in it closes it; false for one that cannot be dismissed.
+    static bool dismissTop()
+    {
+        TDismiss* top = dismissMan ? dismissMan->dismiss() : nullptr;
+        if (!top || (top->win() && top->win()->property("nodismiss").toBool()))
+            return false;
+        dismissMan->clearLast();
+        return true;
     }
     void bringBack()
     {

@@ -140,6 +140,10 @@ TfilePick::TfilePick(QWidget* aowner) : TCustomControl(nullptr)
         if (fpd || fshown)
             setChanged(!fname->text().trimmed().isEmpty());
     };
+    // The keys that move between folders (see eventFilter).
+    sv->installEventFilter(this);
+    sl->installEventFilter(this);
+    flb->installEventFilter(this);
     // The folder tree's and the file list's own focus marks are faint; the type list marks its own.
     overlayFocusFrame(sv);
     overlayFocusFrame(sl);
@@ -148,6 +152,7 @@ TfilePick::TfilePick(QWidget* aowner) : TCustomControl(nullptr)
     fnewBut->colour = os ? os->levelcolour(3) : clWhite;
     fnewBut->setToolTip(wdGeneral(QStringLiteral("Create a new sub-directory")));
     fnewBut->onClick = [this](QObject*) { askNewFolder(); };
+    fnewBut->installEventFilter(this);
     timer = new QTimer(this);
     timer->setInterval(200);
     connect(timer, &QTimer::timeout, this, [this] {
@@ -672,6 +677,14 @@ void TfilePick::pathChanged()
     lastHinted = nullptr;
 }
 
+void TfilePick::parentFolder()
+{
+    const QString here = sl->folder();
+    const QString up = withSlash(QDir::cleanPath(here + QStringLiteral("..")));
+    if (!here.isEmpty() && up != here)
+        sl->setFolder(up);
+}
+
 void TfilePick::hover(QTreeWidgetItem* item)
 {
     if (!wantHints)
@@ -823,6 +836,24 @@ void TfilePick::paintEvent(QPaintEvent*)
 
 bool TfilePick::eventFilter(QObject* watched, QEvent* e)
 {
+    const bool inName = fname && watched == fname->inner();
+    if (e->type() == QEvent::KeyPress &&
+        (watched == sv || watched == sl || watched == flb || watched == fnewBut || inName)) {
+        const auto* ke = static_cast<QKeyEvent*>(e);
+        const Qt::KeyboardModifiers mods = ke->modifiers() & ~Qt::KeypadModifier;
+        // Alt+Up, and Backspace where it edits no text: the folder above.
+        if ((ke->key() == Qt::Key_Up && mods == Qt::AltModifier) ||
+            (ke->key() == Qt::Key_Backspace && mods == Qt::NoModifier && !inName)) {
+            parentFolder();
+            return true;
+        }
+        // Enter on a folder opens it, as a double click does; on a file it goes on to the dialogue.
+        if (watched == sl && (ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter) && mods == Qt::NoModifier &&
+            TshellList::itemIsFolder(sl->currentItem())) {
+            sl->enter(sl->currentItem());
+            return true;
+        }
+    }
     if (fname && watched == fname->inner() && e->type() == QEvent::KeyPress) {
         const int k = static_cast<QKeyEvent*>(e)->key();
         if (k == Qt::Key_Return || k == Qt::Key_Enter) {

@@ -276,6 +276,8 @@ protected:
 
 private:
     void pathChanged();
+    // The list and the tree move to the folder above the one shown (none above the root).
+    void parentFolder();
     void fillTypeList();
     void refreshResults();
     void selectNames(const QStringList& names);

@@ -124,6 +124,11 @@ bool TyesNoCancel::eventFilter(QObject* watched, QEvent* e)
             clicked(watched);
             return true;
         }
+        // The answers stand in a row: the arrows go along it as Tab and Shift+Tab do.
+        if (k == Qt::Key_Right || k == Qt::Key_Left) {
+            focusNextPrevChild(k == Qt::Key_Right);
+            return true;
+        }
     }
     return TCustomControl::eventFilter(watched, e);
 }

@@ -641,3 +641,80 @@ TEST_F(FilePick, TheKeysStayInThePickerAfterTheNewFoldersName)
     EXPECT_EQ(backPresses, 0) << "the window behind took keys";
     EXPECT_TRUE(backInThePicker) << "the picker is the active window again, its focus as it was";
 }
+
+// From the keyboard alone: Enter on a folder of the list opens it, as a double click does, and
+// the tree follows; Enter on a file still confirms it.
+TEST_F(FilePick, EnterOnAFolderOpensItAndOnAFileConfirms)
+{
+    TfilePick p;
+    p.AddFileType(20);
+    p.setPath(root);
+    dialogtest::Watchdog dog;
+    QString listIn, treeIn;
+    bool stillOpen = false;
+    whenShown(p, [&] {
+        p.sl->setFocus(Qt::TabFocusReason);
+        p.sl->setCurrentItem(p.sl->itemNamed(QStringLiteral("Sub")));
+        QTest::keyClick(p.sl, Qt::Key_Return);
+        listIn = p.sl->folder();
+        treeIn = p.sv->path();
+        stillOpen = p.dialogue()->modalresult() == mrNone;
+        p.sl->setCurrentItem(p.sl->itemNamed(QStringLiteral("inner.txt")));
+        QTest::keyClick(p.sl, Qt::Key_Enter);
+    });
+    EXPECT_TRUE(p.open());
+    EXPECT_EQ(listIn, root + QStringLiteral("Sub/"));
+    EXPECT_EQ(treeIn, root + QStringLiteral("Sub/"));
+    EXPECT_TRUE(stillOpen);
+    EXPECT_EQ(p.filename(), root + QStringLiteral("Sub/inner.txt"));
+}
+
+// Backspace, wherever it edits no text, and Alt+Up, wherever the focus is in the picker, go to
+// the folder above; Backspace in the name field edits the name.
+TEST_F(FilePick, BackspaceOrAltUpGoesToTheFolderAbove)
+{
+    enum Where { list, tree, types, name };
+    struct Case {
+        const char* name;
+        Where where;
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        bool up;
+    } cases[] = {
+        {"Backspace in the list", list, Qt::Key_Backspace, Qt::NoModifier, true},
+        {"Alt+Up in the list", list, Qt::Key_Up, Qt::AltModifier, true},
+        {"Backspace in the tree", tree, Qt::Key_Backspace, Qt::NoModifier, true},
+        {"Alt+Up in the tree", tree, Qt::Key_Up, Qt::AltModifier, true},
+        {"Backspace in the type list", types, Qt::Key_Backspace, Qt::NoModifier, true},
+        {"Alt+Up in the name field", name, Qt::Key_Up, Qt::AltModifier, true},
+        {"Backspace in the name field", name, Qt::Key_Backspace, Qt::NoModifier, false},
+    };
+    for (const Case& c : cases) {
+        TfilePick p;
+        p.AddFileType(20);
+        p.AddFileType(5);   // two types: the type list shows
+        p.setPath(root + QStringLiteral("Sub"));
+        dialogtest::Watchdog dog;
+        QString listIn, treeIn, typed;
+        whenShown(p, [&] {
+            QWidget* field = p.nameField()->inner();
+            field->setFocus(Qt::TabFocusReason);
+            QTest::keyClicks(field, "places");
+            QWidget* w = c.where == list    ? static_cast<QWidget*>(p.sl)
+                         : c.where == tree  ? static_cast<QWidget*>(p.sv)
+                         : c.where == types ? static_cast<QWidget*>(p.typeList())
+                                            : field;
+            w->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(w, c.key, c.mods);
+            listIn = p.sl->folder();
+            treeIn = p.sv->path();
+            typed = p.nameField()->text();
+            p.dialogue()->close(mrCancelled);
+        });
+        EXPECT_FALSE(p.save()) << c.name;
+        const QString want = c.up ? root : root + QStringLiteral("Sub/");
+        EXPECT_EQ(listIn, want) << c.name;
+        EXPECT_EQ(treeIn, want) << c.name;
+        EXPECT_EQ(typed, c.up ? QStringLiteral("places") : QStringLiteral("place")) << c.name;
+    }
+}

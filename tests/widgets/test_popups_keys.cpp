@@ -14,6 +14,7 @@
 
 #include <QLineEdit>
 #include <QPaintEvent>
+#include <QShortcut>
 
 using namespace widgets;
 using namespace dialogtest;
@@ -275,6 +276,9 @@ TEST(PopUpKeys, EveryAnswerOfTheQuestionByKeys)
         {"Tab Tab Enter", {Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Return}, idCancel},
         {"Shift+Tab wraps to Cancel", {Qt::Key_Backtab, Qt::Key_Space}, idCancel},
         {"Esc", {Qt::Key_Escape}, idCancel},
+        {"Right Space", {Qt::Key_Right, Qt::Key_Space}, idNo},
+        {"Right Right Left Enter", {Qt::Key_Right, Qt::Key_Right, Qt::Key_Left, Qt::Key_Return}, idNo},
+        {"Left wraps to Cancel", {Qt::Key_Left, Qt::Key_Space}, idCancel},
     };
     for (const Case& c : cases) {
         Watchdog dog;
@@ -294,6 +298,43 @@ TEST(PopUpKeys, EveryAnswerOfTheQuestionByKeys)
         EXPECT_EQ(firstFocus, QStringLiteral("yes")) << c.name;
         EXPECT_GT(yesFrame, uiPx(20)) << c.name << ": the frame down Yes's side";
         EXPECT_EQ(dismissMan->count(), 0) << c.name;
+    }
+}
+
+// A key sent to the window behind a modal run goes nowhere; Esc there ends the top pop-up's run
+// at once, as its own Esc would, whether the pop-up shows or is hidden (and so cannot be brought
+// back to take the next Esc).
+TEST(PopUpKeys, EscInTheWindowBehindEndsTheRunOfAShownOrHiddenPopUp)
+{
+    for (bool hidden : {false, true}) {
+        Page page;
+        auto* edit = new QLineEdit(&page.w);
+        edit->setGeometry(10, 10, 100, 22);
+        edit->show();
+        int escapes = 0;
+        auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), &page.w);
+        QObject::connect(esc, &QShortcut::activated, [&] { ++escapes; });
+        ReadyDialogue r;
+        Watchdog dog;
+        bool endedByOneEsc = false;
+        soon([&] {
+            if (hidden)
+                dismissMan->dismiss()->hide();
+            // the window behind made active, as a window manager may
+            QApplication::setActiveWindow(&page.w);
+            edit->setFocus();
+            QTest::keyClick(edit, Qt::Key_X);
+            QTest::keyClick(edit, Qt::Key_Escape);
+            endedByOneEsc = r.d.modalresult() != mrNone;
+            if (!endedByOneEsc)
+                r.d.close(mrCancelled);
+        });
+        EXPECT_FALSE(r.d.showmodal(QRect(100, 100, 40, 20))) << hidden;
+        EXPECT_TRUE(endedByOneEsc) << "hidden " << hidden;
+        EXPECT_EQ(r.d.modalresult(), mrCancelled) << hidden;
+        EXPECT_EQ(dismissMan->count(), 0) << hidden;
+        EXPECT_EQ(edit->text(), QString()) << hidden << ": the window behind took a key";
+        EXPECT_EQ(escapes, 0) << hidden << ": the window behind took the Esc";
     }
 }
 
