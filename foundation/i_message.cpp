@@ -347,6 +347,13 @@ void Tyo::paintEvent(QPaintEvent*)
             p.drawText(boxes[i].x() + gpx(3), (top + bottom) / 2 + fm.capHeight() / 2, caps[i]);
         }
     }
+    // the toolkit's focus frame: blue, 2 pixels, on the marked box's edge
+    if (const int f = focusedButton()) {
+        const QRect b = boxes[f - 1];
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(Qt::blue, 2, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+        p.drawRect(QRectF(b.left() + 1, b.top() + 1, b.width() - 2, b.height() - 2));
+    }
 }
 
 void Tyo::pressAt(const QPoint& global)
@@ -407,12 +414,37 @@ bool Tyo::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-void Tyo::keyPressEvent(QKeyEvent*) { gonedown = true; }
+void Tyo::moveFocus(bool toRight)
+{
+    // left to right the boxes are the third (when there is one), the second, the first
+    const int n = cap3.isEmpty() ? 2 : 3;
+    const int at = n - ffocus;
+    ffocus = n - (at + (toRight ? 1 : n - 1)) % n;
+    update();
+}
+
+void Tyo::keyPressEvent(QKeyEvent* event)
+{
+    // A question is answered by keys; a single button closes on any key.
+    if (!cap2.isEmpty()) {
+        const int k = event->key();
+        const bool back = k == Qt::Key_Backtab || (k == Qt::Key_Tab && (event->modifiers() & Qt::ShiftModifier));
+        if (k == Qt::Key_Tab || back || k == Qt::Key_Left || k == Qt::Key_Right || k == Qt::Key_Up
+            || k == Qt::Key_Down) {
+            moveFocus(!back && k != Qt::Key_Left && k != Qt::Key_Up);
+            gonedown = false;
+            return;
+        }
+        pressdown = k == Qt::Key_Return || k == Qt::Key_Enter || k == Qt::Key_Space;
+    }
+    gonedown = true;
+}
 
 void Tyo::keyReleaseEvent(QKeyEvent*)
 {
     if (gonedown) {
         gonedown = false;
-        done(2);
+        const int results[] = {1, 2, 7};
+        done(pressdown && focusedButton() ? results[focusedButton() - 1] : 2);
     }
 }
