@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -236,7 +237,7 @@ Tyo::Tyo(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint
     cap1 = word("OK");
 
     lab = new QLabel(this);
-    QFont f = makeFont(interfaceFont(), std::max(interfaceSize(), 11));
+    const QFont f = paintFont();
     lab->setFont(f);
     lab->setWordWrap(true);
     lab->setTextFormat(Qt::PlainText);
@@ -267,20 +268,26 @@ void Tyo::setCaption(const QString& text)
     lab->setFixedWidth(w);
     const int h = std::max(lab->heightForWidth(w), lab->fontMetrics().height());
     lab->setFixedHeight(h);
-    setFixedSize(w + gpx(12), h + gpx(32));
+    setFixedSize(w + gpx(12), h + gpx(32) + boxHeight() - gpx(18));
     move(0, 0);
     lab->move(gpx(6), gpx(4));
     layoutBoxes();
 }
 
-QFont Tyo::paintFont() const { return makeFont(interfaceFont(), interfaceSize()); }
+// The captions in the size of the text: the interface size alone is a few pixels high at the
+// smaller scales.
+QFont Tyo::paintFont() const { return makeFont(interfaceFont(), std::max(interfaceSize(), 11)); }
+
+// The scale's box height, or, where that is too low for the captions, their capitals with a few
+// pixels above and below (and the frame's).
+int Tyo::boxHeight() const { return std::max(gpx(18), QFontMetrics(paintFont()).capHeight() + 7); }
 
 void Tyo::layoutBoxes()
 {
     QImage probe(1, 1, QImage::Format_RGB32);
     QPainter p(&probe);
     p.setFont(paintFont());
-    const int right1 = width() - gpx(4), bottom = height() - gpx(4), top = bottom - gpx(18);
+    const int right1 = width() - gpx(4), bottom = height() - gpx(4), top = bottom - boxHeight();
     const int left1 = right1 - gpx(8) - canvasTextWidth(&p, cap1);
     box1 = winRect(left1, top, right1, bottom);
     box2 = box3 = QRect();

@@ -109,6 +109,7 @@ private:
     void moveTo(const QPoint& global);
     void releaseAt(const QPoint& local, Qt::MouseButton button);
     QFont paintFont() const;
+    int boxHeight() const;
 
     QRect box1, box2, box3;
     QString cap1, cap2, cap3;

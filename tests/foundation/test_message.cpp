@@ -87,6 +87,39 @@ void withButtons(Tyo& yo, int buttons)
     yo.setCaption("Overwrite the file?");
 }
 
+// The service object and its magnification, for as long as it lives.
+struct ScaleScope {
+    explicit ScaleScope(double m) : saved(os), keep(sharedTos().fontMagnification())
+    {
+        os = &sharedTos();
+        os->setFontMagnification(m);
+    }
+    ~ScaleScope()
+    {
+        os->setFontMagnification(keep);
+        os = saved;
+    }
+    Tos* saved;
+    double keep;
+};
+
+// The rows of the box's inside (its frame left out) that hold light pixels: the caption's height.
+int captionRows(const QImage& img, const QRect& box, int* top = nullptr)
+{
+    int first = -1, last = -1;
+    for (int y = box.top() + 2; y <= box.bottom() - 2; ++y)
+        for (int x = box.left() + 2; x <= box.right() - 2; ++x)
+            if (qGray(img.pixel(x, y)) > 128) {
+                if (first < 0)
+                    first = y;
+                last = y;
+                break;
+            }
+    if (top)
+        *top = first;
+    return first < 0 ? 0 : last - first + 1;
+}
+
 }  // namespace
 
 TEST_F(MessageTest, RoutinesReachTheHook)
@@ -363,4 +396,33 @@ TEST(MessageWindow, TheFocusMarkShowsOnTheMarkedButtonOfAQuestionOnly)
     QImage img(one.size(), QImage::Format_RGB32);
     one.render(&img);
     EXPECT_EQ(colourCount(img, Qt::blue, 40), 0);
+}
+
+TEST(MessageWindow, ButtonCaptionsAreAsLargeAsTheTextAtEveryScale)
+{
+    for (double m : {0.5, 0.75, 1.0, 1.1, 1.25, 1.5, 2.0}) {
+        const ScaleScope scale(m);
+        Tyo yo;
+        withButtons(yo, 2);
+        QImage img(yo.size(), QImage::Format_RGB32);
+        yo.render(&img);
+        const int capitals = yo.label()->fontMetrics().capHeight();
+        for (int b : {1, 2}) {
+            const QRect box = yo.buttonBox(b);
+            int top = 0;
+            const int rows = captionRows(img, box, &top);
+            // "Yes" and "No": capitals, no descenders; each with room above and below
+            EXPECT_GE(rows, capitals - 1) << m << " button " << b;
+            EXPECT_GE(top - box.top(), 3) << m;
+            EXPECT_GE(box.bottom() - (top + rows - 1), 3) << m;
+            EXPECT_GE(box.top(), yo.label()->geometry().bottom()) << m;   // clear of the text
+        }
+        // where the scale's box holds them, nothing else moves
+        const Tos& o = *os;
+        if (m >= 1) {
+            EXPECT_EQ(yo.buttonBox(1).height(), o.gp(18)) << m;
+            EXPECT_EQ(yo.height(), yo.label()->height() + o.gp(32)) << m;
+        }
+        EXPECT_EQ(yo.buttonBox(1).bottom() + 1, yo.height() - o.gp(4)) << m;
+    }
 }
