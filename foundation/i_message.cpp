@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -236,7 +237,7 @@ Tyo::Tyo(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint
     cap1 = word("OK");
 
     lab = new QLabel(this);
-    QFont f = makeFont(interfaceFont(), std::max(interfaceSize(), 11));
+    const QFont f = paintFont();
     lab->setFont(f);
     lab->setWordWrap(true);
     lab->setTextFormat(Qt::PlainText);
@@ -267,20 +268,26 @@ void Tyo::setCaption(const QString& text)
     lab->setFixedWidth(w);
     const int h = std::max(lab->heightForWidth(w), lab->fontMetrics().height());
     lab->setFixedHeight(h);
-    setFixedSize(w + gpx(12), h + gpx(32));
+    setFixedSize(w + gpx(12), h + gpx(32) + boxHeight() - gpx(18));
     move(0, 0);
     lab->move(gpx(6), gpx(4));
     layoutBoxes();
 }
 
-QFont Tyo::paintFont() const { return makeFont(interfaceFont(), interfaceSize()); }
+// The captions in the size of the text: the interface size alone is a few pixels high at the
+// smaller scales.
+QFont Tyo::paintFont() const { return makeFont(interfaceFont(), std::max(interfaceSize(), 11)); }
+
+// The scale's box height, or, where that is too low for the captions, their capitals with a few
+// pixels above and below (and the frame's).
+int Tyo::boxHeight() const { return std::max(gpx(18), QFontMetrics(paintFont()).capHeight() + 7); }
 
 void Tyo::layoutBoxes()
 {
     QImage probe(1, 1, QImage::Format_RGB32);
     QPainter p(&probe);
     p.setFont(paintFont());
-    const int right1 = width() - gpx(4), bottom = height() - gpx(4), top = bottom - gpx(18);
+    const int right1 = width() - gpx(4), bottom = height() - gpx(4), top = bottom - boxHeight();
     const int left1 = right1 - gpx(8) - canvasTextWidth(&p, cap1);
     box1 = winRect(left1, top, right1, bottom);
     box2 = box3 = QRect();
@@ -347,6 +354,13 @@ void Tyo::paintEvent(QPaintEvent*)
             p.drawText(boxes[i].x() + gpx(3), (top + bottom) / 2 + fm.capHeight() / 2, caps[i]);
         }
     }
+    // the toolkit's focus frame: blue, 2 pixels, on the marked box's edge
+    if (const int f = focusedButton()) {
+        const QRect b = boxes[f - 1];
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(Qt::blue, 2, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+        p.drawRect(QRectF(b.left() + 1, b.top() + 1, b.width() - 2, b.height() - 2));
+    }
 }
 
 void Tyo::pressAt(const QPoint& global)
@@ -407,12 +421,37 @@ bool Tyo::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-void Tyo::keyPressEvent(QKeyEvent*) { gonedown = true; }
+void Tyo::moveFocus(bool toRight)
+{
+    // left to right the boxes are the third (when there is one), the second, the first
+    const int n = cap3.isEmpty() ? 2 : 3;
+    const int at = n - ffocus;
+    ffocus = n - (at + (toRight ? 1 : n - 1)) % n;
+    update();
+}
+
+void Tyo::keyPressEvent(QKeyEvent* event)
+{
+    // A question is answered by keys; a single button closes on any key.
+    if (!cap2.isEmpty()) {
+        const int k = event->key();
+        const bool back = k == Qt::Key_Backtab || (k == Qt::Key_Tab && (event->modifiers() & Qt::ShiftModifier));
+        if (k == Qt::Key_Tab || back || k == Qt::Key_Left || k == Qt::Key_Right || k == Qt::Key_Up
+            || k == Qt::Key_Down) {
+            moveFocus(!back && k != Qt::Key_Left && k != Qt::Key_Up);
+            gonedown = false;
+            return;
+        }
+        pressdown = k == Qt::Key_Return || k == Qt::Key_Enter || k == Qt::Key_Space;
+    }
+    gonedown = true;
+}
 
 void Tyo::keyReleaseEvent(QKeyEvent*)
 {
     if (gonedown) {
         gonedown = false;
-        done(2);
+        const int results[] = {1, 2, 7};
+        done(pressdown && focusedButton() ? results[focusedButton() - 1] : 2);
     }
 }

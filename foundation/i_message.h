@@ -60,7 +60,9 @@ void showValues(double a, double b, double c, double d, double e, double f, doub
 
 // The message window: borderless, on top, modal, one colour with its text, up to three button
 // boxes at the bottom right; dragged with the mouse. Modal results: 1 the first button; 2 the
-// second, a right click or any key; 7 the third.
+// second, a right click or any key; 7 the third. With more than one button the keys choose:
+// Tab, Shift+Tab and the arrows move a focus mark between the boxes (it starts on the second),
+// Enter and Space press the marked one, Esc and any other key give 2.
 class Tyo : public QDialog {
     Q_OBJECT
 public:
@@ -82,6 +84,8 @@ public:
     // The button boxes (empty when the button is absent) and the text label.
     QRect buttonBox(int index) const;
     QLabel* label() const { return lab; }
+    // The button the focus mark is on (1, 2 or 3); 0 with a single button, which has no mark.
+    int focusedButton() const { return cap2.isEmpty() ? 0 : ffocus; }
 
 public Q_SLOTS:
     void reject() override;
@@ -95,13 +99,17 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Tab stays a key of the window's own (nothing in it takes the focus).
+    bool focusNextPrevChild(bool) override { return false; }
 
 private:
     void layoutBoxes();
+    void moveFocus(bool toRight);
     void pressAt(const QPoint& global);
     void moveTo(const QPoint& global);
     void releaseAt(const QPoint& local, Qt::MouseButton button);
     QFont paintFont() const;
+    int boxHeight() const;
 
     QRect box1, box2, box3;
     QString cap1, cap2, cap3;
@@ -110,4 +118,6 @@ private:
     QPoint down;                // global position of the last press
     bool dragging = false;
     bool gonedown = false;
+    bool pressdown = false;     // the key that went down was Enter or Space
+    int ffocus = 2;             // the marked button: the safe answer first
 };

@@ -52,6 +52,74 @@ void click(QWidget* w, QPoint local, Qt::MouseButton button = Qt::LeftButton)
     mouse(w, QEvent::MouseButtonRelease, local, button);
 }
 
+void keyEvent(QWidget* w, QEvent::Type type, int key, Qt::KeyboardModifiers mods = Qt::NoModifier)
+{
+    QKeyEvent e(type, key, mods);
+    QCoreApplication::sendEvent(w, &e);
+}
+
+// A key pressed and released; Shift+Tab as X sends it, Shift held around a Backtab.
+constexpr int shiftTab = -1;
+void type(QWidget* w, int key)
+{
+    if (key == shiftTab) {
+        keyEvent(w, QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier);
+        type(w, Qt::Key_Backtab);
+        keyEvent(w, QEvent::KeyRelease, Qt::Key_Shift);
+        return;
+    }
+    const Qt::KeyboardModifiers mods = key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier;
+    keyEvent(w, QEvent::KeyPress, key, mods);
+    keyEvent(w, QEvent::KeyRelease, key, mods);
+}
+
+// A message window with the given number of buttons, as a question shows it.
+void withButtons(Tyo& yo, int buttons)
+{
+    yo.colour = 0x008000;   // green
+    yo.fontcolour = clWhite;
+    if (buttons > 1) {
+        yo.setFirstButton("Yes");
+        yo.setSecondButton("No");
+    }
+    if (buttons > 2)
+        yo.setThirdButton("Later");
+    yo.setCaption("Overwrite the file?");
+}
+
+// The service object and its magnification, for as long as it lives.
+struct ScaleScope {
+    explicit ScaleScope(double m) : saved(os), keep(sharedTos().fontMagnification())
+    {
+        os = &sharedTos();
+        os->setFontMagnification(m);
+    }
+    ~ScaleScope()
+    {
+        os->setFontMagnification(keep);
+        os = saved;
+    }
+    Tos* saved;
+    double keep;
+};
+
+// The rows of the box's inside (its frame left out) that hold light pixels: the caption's height.
+int captionRows(const QImage& img, const QRect& box, int* top = nullptr)
+{
+    int first = -1, last = -1;
+    for (int y = box.top() + 2; y <= box.bottom() - 2; ++y)
+        for (int x = box.left() + 2; x <= box.right() - 2; ++x)
+            if (qGray(img.pixel(x, y)) > 128) {
+                if (first < 0)
+                    first = y;
+                last = y;
+                break;
+            }
+    if (top)
+        *top = first;
+    return first < 0 ? 0 : last - first + 1;
+}
+
 }  // namespace
 
 TEST_F(MessageTest, RoutinesReachTheHook)
@@ -242,4 +310,119 @@ TEST(MessageWindow, ShowModalSetsMessageShowing)
     EXPECT_EQ(yo.ShowModal(), 7);
     EXPECT_TRUE(during);
     EXPECT_FALSE(messageShowing);
+}
+
+TEST(MessageWindow, KeysChooseAmongTheButtonsOfAQuestion)
+{
+    struct Case {
+        const char* what;
+        int buttons;
+        std::vector<int> moves;   // keys before the answer; the window stays open
+        int focus;                // the marked button after them
+        int answer;               // the key that answers
+        int result;
+    };
+    using K = Qt::Key;
+    const Case cases[] = {
+        {"a question starts on No", 2, {}, 2, K::Key_Return, 2},
+        {"Tab goes to Yes", 2, {K::Key_Tab}, 1, K::Key_Return, 1},
+        {"Space presses too", 2, {K::Key_Tab}, 1, K::Key_Space, 1},
+        {"keypad Enter presses too", 2, {K::Key_Right}, 1, K::Key_Enter, 1},
+        {"Tab goes round", 2, {K::Key_Tab, K::Key_Tab}, 2, K::Key_Return, 2},
+        {"Shift+Tab held as X sends it", 2, {shiftTab}, 1, K::Key_Return, 1},
+        {"Backtab", 2, {K::Key_Backtab}, 1, K::Key_Space, 1},
+        {"Left goes round to Yes", 2, {K::Key_Left}, 1, K::Key_Return, 1},
+        {"Up and Down", 2, {K::Key_Down, K::Key_Up, K::Key_Up}, 1, K::Key_Return, 1},
+        {"Esc is No wherever the mark is", 2, {K::Key_Tab}, 1, K::Key_Escape, 2},
+        {"another key is No, as before", 2, {K::Key_Tab}, 1, K::Key_A, 2},
+        {"three: starts on the second", 3, {}, 2, K::Key_Return, 2},
+        {"three: Tab to the first, on its right", 3, {K::Key_Tab}, 1, K::Key_Return, 1},
+        {"three: Shift+Tab to the third", 3, {shiftTab}, 3, K::Key_Return, 7},
+        {"three: Left to the third", 3, {K::Key_Left}, 3, K::Key_Space, 7},
+        {"three: Right goes round", 3, {K::Key_Right, K::Key_Right}, 3, K::Key_Return, 7},
+        {"three: Esc", 3, {K::Key_Left}, 3, K::Key_Escape, 2},
+        {"one button: Tab closes", 1, {}, 0, K::Key_Tab, 2},
+        {"one button: Enter closes", 1, {}, 0, K::Key_Return, 2},
+        {"one button: an arrow closes", 1, {}, 0, K::Key_Right, 2},
+        {"one button: Shift+Tab closes", 1, {}, 0, shiftTab, 2},
+    };
+    for (const Case& c : cases) {
+        Tyo yo;
+        withButtons(yo, c.buttons);
+        for (int k : c.moves)
+            type(&yo, k);
+        EXPECT_EQ(yo.focusedButton(), c.focus) << c.what;
+        EXPECT_EQ(yo.result(), 0) << c.what;
+        type(&yo, c.answer);
+        EXPECT_EQ(yo.result(), c.result) << c.what;
+    }
+    // A key that went down before the window came (the one that asked) answers nothing.
+    Tyo asked;
+    withButtons(asked, 2);
+    type(&asked, Qt::Key_Tab);
+    keyEvent(&asked, QEvent::KeyRelease, Qt::Key_Return);
+    EXPECT_EQ(asked.result(), 0);
+    // The mouse answers as before, wherever the mark is: a right click anywhere is No, a left
+    // click outside the boxes leaves the question up.
+    for (Qt::MouseButton b : {Qt::RightButton, Qt::LeftButton}) {
+        Tyo yo;
+        withButtons(yo, 2);
+        type(&yo, Qt::Key_Tab);
+        click(&yo, QPoint(5, 5), b);
+        EXPECT_EQ(yo.result(), b == Qt::RightButton ? 2 : 0);
+        click(&yo, yo.buttonBox(2).center());
+        if (b == Qt::LeftButton)
+            EXPECT_EQ(yo.result(), 2);
+    }
+}
+
+TEST(MessageWindow, TheFocusMarkShowsOnTheMarkedButtonOfAQuestionOnly)
+{
+    const auto markIn = [](Tyo& yo, int button) {
+        QImage img(yo.size(), QImage::Format_RGB32);
+        yo.render(&img);
+        return colourCount(img.copy(yo.buttonBox(button)), Qt::blue, 40);
+    };
+    Tyo yo;
+    withButtons(yo, 2);
+    const QRect no = yo.buttonBox(2);
+    EXPECT_GE(markIn(yo, 2), 2 * (no.width() + no.height()));   // all round, two pixels wide
+    EXPECT_EQ(markIn(yo, 1), 0);
+    type(&yo, Qt::Key_Tab);
+    EXPECT_EQ(markIn(yo, 2), 0);
+    EXPECT_GE(markIn(yo, 1), 2 * (yo.buttonBox(1).width() + yo.buttonBox(1).height()));
+    Tyo one;
+    withButtons(one, 1);
+    QImage img(one.size(), QImage::Format_RGB32);
+    one.render(&img);
+    EXPECT_EQ(colourCount(img, Qt::blue, 40), 0);
+}
+
+TEST(MessageWindow, ButtonCaptionsAreAsLargeAsTheTextAtEveryScale)
+{
+    for (double m : {0.5, 0.75, 1.0, 1.1, 1.25, 1.5, 2.0}) {
+        const ScaleScope scale(m);
+        Tyo yo;
+        withButtons(yo, 2);
+        QImage img(yo.size(), QImage::Format_RGB32);
+        yo.render(&img);
+        const int capitals = yo.label()->fontMetrics().capHeight();
+        for (int b : {1, 2}) {
+            const QRect box = yo.buttonBox(b);
+            int top = 0;
+            const int rows = captionRows(img, box, &top);
+            // "Yes" and "No": capitals, no descenders; each with room above and below
+            EXPECT_GE(rows, capitals - 1) << m << " button " << b;
+            EXPECT_GE(top - box.top(), 3) << m;
+            EXPECT_GE(box.bottom() - (top + rows - 1), 3) << m;
+            EXPECT_GE(box.top(), yo.label()->geometry().bottom()) << m;   // clear of the text
+        }
+        // where the scale's box holds them, nothing else moves
+        const Tos& o = *os;
+        if (m >= 1) {
+            EXPECT_EQ(yo.buttonBox(1).height(), o.gp(18)) << m;
+            EXPECT_EQ(yo.height(), yo.label()->height() + o.gp(32)) << m;
+        }
+        EXPECT_EQ(yo.buttonBox(1).bottom() + 1, yo.height() - o.gp(4)) << m;
+    }
 }
