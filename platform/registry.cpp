@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QVariant>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -90,7 +91,8 @@ QString findName(const QStringList& names, const QString& wanted)
 //
 // A write first puts the file's lines in a form the reader takes line by line as they show:
 //  - a "name=value" line whose end a backslash escapes is one line with the next, as the reader
-//    joins them: the value reads as before;
+//    joins them: the escaped line end becomes an escape the reader takes as nothing too, so the
+//    blanks on either side of it read as before;
 //  - a line the reader would run past its end, or end at a carriage return inside it, is read as
 //    the text it shows: a heading keeps its name and "name=value" its name and value, spelled so
 //    that the reader takes them literally; any other such line becomes a comment;
@@ -219,10 +221,12 @@ QByteArray asComment(QByteArray text)
     return text.startsWith(';') ? text : "; " + text;
 }
 
-// The file's lines each in a form the reader takes as it shows (see above).
-QByteArray readableLines(const QByteArray& text)
+// The file's lines each in a form the reader takes as it shows (see above). joined gets, for
+// each line of the result that joins lines of the file and stands as itself, those lines.
+QByteArray readableLines(const QByteArray& text, std::vector<QByteArray>* joined = nullptr)
 {
     QList<QByteArray> out;
+    std::vector<QByteArray> from;
     const QList<QByteArray> lines = text.split('\n');
     const auto chopCr = [](const QByteArray& l) { return l.endsWith('\r') ? l.chopped(1) : l; };
     for (qsizetype n = 0; n < lines.size(); ++n) {
@@ -231,14 +235,29 @@ QByteArray readableLines(const QByteArray& text)
             break;   // after the last line end
         QByteArray t = chopCr(line);
         LineScan sc = scanLine(t);
-        // A value continued on the next lines, as the reader joins them (at the file's end
-        // the backslash escapes nothing).
+        // A value continued on the next lines, as the reader joins them. The reader takes an
+        // escaped line end, like a backslash before a character it has no escape for, as
+        // nothing: it keeps the blanks before it and does not skip those after it. (At the
+        // file's end the backslash escapes nothing, which the reader takes the same way.)
+        QByteArray was = line;
+        bool joins = false;
         while (sc.escapesEnd && sc.equals >= 0 && !QByteArray("[;#").contains(t[sc.start])) {
-            t.chop(1);
-            if (n + 1 < lines.size())
-                t += chopCr(lines.at(++n));
+            t += '|';
+            joins = true;
+            if (n + 1 < lines.size()) {
+                QByteArray next = lines.at(++n);
+                // "\n\r" is one line end to the reader, as "\r\n" is
+                if (!lines.at(n - 1).endsWith('\r') && next.startsWith('\r'))
+                    next.remove(0, 1);
+                was += '\n' + lines.at(n);
+                t += chopCr(next);
+            }
             line = t;
             sc = scanLine(t);
+        }
+        if (joins && !sc.runsOn && sc.cut < 0) {   // stands as itself
+            from.resize(size_t(out.size()));
+            from.push_back(was);
         }
         if (sc.start == t.size()) {
             out << line;
@@ -280,6 +299,10 @@ QByteArray readableLines(const QByteArray& text)
     QByteArray r = out.join('\n');
     if (!out.isEmpty())
         r += '\n';
+    if (joined) {
+        from.resize(size_t(out.size()));
+        *joined = std::move(from);
+    }
     return r;
 }
 
@@ -289,18 +312,23 @@ struct KeptLine {
     bool top = true;   // before the first heading
     QString section;
     QByteArray line;
+    QByteArray heading;   // the heading it stood under
+    bool held = false;    // a value held back from the writer
 };
 
 // The kept lines of a text whose lines the reader takes one by one; a line marked in held is
-// kept too, whatever it holds.
-std::vector<KeptLine> keptLines(const QByteArray& text, const std::vector<bool>& held = {})
+// kept too, whatever it holds, as the lines of the file it joins (see readableLines) if any.
+std::vector<KeptLine> keptLines(const QByteArray& text, const std::vector<bool>& held = {},
+                                const std::vector<QByteArray>& joined = {})
 {
     std::vector<KeptLine> kept;
     bool top = true;
     QString section;
+    QByteArray heading;
     size_t n = 0;
     for (QByteArray line : text.split('\n')) {
         const bool hold = n < held.size() && held[n];
+        const QByteArray was = n < joined.size() ? joined[n] : QByteArray();
         ++n;
         if (line.endsWith('\r'))
             line.chop(1);
@@ -311,8 +339,9 @@ std::vector<KeptLine> keptLines(const QByteArray& text, const std::vector<bool>&
         if (first == '[') {
             top = false;
             section = sectionOf(headingName(line, sc.start));
+            heading = line;
         } else if (hold || first == ';' || first == '#' || sc.equals < 0) {
-            kept.push_back({top, section, line});
+            kept.push_back({top, section, hold && !was.isEmpty() ? was : line, heading, hold});
         }
     }
     return kept;
@@ -343,7 +372,8 @@ std::vector<std::optional<QString>> lineKeys(const QByteArray& text)
 // The writer's text with the kept lines put back: each after the heading of its section; under
 // the heading of the nearest enclosing section when its own has none (the writer heads a nested
 // section by its first part), else at the top. A line away from its own heading must not read
-// as a value there: it goes back as a comment.
+// as a value there: it goes back as a comment. A value held back always reads as before: where
+// the writer left out its heading, the heading goes back at the end with it.
 QByteArray withKeptLines(const QByteArray& written, const std::vector<KeptLine>& kept)
 {
     QList<QByteArray> lines = written.split('\n');
@@ -357,6 +387,7 @@ QByteArray withKeptLines(const QByteArray& written, const std::vector<KeptLine>&
     }
     std::vector<QList<QByteArray>> after(size_t(lines.size()));
     QList<QByteArray> top;
+    std::vector<std::pair<QString, QList<QByteArray>>> headed;   // section, its heading and held lines
     for (const KeptLine& k : kept) {
         qsizetype home = -1;
         bool exact = false;
@@ -375,6 +406,13 @@ QByteArray withKeptLines(const QByteArray& written, const std::vector<KeptLine>&
                 }
             }
         }
+        if (k.held && !k.top && !exact) {
+            auto h = std::find_if(headed.begin(), headed.end(), [&](const auto& e) { return e.first == k.section; });
+            if (h == headed.end())
+                h = headed.insert(headed.end(), {k.section, {k.heading}});
+            h->second << k.line;
+            continue;
+        }
         const bool readsAsValue = scanLine(k.line).equals >= 0 && !k.line.trimmed().startsWith(';');
         const QByteArray line = (k.top || exact || !readsAsValue) ? k.line : asComment(k.line);
         if (home < 0)
@@ -390,18 +428,27 @@ QByteArray withKeptLines(const QByteArray& written, const std::vector<KeptLine>&
         for (const QByteArray& l : after[size_t(i)])
             out += l + '\n';
     }
+    for (const auto& [section, held] : headed)
+        for (const QByteArray& l : held)
+            out += l + '\n';
     return out;
 }
 
-// Whether every kept line of before is in the text after, once each (as itself or as a comment).
+// Whether every kept line of before is in the text after, once each (as itself or as a comment;
+// the lines a held value joins, each as itself).
 bool keepsLines(const std::vector<KeptLine>& before, const QByteArray& after)
 {
+    const auto chopCr = [](const QByteArray& l) { return l.endsWith('\r') ? l.chopped(1) : l; };
     QList<QByteArray> left;
     for (const QByteArray& line : after.split('\n'))
-        left << (line.endsWith('\r') ? line.chopped(1) : line);
-    for (const KeptLine& k : before)
-        if (!left.removeOne(k.line) && !left.removeOne(asComment(k.line)))
-            return false;
+        left << chopCr(line);
+    for (const KeptLine& k : before) {
+        if (left.removeOne(chopCr(k.line)) || left.removeOne(asComment(k.line)))
+            continue;
+        for (const QByteArray& part : k.line.split('\n'))
+            if (!left.removeOne(chopCr(part)))
+                return false;
+    }
     return true;
 }
 
@@ -448,14 +495,11 @@ bool sameValue(const QVariant& want, const QVariant& got)
     return got.toString() == want.toString();
 }
 
-bool sameValues(const QVariantMap& want, const QVariantMap& got)
+// Whether two readings of a file are the same value of the same kind (a list of texts is no
+// list of other values).
+bool sameReading(const QVariant& a, const QVariant& b)
 {
-    if (want.keys() != got.keys())
-        return false;
-    for (auto w = want.cbegin(), g = got.cbegin(); w != want.cend(); ++w, ++g)
-        if (!sameValue(w.value(), g.value()))
-            return false;
-    return true;
+    return a.typeId() == b.typeId() && a == b;
 }
 
 class Store {
@@ -525,11 +569,11 @@ void nameHeldLine(const QString& file, const QByteArray& line)
 
 // Makes one change to a root's file. The change is made on a copy of the file (its lines made
 // readable first), and the copy, its kept lines put back, replaces the file only when a fresh
-// reader of it finds every value the change left alone as it was, the change's own values as
-// they were set, and every kept line. A value the writer cannot give back as it reads does not
-// stop the change: its lines are kept as text (as they were under their heading, else as a
-// comment) and the change is made again on a copy without them. Otherwise the file stays as it
-// was and the answer is false. change answers false when it has nothing to do (the log is then
+// reader of it finds every value the change left alone as it was (a value joined from lines as
+// the file read it), the change's own values as they were set, and every kept line. A value the
+// writer cannot give back as it reads does not stop the change: its lines are kept as text, as
+// they were in the file under their heading, and the change is made again on a copy without
+// them. Otherwise the file stays as it was and the answer is false. change answers false when it has nothing to do (the log is then
 // left to the caller).
 bool changeStore(TregRoot root, const std::function<bool(Store&)>& change)
 {
@@ -556,11 +600,23 @@ bool changeStore(TregRoot root, const std::function<bool(Store&)>& change)
         qCWarning(lcPlatform) << "registry store: no room for a copy of" << file << "; nothing written";
         return false;
     }
-    const QByteArray readable = readableLines(before);
+    std::vector<QByteArray> joined;
+    const QByteArray readable = readableLines(before, &joined);
     const std::vector<std::optional<QString>> keys = lineKeys(readable);
+    joined.resize(keys.size());
     std::vector<bool> held(keys.size(), false);
     QSet<QString> heldKeys;
-    QVariantMap first;   // the values of the first copy, before the change
+    // What the values joined from lines read in the file as it stands: the write leaves them so.
+    QVariantMap asIs;
+    if (std::any_of(joined.cbegin(), joined.cend(), [](const QByteArray& j) { return !j.isEmpty(); })) {
+        const QString copy = work.filePath(QStringLiteral("before.ini"));
+        if (!writeCopy(copy, before)) {
+            qCWarning(lcPlatform) << "registry store: no room for a copy of" << file << "; nothing written";
+            return false;
+        }
+        asIs = valuesOf(QSettings(copy, QSettings::IniFormat));
+    }
+    QVariantMap first;   // what each value read before the change
     QByteArray after;
     for (int round = 0;; ++round) {
         QByteArray text;
@@ -589,14 +645,18 @@ bool changeStore(TregRoot root, const std::function<bool(Store&)>& change)
             }
             want = valuesOf(st.s);
         }
-        if (round == 0)
+        if (round == 0) {
             first = base;
+            for (size_t n = 0; n < keys.size(); ++n)
+                if (keys[n] && !joined[n].isEmpty() && asIs.contains(*keys[n]))
+                    first.insert(*keys[n], asIs.value(*keys[n]));
+        }
         QByteArray written;
         if (!readFile(trial, written)) {
             qCWarning(lcPlatform) << "registry store: a copy of" << file << "could not be read back; nothing written";
             return false;
         }
-        const std::vector<KeptLine> kept = keptLines(readable, held);
+        const std::vector<KeptLine> kept = keptLines(readable, held, joined);
         after = withKeptLines(written, kept);
         const QString check = work.filePath(QStringLiteral("check%1.ini").arg(round));
         QVariantMap got;
@@ -604,22 +664,28 @@ bool changeStore(TregRoot root, const std::function<bool(Store&)>& change)
             const QSettings fresh(check, QSettings::IniFormat);
             got = valuesOf(fresh);
         }
-        // A held value reads as before where its line stands as it was, else not at all.
-        for (const QString& k : std::as_const(heldKeys)) {
-            if (got.contains(k) && sameValue(first.value(k), got.value(k)))
-                got.remove(k);
+        // Each value the change left alone reads as it read before, of the same kind (a held
+        // one where its lines stand as they were); the change's own values read as set.
+        const auto own = [&](const QString& k) { return !base.contains(k) || !sameReading(base.value(k), want.value(k)); };
+        QSet<QString> lost;
+        for (auto w = want.cbegin(); w != want.cend(); ++w) {
+            const QString& k = w.key();
+            if (!got.contains(k) || !(own(k) ? sameValue(w.value(), got.value(k)) : sameReading(first.value(k), got.value(k))))
+                lost.insert(k);
         }
-        if (sameValues(want, got) && keepsLines(kept, after))
+        bool stray = false;   // a value that is neither wanted nor held
+        for (auto g = got.cbegin(); g != got.cend(); ++g)
+            stray = stray || (!want.contains(g.key()) && !heldKeys.contains(g.key()));
+        for (const QString& k : std::as_const(heldKeys))
+            if (!got.contains(k) || !sameReading(first.value(k), got.value(k)))
+                lost.insert(k);
+        if (lost.isEmpty() && !stray && keepsLines(kept, after))
             break;
         // The values the writer did not give back; when the change left them alone, their
         // lines are held back from the writer, once.
-        QSet<QString> lost;
-        for (auto w = want.cbegin(); w != want.cend(); ++w)
-            if (!got.contains(w.key()) || !sameValue(w.value(), got.value(w.key())))
-                lost.insert(w.key());
         bool changed = false;
         for (const QString& k : std::as_const(lost))
-            changed = changed || !base.contains(k) || !sameValue(base.value(k), want.value(k));
+            changed = changed || heldKeys.contains(k) || own(k);
         bool holds = false;
         for (size_t n = 0; round == 0 && !changed && n < keys.size(); ++n) {
             if (keys[n] && lost.contains(*keys[n])) {
@@ -636,7 +702,7 @@ bool changeStore(TregRoot root, const std::function<bool(Store&)>& change)
         const QList<QByteArray> lines = readable.split('\n');
         for (size_t n = 0; n < held.size(); ++n)
             if (held[n])
-                nameHeldLine(file, lines.at(qsizetype(n)));
+                nameHeldLine(file, joined[n].isEmpty() ? lines.at(qsizetype(n)) : joined[n]);
     }
     if (!writeFile(file, after)) {
         qCWarning(lcPlatform) << "registry store:" << file << "could not be written";

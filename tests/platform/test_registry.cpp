@@ -19,6 +19,8 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+static void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
 namespace {
 
 // Each test gets its own configuration folder.
@@ -351,9 +353,13 @@ std::map<QString, QString> valuesOfFile(const QString& file, const QString& copy
     QFile::remove(copy);
     EXPECT_TRUE(QFile::copy(file, copy));
     const QSettings s(copy, QSettings::IniFormat);
-    for (const QString& k : s.allKeys())
-        if (s.value(k).typeId() == QMetaType::QStringList)
-            out[k] = "list:" + s.value(k).toStringList().join(QChar(0x1F));
+    for (const QString& k : s.allKeys()) {
+        const QVariant v = s.value(k);
+        if (v.typeId() == QMetaType::QStringList)
+            out[k] = "list:" + v.toStringList().join(QChar(0x1F));
+        else if (v.typeId() == QMetaType::QVariantList)   // read as no text at all
+            out[k] = "variants:" + v.toStringList().join(QChar(0x1F));
+    }
     return out;
 }
 
@@ -408,8 +414,9 @@ TEST_F(Registry, AFailedCopyNamesTheKeyInTheLog)
 }
 
 // Hand-edited lines the writer cannot give back as they read, and a value continued on the
-// next line: a write of another key goes on, every other value reads as it did, and a line
-// held back as text is named once in the log, however many writes pass it.
+// next line (blanks on either side of the line end included): a write of another key goes on,
+// every other value reads as it did, and a line held back as text stands as it was under its
+// heading and is named once in the log, however many writes pass it.
 TEST_F(Registry, OddHandEditedLinesNeitherLockTheStoreNorChangeAValue)
 {
     const struct {
@@ -421,10 +428,18 @@ TEST_F(Registry, OddHandEditedLinesNeitherLockTheStoreNorChangeAValue)
         {"a value without a name under a nested heading", "[a\\b]\n=v\nx=1\n[c]\nz=2\n", "=v", "a/b/"},
         {"a lone surrogate escape", "[a]\nk=\\xd800\nq=1\n", "k=\\xd800", "a/k"},
         {"a lone surrogate escape alone in its section", "[a]\nk=\\xd800\n[c]\nz=2\n", "k=\\xd800", "a/k"},
+        {"a name the writer spells otherwise", "\\k=1\n[a]\nq=1\n", "\\k=1", "/k"},
         {"a value continued on the next line", "[a]\ncont=a\\\nb\nq=1\n", "", ""},
         {"a value continued on lines ending CRLF", "[a]\r\ncont=a\\\r\n  b\\\r\n\r\nq=1\r\n", "", ""},
         {"a quoted value continued", "[a]\ncont=\"a; \\\nb\"\nq=1\n", "", ""},
         {"a continuation before a comment", "[a]\ncont=a\\\n; note\nq=1\n", "", ""},
+        {"a continuation with leading blanks", "[a]\ncont=\\\n  b\nq=1\n", "", ""},
+        {"a continuation with a leading tab", "[a]\ncont=\\\n\tb\nq=1\n", "", ""},
+        {"a list continued with leading blanks", "[a]\nlist=x,\\\n  y\nq=1\n", "", ""},
+        {"blanks before the backslash", "[a]\ncont=a  \\\n\nl=a \\\n, b\n", "", ""},
+        {"a continued list holding a raw control byte",
+         "[a]\nlist=h spaces\x01value = with,yteArray(\\0\\x1)\\\nt=ocna\n",
+         "list=h spaces\x01value = with,yteArray(\\0\\x1)\\\nt=ocna", "a/list"},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -444,10 +459,7 @@ TEST_F(Registry, OddHandEditedLinesNeitherLockTheStoreNorChangeAValue)
             auto got = valuesOfFile(store, dir.filePath(QStringLiteral("after%1-%2.ini").arg(n).arg(value)));
             if (!c.held.isEmpty()) {
                 EXPECT_EQ(after.count(c.held), 1) << after.toStdString();
-                // Held as it was under its heading, it reads as before; as a comment, not at all.
                 ASSERT_EQ(want.count(c.key), 1u);
-                if (!got.count(c.key) && after.contains("; " + c.held))
-                    got[c.key] = want.at(c.key);
             }
             EXPECT_EQ(got, want) << after.toStdString();
         }
@@ -463,7 +475,7 @@ TEST_F(Registry, OddHandEditedLinesNeitherLockTheStoreNorChangeAValue)
 
 // Files edited by hand, made of lines picked at random (with a fixed seed) from odd but
 // readable ones: a write of another key always answers true, and every value a fresh reader
-// found before the write it finds after it, unless the log names a line kept as text.
+// found before the write it finds after it, of the same kind, a line kept as text too.
 TEST_F(Registry, AWriteElsewhereKeepsEveryValueOfRandomHandEditedFiles)
 {
     const std::vector<QByteArray> headings = {"[a]", "[a\\b]", "[Software\\Tolvern]", "[General]", "[%General]",
@@ -471,9 +483,12 @@ TEST_F(Registry, AWriteElsewhereKeepsEveryValueOfRandomHandEditedFiles)
     const std::vector<QByteArray> values = {"k=1", "x=a b", "=v", "k=\\xd800", "p=C:\\\\dir", "q=\"quoted; text\"",
                                             "l=a, b", "y=1 ; one", "Path=/opt/clock", "e=", "n%2F=1", "u=\\x41",
                                             "K=2", "b\\c=3", "s=\\\"x\\\"", "t=@ByteArray(ab)", "h=#1", "#x=1",
-                                            "i=\\U0041", "v=\\xdc00\\xd800", "  w = spaced  ", "d=\\d"};
+                                            "i=\\U0041", "v=\\xdc00\\xd800", "  w = spaced  ", "d=\\d",
+                                            "r=a\x01" "b", "m=a\x01, b\\0c"};
     const std::vector<QByteArray> others = {"; a note", "# a hash note", "a line of notes", "", ";"};
-    const std::vector<QByteArray> continued = {"cont=a\\", "c3=a, \\", "c4=b\\\\\\"};
+    const std::vector<QByteArray> continued = {"cont=a\\", "c3=a, \\", "c4=b\\\\\\", "c6=\\", "c7=a  \\"};
+    // What a continued value's next line may start with: blanks, a tab, a control byte.
+    const std::vector<QByteArray> follows = {"  b", "\tb", " \t", "  x, \ty", "\x01z", " \x01, \\0q"};
     std::mt19937 random(20261214);
     const auto pick = [&](const std::vector<QByteArray>& from) { return from[random() % from.size()]; };
     for (int n = 0; n < 120; ++n) {
@@ -483,7 +498,11 @@ TEST_F(Registry, AWriteElsewhereKeepsEveryValueOfRandomHandEditedFiles)
             switch (random() % 7) {
             case 0: lines << pick(headings); break;
             case 1: lines << pick(others); break;
-            case 2: lines << pick(continued); break;
+            case 2:
+                lines << pick(continued);
+                if (random() % 2)
+                    lines << pick(follows);
+                break;
             case 3: lines << "c5=\"x; \\" << "y\""; break;
             default: lines << pick(values); break;
             }
@@ -501,12 +520,6 @@ TEST_F(Registry, AWriteElsewhereKeepsEveryValueOfRandomHandEditedFiles)
         ASSERT_TRUE(reg.WriteString("w", "new")) << Warnings::caught().join("\n").toStdString();
         want["Elsewhere/w"] = "new";
         const QByteArray after = fileBytes(store);
-        auto got = valuesOfFile(store, dir.filePath(QStringLiteral("sweep%1-after.ini").arg(n)));
-        if (log.count("cannot be written back") > 0) {
-            for (const auto& [k, v] : want)
-                if (!got.count(k))
-                    got[k] = v;
-        }
-        ASSERT_EQ(got, want) << after.toStdString();
+        ASSERT_EQ(valuesOfFile(store, dir.filePath(QStringLiteral("sweep%1-after.ini").arg(n))), want) << after.toStdString();
     }
 }
