@@ -191,6 +191,19 @@ TEST_F(YearClock, SeasonDaysAreHomesLocalDays)
     EXPECT_EQ(clock->eq1, utcDay - 1);
 }
 
+// A season's day is home's local day in the offset home's zone has at the season's moment, seen
+// from summer or winter time alike: the December solstice of 2019 is at 04:19 UTC on the 22nd
+// (USNO's table of the Earth's seasons), in New York 23:19 EST on the 21st, day 355 of the year.
+TEST_F(YearClock, SeasonDaysAreInTheOffsetOfTheirMoment)
+{
+    for (const int month : {1, 6}) {
+        open(at(2019, month, 1, 10, 0, 0));
+        s->setHomeTZid("USE");
+        clock->setLocaltime(local(at(2019, month, 1, 5, 0, 0)));
+        EXPECT_EQ(clock->sol2, 355 - 1) << "seen from month " << month;
+    }
+}
+
 // The centre globe writes the sun's times in home's offset at each.
 TEST_F(YearClock, TheGlobesSunTimesAreInTheOffsetOfTheirMoment)
 {
