@@ -13,6 +13,7 @@
 #include "i_units.h"
 #include "s_Map.h"
 #include "s_Map_clock.h"
+#include "s_Map_format.h"
 #include "s_base.h"
 #include "s_locations.h"
 
@@ -108,12 +109,19 @@ QString Tsplash::rateText(double kmPerHour, const QString& from, const QString& 
     return (kmPerHour > 0 ? from : toward) + QStringLiteral(": ") + rate;
 }
 
-// Home's local time of a UTC moment, by the clock state's zone rule: the home zone's own rules
-// when the zone list knows the home id; otherwise the home offset, which is then the computer's.
-TDateTime Tsplash::homeTime(TDateTime utc) const
+TDateTime mapText::homeTime(TDateTime utc)
 {
     if (homeZoneListed()) return dateMan->localtimeFromName(sunBase->homeTZname, utc);
     return utc + sunBase->homeTZdiffDT();
+}
+
+TDateTime mapText::homeEventTime(TDateTime local, double zoneHours)
+{
+    const int used = roundEven(zoneHours * 60);
+    const TDateTime utc = local - zoneHours / 24;
+    // whole minutes: the zone's rules give times to the millisecond only
+    const int atEvent = roundEven((homeTime(utc) - utc) * 1440);
+    return atEvent == used ? local : local + (atEvent - used) / 1440.0;
 }
 
 void Tsplash::renewSunTimes(double moonElevation)
@@ -127,6 +135,8 @@ void Tsplash::renewSunTimes(double moonElevation)
     TDateTime rise = 0, set = 0;
     double riseBearing = 0, setBearing = 0;
     if (sunBase->sun->sunRiseSetDT(rise, set, riseBearing, setBearing)) {
+        rise = mapText::homeEventTime(rise, ob->timeZone());
+        set = mapText::homeEventTime(set, ob->timeZone());
         sunriseTime = (rise - std::floor(rise)) * 24;
         sunsetTime = (set - std::floor(set)) * 24;
         friseFound = fsetFound = true;
@@ -174,7 +184,7 @@ void Tsplash::scanSunDay()
         const TDateTime a = start + (i - 1) / double(kSteps), b = start + i / double(kSteps);
         const bool now = up(b);
         if (now != was) {
-            const TDateTime t = crossing(a, b, was) + z;
+            const TDateTime t = mapText::homeEventTime(crossing(a, b, was) + z, ob->timeZone());
             const double hours = (t - std::floor(t)) * 24;
             if (now && !friseFound) {
                 sunriseTime = hours;
@@ -330,7 +340,7 @@ std::vector<Tsplash::Line> Tsplash::panelLines()
                          wd("Elevation of the moon") + colon + decimals(moonElevation, 2) + deg,
                      false, false, 15});
     renewMoonEvent(moonElevation);
-    const TDateTime event = homeTime(moondt);
+    const TDateTime event = mapText::homeTime(moondt);
     lines.push_back({wd("Moon phase") + colon + decimals(sun->Phase(), 2) + QStringLiteral("%  ") +
                          (sun->waxing() ? wd("waxing moon") : wd("waning moon")) + QStringLiteral("   ") +
                          (moonUp ? wd("Next moon set time") : wd("Next moon rise time")) + colon +

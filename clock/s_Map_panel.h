@@ -84,7 +84,6 @@ private:
     QString timeText(double hours) const;
     QString lengthText(double metres) const;
     QString rateText(double kmPerHour, const QString& from, const QString& toward) const;
-    TDateTime homeTime(TDateTime utc) const;
 
     TsunMap* map = nullptr;
     QImage bm;

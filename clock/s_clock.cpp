@@ -8,6 +8,7 @@
 #include "i_Font.h"
 #include "i_Sun.h"
 #include "i_date.h"
+#include "s_Map_format.h"
 #include "s_base.h"
 #include "s_globe.h"
 #include <QDate>
@@ -168,10 +169,12 @@ void TfancyClock::yearState()
     dayofyear = d.isValid() ? d.dayOfYear() : 1;
     weekofyear = d.isValid() ? d.weekNumber() : 1;
     if (!dateMan) return;
-    // The season's moment in home's local time (local = UTC + the zone's offset).
+    // The season's moment in home's local time, in the offset home's zone has then.
     const double offset = sunBase ? sunBase->homeTZdiffDT() : 0;
     auto seasonDay = [&](double jd) {
-        const QDate s = dateOf(dateMan->DateTimeFromJulian(jd) + offset);
+        TDateTime local = dateMan->DateTimeFromJulian(jd) + offset;
+        if (sunBase) local = mapText::homeEventTime(local, offset * 24);
+        const QDate s = dateOf(local);
         return s.isValid() ? s.dayOfYear() - 1 : 0;
     };
     eq1 = seasonDay(dateMan->springEquiox(year));

@@ -14,6 +14,7 @@
 #include "i_trig.h"
 #include "i_units.h"
 #include "i_warp.h"
+#include "s_Map_format.h"
 #include "s_base.h"
 #include <QFontMetrics>
 #include <QMouseEvent>
@@ -54,6 +55,9 @@ int fontDpi()
 
 // The time of day of a date-time in hours.
 double hoursOf(TDateTime dt) { return (dt - std::floor(dt)) * 24; }
+
+// The time of day of an event the observer found (in its offset), in home's offset at the event.
+double eventHours(TDateTime dt) { return hoursOf(mapText::homeEventTime(dt, sunBase->ob->timeZone())); }
 
 // A word of the dial in the user's language.
 QString word(const QString& term)
@@ -644,8 +648,8 @@ void TglobeDial::moonLabels(QPainter& p, bool& found, TDateTime& rise, TDateTime
     ffont = moonfontcolour;
     const size_t first = ftexts.size();
     if (std::fabs(bearingDifference(riseBearing, setBearing)) > 90) {
-        label(p, word(QStringLiteral("Moonrise")), true, hoursOf(rise), riseBearing);
-        label(p, word(QStringLiteral("Moonset")), true, hoursOf(set), setBearing);
+        label(p, word(QStringLiteral("Moonrise")), true, eventHours(rise), riseBearing);
+        label(p, word(QStringLiteral("Moonset")), true, eventHours(set), setBearing);
     }
     const double phase = sunBase->sun->Phase();
     const QString words = phaseText(phase, sunBase->sun->waxing());
@@ -690,8 +694,8 @@ void TglobeDial::sunLabels(QPainter& p, bool& found, TDateTime& rise, TDateTime&
     setFontPoints(p, 0.075);
     ffont = sunfontcolour;
     if (std::fabs(bearingDifference(riseBearing, setBearing)) > 90) {
-        label(p, word(QStringLiteral("Sunrise")), false, hoursOf(rise), riseBearing);
-        label(p, word(QStringLiteral("Sunset")), false, hoursOf(set), setBearing);
+        label(p, word(QStringLiteral("Sunrise")), false, eventHours(rise), riseBearing);
+        label(p, word(QStringLiteral("Sunset")), false, eventHours(set), setBearing);
     }
     setFontPoints(p, 0.035);
     ffont = Tos::FadeColour(Tos::FadeColour(clRed, clWhite, 40), fback, 50);

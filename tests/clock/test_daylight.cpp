@@ -1,5 +1,6 @@
 // A change of daylight saving on the map page: the time strip, the analogue clock's hands and
 // captions, the globe's rise and set times and the panel follow it in the second it happens.
+#include "london_sun_days.h"
 #include "test_base_support.h"
 #include "analogue_access.h"
 #include "s_Map.h"
@@ -29,8 +30,7 @@ protected:
     {
         page.reset();
         s = make();
-        setHome(s, QStringLiteral("GB|London"), QStringLiteral("GBR"), -0.1278, 51.5074);
-        s->use24 = true;
+        setLondonHome(s);
         tick(t);
         page = std::make_unique<TsunMap>(nullptr);
         page->resize(1200, 900);
@@ -71,7 +71,8 @@ QString globeTexts(const TglobeDial& g)
 
 // London, 25 October 2026, 01:00 UTC: summer time ends, 2:00 BST becoming 1:00 GMT; 28 March
 // 2027, 01:00 UTC: it starts again, 1:00 GMT becoming 2:00 BST. The sun's times of those days by
-// NOAA's solar calculator equations: 06:41:35 and 16:46:44 GMT; 06:45:40 and 19:26:36 BST.
+// NOAA's solar calculator equations: 06:41:35 and 16:46:44 GMT; 06:45:40 and 19:26:36 BST, each
+// in the offset of its moment, before the change as after it.
 TEST_F(DaylightPage, EveryTimeOnThePageFollowsTheChangeInItsSecond)
 {
     struct Step {
@@ -81,10 +82,10 @@ TEST_F(DaylightPage, EveryTimeOnThePageFollowsTheChangeInItsSecond)
         double rise, set;              // local sunrise and sunset, minutes after midnight
     };
     const Step steps[] = {
-        {at(2026, 10, 25, 0, 59, 59), 60 + 59, "GMT+1:00 (Daylight saving)", 7 * 60 + 41.6, 17 * 60 + 46.7},
+        {at(2026, 10, 25, 0, 59, 59), 60 + 59, "GMT+1:00 (Daylight saving)", 6 * 60 + 41.6, 16 * 60 + 46.7},
         {at(2026, 10, 25, 1, 0, 0), 60, "GMT+0:00", 6 * 60 + 41.6, 16 * 60 + 46.7},
         {at(2026, 10, 25, 1, 0, 42), 60, "GMT+0:00", 6 * 60 + 41.6, 16 * 60 + 46.7},
-        {at(2027, 3, 28, 0, 59, 59), 59, "GMT+0:00", 5 * 60 + 45.7, 18 * 60 + 26.6},
+        {at(2027, 3, 28, 0, 59, 59), 59, "GMT+0:00", 6 * 60 + 45.7, 19 * 60 + 26.6},
         {at(2027, 3, 28, 1, 0, 0), 2 * 60, "GMT+1:00 (Daylight saving)", 6 * 60 + 45.7, 19 * 60 + 26.6},
         {at(2027, 3, 28, 1, 0, 31), 2 * 60, "GMT+1:00 (Daylight saving)", 6 * 60 + 45.7, 19 * 60 + 26.6},
     };

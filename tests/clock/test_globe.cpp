@@ -6,11 +6,13 @@
 #include "i_trig.h"
 #include "picture_difference.h"
 #include "s_globe.h"
+#include "london_sun_days.h"
 #include "test_base_support.h"
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
 #include <QRegularExpression>
+#include <QTimeZone>
 #include <cmath>
 #include <vector>
 
@@ -681,4 +683,43 @@ TEST(GlobeHalving, EachPixelIsItsBlocksAverage)
             }
             EXPECT_EQ(out[n], 0x12345678u) << "nothing past the end";
         }
+}
+
+// Every time the globe writes is in home's offset at that time: the sun's on London's days, and
+// the moon's, which are the observer's own rise and set, each in London's offset at it by Qt's
+// zone data (on 25 October 2026 it rises at 16:00 GMT, in the other offset from the clock's).
+TEST_F(GlobeTest, RiseAndSetTimesAreInTheOffsetOfTheirMoment)
+{
+    const QTimeZone london("Europe/London");
+    ASSERT_TRUE(london.isValid());
+    const auto minutesOf = [](const TglobeDial& g, const QString& word) {
+        const auto* t = textMatching(g, "^\\d\\d:\\d\\d " + word + "$");
+        return t ? t->text.left(2).toInt() * 60 + t->text.mid(3, 2).toInt() : -1;
+    };
+    for (const TlondonSunDay& k : londonSunDays()) {
+        TsunBase* s = sunBase ? sunBase : make();
+        setLondonHome(s);
+        s->setGmt(k.t);
+        TglobeDial g;
+        build(g, 130);
+        SCOPED_TRACE(std::string(k.why) + ": " + allTexts(g).toStdString());
+        EXPECT_NEAR(minutesOf(g, "Sunrise"), k.rise, 1);
+        EXPECT_NEAR(minutesOf(g, "Sunset"), k.set, 1);
+
+        TDateTime rise = 0, set = -1;
+        double riseBearing = 0, setBearing = 0;
+        ASSERT_TRUE(s->sun->moonRiseSetDT(rise, set, riseBearing, setBearing, true));
+        const auto inLondon = [&](TDateTime local) {
+            const qint64 ms = std::llround((local - s->ob->timeZone() / 24 - 25569) * 86400000.0);
+            const QTime t = QDateTime::fromMSecsSinceEpoch(ms, QTimeZone::utc()).toTimeZone(london).time();
+            return t.hour() * 60 + t.minute() + t.second() / 60.0;
+        };
+        // (where the rise and set bearings lie far enough apart to be written; so on 25 October)
+        const bool written = minutesOf(g, "Moonrise") >= 0;
+        ASSERT_TRUE(written || !(k.t.wMonth == 10 && k.t.wDay == 25));
+        if (written) {
+            EXPECT_NEAR(minutesOf(g, "Moonrise"), inLondon(rise), 1);
+            EXPECT_NEAR(minutesOf(g, "Moonset"), inLondon(set), 1);
+        }
+    }
 }

@@ -3,9 +3,11 @@
 // where a click goes.
 #include "comma_locale.h"
 #include "shots.h"
+#include "london_sun_days.h"
 #include "test_base_support.h"
 
 #include "s_Map.h"
+#include "s_Map_format.h"
 #include "s_Map_panel.h"
 #include "s_credit.h"
 
@@ -24,7 +26,6 @@ struct TsplashAccess {
     static void renewMoonEvent(Tsplash& p, double elevation) { p.renewMoonEvent(elevation); }
     static bool moonUp(const Tsplash& p) { return p.moonUp; }
     static TDateTime& moondt(Tsplash& p) { return p.moondt; }
-    static TDateTime homeTime(const Tsplash& p, TDateTime utc) { return p.homeTime(utc); }
     // Drops the fonts, widths and lines kept from the last redraw: the next one starts afresh.
     static void forget(Tsplash& p)
     {
@@ -233,30 +234,21 @@ static int minutesAfter(const QString& line, const QString& caption)
     return m.hasMatch() ? m.captured(1).toInt() * 60 + m.captured(2).toInt() : -1;
 }
 
-// Sunrise and sunset follow a change of home's offset in its second, not at the next day. London
-// (51.5074 N, 0.1278 W), by NOAA's solar calculator equations (the sun's upper limb at the
-// horizon, 50' of refraction and half disc): 25 October 2026 06:41:35 and 16:46:44 GMT; 28 March
-// 2027 06:45:40 and 19:26:36 BST; an hour earlier in the other offset.
-TEST_F(PanelTest, SunTimesFollowAChangeOfDaylightSaving)
+// Sunrise and sunset are given in home's offset at each, also in the hour before a change of
+// daylight saving on the day of the change, and follow the change in its second.
+TEST_F(PanelTest, SunTimesAreInTheOffsetOfTheirMoment)
 {
     TsunBase* s = state();
-    setHome(s, QStringLiteral("GB|London"), QStringLiteral("GBR"), -0.1278, 51.5074);
+    setLondonHome(s);
     Tsplash panel(nullptr);
-    struct Step {
-        SYSTEMTIME t;
-        double rise, set;              // local minutes after midnight
-    };
-    const Step steps[] = {
-        {at(2026, 10, 25, 0, 59, 58), 7 * 60 + 41.6, 17 * 60 + 46.7},
-        {at(2026, 10, 25, 0, 59, 59), 7 * 60 + 41.6, 17 * 60 + 46.7},
-        {at(2026, 10, 25, 1, 0, 0), 6 * 60 + 41.6, 16 * 60 + 46.7},
-        {at(2027, 3, 28, 0, 59, 59), 5 * 60 + 45.7, 18 * 60 + 26.6},
-        {at(2027, 3, 28, 1, 0, 0), 6 * 60 + 45.7, 19 * 60 + 26.6},
-    };
-    for (const Step& k : steps) {
+    std::vector<TlondonSunDay> days = londonSunDays();
+    days.push_back({at(2026, 10, 25, 0, 59, 59), 6 * 60 + 41.6, 16 * 60 + 46.7, "the last second of summer time"});
+    days.push_back({at(2026, 10, 25, 1, 0, 0), 6 * 60 + 41.6, 16 * 60 + 46.7, "1:00 GMT"});
+    days.push_back({at(2027, 3, 28, 1, 0, 0), 6 * 60 + 45.7, 19 * 60 + 26.6, "2:00 BST"});
+    for (const TlondonSunDay& k : days) {
         s->setGmt(k.t);
         const QString line = drawn(panel)[3];
-        SCOPED_TRACE(line.toStdString());
+        SCOPED_TRACE(std::string(k.why) + ": " + line.toStdString());
         EXPECT_NEAR(minutesAfter(line, "Sunrise time"), k.rise, 1);
         EXPECT_NEAR(minutesAfter(line, "Sunset time"), k.set, 1);
     }
@@ -311,16 +303,15 @@ TEST_F(PanelTest, PolarHomeSaysTheSunDoesNotRiseOrSetAndStillFindsTheMoon)
 TEST_F(PanelTest, HomeTimesFollowTheClockStatesZoneRule)
 {
     TsunBase* s = state();
-    Tsplash panel(nullptr);
     const TDateTime t = 45464.25;   // 21 June 2024 06:00 UTC
-    EXPECT_NEAR(TsplashAccess::homeTime(panel, t), t + 330 / 1440.0, 1e-9) << "by the home zone";
+    EXPECT_NEAR(mapText::homeTime(t), t + 330 / 1440.0, 1e-9) << "by the home zone";
     s->setHomeTZid(QStringLiteral("UTC"));
-    EXPECT_NEAR(TsplashAccess::homeTime(panel, t), t, 1e-9);
+    EXPECT_NEAR(mapText::homeTime(t), t, 1e-9);
     // An id the zone list does not know: the home offset, which the clock state then takes from
     // the computer, not the name of a zone home no longer is in.
     s->setHomeTZid(QStringLiteral("QQQ"));
     s->homeTZname = QStringLiteral("Tokyo Standard Time");
-    EXPECT_NEAR(TsplashAccess::homeTime(panel, t), t + s->homeTZdiffDT(), 1e-9);
+    EXPECT_NEAR(mapText::homeTime(t), t + s->homeTZdiffDT(), 1e-9);
 }
 
 TEST_F(PanelTest, PanelBelowHundredPixelsIsNeitherSizedNorDrawn)

@@ -5,6 +5,7 @@
 #include "i_Sun.h"
 #include "s_clock.h"
 #include "s_globe.h"
+#include "london_sun_days.h"
 #include "test_page_support.h"
 #include <QLocale>
 #include <QPainter>
@@ -188,6 +189,43 @@ TEST_F(YearClock, SeasonDaysAreHomesLocalDays)
     ASSERT_LE(s->homeTZdiff(), -240);
     clock->setLocaltime(local(at(2024, 6, 1, 5, 0, 0)));
     EXPECT_EQ(clock->eq1, utcDay - 1);
+}
+
+// A season's day is home's local day in the offset home's zone has at the season's moment, seen
+// from summer or winter time alike: the December solstice of 2019 is at 04:19 UTC on the 22nd
+// (USNO's table of the Earth's seasons), in New York 23:19 EST on the 21st, day 355 of the year.
+TEST_F(YearClock, SeasonDaysAreInTheOffsetOfTheirMoment)
+{
+    for (const int month : {1, 6}) {
+        open(at(2019, month, 1, 10, 0, 0));
+        s->setHomeTZid("USE");
+        clock->setLocaltime(local(at(2019, month, 1, 5, 0, 0)));
+        EXPECT_EQ(clock->sol2, 355 - 1) << "seen from month " << month;
+    }
+}
+
+// The centre globe writes the sun's times in home's offset at each.
+TEST_F(YearClock, TheGlobesSunTimesAreInTheOffsetOfTheirMoment)
+{
+    const auto minutesOf = [](const TglobeDial& g, const QString& word) {
+        for (const auto& t : g.texts())
+            if (t.text.endsWith(QLatin1Char(' ') + word) && t.text.size() == word.size() + 6)
+                return t.text.left(2).toInt() * 60 + t.text.mid(3, 2).toInt();
+        return -1;
+    };
+    for (const TlondonSunDay& k : londonSunDays()) {
+        open(k.t);
+        setLondonHome(s);
+        s->setGmt(k.t);                        // the observer takes home's offset
+        clock->setWidth(301);                  // rebuilt for home
+        clock->setWidth(300);
+        const TglobeDial& g = TfancyClockAccess::globe(*clock);
+        QStringList texts;
+        for (const auto& t : g.texts()) texts << t.text;
+        SCOPED_TRACE(std::string(k.why) + ": " + texts.join(" | ").toStdString());
+        EXPECT_NEAR(minutesOf(g, "Sunrise"), k.rise, 1);
+        EXPECT_NEAR(minutesOf(g, "Sunset"), k.set, 1);
+    }
 }
 
 TEST_F(YearClock, HourLabelsInBothForms)
