@@ -214,7 +214,8 @@ public:
         QString stage;
         try {
             grid.pairs([&](int i, int j) {
-                if (j < i + 2) return;
+                // A link and the next share their joint, unless the next starts another input line.
+                if (j < i + 2 && !(q[j].flags & 1)) return;
                 if (!isArc(q[i]) && !isArc(q[j])) {
                     stage = QStringLiteral("lineline");
                     lineLine(i, j);
