@@ -649,7 +649,9 @@ double gapBetween(const Txyvalues& a, const Txyvalues& e)
 } // namespace
 
 // One run holds several parts: a polygon's outer ring and its holes, or several lines there and
-// back. The last offset of one part can cross the first offset of the next.
+// back. The last offset of one part can cross the first offset of the next. A crossing at the
+// very start or end of a part, found a rounding hair before or past it, is that part's, not its
+// neighbour's in the chain.
 TEST_F(BufferTest, PartsOfOneRunAreCutWhereTheirOffsetsCross)
 {
     struct Case { const char* what; TpolyXyValues input; double v; bool lines; double area; };
@@ -661,6 +663,8 @@ TEST_F(BufferTest, PartsOfOneRunAreCutWhereTheirOffsetsCross)
          0.2, false, 9.30},
         {"lines side by side", {{{37, 13}, {37, 14}}, {{38, 10}, {38, 14}}}, -2, true, 32.77},
         {"crossing lines", {{{13, 30}, {44, 49}}, {{18, 26}, {25, 61}}}, -18, true, 3101},
+        {"line whose offsets cross at its start, between two others", {{{7, 0}, {10, -1}}, {{13, 2}, {13, 1}, {17, 4}}, {{0, 0}, {1, 0}}},
+         -0.5, true, 12.29},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
