@@ -214,7 +214,8 @@ public:
         QString stage;
         try {
             grid.pairs([&](int i, int j) {
-                if (j < i + 2) return;
+                // A link and the next share their joint, unless the next starts another input line.
+                if (j < i + 2 && !(q[j].flags & 1)) return;
                 if (!isArc(q[i]) && !isArc(q[j])) {
                     stage = QStringLiteral("lineline");
                     lineLine(i, j);
@@ -606,31 +607,24 @@ private:
         return Tbox{std::min(l.x1, l.x2), std::min(l.y1, l.y2), std::max(l.x1, l.x2), std::max(l.y1, l.y2)};
     }
 
-    // A cut at c where link `other` crosses. A crossing at the start of an input line (or, within
-    // the tolerance, before the first link or past the last, where a closed last line starts
-    // again) is no cut of its own; unless it is only the line's last link meeting its first, a
-    // closed line must then not run on round its start.
-    void addCut(double c, int other)
+    // A cut at fraction f of link `on` where link `other` crosses. A crossing at the start of an
+    // input line or at the end of its last link (within the tolerance, a hair before or past
+    // either, where the chain goes on with the line before or after) belongs to that line and is
+    // no cut of its own; unless it is only the line's last link meeting its first, a closed line
+    // must then not run on round its start.
+    void addCut(int on, double f, int other)
     {
-        const double count = double(q.size());
-        const bool atStart = c == std::floor(c) && c > 0 && c < count && (q[size_t(c)].flags & 1);
-        if (c > 0 && c < count && !atStart) {
+        const auto after = std::upper_bound(parts.begin(), parts.end(), on,
+                                            [](int x, const Tpart& p) { return x < p.first; });
+        const int first = (after - 1)->first;
+        const int last = after != parts.end() ? after->first - 1 : int(q.size()) - 1;
+        const double c = on + f;
+        const bool atStart = on == first && c <= first, atEnd = on == last && c >= last + 1;
+        if (!atStart && !atEnd) {
             u.push_back(c);
             return;
         }
-        if (parts.empty() || c <= -1 || c >= count + 1) return;
-        size_t k = 0;   // the input line whose start it is
-        if (c >= count) {
-            k = parts.size() - 1;
-        } else if (c > 0) {
-            const auto after = std::upper_bound(parts.begin(), parts.end(), c,
-                                                [](double x, const Tpart& p) { return x < p.first; });
-            k = size_t(after - parts.begin()) - 1;
-        }
-        const int last = k + 1 < parts.size() ? parts[k + 1].first - 1 : int(q.size()) - 1;
-        const int first = parts[k].first;
-        const int on = c >= count ? last : (c <= 0 ? first : int(c));
-        if ((on == first && other == last) || (on == last && other == first)) return;
+        if ((atStart && other == last) || (atEnd && other == first)) return;
         crossedStarts.push_back(first);
     }
 
@@ -683,8 +677,8 @@ private:
         const double t = (dx1 * (a.y1 - b.y1) - dy1 * (a.x1 - b.x1)) / d;
         const double eq = trig->equality;
         if (s < -eq || s > 1 + eq || t < -eq || t > 1 + eq) return;
-        addCut(i + s, j);
-        addCut(j + t, i);
+        addCut(i, s, j);
+        addCut(j, t, i);
     }
 
     // Whether two parallel straight links lie on one line (where the input runs back over
@@ -745,8 +739,8 @@ private:
             if (t * len < -tol || (t - 1) * len > tol) continue;
             t = std::clamp(t, 0.0, 1.0);
             if (!onArc(c, s.x1 + t * (s.x2 - s.x1), s.y1 + t * (s.y2 - s.y1), f, tol / r)) continue;
-            addCut(is + t, ia);
-            addCut(ia + f, is);
+            addCut(is, t, ia);
+            addCut(ia, f, is);
         }
     }
 
@@ -762,8 +756,8 @@ private:
         for (const xyrec& p : pts) {
             double fa, fb;
             if (onArc(a, p.x, p.y, fa) && onArc(b, p.x, p.y, fb)) {
-                addCut(i + fa, j);
-                addCut(j + fb, i);
+                addCut(i, fa, j);
+                addCut(j, fb, i);
             }
         }
     }

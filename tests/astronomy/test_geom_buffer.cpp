@@ -570,6 +570,212 @@ TEST_F(BufferTest, RingWithHoleOffsetsBothRings)
     for (const xyrec& p : std::initializer_list<xyrec>{{1, 1}, {10, 10}, {7, 7}, {19, 10}}) EXPECT_FALSE(inside(p, b.results));
 }
 
+namespace {
+// Whether two edges that are not neighbours cross, away from their ends: stitched pieces can
+// meet a rounding apart, and the hair of an edge between them makes no crossing; nor do two
+// edges along one line.
+bool crossesItself(const Txyvalues& ring)
+{
+    const size_t n = ring.size() - 1;
+    for (size_t i = 0; i < n; ++i)
+        for (size_t j = i + 2; j < n; ++j) {
+            if (i == 0 && j == n - 1) continue;
+            const xyrec &a = ring[i], &e = ring[i + 1], &c = ring[j], &f = ring[j + 1];
+            const double det = (e.x - a.x) * (f.y - c.y) - (e.y - a.y) * (f.x - c.x);
+            if (det == 0) continue;
+            const double t = ((c.x - a.x) * (f.y - c.y) - (c.y - a.y) * (f.x - c.x)) / det;
+            const double u = ((c.x - a.x) * (e.y - a.y) - (c.y - a.y) * (e.x - a.x)) / det;
+            if (!(t > 0 && t < 1 && u > 0 && u < 1)) continue;
+            const xyrec x = {a.x + t * (e.x - a.x), a.y + t * (e.y - a.y)};
+            if (std::min({std::hypot(x.x - a.x, x.y - a.y), std::hypot(x.x - e.x, x.y - e.y),
+                          std::hypot(x.x - c.x, x.y - c.y), std::hypot(x.x - f.x, x.y - f.y)}) > 1e-9)
+                return true;
+        }
+    return false;
+}
+
+// A buffer of several parts in one run against the true buffer. For a polygon (its outer ring
+// clockwise, its holes counter-clockwise, so that positive distances shrink it) that is its
+// inside farther than v from every ring, or, grown, its inside and all nearer than -v; for
+// lines, all nearer than |v|. Every outline is closed exactly and crosses itself nowhere, every
+// point lies at the distance, and the filled outlines hold just the points of the true buffer
+// on a grid over the input, where they are clear of the outline by more than a chord's sag.
+void expectTrueBuffer(const TpolyXyValues& out, const TpolyXyValues& input, double v, bool lines)
+{
+    const double d = std::fabs(v);
+    for (size_t k = 0; k < out.size(); ++k) {
+        EXPECT_TRUE(isClosed(out[k])) << "ring " << k;
+        if (isClosed(out[k])) {
+            EXPECT_FALSE(crossesItself(out[k])) << "ring " << k;
+        }
+    }
+    expectAtDistance(out, input, d, lines ? "lines" : "polygon", kLongestChord, d);
+    double x1 = std::numeric_limits<double>::infinity(), y1 = x1, x2 = -x1, y2 = -x1;
+    for (const Txyvalues& part : input)
+        for (const xyrec& p : part) {
+            x1 = std::min(x1, p.x - d);
+            y1 = std::min(y1, p.y - d);
+            x2 = std::max(x2, p.x + d);
+            y2 = std::max(y2, p.y + d);
+        }
+    const int n = 16;
+    const double clear = 0.02 * d;   // the longest chord's sag is 0.0134 d
+    int wrong = 0;
+    xyrec first{};
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) {
+            const xyrec p = {x1 + (x2 - x1) * (i + 0.5) / n, y1 + (y2 - y1) * (j + 0.5) / n};
+            const double dist = lineDist(p, input);
+            if (std::fabs(dist - d) < clear) continue;
+            const bool want = lines ? dist < d : v > 0 ? inside(p, input) && dist > d : inside(p, input) || dist < d;
+            if (inside(p, out) == want) continue;
+            if (wrong++ == 0) first = p;
+        }
+    EXPECT_EQ(wrong, 0) << "filled wrongly, first at " << first.x << "," << first.y;
+}
+
+// The least distance between two polylines; none where they cross.
+double gapBetween(const Txyvalues& a, const Txyvalues& e)
+{
+    double g = std::numeric_limits<double>::infinity();
+    for (size_t i = 0; i + 1 < a.size(); ++i)
+        for (size_t j = 0; j + 1 < e.size(); ++j) {
+            if (crosses(a[i], a[i + 1], e[j], e[j + 1])) return 0;
+            g = std::min({g, segDist(a[i], e[j], e[j + 1]), segDist(a[i + 1], e[j], e[j + 1]),
+                          segDist(e[j], a[i], a[i + 1]), segDist(e[j + 1], a[i], a[i + 1])});
+        }
+    return g;
+}
+} // namespace
+
+// One run holds several parts: a polygon's outer ring and its holes, or several lines there and
+// back. The last offset of one part can cross the first offset of the next. A crossing at the
+// very start or end of a part, found a rounding hair before or past it, is that part's, not its
+// neighbour's in the chain.
+TEST_F(BufferTest, PartsOfOneRunAreCutWhereTheirOffsetsCross)
+{
+    struct Case { const char* what; TpolyXyValues input; double v; bool lines; double area; };
+    // The true areas from a fine grid of distances.
+    const Case cases[] = {
+        {"hole by the outer ring's start", {{{0, 0}, {0, 10}, {10, 10}, {10, 0}, {0, 0}}, {{2, 0.5}, {4, 2.5}, {2, 4}, {2, 0.5}}},
+         1, false, 51.54},
+        {"hole biting the shrunk ring", {{{33, 12}, {31, 14}, {41, 19}, {33, 12}}, {{34, 13}, {33, 14}, {33, 13}, {34, 13}}},
+         0.2, false, 9.30},
+        {"lines side by side", {{{37, 13}, {37, 14}}, {{38, 10}, {38, 14}}}, -2, true, 32.77},
+        {"crossing lines", {{{13, 30}, {44, 49}}, {{18, 26}, {25, 61}}}, -18, true, 3101},
+        {"line whose offsets cross at its start, between two others", {{{7, 0}, {10, -1}}, {{13, 2}, {13, 1}, {17, 4}}, {{0, 0}, {1, 0}}},
+         -0.5, true, 12.29},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TpolyXyValues parts = c.input;
+        if (c.lines)
+            for (Txyvalues& l : parts) l = thereAndBack(l);
+        b.execute(parts, c.v);
+        expectTrueBuffer(b.results, c.input, c.v, c.lines);
+        // Holes run the other way round: their areas count against the outer rings'. Chords of
+        // 15 degrees cut 1.1 % off a round end.
+        double area = 0;
+        for (const Txyvalues& r : b.results) area += ringArea(r);
+        EXPECT_NEAR(std::fabs(area), c.area, 0.01 * c.area);
+    }
+}
+
+// Polygons with one to three holes shrunk past half the least gap between two of their rings
+// (and grown as much), and two to four lines there and back in one run, at distances where
+// their outlines meet: the true buffer every time.
+TEST_F(BufferTest, RandomHolesAndLineSetsGiveTheTrueBuffer)
+{
+    std::mt19937 rng(55);
+    // rng's own numbers, so that the runs are the same with every standard library
+    auto uni = [&](double lo, double hi) { return lo + (hi - lo) * double(rng()) / 4294967296.0; };
+    // The vertices of a ring round c of radii from lo * s to s, clockwise unless asked otherwise.
+    auto star = [&](const xyrec& c, double s, double lo, bool clockwise) {
+        const int n = 3 + int(rng() % 8);
+        Txyvalues r;
+        for (int i = 0; i < n; ++i) {
+            const double a = -2 * M_PI * (i + uni(0.1, 0.9)) / n, rad = s * uni(lo, 1);
+            r.push_back({c.x + rad * std::cos(a), c.y + rad * std::sin(a)});
+        }
+        if (!clockwise) std::reverse(r.begin(), r.end());
+        return r;
+    };
+    // Closes each ring; every other time each starts at its vertex nearest to where the ring before
+    // it started, so that the last offset of one part and the first of the next are neighbours.
+    auto close = [&](TpolyXyValues rings) {
+        const bool near = rng() % 2;
+        for (size_t k = 0; k < rings.size(); ++k) {
+            Txyvalues& r = rings[k];
+            if (near && k > 0) {
+                const xyrec& to = rings[k - 1][0];
+                auto nearest = std::min_element(r.begin(), r.end(), [&](const xyrec& a, const xyrec& e) {
+                    return std::hypot(a.x - to.x, a.y - to.y) < std::hypot(e.x - to.x, e.y - to.y);
+                });
+                std::rotate(r.begin(), nearest, r.end());
+            }
+            r.push_back(r[0]);
+        }
+        return rings;
+    };
+    auto leastGap = [](const TpolyXyValues& parts) {
+        double g = std::numeric_limits<double>::infinity();
+        for (size_t k = 0; k < parts.size(); ++k)
+            for (size_t o = k + 1; o < parts.size(); ++o) g = std::min(g, gapBetween(parts[k], parts[o]));
+        return g;
+    };
+    // Holes inside the outer ring, apart from it and from one another.
+    auto polygon = [&](const xyrec& c, double s) {
+        for (int tries = 0; tries < 50; ++tries) {
+            TpolyXyValues poly{star(c, s, 0.6, true)};
+            for (int h = 1 + int(rng() % 3); h > 0; --h)
+                poly.push_back(star({c.x + s * uni(-0.6, 0.6), c.y + s * uni(-0.6, 0.6)}, s * uni(0.05, 0.35), 0.3, false));
+            poly = close(poly);
+            bool fits = leastGap(poly) > 1e-3 * s;
+            for (size_t k = 1; k < poly.size(); ++k)
+                for (size_t o = 0; o < poly.size(); ++o)
+                    fits = fits && (o == k || inside(poly[k][0], {poly[o]}) == (o == 0));
+            if (fits) return poly;
+        }
+        return TpolyXyValues{};
+    };
+    auto lineSet = [&](const xyrec& c, double s) {
+        TpolyXyValues lines;
+        for (int k = 2 + int(rng() % 3); k > 0; --k) {
+            Txyvalues l{{c.x + s * uni(-1, 1), c.y + s * uni(-1, 1)}};
+            for (int m = 1 + int(rng() % 3); m > 0; --m) l.push_back({l.back().x + s * uni(-1, 1), l.back().y + s * uni(-1, 1)});
+            lines.push_back(l);
+        }
+        return lines;
+    };
+    for (bool lines : {false, true})
+        for (int run = 0; run < 300; ++run) {
+            const xyrec c = {uni(-40, 40), uni(-40, 40)};
+            const double size = std::pow(10.0, uni(-0.5, 1.5));
+            const TpolyXyValues input = lines ? lineSet(c, size) : polygon(c, size);
+            if (input.empty()) continue;
+            const double gap = leastGap(input);
+            const double d = gap > 0 ? gap / 2 * std::pow(10.0, uni(0.01, 0.6)) : size * std::pow(10.0, uni(-1.5, 0.3));
+            std::ostringstream what;
+            what.precision(17);
+            what << (lines ? "lines" : "polygon") << " run " << run << " by " << d << ":";
+            for (const Txyvalues& part : input) {
+                what << " {";
+                for (const xyrec& p : part) what << "{" << p.x << ", " << p.y << "},";
+                what << "}";
+            }
+            SCOPED_TRACE(what.str());
+            TpolyXyValues parts = input;
+            if (lines)
+                for (Txyvalues& l : parts) l = thereAndBack(l);
+            for (double v : {d, -d}) {
+                SCOPED_TRACE(testing::Message() << "v = " << v);
+                b.execute(parts, v);
+                expectTrueBuffer(b.results, input, v, lines);
+            }
+            if (HasFailure()) return;   // one failing input tells enough
+        }
+}
+
 TEST_F(BufferTest, SeparateLinesStaySeparate)
 {
     // Two short open lines in one run: the second starts near the chain's end, where the pair
