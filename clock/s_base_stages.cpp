@@ -521,7 +521,8 @@ void TsunBase::buildZoneHitmap()
             maps->insertNew();
         }
     }
-    db->endUpdate();
+    if (!db->endUpdate())
+        qCInfo(lcClock) << "The zone bitmap was not kept in the map database: its commit was refused";
 }
 
 void TsunBase::buildZoneTint()

@@ -195,6 +195,9 @@ bool Tnotes::writeEntry(const QString& name, const std::function<void(bool)>& se
             lr->insertNew();
         else
             lr->update(condition(name));
+        // a refused commit wrote nothing: no new name to list
+        if (!trans.commit())
+            return false;
     }
     forgetCopies(name);
     fchanged = true;
@@ -388,6 +391,8 @@ bool Tnotes::rename(const QString& oldname, const QString& newname)
         lr->clearvalues();
         lr->getnamed(QStringLiteral("name"))->setS(newname);
         lr->update(condition(oldname));
+        if (!trans.commit())
+            return false;
     }
     QStringList& list = fusernames.contains(oldname) ? fusernames : fsysnames;
     if (list.removeAll(oldname) > 0)
