@@ -179,6 +179,7 @@ void TsunBase::openData()
     zones->setWithrowid(true);
 
     openUserData();
+    fmaskRefused = false;
     readSettings();
     symbolsEnabled = Tos::DirectoryExists(os->resourcedir + QStringLiteral("symbols/"));
 

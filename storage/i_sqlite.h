@@ -439,6 +439,7 @@ private:
     bool transLocked = false;
     int fbusyTimeout = 5000;
     int fbusyTries = 3;
+    bool fsaidUnsaved = false;   // the plain report of a file that takes no writes was shown
 };
 
 // The value of one column in its cursor's current row.

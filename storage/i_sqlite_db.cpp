@@ -15,6 +15,7 @@ constexpr int liteBLOB = 4;
 constexpr int liteNULL = 5;
 constexpr int litePERM = 3;
 constexpr int liteREADONLY = 8;
+constexpr int liteFULL = 13;
 constexpr int liteCANTOPEN = 14;
 constexpr int openReadOnly = 0x00000001;
 constexpr int openReadWrite = 0x00000002;
@@ -85,6 +86,7 @@ void TliteDB::setDatabase(const QString& name)
     }
     ffailedToOpen = false;
     fopenError = sqlOK;
+    fsaidUnsaved = false;
     lastUpdate = fileTime(name);
     fvalid = false;
     if (!sqlBase || !sqlBase->loaded()) {
@@ -625,6 +627,19 @@ void TliteDB::reportFailure(int code, const QString& message, const QString& sql
     // without a word.
     if (openMode != TliteOpen::normal && unwritable) {
         errorStr = sql;
+        return;
+    }
+    // The user's own data in a folder that takes no writes (read-only or full): said once, in
+    // plain words; each refused statement goes to the log.
+    if (openMode == TliteOpen::normal && (unwritable || code == liteFULL) && !onError) {
+        errorStr = sql;
+        qCWarning(lcStorage).noquote() << "Not saved in" << fname << ":" << message << "in" << sql;
+        if (fsaidUnsaved)
+            return;
+        fsaidUnsaved = true;
+        liteDetail::deliver(false, QStringLiteral("Changes could not be saved to \"") + fname + QStringLiteral("\": ")
+                                       + (code == liteFULL ? QStringLiteral("the disk is full.")
+                                                           : QStringLiteral("the file or its folder is read-only.")));
         return;
     }
     reportText(message, sql);

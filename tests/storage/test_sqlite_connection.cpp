@@ -292,13 +292,13 @@ TEST_F(ConnectionTest, ReadOnlyFilesReadButRefuseWrites)
     EXPECT_TRUE(messages.isEmpty());   // shipped data: a refused write is skipped silently
     EXPECT_EQ(ro.errorStr, QStringLiteral("INSERT INTO t VALUES ('lost')"));
 
-    // The per-user database reports it.
+    // The per-user database says it (in plain words: SettingsTest).
     TliteDB user;
     ASSERT_TRUE(user.open(path("test.db"), TliteOpen::normal));
     user.RawExecSQL(QStringLiteral("PRAGMA query_only = 1"));
     EXPECT_FALSE(user.ExecSQL(QStringLiteral("INSERT INTO t VALUES ('lost')")));
     ASSERT_EQ(messages.size(), 1);
-    EXPECT_TRUE(messages[0].contains(QLatin1String("readonly")));
+    EXPECT_TRUE(messages[0].contains(QLatin1String("read-only")));
     EXPECT_EQ(ro.getS(QStringLiteral("t"), QStringLiteral("a"), QStringLiteral("1")), QStringLiteral("kept"));
 
     // A connection whose file failed to open stays quiet; one never opened says so.
