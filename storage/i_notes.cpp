@@ -196,8 +196,10 @@ bool Tnotes::writeEntry(const QString& name, const std::function<void(bool)>& se
         else
             lr->update(condition(name));
         // a refused commit wrote nothing: no new name to list
-        if (!trans.commit())
+        if (!trans.commit()) {
+            qCInfo(lcStorage).noquote() << "The note" << name << "was not written: its commit was refused";
             return false;
+        }
     }
     forgetCopies(name);
     fchanged = true;
