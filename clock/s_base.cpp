@@ -179,6 +179,7 @@ void TsunBase::openData()
     zones->setWithrowid(true);
 
     openUserData();
+    fmaskRefused = false;
     readSettings();
     symbolsEnabled = Tos::DirectoryExists(os->resourcedir + QStringLiteral("symbols/"));
 
@@ -301,7 +302,8 @@ void TsunBase::writeBackup()
             if (!value.isEmpty()) backup.writeIni(rows.getnamed(QStringLiteral("key"))->s(), value, !own);
         }
     }
-    if (own) backup.db->endUpdate();
+    if (own && !backup.db->endUpdate())
+        qCWarning(lcClock).noquote() << "The settings were not copied to the backup" << file << ": its commit was refused";
 }
 
 // ---------------------------------------------------------------- zones and times

@@ -182,6 +182,7 @@ private:
 
     // map composition
     void terminatorMask(QImage& mask, double d);
+    void keepMask(const QString& key, const QImage& mask);
     QString maskKey(int width, double d) const;
     void ensureMask(QImage& mask, double lat2);
     void buildZoneHitmap();
@@ -218,6 +219,8 @@ private:
     double fsunLong = 0, fmoonLong = 0;
     Tlocations* flocations = nullptr;
     bool fmapWritable = false;             // the map database takes the zone bitmap cache
+    bool fmaskRefused = false;             // the user database refused a mask: none kept till the folder changes
+    bool fmaskFolderWritable = false;      // whether the user's folder took writes, as far as the system said, then
     bool fhitbmMade = false;               // hitbm is the bitmap of the zones now open
     qint64 fzoneMinute = -1;               // UTC minute of the last zone-offset computation
     int fminiP = 0;                        // size unit of the mini clocks, fixed at first use

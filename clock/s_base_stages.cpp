@@ -13,10 +13,12 @@
 #include "i_trans.h"
 #include "rasterops.h"
 #include <QCryptographicHash>
+#include <QFileInfo>
 #include <QPainter>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -402,10 +404,34 @@ void TsunBase::terminatorMask(QImage& mask, double d)
     mask = sunmap::dayMask(w, d, [&ortho](double bearing, double& lon, double& lat) {
         ortho.OrthoPerimeter(lon, lat, bearing);
     });
-    if (shadowIni && !mask.isNull()) {
-        const QByteArray file = writeBmp(mask);
-        shadowIni->writeIniBlob(key, &file);
-    }
+    if (shadowIni && !mask.isNull()) keepMask(key, mask);
+}
+
+// The masks are a cache made again at need: a write the user's data refuse (a read-only or full
+// folder) is logged, never shown, and not tried again until the folder takes writes where it
+// did not.
+void TsunBase::keepMask(const QString& key, const QImage& mask)
+{
+    TliteDB* d = shadowIni->db;
+    const auto folderWritable = [d] {
+        const QFileInfo file(d->database());
+        return file.isWritable() && QFileInfo(file.absolutePath()).isWritable();
+    };
+    if (fmaskRefused && (fmaskFolderWritable || !folderWritable())) return;
+    std::lock_guard<std::recursive_mutex> lock(d->mutex());
+    QString reason;
+    auto shown = std::exchange(d->onError, [&reason](TliteDB* sender) {
+        if (reason.isEmpty() && sender->db())
+            reason = QString::fromUtf8(sqlBase->SQLite3_ErrMsg(sender->db()));
+    });
+    const QByteArray file = writeBmp(mask);
+    const bool kept = shadowIni->writeIniBlob(key, &file);
+    d->onError = std::move(shown);
+    fmaskRefused = !kept;
+    if (kept) return;
+    fmaskFolderWritable = folderWritable();
+    qCWarning(lcClock).noquote() << "The day and night masks are not kept in" << d->database() << "(" + reason + "):"
+                                 << "they are made as they are needed";
 }
 
 void TsunBase::ensureMask(QImage& mask, double lat2)
@@ -521,7 +547,8 @@ void TsunBase::buildZoneHitmap()
             maps->insertNew();
         }
     }
-    db->endUpdate();
+    if (!db->endUpdate())
+        qCInfo(lcClock) << "The zone bitmap was not kept in the map database: its commit was refused";
 }
 
 void TsunBase::buildZoneTint()

@@ -50,8 +50,7 @@ bool makeFile(const QString& file, const QStringList& cols, const QList<QStringL
             vals << TsqlBase::q(i < r.size() ? r[i] : QString());
         d.ExecSQL(QStringLiteral("INSERT INTO `words` VALUES (") + vals.join(QStringLiteral(", ")) + QLatin1Char(')'));
     }
-    d.endUpdate();
-    return true;
+    return d.endUpdate();
 }
 
 } // namespace

@@ -195,6 +195,11 @@ bool Tnotes::writeEntry(const QString& name, const std::function<void(bool)>& se
             lr->insertNew();
         else
             lr->update(condition(name));
+        // a refused commit wrote nothing: no new name to list
+        if (!trans.commit()) {
+            qCInfo(lcStorage).noquote() << "The note" << name << "was not written: its commit was refused";
+            return false;
+        }
     }
     forgetCopies(name);
     fchanged = true;
@@ -388,6 +393,8 @@ bool Tnotes::rename(const QString& oldname, const QString& newname)
         lr->clearvalues();
         lr->getnamed(QStringLiteral("name"))->setS(newname);
         lr->update(condition(oldname));
+        if (!trans.commit())
+            return false;
     }
     QStringList& list = fusernames.contains(oldname) ? fusernames : fsysnames;
     if (list.removeAll(oldname) > 0)

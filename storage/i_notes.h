@@ -78,7 +78,8 @@ private:
     bool ensureOpen();
     QString condition(const QString& name) const;
     QString readColumn(const QString& name, const char* column);
-    // Writes one row in a transaction: a new one unless the name exists; setValues(isNew).
+    // Writes one row in a transaction: a new one unless the name exists; setValues(isNew). True
+    // when a new row is in the database.
     bool writeEntry(const QString& name, const std::function<void(bool)>& setValues);
     void forgetCopies(const QString& name);
     void deleteCopies();

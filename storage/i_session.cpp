@@ -1,6 +1,7 @@
 #include "i_session.h"
 #include "i_base.h"
 #include "i_sqlite.h"
+#include "storagelog.h"
 
 #include <dlfcn.h>
 
@@ -161,10 +162,13 @@ void Tlingua::doTranslation(QObject* sender)
             // moved since the lookup began means this commit will be the file's only change.
             std::uint32_t now = 0;
             onlyChange = keep && dataStamp(now) && now == stamp;
+            if (!trans.commit())
+                ffailed = true;
         }
-        if (ffailed)
+        if (ffailed) {
             fwritable = false;
-        else if (onlyChange)
+            qCInfo(lcStorage).noquote() << "New terms are no longer recorded in" << db->database() << ": a write failed";
+        } else if (onlyChange)
             fstamp = stamp + 1;   // a commit moves the counter on by one
     }
     if (keep)

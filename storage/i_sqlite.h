@@ -401,6 +401,7 @@ private:
     bool ok() const;                     // bound and open
     bool alive(sqlite3_stmt* stmt) const;
     void report(const QString& sql);
+    void reportFailure(int code, const QString& message, const QString& sql);
     void reportText(const QString& message, const QString& sql);
     void loadTables();
     int stepOnce(sqlite3_stmt* stmt);
@@ -408,7 +409,7 @@ private:
     QString tableRef(const QString& name) const;
     QString creationBody(const QString& tablename, const QStringList* columnswanted);
     bool dropTableRaw(const QString& name);
-    void finishOwn(bool own, bool success);
+    bool finishOwn(bool own, bool success);   // false when a commit was refused or success was false
     bool copyTableData(const QString& source, const QString& target, const QString& wherestr,
                        const QStringList* columnswanted, bool addToList);
     QString freeTableName(const QString& base, const QString& schema);
@@ -438,6 +439,7 @@ private:
     bool transLocked = false;
     int fbusyTimeout = 5000;
     int fbusyTries = 3;
+    bool fsaidUnsaved = false;   // the plain report of a file that takes no writes was shown
 };
 
 // The value of one column in its cursor's current row.
@@ -683,14 +685,15 @@ public:
     bool keyExists(const QString& key);
     const QStringList& keys();
 
-    void writeIni(const QString& key, const QString& value);
-    void writeIni(const QString& key, const QString& value, bool doit);
-    void writeIniI(const QString& key, int value);
-    void writeIniD(const QString& key, double value);
-    void writeIniBlob(const QString& key, const QByteArray* value);
-    void deleteKey(const QString& key);
+    // Writes answer whether they are in the database (false too after a refused commit).
+    bool writeIni(const QString& key, const QString& value);
+    bool writeIni(const QString& key, const QString& value, bool doit);
+    bool writeIniI(const QString& key, int value);
+    bool writeIniD(const QString& key, double value);
+    bool writeIniBlob(const QString& key, const QByteArray* value);
+    bool deleteKey(const QString& key);
     bool RenameKey(const QString& key, const QString& newName);
-    void clear();
+    bool clear();
     // A notes store kept in the key's blob (i_notes.h).
     bool readIniNotes(const QString& key, Tnotes* notes);
     void writeIniNotes(const QString& key, Tnotes* value);
@@ -735,10 +738,16 @@ public:
         if (own)
             fdb->beginUpdate();
     }
-    ~TownTrans()
+    // Ends a transaction of its own that commit did not: a refused commit is logged.
+    ~TownTrans();
+    // Commits a transaction of its own: false when the commit was refused (reported and rolled
+    // back). A joined transaction is the caller's to end: true.
+    bool commit()
     {
-        if (own)
-            fdb->endUpdate();
+        if (!own)
+            return true;
+        own = false;
+        return fdb->endUpdate();
     }
     TownTrans(const TownTrans&) = delete;
     TownTrans& operator=(const TownTrans&) = delete;

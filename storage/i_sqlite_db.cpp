@@ -2,6 +2,7 @@
 // and the error report.
 #include "i_sqlite.h"
 #include "i_message.h"
+#include "storagelog.h"
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -14,6 +15,7 @@ constexpr int liteBLOB = 4;
 constexpr int liteNULL = 5;
 constexpr int litePERM = 3;
 constexpr int liteREADONLY = 8;
+constexpr int liteFULL = 13;
 constexpr int liteCANTOPEN = 14;
 constexpr int openReadOnly = 0x00000001;
 constexpr int openReadWrite = 0x00000002;
@@ -84,6 +86,7 @@ void TliteDB::setDatabase(const QString& name)
     }
     ffailedToOpen = false;
     fopenError = sqlOK;
+    fsaidUnsaved = false;
     lastUpdate = fileTime(name);
     fvalid = false;
     if (!sqlBase || !sqlBase->loaded()) {
@@ -164,8 +167,8 @@ void TliteDB::close()
         openStmts.clear();
         fstate = 0;
     }
-    if (inTrans)
-        endUpdate();
+    if (inTrans && !endUpdate())
+        qCWarning(lcStorage).noquote() << "The transaction open at closing" << fname << "was not committed";
     if (fDB && sqlBase && sqlBase->loaded()) {
         if (sqlBase->SQLite3_Close(fDB) != sqlOK)
             liteDetail::deliver(false, QStringLiteral("failed to close: ") + fname);
@@ -303,8 +306,8 @@ bool TliteDB::ExecSQL(const QString& SQL, const memArray& Blobs, bool asUpdate)
             report(SQL);
         finish(st);
     }
-    if (own)
-        endUpdate();
+    if (own && !endUpdate())
+        result = false;
     return result;
 }
 
@@ -511,9 +514,12 @@ bool TliteDB::beginUpdate()
 bool TliteDB::endUpdate()
 {
     std::unique_lock<std::recursive_mutex> lock(fmutex);
-    bool committed = true;
+    bool committed = true, told = false;
+    int code = sqlOK;
+    QString message;
+    const QString commit = QStringLiteral("COMMIT");
     if (inTrans && ok() && sqlTransOpen) {
-        sqlite3_stmt* st = startSelect(QStringLiteral("COMMIT"));
+        sqlite3_stmt* st = startSelect(commit);
         // finish clears st: whether it ran is kept apart
         const bool ran = st != nullptr;
         int rc = sqlOK;
@@ -524,15 +530,16 @@ bool TliteDB::endUpdate()
         if (ran && rc != sqlDONE) {
             // A commit that keeps failing would lose the writes silently: say so, and end the
             // transaction so that the connection stays usable.
-            QString message = QString::fromUtf8(sqlBase->SQLite3_ErrMsg(fDB));
+            message = QString::fromUtf8(sqlBase->SQLite3_ErrMsg(fDB));
+            code = sqlBase->SQLite3_ErrCode(fDB);
             if (!message.contains(QLatin1String("no transaction is active"))) {
                 committed = false;
+                // A handler reads the failure from the connection, as for any statement; a
+                // message waits until the transaction is over (it runs the event loop, where
+                // other writes may come).
                 if (onError) {
-                    errorStr = QStringLiteral("COMMIT");
-                    onError(this);
-                } else {
-                    liteDetail::deliver(false, QStringLiteral("Error raised: ") + message + QLatin1Char('\n')
-                                                   + QStringLiteral("COMMIT"));
+                    reportFailure(code, message, commit);
+                    told = true;
                 }
                 runSimple(QStringLiteral("ROLLBACK"));
             }
@@ -546,7 +553,15 @@ bool TliteDB::endUpdate()
         transLocked = false;
         fmutex.unlock();
     }
+    if (!committed && !told)
+        reportFailure(code, message, commit);
     return committed;
+}
+
+liteDetail::TownTrans::~TownTrans()
+{
+    if (own && !commit())
+        qCWarning(lcStorage).noquote() << "A write to" << fdb->database() << "was not committed";
 }
 
 // ---- catalogue ----
@@ -601,10 +616,30 @@ void TliteDB::report(const QString& sql)
     int code = fDB && sqlBase && sqlBase->loaded() ? sqlBase->SQLite3_ErrCode(fDB) : sqlOK;
     if (code != sqlOK)
         message = QString::fromUtf8(sqlBase->SQLite3_ErrMsg(fDB));
+    reportFailure(code, message, sql);
+}
+
+void TliteDB::reportFailure(int code, const QString& message, const QString& sql)
+{
+    code &= 0xff;
+    const bool unwritable = code == liteREADONLY || code == liteCANTOPEN || code == litePERM;
     // Shipped data may be read-only: a write they refuse (a cache row, a new term) is skipped
     // without a word.
-    if (openMode != TliteOpen::normal && (code == liteREADONLY || code == liteCANTOPEN || code == litePERM)) {
+    if (openMode != TliteOpen::normal && unwritable) {
         errorStr = sql;
+        return;
+    }
+    // The user's own data in a folder that takes no writes (read-only or full): said once, in
+    // plain words; each refused statement goes to the log.
+    if (openMode == TliteOpen::normal && (unwritable || code == liteFULL) && !onError) {
+        errorStr = sql;
+        qCWarning(lcStorage).noquote() << "Not saved in" << fname << ":" << message << "in" << sql;
+        if (fsaidUnsaved)
+            return;
+        fsaidUnsaved = true;
+        liteDetail::deliver(false, QStringLiteral("Changes could not be saved to \"") + fname + QStringLiteral("\": ")
+                                       + (code == liteFULL ? QStringLiteral("the disk is full.")
+                                                           : QStringLiteral("the file or its folder is read-only.")));
         return;
     }
     reportText(message, sql);

@@ -190,70 +190,73 @@ const QStringList& TliteIni::keys()
 
 // ---- writing ----
 
-void TliteIni::writeIni(const QString& key, const QString& value)
+bool TliteIni::writeIni(const QString& key, const QString& value)
 {
-    writeIni(key, value, true);
+    return writeIni(key, value, true);
 }
 
-void TliteIni::writeIni(const QString& key, const QString& value, bool doit)
+bool TliteIni::writeIni(const QString& key, const QString& value, bool doit)
 {
     if (!db)
-        return;
+        return false;
     std::lock_guard<std::recursive_mutex> lock(db->mutex());
     bool exists = keyExists(key);
     bool opened = false;
     if (doit || immediateWrite) {
         if (!db->beginUpdate())
-            return;
+            return false;
         opened = true;
     }
+    bool ok;
     if (exists)
-        db->ExecSQL(QStringLiteral("UPDATE ") + T() + QStringLiteral(" SET `value` = ") + TsqlBase::q(value)
-                    + QStringLiteral(" WHERE `key` = ") + TsqlBase::q(key));
+        ok = db->ExecSQL(QStringLiteral("UPDATE ") + T() + QStringLiteral(" SET `value` = ") + TsqlBase::q(value)
+                         + QStringLiteral(" WHERE `key` = ") + TsqlBase::q(key));
     else
-        db->ExecSQL(QStringLiteral("INSERT INTO ") + T() + QStringLiteral(" ( `key`, `value` ) VALUES ( ")
-                    + TsqlBase::q(key) + QStringLiteral(", ") + TsqlBase::q(value) + QStringLiteral(" )"));
+        ok = db->ExecSQL(QStringLiteral("INSERT INTO ") + T() + QStringLiteral(" ( `key`, `value` ) VALUES ( ")
+                         + TsqlBase::q(key) + QStringLiteral(", ") + TsqlBase::q(value) + QStringLiteral(" )"));
     if (opened)
-        db->endUpdate();
+        ok = db->endUpdate() && ok;
+    return ok;
 }
 
-void TliteIni::writeIniI(const QString& key, int value)
+bool TliteIni::writeIniI(const QString& key, int value)
 {
-    writeIni(key, QString::number(value));
+    return writeIni(key, QString::number(value));
 }
 
-void TliteIni::writeIniD(const QString& key, double value)
+bool TliteIni::writeIniD(const QString& key, double value)
 {
-    writeIni(key, QString::number(value, 'f', 6));
+    return writeIni(key, QString::number(value, 'f', 6));
 }
 
-void TliteIni::writeIniBlob(const QString& key, const QByteArray* value)
+bool TliteIni::writeIniBlob(const QString& key, const QByteArray* value)
 {
     if (!db)
-        return;
+        return false;
     std::lock_guard<std::recursive_mutex> lock(db->mutex());
     bool exists = keyExists(key);
     if (!db->beginUpdate())
-        return;
+        return false;
+    bool ok;
     if (exists)
-        db->ExecSQL(QStringLiteral("UPDATE ") + T() + QStringLiteral(" SET `blob` = ? WHERE `key` = ") + TsqlBase::q(key),
-                    memArray{value});
+        ok = db->ExecSQL(QStringLiteral("UPDATE ") + T() + QStringLiteral(" SET `blob` = ? WHERE `key` = ") + TsqlBase::q(key),
+                         memArray{value});
     else
-        db->ExecSQL(QStringLiteral("INSERT INTO ") + T() + QStringLiteral(" ( `key`, `blob` ) VALUES ( ")
-                        + TsqlBase::q(key) + QStringLiteral(", ? )"),
-                    memArray{value});
-    db->endUpdate();
+        ok = db->ExecSQL(QStringLiteral("INSERT INTO ") + T() + QStringLiteral(" ( `key`, `blob` ) VALUES ( ")
+                             + TsqlBase::q(key) + QStringLiteral(", ? )"),
+                         memArray{value});
+    return db->endUpdate() && ok;
 }
 
-void TliteIni::deleteKey(const QString& key)
+bool TliteIni::deleteKey(const QString& key)
 {
     if (!db)
-        return;
+        return false;
     std::lock_guard<std::recursive_mutex> lock(db->mutex());
     if (!db->beginUpdate())
-        return;
-    db->ExecSQL(QStringLiteral("DELETE FROM ") + T() + QStringLiteral(" WHERE `key` = ") + TsqlBase::q(key));
-    db->endUpdate();
+        return false;
+    bool ok = db->ExecSQL(QStringLiteral("DELETE FROM ") + T() + QStringLiteral(" WHERE `key` = ") + TsqlBase::q(key));
+    return db->endUpdate() && ok;
 }
 
 bool TliteIni::RenameKey(const QString& key, const QString& newName)
@@ -267,19 +270,21 @@ bool TliteIni::RenameKey(const QString& key, const QString& newName)
         return false;
     bool ok = db->ExecSQL(QStringLiteral("UPDATE ") + T() + QStringLiteral(" SET `key` = ") + TsqlBase::q(newName)
                           + QStringLiteral(" WHERE `key` = ") + TsqlBase::q(key));
-    db->endUpdate();
-    return ok;
+    return db->endUpdate() && ok;
 }
 
-void TliteIni::clear()
+bool TliteIni::clear()
 {
     if (!db)
-        return;
+        return false;
     std::lock_guard<std::recursive_mutex> lock(db->mutex());
     QStringList all = keys();
-    if (all.isEmpty() || !db->beginUpdate())
-        return;
+    if (all.isEmpty())
+        return true;
+    if (!db->beginUpdate())
+        return false;
+    bool ok = true;
     for (const QString& key : all)
-        db->ExecSQL(QStringLiteral("DELETE FROM ") + T() + QStringLiteral(" WHERE `key` = ") + TsqlBase::q(key));
-    db->endUpdate();
+        ok = db->ExecSQL(QStringLiteral("DELETE FROM ") + T() + QStringLiteral(" WHERE `key` = ") + TsqlBase::q(key)) && ok;
+    return db->endUpdate() && ok;
 }

@@ -412,7 +412,7 @@ bool TliteDB::setColumnValue(const QString& table, const QString& colName, const
     liteDetail::TownTrans trans(this);
     bool r = ExecSQL(QStringLiteral("UPDATE ") + tableRef(table) + QStringLiteral(" SET ") + TsqlBase::quoteName(colName)
                      + QStringLiteral(" = ") + TsqlBase::q(value) + whereClause(wherestr));
-    return r;
+    return trans.commit() && r;
 }
 
 bool TliteDB::setColumnValue(const QString& table, const QString& colName, const QString& value,
@@ -427,7 +427,7 @@ bool TliteDB::setColumnValue(const QString& table, const QString& colName, const
                      + TsqlBase::quoteName(colName) + QStringLiteral(", ") + TsqlBase::quoteName(wherecol)
                      + QStringLiteral(" ) VALUES ( ") + TsqlBase::q(value) + QStringLiteral(", ")
                      + TsqlBase::q(wherevalue) + QLatin1Char(')'));
-    return r;
+    return trans.commit() && r;
 }
 
 bool TliteDB::addNewValue(const QString& table, const QString& colName, const QString& value)
@@ -437,7 +437,7 @@ bool TliteDB::addNewValue(const QString& table, const QString& colName, const QS
     bool r = ExecSQL(QStringLiteral("INSERT INTO ") + tableRef(table) + QStringLiteral(" ( ")
                      + TsqlBase::quoteName(colName) + QStringLiteral(" ) VALUES ( ") + TsqlBase::q(value)
                      + QStringLiteral(" )"));
-    return r;
+    return trans.commit() && r;
 }
 
 bool TliteDB::setColumnBlob(const QString& table, const QString& colName, const QString& wherestr,
@@ -451,7 +451,7 @@ bool TliteDB::setColumnBlob(const QString& table, const QString& colName, const 
         r = ExecSQL(head + QStringLiteral(" = ? WHERE ") + wherestr, memArray{mem});
     else
         r = ExecSQL(head + QStringLiteral(" = NULL WHERE ") + wherestr);
-    return r;
+    return trans.commit() && r;
 }
 
 bool TliteDB::setColumnNull(const QString& table, const QString& colname, const QString& wherestr)
@@ -460,7 +460,7 @@ bool TliteDB::setColumnNull(const QString& table, const QString& colname, const 
     liteDetail::TownTrans trans(this);
     bool r = ExecSQL(QStringLiteral("UPDATE ") + tableRef(table) + QStringLiteral(" SET ")
                      + TsqlBase::quoteName(colname) + QStringLiteral(" = NULL WHERE ") + wherestr);
-    return r;
+    return trans.commit() && r;
 }
 
 bool TliteDB::Delete(const QString& table, const QString& where)
@@ -469,6 +469,5 @@ bool TliteDB::Delete(const QString& table, const QString& where)
     if (!beginUpdate())
         return false;
     bool r = ExecSQL(QStringLiteral("DELETE FROM ") + tableRef(table) + whereClause(where) + QLatin1Char(';'));
-    endUpdate();
-    return r;
+    return endUpdate() && r;
 }

@@ -593,6 +593,7 @@ int TliteRead::FindOrAddCol(const QString& name, int ftType, const QString& defa
     {
         liteDetail::TownTrans trans(db);
         added = db->addField(fname, name, ftType, defaultValue);
+        added = trans.commit() && added;
     }
     // A column the table did not take is not pretended to exist.
     if (!added)
@@ -964,10 +965,12 @@ bool TliteRead::Delete(const QString& where)
     if (where.isEmpty()) {
         liteDetail::TownTrans trans(db);
         done = db->ExecSQL(QStringLiteral("DELETE FROM ") + tableSql());
+        done = trans.commit() && done;
     } else if (exists(where)) {
         // joins a transaction the caller holds (a check and the delete as one)
         liteDetail::TownTrans trans(db);
         done = db->ExecSQL(QStringLiteral("DELETE FROM ") + tableSql() + QStringLiteral(" WHERE ") + where + QLatin1Char(';'));
+        done = trans.commit() && done;
     }
     refreshIDs();
     return done;

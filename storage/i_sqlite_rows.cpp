@@ -439,8 +439,7 @@ bool TliteRead::swapRows(qint64 rowidA, qint64 rowidB)
     // Half a swap would leave one row's contents in both rows: it is rolled back.
     if (!ok)
         qCInfo(lcStorage).noquote() << "Rows" << a << "and" << b << "of" << fname << "not swapped: a statement failed";
-    db->finishOwn(own, ok);
-    return ok;
+    return db->finishOwn(own, ok);
 }
 
 void TliteRead::importtable(const QString& database, const QString& tablename, const QString& wherestr,

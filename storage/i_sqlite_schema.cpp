@@ -319,6 +319,8 @@ int TliteDB::finishTable()
     {
         liteDetail::TownTrans trans(this);   // a caller's open transaction is joined, not refused
         ExecSQL(text);
+        if (!trans.commit())
+            return -1;
     }
     ftables << fNewTable;
     return static_cast<int>(ftables.size()) - 1;
@@ -345,7 +347,7 @@ bool TliteDB::Addcolumns()
     liteDetail::TownTrans trans(this);
     for (const auto& f : fields)
         ExecSQL(QStringLiteral("ALTER TABLE ") + tableRef(fNewTable) + QStringLiteral(" ADD ") + f.first);
-    return true;
+    return trans.commit();
 }
 
 // ---- reading the schema ----
@@ -479,6 +481,7 @@ bool TliteDB::copyTableStructure(const QString& original, const QString& newName
     else if (tableExists(schema + QStringLiteral(".sqlite_master"), table))
         dropTableRaw(newName);
     bool ok = ExecSQL(QStringLiteral("CREATE TABLE ") + tableRef(newName) + QLatin1Char(' ') + body);
+    ok = trans.commit() && ok;
     if (ok && !attached && !ftables.contains(newName, Qt::CaseInsensitive))
         ftables << newName;
     return ok;
@@ -522,6 +525,7 @@ bool TliteDB::copyTableData(const QString& source, const QString& target, const 
     if (!wherestr.isEmpty())
         sql += QStringLiteral(" WHERE ") + wherestr;
     bool ok = ExecSQL(sql);
+    ok = trans.commit() && ok;
     QString schema, table;
     if (ok && addToList && !liteDetail::splitQualified(target, schema, table)
         && !ftables.contains(target, Qt::CaseInsensitive))
@@ -565,14 +569,14 @@ void TliteDB::rollbackUpdate()
     endUpdate();
 }
 
-void TliteDB::finishOwn(bool own, bool success)
+bool TliteDB::finishOwn(bool own, bool success)
 {
     if (!own)
-        return;
+        return success;
     if (success)
-        endUpdate();
-    else
-        rollbackUpdate();
+        return endUpdate();
+    rollbackUpdate();
+    return false;
 }
 
 bool TliteDB::ReorderColumns(const QString& table, const QStringList& columnswanted)
@@ -597,7 +601,7 @@ bool TliteDB::ReorderColumns(const QString& table, const QStringList& columnswan
                     + TsqlBase::quoteName(table));
         }
     }
-    finishOwn(own, ok);
+    ok = finishOwn(own, ok);
     loadTables();
     return ok;
 }
@@ -681,8 +685,7 @@ bool TliteDB::deleteTable(const QString& tablename)
     if (!beginUpdate())
         return false;
     bool ok = dropTableRaw(name);
-    endUpdate();
-    return ok;
+    return endUpdate() && ok;
 }
 
 // ---- exchange with another file ----
@@ -719,7 +722,7 @@ bool TliteDB::ImportTable(const QString& localTable, const QString& database, co
                          + TsqlBase::quoteName(localTable));
         if (!ok && !own)
             dropTableRaw(temp);
-        finishOwn(own, ok);
+        ok = finishOwn(own, ok);
     }
     detach();
     loadTables();
@@ -787,7 +790,7 @@ bool TliteDB::ExportTable(const QString& localTable, const QStringList* columnsw
                      + QStringLiteral(" RENAME TO ") + TsqlBase::quoteName(table));
     if (!ok && !own)
         dropTableRaw(liteDetail::qualified(attachedName, temp));
-    finishOwn(own, ok);
+    ok = finishOwn(own, ok);
     detach();
     return ok;
 }
@@ -810,8 +813,9 @@ bool TliteDB::AppendRecords(const QString& localTable, const QString& database, 
     QString where = wherestr.isEmpty() ? QString() : QStringLiteral(" WHERE ") + wherestr;
     if (database.isEmpty() || database == fname) {
         liteDetail::TownTrans trans(this);
-        return ExecSQL(QStringLiteral("INSERT INTO ") + tableRef(localTable) + QStringLiteral(" SELECT * FROM ")
-                       + tableRef(table) + where);
+        const bool ok = ExecSQL(QStringLiteral("INSERT INTO ") + tableRef(localTable) + QStringLiteral(" SELECT * FROM ")
+                                + tableRef(table) + where);
+        return trans.commit() && ok;
     }
     if (!QFileInfo(database).isFile() || !attach(database))
         return false;
@@ -820,6 +824,7 @@ bool TliteDB::AppendRecords(const QString& localTable, const QString& database, 
         liteDetail::TownTrans trans(this);
         ok = ExecSQL(QStringLiteral("INSERT INTO ") + tableRef(localTable) + QStringLiteral(" SELECT * FROM ")
                      + tableRef(liteDetail::qualified(attachedName, table)) + where);
+        ok = trans.commit() && ok;
     }
     detach();
     return ok;
@@ -860,6 +865,7 @@ bool TliteDB::AppendRecords(const QString& localTable, const QString& database, 
                         + QStringLiteral(" WHERE ") + key + QStringLiteral(" = ") + TsqlBase::q(v)))
                 result = true;
         }
+        result = trans.commit() && result;
     }
     detach();
     return result;
@@ -903,8 +909,8 @@ bool TliteDB::mergeTables(const QString& localTable, const QString& database, co
                     mine.insertNew();
             }
         }
+        return trans.commit();
     }
-    return true;
 }
 
 bool TliteDB::mergeTables(const QString& localTable, const QString& database, const QString& table,

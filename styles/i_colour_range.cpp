@@ -625,7 +625,7 @@ bool TcolourRange::saveToFile(const QString& filename)
                 ok = db.ExecSQL(QStringLiteral("INSERT INTO qv_styles (qv_name, qv_type, qv_definition) VALUES "
                                                "('default', 'range', ") +
                                 TsqlBase::q(definition()) + QLatin1Char(')'));
-                db.endUpdate();
+                ok = db.endUpdate() && ok;
             }
             ok = ok && db.exists(QStringLiteral("qv_styles"), QStringLiteral("qv_type = 'range'"));
         }

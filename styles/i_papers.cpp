@@ -191,8 +191,8 @@ void Tpapers::writeBack()
         else
             db->ExecSQL(sql, memArray{&name}, false);
     }
-    if (own)
-        db->endUpdate();
+    if (own && !db->endUpdate())
+        qCWarning(lcStyles) << "Paper sizes not written back: the commit was refused";
 }
 
 // ---- selection and lookup ----

@@ -325,7 +325,7 @@ bool copyStyleRows(TliteDB* sdb, TliteDB* tdb, const std::vector<std::pair<QStri
             if (line.contains(QLatin1String("symbol.filename=")))
                 copyBitmap(valueOf(line));
     }
-    if (t.failed)
+    if (!t.commit())
         qCWarning(lcStyles) << "copying styles into" << tdb->database() << "failed; the target is left as it was";
     return !t.failed;
 }
@@ -382,7 +382,7 @@ bool TstyleMan::Importstyles(Tstylesetrec* ssr, const QString& filename, bool re
         if (t.failed)
             break;
     }
-    if (t.failed)
+    if (!t.commit())
         qCWarning(lcStyles) << "style import from" << filename << "failed; the style table is left as it was";
     return !t.failed;
 }

@@ -101,7 +101,7 @@ bool copyRanges(const QString& typestr, TliteDB* source, TliteDB* target, const 
             return false;
         }
     }
-    return true;
+    return t.commit();
 }
 
 }   // namespace
@@ -161,7 +161,7 @@ QString TstyleMan::addRange(const QString& typestr, Tstylesetrec* ssr, const QSt
     Ttransaction trans(db);
     const QString stored = freeName(db, typestr, wanted);
     insertRow(db, stored, typestr, definition);
-    return stored;
+    return trans.commit() ? stored : QString();
 }
 
 void TstyleMan::UpdateRange(const QString& typestr, Tstylesetrec* ssr, const QString& name, const QString& definition)
@@ -181,9 +181,10 @@ bool TstyleMan::RenameRange(const QString& typestr, Tstylesetrec* ssr, const QSt
     if (!db || db->exists(table(), where(typestr, newname)))
         return false;
     Ttransaction trans(db);
-    return db->ExecSQL(QStringLiteral("UPDATE qv_styles SET qv_name = ") + TsqlBase::q(newname) + QStringLiteral(" WHERE ")
-                           + where(typestr, oldname),
-                       memArray(), false);
+    const bool renamed = db->ExecSQL(QStringLiteral("UPDATE qv_styles SET qv_name = ") + TsqlBase::q(newname)
+                                         + QStringLiteral(" WHERE ") + where(typestr, oldname),
+                                     memArray(), false);
+    return trans.commit() && renamed;
 }
 
 QString TstyleMan::NewRangeName(const QString& typestr, Tstylesetrec* ssr, const QString& original)

@@ -185,9 +185,21 @@ TwriteTrans::~TwriteTrans()
 {
     if (!own)
         return;
-    if (failed)   // the commit that follows then finds no transaction and says nothing
-        fdb->RawExecSQL(QStringLiteral("ROLLBACK"));
-    fdb->endUpdate();
+    const bool written = !failed;
+    if (!commit() && written)
+        qCWarning(lcStyles) << "A style write to" << fdb->database() << "was not committed";
+}
+
+bool TwriteTrans::commit()
+{
+    if (own) {
+        own = false;
+        if (failed)   // the commit that follows then finds no transaction and says nothing
+            fdb->RawExecSQL(QStringLiteral("ROLLBACK"));
+        if (!fdb->endUpdate())
+            failed = true;
+    }
+    return !failed;
 }
 
 bool TwriteTrans::exec(const QString& sql, const memArray& blobs)
@@ -494,7 +506,8 @@ bool TstyleMan::addStyle(Tstylesetrec* ssr, const QString& name, const QString& 
         vals << numberLiteral(styleNum);
     }
     TwriteTrans t(db);
-    return t.exec(insertSql(cols, vals));
+    t.exec(insertSql(cols, vals));
+    return t.commit();
 }
 
 bool TstyleMan::addStyle(Tstylesetrec* ssr, const QString& name, const QString& basedon, const QStringList& list)
@@ -553,7 +566,8 @@ bool TstyleMan::amendStyle(Tstylesetrec* ssr, int obtype, double styleNum, const
     if (hasNumberColumn(db))
         sql += QStringLiteral(", qv_number = ") + numberLiteral(styleNum);
     TwriteTrans t(db);
-    return t.exec(sql + QStringLiteral(" WHERE ") + where);
+    t.exec(sql + QStringLiteral(" WHERE ") + where);
+    return t.commit();
 }
 
 bool TstyleMan::saveModifiedStyle(Tstylesetrec* ssr, Tstyledef* sd, const QString& newname, bool asBasedOn)
@@ -579,7 +593,8 @@ bool TstyleMan::saveModifiedStyle(Tstylesetrec* ssr, Tstyledef* sd, const QStrin
     vals << TsqlBase::q(definitionText(lines));
     {
         TwriteTrans t(db);
-        if (!t.exec(insertSql(cols, vals)))
+        t.exec(insertSql(cols, vals));
+        if (!t.commit())
             return false;
     }
     getStyle(ssr, newname, sd, nullptr, sd->obType, false);
@@ -597,8 +612,9 @@ bool TstyleMan::setProperty(Tstylesetrec* ssr, int obtype, const QString& name, 
         if (!hasNumberColumn(db) && !db->addField(table(), QStringLiteral("qv_number"), 6, QStringLiteral("0")))
             return false;
         TwriteTrans t(db);
-        return t.exec(QStringLiteral("UPDATE ") + table() + QStringLiteral(" SET qv_number = ")
-                      + numberLiteral(styleRecords::readNumber(value)) + QStringLiteral(" WHERE ") + where);
+        t.exec(QStringLiteral("UPDATE ") + table() + QStringLiteral(" SET qv_number = ")
+               + numberLiteral(styleRecords::readNumber(value)) + QStringLiteral(" WHERE ") + where);
+        return t.commit();
     }
     if (key == QLatin1String("type")) {
         if (value == typeWord(obtype))
@@ -608,16 +624,18 @@ bool TstyleMan::setProperty(Tstylesetrec* ssr, int obtype, const QString& name, 
             return false;
         }
         TwriteTrans t(db);
-        return t.exec(QStringLiteral("UPDATE ") + table() + QStringLiteral(" SET qv_type = ") + TsqlBase::q(value)
-                      + QStringLiteral(" WHERE ") + where);
+        t.exec(QStringLiteral("UPDATE ") + table() + QStringLiteral(" SET qv_type = ") + TsqlBase::q(value)
+               + QStringLiteral(" WHERE ") + where);
+        return t.commit();
     }
     TstyleRow row;
     readRow(db, where, row);
     QStringList lines = definitionLines(row.definition);
     Tos::WriteS(lines, key, value);
     TwriteTrans t(db);
-    return t.exec(QStringLiteral("UPDATE ") + table() + QStringLiteral(" SET qv_definition = ")
-                  + TsqlBase::q(definitionText(lines)) + QStringLiteral(" WHERE ") + where);
+    t.exec(QStringLiteral("UPDATE ") + table() + QStringLiteral(" SET qv_definition = ")
+           + TsqlBase::q(definitionText(lines)) + QStringLiteral(" WHERE ") + where);
+    return t.commit();
 }
 
 bool TstyleMan::RenameStyle(Tstylesetrec* ssr, int obtype, const QString& oldname, const QString& newname)
@@ -638,7 +656,7 @@ bool TstyleMan::RenameStyle(Tstylesetrec* ssr, int obtype, const QString& oldnam
     t.exec(QStringLiteral("UPDATE ") + table() + QStringLiteral(" SET ") + basedOnCol() + QStringLiteral(" = ")
            + TsqlBase::q(newname) + QStringLiteral(" WHERE IFNULL(qv_type, '') = ") + type + QStringLiteral(" AND ")
            + basedOnCol() + QStringLiteral(" = ") + TsqlBase::q(oldname));
-    return !t.failed;
+    return t.commit();
 }
 
 void TstyleMan::deleteStyle(Tstylesetrec* ssr, int obtype, const QString& name)

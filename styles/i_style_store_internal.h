@@ -42,7 +42,10 @@ bool readRow(TliteDB* db, const QString& where, TstyleRow& row);
 class TwriteTrans {
 public:
     explicit TwriteTrans(TliteDB* db);
-    ~TwriteTrans();
+    ~TwriteTrans();   // ends an own transaction that commit did not: a refused commit is logged
+    // Ends an own transaction (commits it, or rolls it back after a failed statement); a joined
+    // one is the caller's to end. False after a failed statement or a refused commit.
+    bool commit();
     TwriteTrans(const TwriteTrans&) = delete;
     TwriteTrans& operator=(const TwriteTrans&) = delete;
     bool exec(const QString& sql, const memArray& blobs = memArray());

@@ -36,11 +36,12 @@ bool insertRow(TliteDB* db, const QString& name, const QString& type, const QStr
 bool writeRow(TliteDB* db, const QString& name, const QString& type, const QString& definition)
 {
     Ttransaction trans(db);
-    if (db->exists(table(), where(type, name)))
-        return db->ExecSQL(QStringLiteral("UPDATE qv_styles SET qv_definition = ") + TsqlBase::q(definition)
-                               + QStringLiteral(" WHERE ") + where(type, name),
-                           memArray(), false);
-    return insertRow(db, name, type, definition);
+    const bool written = db->exists(table(), where(type, name))
+        ? db->ExecSQL(QStringLiteral("UPDATE qv_styles SET qv_definition = ") + TsqlBase::q(definition)
+                          + QStringLiteral(" WHERE ") + where(type, name),
+                      memArray(), false)
+        : insertRow(db, name, type, definition);
+    return trans.commit() && written;
 }
 
 bool bitmapData(TliteDB* db, const QString& name, QByteArray& data)
@@ -59,11 +60,12 @@ bool writeBitmapRow(TliteDB* db, const QString& name, const QByteArray& data)
 {
     const QString w = where(QStringLiteral("bitmap"), name);
     Ttransaction trans(db);
-    if (db->exists(table(), w))
-        return db->ExecSQL(QStringLiteral("UPDATE qv_styles SET qv_preview = ?1 WHERE ") + w, memArray{&data}, false);
-    return db->ExecSQL(QStringLiteral("INSERT INTO qv_styles (qv_name, qv_type, qv_preview) VALUES (") + TsqlBase::q(name)
-                           + QStringLiteral(",'bitmap',?1)"),
-                       memArray{&data}, false);
+    const bool written = db->exists(table(), w)
+        ? db->ExecSQL(QStringLiteral("UPDATE qv_styles SET qv_preview = ?1 WHERE ") + w, memArray{&data}, false)
+        : db->ExecSQL(QStringLiteral("INSERT INTO qv_styles (qv_name, qv_type, qv_preview) VALUES (") + TsqlBase::q(name)
+                          + QStringLiteral(",'bitmap',?1)"),
+                      memArray{&data}, false);
+    return trans.commit() && written;
 }
 
 QByteArray imageData(const QImage& image)
@@ -143,7 +145,7 @@ QString TsymbolMan::NewSymbol(Tstylesetrec* ssr)
     const QString name = Tos::UniqueName(symbolNames(db), word);
     Ttransaction trans(db);
     insertRow(db, name, kSymbol, QString());
-    return name;
+    return trans.commit() ? name : QString();
 }
 
 QString TsymbolMan::DuplicateSymbol(Tstylesetrec* ssr, const QString& name)
@@ -170,9 +172,10 @@ bool TsymbolMan::RenameSymbol(Tstylesetrec* ssr, const QString& oldname, const Q
         return false;
     }
     Ttransaction trans(db);
-    return db->ExecSQL(QStringLiteral("UPDATE qv_styles SET qv_name = ") + TsqlBase::q(newname) + QStringLiteral(" WHERE ")
-                           + where(kSymbol, oldname),
-                       memArray(), false);
+    const bool renamed = db->ExecSQL(QStringLiteral("UPDATE qv_styles SET qv_name = ") + TsqlBase::q(newname)
+                                         + QStringLiteral(" WHERE ") + where(kSymbol, oldname),
+                                     memArray(), false);
+    return trans.commit() && renamed;
 }
 
 void TsymbolMan::DeleteSymbol(Tstylesetrec* ssr, const QString& name)

@@ -35,7 +35,7 @@ void DataFile::fail(const QString& what)
 
 void DataFile::endTable()
 {
-    if (m_db && m_db->inTransaction()) m_db->endUpdate();
+    if (m_db && m_db->inTransaction() && !m_db->endUpdate()) fail(QStringLiteral("the commit was refused"));
 }
 
 void DataFile::createTable(const QString& name, const std::vector<Field>& fields)

@@ -95,8 +95,7 @@ bool colourFile::save(const QString& filename, const TsavedColour& c)
         lr.update(nameIs(c.name));
     else
         lr.insertNew();
-    db.endUpdate();
-    return true;
+    return db.endUpdate();
 }
 
 bool colourFile::load(const QString& filename, const QString& name, TsavedColour& c)

@@ -419,13 +419,16 @@ bool TlinguaPage::importFrom(const QString& filename)
             changed = true;
         }
     }
-    if (failed) {
+    // A refused commit is rolled back: the table is as it was, as after a failed step.
+    if (failed)
         db->rollbackUpdate();
+    else
+        failed = !db->endUpdate();
+    if (failed) {
         flr->refresh();
         qCWarning(lcWidgets).noquote() << "Language import from" << filename << "failed; the table is left as it was";
         return false;
     }
-    db->endUpdate();
     if (!added.isEmpty()) {
         flr->refresh();
         flingua = added;

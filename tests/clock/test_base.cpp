@@ -413,3 +413,37 @@ TEST_F(ClockTest, ReadOnlyMapDatabaseIsNotWritten)
         QFile::setPermissions(mapFile(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
 }
+
+// A user database that takes no writes, as in a read-only or full folder (query_only refuses as
+// a read-only file does, and binds the superuser too). The day and night masks are a cache:
+// each build makes its mask without a word, the refusal is logged once and not tried again at
+// every build. A setting is the user's own: its refused write is said once, in plain words.
+TEST_F(ClockTest, AUserFolderThatTakesNoWritesKeepsNoMasksQuietlyAndSaysASettingOnce)
+{
+    TsunBase* s = make();
+    s->setGmt(at(2024, 6, 21, 12, 0, 3));
+    ASSERT_FALSE(s->finished().isNull());
+    ASSERT_TRUE(messages.isEmpty()) << messages.join("\n").toStdString();
+    const QStringList kept = keysOf(*s->userDB, "maps");
+    s->userDB->RawExecSQL("PRAGMA query_only = 1");
+    ClockLog log("masks are not kept");
+    QImage mask;
+    for (double d : {-11.5, 3.0}) {
+        TsunBaseAccess::terminatorMask(*s, mask, d);
+        EXPECT_EQ(mask.size(), QSize(720, 360)) << d;
+    }
+    EXPECT_TRUE(messages.isEmpty()) << messages.join("\n").toStdString();
+    EXPECT_EQ(log.count(), 1) << log.lines.join("\n").toStdString();
+    // not tried at the next build, though the database would now take it
+    s->userDB->RawExecSQL("PRAGMA query_only = 0");
+    TsunBaseAccess::terminatorMask(*s, mask, 7.5);
+    EXPECT_EQ(keysOf(*s->userDB, "maps").join(", ").toStdString(), kept.join(", ").toStdString());
+    s->userDB->RawExecSQL("PRAGMA query_only = 1");
+
+    EXPECT_FALSE(s->ini->writeIni("use miles", "yes"));
+    EXPECT_FALSE(s->ini->writeIni("use 24 hour format", "yes"));
+    EXPECT_EQ(messages.join("\n").toStdString(),
+              ("Changes could not be saved to \"" + s->userDB->database() + "\": the file or its folder is read-only.")
+                  .toStdString());
+    EXPECT_EQ(log.count(), 1);
+}

@@ -156,3 +156,27 @@ TEST_F(SettingsTest, WritesInsideAnOpenTransaction)
     EXPECT_FALSE(ini->keyExists(QStringLiteral("refused")));
     EXPECT_TRUE(ini->keyExists(QStringLiteral("joined")));
 }
+
+// The user's own data where the folder takes no writes (read-only, or a full disk): the first
+// refused write is said in plain words, without its SQL, and the next ones are not said again.
+TEST_F(SettingsTest, WritesTheFileRefusesAreSaidOnceInPlainWords)
+{
+    const QByteArray big(64 * 1024, 'x');
+    const QString file = db.database();
+    // query_only refuses as a read-only file does (for the superuser too); a page limit of the
+    // pages there are, as a full disk
+    const std::vector<std::pair<QString, QString>> refusals = {
+        {QStringLiteral("PRAGMA query_only = 1"), QStringLiteral("the file or its folder is read-only.")},
+        {QStringLiteral("PRAGMA max_page_count = PAGES"), QStringLiteral("the disk is full.")},
+    };
+    for (const auto& [refusal, reason] : refusals) {
+        messages.clear();
+        ASSERT_TRUE(db.open(file, TliteOpen::normal));
+        db.RawExecSQL(QString(refusal).replace(QStringLiteral("PAGES"), db.getstr(QStringLiteral("PRAGMA page_count"))));
+        EXPECT_FALSE(ini->writeIniBlob(QStringLiteral("picture"), &big)) << reason.toStdString();
+        EXPECT_FALSE(ini->writeIni(QStringLiteral("text"), QString::fromLatin1(big))) << reason.toStdString();
+        EXPECT_EQ(messages.join(QLatin1Char('\n')).toStdString(),
+                  (QStringLiteral("Changes could not be saved to \"") + file + QStringLiteral("\": ") + reason).toStdString());
+        EXPECT_FALSE(ini->keyExists(QStringLiteral("picture")));
+    }
+}

@@ -4,6 +4,7 @@
 #include "test_storage.h"
 #include <QFile>
 #include <QFileInfo>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -172,6 +173,55 @@ TEST_F(ConnectionTest, WritesThatFailSaySoAndTheWaitForALockIsTheOneSet)
     EXPECT_EQ(messages.size(), 2);
 }
 
+// Another connection's open read holds up the commit: every write that ends a transaction of
+// its own answers false and leaves nothing, and its one report comes once the transaction is
+// rolled back and over (a message runs the event loop, where other writes may come).
+TEST_F(ConnectionTest, ACommitHeldUpByAnotherReadAnswersFalseAndIsSaidAfterItsRollback)
+{
+    ASSERT_TRUE(db.ExecSQL(QStringLiteral("CREATE TABLE t (a)")));
+    ASSERT_TRUE(db.ExecSQL(QStringLiteral("INSERT INTO t VALUES (1), (2)")));
+    TliteIni ini(&db, QStringLiteral("ini"));
+    ASSERT_TRUE(ini.writeIni(QStringLiteral("k"), QStringLiteral("v")));
+    TliteRead lr(&db, QStringLiteral("t"));
+    const auto held = [this] {
+        return (db.inTransaction() ? QStringLiteral("open: ") : QString())
+            + db.getstr(QStringLiteral("SELECT group_concat(a) FROM t")) + QLatin1Char('|')
+            + db.getstr(QStringLiteral("SELECT group_concat(`key` || '=' || `value`) FROM ini"));
+    };
+    const QString before = held();
+    const std::vector<std::pair<const char*, std::function<bool()>>> writes = {
+        {"Delete", [&] { return lr.Delete(QStringLiteral("a = 1")); }},
+        {"deleteAll", [&] { return lr.deleteAll(); }},
+        {"ExecSQL", [&] { return db.ExecSQL(QStringLiteral("INSERT INTO t VALUES (3)")); }},
+        {"setColumnValue", [&] { return db.setColumnValue(QStringLiteral("t"), QStringLiteral("a"), QStringLiteral("a = 2"), QStringLiteral("9")); }},
+        {"RenameKey", [&] { return ini.RenameKey(QStringLiteral("k"), QStringLiteral("k2")); }},
+        {"clear", [&] { return ini.clear(); }},
+        {"writeIni", [&] { return ini.writeIni(QStringLiteral("k"), QStringLiteral("w")); }},
+        {"deleteKey", [&] { return ini.deleteKey(QStringLiteral("k")); }},
+    };
+    TliteDB other;
+    ASSERT_TRUE(other.open(path("test.db"), TliteOpen::normal));
+    sqlite3_stmt* reading = other.start(QStringLiteral("SELECT * FROM t"));
+    ASSERT_TRUE(other.getnext(reading));   // its read lock lasts until it is finished
+    db.setBusyWait(20, 1);
+    QStringList shown;   // what the connection held as each report was shown
+    const TmessageHook old = setMessageHook([&](TmessageKind, const QString&) {
+        shown << held();
+        return false;
+    });
+    for (const auto& [name, write] : writes) {
+        shown.clear();
+        EXPECT_FALSE(write()) << name;
+        EXPECT_EQ(shown.join(QStringLiteral("; ")).toStdString(), before.toStdString()) << name;
+        EXPECT_EQ(held().toStdString(), before.toStdString()) << name;
+    }
+    setMessageHook(old);
+    other.finish(reading);
+    EXPECT_TRUE(lr.Delete(QStringLiteral("a = 1")));
+    EXPECT_TRUE(ini.RenameKey(QStringLiteral("k"), QStringLiteral("k2")));
+    EXPECT_EQ(held().toStdString(), "2|k2=v");
+}
+
 TEST_F(ConnectionTest, TableLookupMatchesNamesExactly)
 {
     ASSERT_TRUE(db.ExecSQL(QStringLiteral("CREATE TABLE axb (a)")));
@@ -242,13 +292,13 @@ TEST_F(ConnectionTest, ReadOnlyFilesReadButRefuseWrites)
     EXPECT_TRUE(messages.isEmpty());   // shipped data: a refused write is skipped silently
     EXPECT_EQ(ro.errorStr, QStringLiteral("INSERT INTO t VALUES ('lost')"));
 
-    // The per-user database reports it.
+    // The per-user database says it (in plain words: SettingsTest).
     TliteDB user;
     ASSERT_TRUE(user.open(path("test.db"), TliteOpen::normal));
     user.RawExecSQL(QStringLiteral("PRAGMA query_only = 1"));
     EXPECT_FALSE(user.ExecSQL(QStringLiteral("INSERT INTO t VALUES ('lost')")));
     ASSERT_EQ(messages.size(), 1);
-    EXPECT_TRUE(messages[0].contains(QLatin1String("readonly")));
+    EXPECT_TRUE(messages[0].contains(QLatin1String("read-only")));
     EXPECT_EQ(ro.getS(QStringLiteral("t"), QStringLiteral("a"), QStringLiteral("1")), QStringLiteral("kept"));
 
     // A connection whose file failed to open stays quiet; one never opened says so.

@@ -2,6 +2,7 @@
 // renaming and deleting styles, the one-line form, and the style commands of the macro language.
 #include "i_macro.h"
 #include "style_store_fixture.h"
+#include <functional>
 
 namespace {
 
@@ -232,6 +233,31 @@ TEST_F(StyleStoreTest, RenameFollowsBasedOnNamesAndRefusesATakenName)
     sm->getStyleList(ssr.get(), list, f);
     EXPECT_EQ(list, QStringList{"A"});
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+}
+
+// Another connection's open read holds up the commit: each write answers false once it is
+// rolled back, and the table is as it was.
+TEST_F(StyleStoreTest, WritesWhoseCommitIsRefusedAnswerFalse)
+{
+    chain();
+    const std::vector<StoredStyle> before = rows();
+    const std::vector<std::pair<const char*, std::function<bool()>>> writes = {
+        {"RenameStyle", [&] { return sm->RenameStyle(ssr.get(), 2, QStringLiteral("B"), QStringLiteral("E")); }},
+        {"setProperty", [&] { return sm->setProperty(ssr.get(), 2, QStringLiteral("A"), QStringLiteral("line.gap"), QStringLiteral("2")); }},
+        {"addStyle", [&] { return sm->addStyle(ssr.get(), QStringLiteral("E"), QStringLiteral("A"), QStringList{}); }},
+    };
+    TliteDB other;
+    ASSERT_TRUE(other.open(db.database(), TliteOpen::normal));
+    sqlite3_stmt* reading = other.start(QStringLiteral("SELECT * FROM qv_styles"));
+    ASSERT_TRUE(other.getnext(reading));   // its read lock lasts until it is finished
+    db.setBusyWait(20, 1);
+    for (const auto& [name, write] : writes) {
+        EXPECT_FALSE(write()) << name;
+        EXPECT_EQ(rows(), before) << name;
+    }
+    other.finish(reading);
+    EXPECT_EQ(messages.size(), writes.size()) << messages.join('\n').toStdString();
+    EXPECT_TRUE(sm->RenameStyle(ssr.get(), 2, QStringLiteral("B"), QStringLiteral("E")));
 }
 
 TEST_F(StyleStoreTest, DefaultStyleNames)

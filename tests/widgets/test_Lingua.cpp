@@ -327,6 +327,28 @@ TEST_F(Lingua, ColumnsMatchWithoutRegardToCaseAndAFailedImportChangesNothing)
     EXPECT_EQ(p->table()->IndexOf(QStringLiteral("Italiano")), -1);
 }
 
+// Another connection's open read holds up the import's commit: the import answers false once
+// it is rolled back, the one report says so, and the page shows the table as it stayed.
+TEST_F(Lingua, AnImportWhoseCommitIsRefusedChangesNothing)
+{
+    auto p = page(QStringLiteral("Deutsch"));
+    const QString in = scratch.filePath(QStringLiteral("it.QVlingua"));
+    makeWords(in, {"group", "English", "Italiano", "Deutsch"}, {{"general", "Yes", "Sì", "Jawohl"}});
+    TliteDB other;
+    ASSERT_TRUE(other.open(mapFile, TliteOpen::normal));
+    sqlite3_stmt* reading = other.start(QStringLiteral("SELECT * FROM `words`"));
+    ASSERT_TRUE(other.getnext(reading));   // its read lock lasts until it is finished
+    db->setBusyWait(20, 1);
+    EXPECT_FALSE(p->importFrom(in));
+    other.finish(reading);
+    EXPECT_EQ(messages.size(), 1) << messages.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(db->columnNames(QStringLiteral("words")), (QStringList{"group", "English", "Deutsch"}));
+    EXPECT_EQ(cell(QStringLiteral("Deutsch"), QStringLiteral("general"), QStringLiteral("Yes")), QStringLiteral("Ja"));
+    EXPECT_EQ(p->Language(), QStringLiteral("Deutsch"));
+    EXPECT_EQ(p->table()->IndexOf(QStringLiteral("Italiano")), -1);
+    EXPECT_FALSE(boxItems(*p).contains(QStringLiteral("Italiano")));
+}
+
 TEST_F(Lingua, AFileWithoutLanguagesOrWithoutTranslationsChangesNothing)
 {
     auto p = page(QStringLiteral("Deutsch"));
