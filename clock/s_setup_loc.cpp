@@ -614,9 +614,10 @@ bool TsetUpLoc::writeHome(TliteIni* settings, const QString& home)
         qCInfo(lcClock).noquote() << "places page: the home setting" << now << "was changed in another window";
         return false;
     }
-    settings->writeIni(QStringLiteral("home"), home, false);
-    // a write that does not reach the database reads the list, and the setting, again
-    loc->homeStored = home;
+    // a write that does not reach the database is the write guard's to say: it reads the list,
+    // and the setting, again
+    if (settings->writeIni(QStringLiteral("home"), home, false))
+        loc->homeStored = home;
     return true;
 }
 
