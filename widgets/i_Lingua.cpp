@@ -161,17 +161,8 @@ void TlinguaPage::paintEvent(QPaintEvent*)
 
 void TlinguaPage::setTable(TliteRead* value)
 {
-    const bool other = value != flr;
     flr = value;
-    if (other) {
-        // The page's own cursor was over the former table.
-        grid->setRows(0);
-        lr = nullptr;
-        fown.reset();
-    }
     checkWritable();
-    if (other && !flingua.isEmpty())
-        applyLanguage();
 }
 
 void TlinguaPage::checkWritable()

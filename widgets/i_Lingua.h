@@ -55,8 +55,8 @@ public:
     Tbutton* addBut = nullptr;
     Tbutton* delBut = nullptr;
     // The working cursor, whose row-id list holds the grid's rows: the page's own, over table's
-    // connection and table, made when Language is written (none before) and freed with the page
-    // or when table changes. Lookups made through table meanwhile leave the page's rows alone.
+    // connection and table, made when Language is written (none before) and freed with the page.
+    // Lookups made through table meanwhile leave the page's rows alone.
     TliteRead* lr = nullptr;
     TQVbutton* loadBut = nullptr;     // "Import language"
     TQVbutton* saveBut = nullptr;     // "Export language"
