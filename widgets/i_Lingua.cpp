@@ -95,7 +95,12 @@ TlinguaPage::TlinguaPage(QWidget* aowner) : TCustomControl(aowner)
     help->hide();
 }
 
-TlinguaPage::~TlinguaPage() = default;
+TlinguaPage::~TlinguaPage()
+{
+    // The grid, a child, goes after this: it finds no cursor to ask.
+    lr = nullptr;
+    fown.reset();
+}
 
 bool TlinguaPage::isKeyColumn(const QString& name)
 {
@@ -213,8 +218,14 @@ void TlinguaPage::applyLanguage()
     delBut->setEnabled(fwritable && !isKeyColumn(flingua));
     delBut->setCaption(english ? wd("Delete language") : wd("Delete") + QLatin1Char(' ') + quoted(flingua));
     delBut->setGeometry(delBut->x(), delBut->y(), delBut->captionWidth(), delBut->height());
-    lr = flr;
-    lr->refreshIDs(QString(), QStringLiteral("`group`,`English` asc"));
+    // The page's own cursor: the lookups made through the table's cursor (the captions' among
+    // them) start reads that reset its row count. Its columns are read afresh, as the table's
+    // cursor or the connection may have added or deleted a language.
+    if (!fown || fown->db != flr->db || fown->name() != flr->name())
+        fown = std::make_unique<TliteRead>(flr->db, flr->name());
+    else
+        fown->refresh();
+    lr = fown.get();
     setupGrid();
 }
 
@@ -235,6 +246,8 @@ void TlinguaPage::setupGrid()
         grid->columns[2]->readonly = !fwritable;
     grid->setReadonly(!fwritable);
     grid->refreshColumns();
+    // The rows once the captions are looked up: a term they record is a row too.
+    lr->refreshIDs(QString(), QStringLiteral("`group`,`English` asc"));
     grid->setRows(lr->rows());
 }
 

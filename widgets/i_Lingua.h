@@ -13,6 +13,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 class TliteRead;
 class TliteIni;
 
@@ -27,7 +29,8 @@ public:
     explicit TlinguaPage(QWidget* aowner = nullptr);
     ~TlinguaPage() override;
 
-    // The cursor over "words", not owned; set before Language is first written.
+    // The cursor over "words", not owned; set before Language is first written. It does the
+    // column work (languages added and deleted), so that the lookups made through it follow them.
     TliteRead* table() const { return flr; }
     void setTable(TliteRead* value);
     QString Language() const { return flingua; }
@@ -51,7 +54,10 @@ public:
     TcomboBox* linguaBox = nullptr;
     Tbutton* addBut = nullptr;
     Tbutton* delBut = nullptr;
-    TliteRead* lr = nullptr;          // the working cursor: table once Language was written
+    // The working cursor, whose row-id list holds the grid's rows: the page's own, over table's
+    // connection and table, made when Language is written (none before) and freed with the page.
+    // Lookups made through table meanwhile leave the page's rows alone.
+    TliteRead* lr = nullptr;
     TQVbutton* loadBut = nullptr;     // "Import language"
     TQVbutton* saveBut = nullptr;     // "Export language"
     ThelpButton* help = nullptr;
@@ -71,6 +77,7 @@ private:
     static bool isKeyColumn(const QString& name);
 
     TliteRead* flr = nullptr;
+    std::unique_ptr<TliteRead> fown;   // what lr points at
     QString flingua;
     bool fwritable = true;
     QString freason;

@@ -19,7 +19,10 @@
 #include "eventwait.h"
 
 #include "i_Geom.h"
+#include "i_Grid.h"
 #include "i_Lingua.h"
+#include "i_panelPrompts.h"
+#include "i_session.h"
 #include "i_Tabs.h"
 #include "i_WebLink.h"
 #include "i_screensave.h"
@@ -829,6 +832,101 @@ TEST_F(MainWindowTest, LanguageAndManualPagesMadeOnFirstUse)
     su->tabs()->setSelected(su->linguaTab);
     EXPECT_EQ(su->linP, editor);
     form.close();
+}
+
+// The translation editor as the clock makes it: in the main window's set-up, on the translations
+// store's own cursor, over a words table of many rows. The grid holds the table's rows, whatever
+// the lookups that its captions and buttons make through the store did to the store's cursor;
+// on a start after the first (the page's own words recorded by then, as its first showing
+// records them) every row, also after a language is added. A translation typed into one row
+// lands in that row, and the next start's words follow the language.
+TEST_F(MainWindowTest, TheLanguagePageShowsEveryRowOfTheWordsTable)
+{
+    settings({{"language", "English"}});   // the store makes the words table in the map database
+    {
+        TliteDB d;
+        ASSERT_TRUE(d.open(mapFile(), TliteOpen::normal));
+        ASSERT_TRUE(d.beginUpdate());
+        for (int i = 0; i < 150; ++i)
+            ASSERT_TRUE(d.ExecSQL(QStringLiteral("INSERT INTO `words` (`group`, `English`) VALUES ('test', 'term %1')")
+                                      .arg(i, 3, 10, QLatin1Char('0'))));
+        ASSERT_TRUE(d.endUpdate());
+    }
+    const auto tableRows = [this] {
+        TliteDB d;
+        return d.open(mapFile(), TliteOpen::readOnly) ? d.GetRowCount(QStringLiteral("words"), QString()) : -1;
+    };
+    const auto languagePage = [this]() -> widgets::TlinguaPage* {
+        start();
+        enterSetUp(false);
+        if (HasFatalFailure())
+            return nullptr;
+        TsetUpTabs* su = form->setUp;
+        su->tabs()->setSelected(su->linguaTab);
+        QCoreApplication::processEvents();
+        EXPECT_NE(sunBase->lingua, nullptr);
+        if (su->linP && sunBase->lingua)
+            EXPECT_EQ(su->linP->table(), sunBase->lingua->lr) << "the page works on the store's table";
+        return su->linP;
+    };
+    struct Restore {
+        decltype(widgets::panelPrompts().input) input = widgets::panelPrompts().input;
+        ~Restore() { widgets::panelPrompts().input = input; }
+    } restore;
+
+    // The first start.
+    widgets::TlinguaPage* p = languagePage();
+    ASSERT_NE(p, nullptr);
+    EXPECT_GE(p->grid->rows(), 150);
+    EXPECT_LE(p->grid->rows(), tableRows());
+    endRun();
+
+    // The next start.
+    p = languagePage();
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->Language(), "English");
+    EXPECT_EQ(p->grid->rows(), tableRows());
+
+    widgets::panelPrompts().input = [](const QRect&, const QString&, const QString&, QString& value, const QStringList&) {
+        value = QStringLiteral("Deutsch");
+        return true;
+    };
+    p->addLanguage();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(p->Language(), "Deutsch");
+    ASSERT_EQ(p->grid->columnCount(), 3);
+    EXPECT_EQ(p->grid->rows(), tableRows());
+
+    // The row of test/term 042, found as the grid asks for its cells.
+    widgets::Tgrid* g = p->grid;
+    int row = -1;
+    for (int r = 0; r < g->rows() && row < 0; ++r) {
+        g->pendingrow = r;
+        g->pendingColName = QStringLiteral("English");
+        g->onPending(g);
+        if (g->pendingString == QLatin1String("term 042"))
+            row = r;
+    }
+    ASSERT_GE(row, 0);
+    g->pendingrow = row;
+    g->pendingColName = QStringLiteral("Deutsch");
+    g->pendingString = QStringLiteral("Begriff 42");
+    g->onChangeValue(g);
+    {
+        TliteDB d;
+        ASSERT_TRUE(d.open(mapFile(), TliteOpen::readOnly));
+        EXPECT_EQ(d.getColumnValue(QStringLiteral("words"), QStringLiteral("Deutsch"),
+                                   QStringLiteral("`group` = 'test' AND `English` = 'term 042'")),
+                  QStringLiteral("Begriff 42"));
+        EXPECT_EQ(d.GetRowCount(QStringLiteral("words"), QStringLiteral("`Deutsch` = 'Begriff 42'")), 1);
+    }
+    EXPECT_EQ(setting("language"), "Deutsch");
+
+    // The next start's words are in the language added.
+    endRun();
+    make();
+    EXPECT_EQ(os->wd(QStringLiteral("test"), QStringLiteral("term 042")), QStringLiteral("Begriff 42"));
+    EXPECT_EQ(os->wd(QStringLiteral("test"), QStringLiteral("term 043")), QStringLiteral("term 043"));
 }
 
 // Entering set-up with a sky orientation that is not offered: the sun, in the combo, the clock

@@ -406,9 +406,13 @@ TEST_F(Lingua, AnEditInTheGridAndAnImportAreSeenByTheNextLookup)
     p.setTable(lingua.lr);
     p.setLanguage(QStringLiteral("Deutsch"));
     Tgrid* g = p.grid;
+    // Every row of the table, whatever the lookups of the page's captions did to the
+    // translations' cursor meanwhile.
+    EXPECT_EQ(g->rows(), p.lr->rows());
+    EXPECT_EQ(g->rows(), lingua.lr->db->GetRowCount(QStringLiteral("words"), QString()));
     // The row of general/Yes (the page's own words are in the table by now).
     int yes = -1;
-    for (int r = 0; r < int(lingua.lr->idList.size()) && yes < 0; ++r) {
+    for (int r = 0; r < g->rows() && yes < 0; ++r) {
         g->pendingrow = r;
         g->pendingColName = QStringLiteral("English");
         g->onPending(g);
