@@ -90,6 +90,8 @@ public:
         QRect box;
     };
     TskyLabel sunLabel, riseLabel, setLabel;
+    // The hours written along today's sun path, as the last Draw wrote them.
+    std::vector<TskyLabel> hourLabels;
     // The moon's disc and its "Moon"; the caption, the bearing line and the credit (the box of
     // all its lines) along the foot of the picture.
     TskyLabel moonLabel, captionLabel, bearingLabel, creditLabel;
@@ -241,9 +243,12 @@ private:
         int x = 0, y = 0;
     };
     // Today's sun path as sampled: rise and set, the central UTC hour, and the sun every quarter
-    // hour twelve hours either side of it.
+    // hour twelve hours either side of it. Rise and set are home's date-times in the observer's
+    // offset; each is written in the offset of its moment, worked out as it is drawn.
     struct TsunPath {
-        double riseTime = 0, setTime = 0, riseBearing = 0, setBearing = 0;
+        bool riseAndSet = false;    // the sun rises and sets today
+        TDateTime rise = 0, set = 0;
+        double riseBearing = 0, setBearing = 0;
         int central = 0;
         std::vector<TsunSample> samples;
     };

@@ -15,6 +15,7 @@
 #include "i_sqlite.h"
 #include "i_trans.h"
 #include "i_trig.h"
+#include "s_Map_format.h"   // mapText::homeEventTime
 #include "s_base.h"
 
 #include <QBrush>
@@ -454,15 +455,8 @@ void Tsky::sampleSunPath(TsunPath& path)
     Tobserver& ob = *sunBase->ob;
     Tsun& sun = *sunBase->sun;
     // The rise and set the panel and the globe give (the refined search, not the scan by whole
-    // minutes), as hours of the day, the same figures on every page; none (-1) where the sun
-    // does not rise or set today.
-    TDateTime rise = 0, set = 0;
-    if (sun.sunRiseSetDT(rise, set, path.riseBearing, path.setBearing)) {
-        path.riseTime = (rise - std::floor(rise)) * 24;
-        path.setTime = (set - std::floor(set)) * 24;
-    } else {
-        path.riseTime = path.setTime = -1;
-    }
+    // minutes), the same figures on every page.
+    path.riseAndSet = sun.sunRiseSetDT(path.rise, path.set, path.riseBearing, path.setBearing);
     const double savedGmt = ob.gmt();
 
     // The central hour. When the sun is in view at none of them (a northern view in a northern
@@ -505,6 +499,18 @@ void Tsky::drawSunPath(QPainter& canvas, const TsunPath& path)
     interfaceFont(canvas, 7);
     solidBrush(canvas, kOrange);
 
+    // Home's offset (minutes) at a sample, as the panel gives its events: the path may run
+    // across a change of daylight saving. Worked out here, not kept with the samples, so that
+    // kept samples follow home's zone.
+    const int offsetNow = sunBase->homeTZdiff();
+    const TDateTime day = std::trunc(sunBase->ob->DateTime());   // the observer's UTC date
+    auto offsetAt = [&](double utc) {
+        const TDateTime local = day + utc / 24 + offsetNow / 1440.0;
+        return offsetNow + roundEven((mapText::homeEventTime(local, offsetNow / 60.0) - local) * 1440);
+    };
+    const QFontMetrics hourMetrics(canvas.font());
+    hourLabels.clear();
+
     breakLine();
     size_t marks = 0;
     for (int i = 0; i <= 96; ++i) {
@@ -514,7 +520,7 @@ void Tsky::drawSunPath(QPainter& canvas, const TsunPath& path)
         lineThrough(canvas, visible, x, y);
         if (!visible)
             continue;
-        double h = utc + sunBase->homeTZdiff() / 60.0;
+        double h = utc + offsetAt(utc) / 60.0;
         while (h < 0)
             h += 24;
         while (h > 24)
@@ -531,9 +537,10 @@ void Tsky::drawSunPath(QPainter& canvas, const TsunPath& path)
                 if (hour == 0)
                     hour = 12;
             }
-            inColour(canvas, clRed, [&] {
-                centred(canvas, [&] { fontMan->BaseTextOut(&canvas, x, y - os->gp(6), QString::number(hour)); });
-            });
+            const QString text = QString::number(hour);
+            const int base = y - os->gp(6), w = hourMetrics.horizontalAdvance(text);
+            inColour(canvas, clRed, [&] { centred(canvas, [&] { fontMan->BaseTextOut(&canvas, x, base, text); }); });
+            hourLabels.push_back({text, QRect(x - w / 2, base - hourMetrics.ascent(), w, hourMetrics.height())});
         }
         drawMark(canvas, marks++, x - 3, y - 3, x + 3, y + 3);
     }
@@ -575,9 +582,14 @@ void Tsky::drawSunPath(QPainter& canvas, const TsunPath& path)
         inColour(canvas, clRed, [&] { centred(canvas, [&] { fontMan->BaseTextOut(&canvas, lx, base, label.text); }); });
     };
     riseLabel = setLabel = TskyLabel();
-    if (dateMan) {
-        horizonMark(path.riseTime, path.riseBearing, "Sun rise", riseLabel);
-        horizonMark(path.setTime, path.setBearing, "Sun set", setLabel);
+    if (dateMan && path.riseAndSet) {
+        // in home's offset at each, as the panel writes them
+        auto hours = [&](TDateTime t) {
+            t = mapText::homeEventTime(t, sunBase->ob->timeZone());
+            return (t - std::floor(t)) * 24;
+        };
+        horizonMark(hours(path.rise), path.riseBearing, "Sun rise", riseLabel);
+        horizonMark(hours(path.set), path.setBearing, "Sun set", setLabel);
     }
 
     drawSun(canvas);

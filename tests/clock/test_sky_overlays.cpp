@@ -1,12 +1,15 @@
 // The sky's astronomical layers on the small fixture database with a few catalogue rows: stars by
 // magnitude class, constellation names and lines, the ecliptic, the planets, the sun's path of the
 // day, and the observer left as it was found.
+#include "london_sun_days.h"
 #include "shots.h"
 #include "test_base_support.h"
 
 #include "s_sky.h"
 
 #include <QColor>
+#include <QRegularExpression>
+#include <QTimeZone>
 #include <cmath>
 
 using namespace clocktest;
@@ -376,6 +379,64 @@ TEST_F(SkyOverlayTest, SunriseAndSunsetTextsStayOffTheLowSun)
         EXPECT_FALSE(mark.box.intersects(sky.sunLabel.box));
     }
     os->setFontMagnification(magnification);
+}
+
+// Sunrise, sunset and the hours along the sun's path are written in home's offset at each, as the
+// panel gives them, also in the hour before a change of daylight saving on the day of the change:
+// London facing east (the rise and the morning's hours) and west (the set and the afternoon's).
+// Each whole hour of the day while the sun is up and in the picture is read from the text just
+// above the sun's pixel at that hour.
+TEST_F(SkyOverlayTest, SunTimesAndHoursAreInTheOffsetOfTheirMoment)
+{
+    const QTimeZone london("Europe/London");
+    ASSERT_TRUE(london.isValid());
+    TsunBase* s = make();
+    setLondonHome(s);
+    writeCatalogue({}, {}, {}, {});
+    const auto minutesIn = [](const QString& text, const char* caption) {
+        const QRegularExpressionMatch m =
+            QRegularExpression(QString("^%1: (\\d\\d?):(\\d\\d)$").arg(caption)).match(text);
+        return m.hasMatch() ? m.captured(1).toInt() * 60 + m.captured(2).toInt() : -1;
+    };
+    for (const TlondonSunDay& k : londonSunDays()) {
+        for (const bool east : {true, false}) {
+            s->setGmt(k.t);
+            s->sun->sun();
+            Tsky sky;
+            sky.setView(east ? 90 : 270, 15);
+            draw(sky, 1600, 600);
+            std::string hours;
+            for (const Tsky::TskyLabel& h : sky.hourLabels) hours += " " + h.text.toStdString();
+            SCOPED_TRACE(std::string(k.why) + (east ? ", east: " : ", west: ") + sky.riseLabel.text.toStdString() +
+                         " / " + sky.setLabel.text.toStdString() + " / hours" + hours);
+            if (east)
+                EXPECT_NEAR(minutesIn(sky.riseLabel.text, "Sun rise"), k.rise, 1);
+            else
+                EXPECT_NEAR(minutesIn(sky.setLabel.text, "Sun set"), k.set, 1);
+
+            Tobserver& ob = *s->ob;
+            const double gmt = ob.gmt();
+            const QDateTime midnight(QDate(k.t.wYear, k.t.wMonth, k.t.wDay), QTime(0, 0), QTimeZone::utc());
+            int checked = 0;
+            for (int u = 0; u < 24; ++u) {
+                ob.setGmt(u);
+                s->sun->sun();
+                int x = 0, y = 0;
+                if (s->sun->sunElevation() <= 0 || !sky.project(s->sun->sunBearing(), s->sun->sunElevation(), x, y) ||
+                    !QRect(20, 20, 1560, 560).contains(x, y))
+                    continue;
+                ++checked;
+                const Tsky::TskyLabel* above = nullptr;
+                for (const Tsky::TskyLabel& h : sky.hourLabels)
+                    if (std::abs(h.box.center().x() - x) <= 2 && h.box.bottom() < y && h.box.bottom() > y - 12) above = &h;
+                const int local = midnight.addSecs(u * 3600).toTimeZone(london).time().hour();
+                ASSERT_NE(above, nullptr) << u << ":00 UTC";
+                EXPECT_EQ(above->text.toStdString(), std::to_string(local)) << u << ":00 UTC";
+            }
+            EXPECT_GE(checked, 4);
+            ob.setGmt(gmt);
+        }
+    }
 }
 
 TEST_F(SkyOverlayTest, ObserverIsLeftAsItWasFound)
