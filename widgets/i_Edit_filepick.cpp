@@ -681,8 +681,14 @@ void TfilePick::parentFolder()
 {
     const QString here = sl->folder();
     const QString up = withSlash(QDir::cleanPath(here + QStringLiteral("..")));
-    if (!here.isEmpty() && up != here)
-        sl->setFolder(up);
+    if (here.isEmpty() || up == here || !sl->setFolder(up))
+        return;
+    // The folder come from is the current row, in view, so Enter goes back into it; it is not
+    // selected, which would clear a typed name.
+    if (QTreeWidgetItem* from = sl->itemNamed(QFileInfo(here.chopped(1)).fileName(), Qt::CaseSensitive)) {
+        sl->setCurrentItem(from, 0, QItemSelectionModel::NoUpdate);
+        sl->scrollToItem(from);
+    }
 }
 
 void TfilePick::hover(QTreeWidgetItem* item)
@@ -847,11 +853,19 @@ bool TfilePick::eventFilter(QObject* watched, QEvent* e)
             parentFolder();
             return true;
         }
-        // Enter on a folder opens it, as a double click does; on a file it goes on to the dialogue.
+        // Enter acts on the current row, selected or not: a folder opens, as a double click does;
+        // a file becomes the selection and goes on to the dialogue, which takes it.
         if (watched == sl && (ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter) && mods == Qt::NoModifier &&
-            TshellList::itemIsFolder(sl->currentItem())) {
-            sl->enter(sl->currentItem());
-            return true;
+            sl->currentItem()) {
+            QTreeWidgetItem* item = sl->currentItem();
+            if (TshellList::itemIsFolder(item)) {
+                sl->enter(item);
+                return true;
+            }
+            if (!item->isSelected()) {
+                sl->clearSelection();
+                item->setSelected(true);
+            }
         }
     }
     if (fname && watched == fname->inner() && e->type() == QEvent::KeyPress) {

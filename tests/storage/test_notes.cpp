@@ -304,3 +304,36 @@ TEST_F(NotesTest, SettingsKeyRoundTrip)
     EXPECT_EQ(back.database(), QString());
     EXPECT_TRUE(messages.isEmpty()) << messages.join("\n").toStdString();
 }
+
+// Another connection's open read holds up the commit: a rename answers false, and neither it nor
+// a new text shows in the lists; the file keeps what it held.
+TEST_F(NotesTest, WritesWhoseCommitIsRefusedLeaveTheNamesAsTheyWere)
+{
+    Tnotes notes;
+    notes.add(photo);
+    ASSERT_EQ(notes.userKeys(), QStringList{"photo.jpg"});
+    const auto held = [&](TliteDB& d) { return d.getstr(QStringLiteral("SELECT group_concat(name) FROM notes")); };
+    const std::vector<std::pair<const char*, std::function<bool()>>> writes = {
+        {"rename", [&] { return notes.rename(QStringLiteral("photo.jpg"), QStringLiteral("renamed.jpg")); }},
+        {"settext", [&] {   // answers nothing: whether its new name is listed
+             notes.settext(QStringLiteral("k"), QStringLiteral("v"));
+             return notes.systemKeys().contains(QStringLiteral("k"));
+         }},
+    };
+    TliteDB other;
+    ASSERT_TRUE(other.open(notes.database(), TliteOpen::normal));
+    sqlite3_stmt* reading = other.start(QStringLiteral("SELECT * FROM notes"));
+    ASSERT_TRUE(other.getnext(reading));   // its read lock lasts until it is finished
+    notes.lr->db->setBusyWait(20, 1);
+    for (const auto& [name, write] : writes) {
+        EXPECT_FALSE(write()) << name;
+        EXPECT_EQ(notes.userKeys().join(',').toStdString(), "photo.jpg") << name;
+        EXPECT_EQ(notes.systemKeys().join(',').toStdString(), "") << name;
+    }
+    other.finish(reading);
+    EXPECT_EQ(held(other).toStdString(), "photo.jpg");
+    EXPECT_EQ(messages.size(), qsizetype(writes.size())) << messages.join("\n").toStdString();
+    EXPECT_TRUE(notes.rename(QStringLiteral("photo.jpg"), QStringLiteral("renamed.jpg")));
+    EXPECT_EQ(notes.userKeys().join(',').toStdString(), "renamed.jpg");
+    EXPECT_EQ(held(other).toStdString(), "renamed.jpg");
+}

@@ -8,10 +8,13 @@
 #include "i_Edit_check.h"
 #include "i_Edit_colour.h"
 #include "i_Edit_slider.h"
+#include "i_message.h"
 #include "i_sqlite.h"
 
 #include <QMouseEvent>
 #include <QTemporaryDir>
+#include <csignal>
+#include <sys/resource.h>
 
 using namespace widgets;
 using wtest::ToolkitTest;
@@ -184,6 +187,39 @@ TEST_F(ColourPick, ColourFileSavedAndReadBack)
     const auto left = colourFile::list(file);
     ASSERT_EQ(left.size(), 1u);
     EXPECT_EQ(left[0].name, QStringLiteral("O'Hara's teal"));
+}
+
+// A disk that fills at the commit: the process may write no file past the colour file's size,
+// and the pages a long name adds past its end are only written then (the file already holds
+// one such name, so that the rollback journal fits). The save answers false and adds no row.
+TEST_F(ColourPick, ASaveWhoseCommitIsRefusedAnswersFalse)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QString file = tmp.filePath(QStringLiteral("mine.QVcolour"));
+    ASSERT_TRUE(colourFile::save(file, {QString(8000, QLatin1Char('m')), 1, 2, 3, 4}));
+    const TsavedColour c{QString(8000, QLatin1Char('n')), 10, 20, 30, 40};
+    QStringList said;
+    const TmessageHook oldHook = setMessageHook([&](TmessageKind, const QString& text) {
+        said << text;
+        return false;
+    });
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit full = old;
+    full.rlim_cur = rlim_t(QFileInfo(file).size());
+    const auto oldSignal = ::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &full), 0);
+    const bool saved = colourFile::save(file, c);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    ::signal(SIGXFSZ, oldSignal);
+    setMessageHook(oldHook);
+    EXPECT_FALSE(saved);
+    ASSERT_EQ(said.size(), 1);
+    EXPECT_TRUE(said[0].contains(QStringLiteral("COMMIT"))) << said[0].toStdString();
+    EXPECT_EQ(rowsNamed(file, c.name), 0);
+    EXPECT_TRUE(colourFile::save(file, c));
+    EXPECT_EQ(rowsNamed(file, c.name), 1);
 }
 
 TEST_F(ColourPick, NameStepMakesTheFileAndTakesTheListsChoice)

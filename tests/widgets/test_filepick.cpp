@@ -718,3 +718,72 @@ TEST_F(FilePick, BackspaceOrAltUpGoesToTheFolderAbove)
         EXPECT_EQ(typed, c.up ? QStringLiteral("places") : QStringLiteral("place")) << c.name;
     }
 }
+
+// Enter acts on the list's current row whether or not it is selected: a file is taken, a folder
+// opened. Tabbed to, a list's first row is current but not selected; after going up, the folder
+// come from is the current row, shown, and Enter goes back into it.
+TEST_F(FilePick, EnterActsOnTheCurrentRowAndGoingUpMakesTheFolderComeFromCurrent)
+{
+    ASSERT_TRUE(QDir().mkpath(root + QStringLiteral("onefile")));
+    touch(root + QStringLiteral("onefile/only.txt"));
+    ASSERT_TRUE(QDir().mkpath(root + QStringLiteral("onefolder/inner")));
+    for (int i = 0; i < 60; ++i)   // more rows than the list shows: the one come from is far down
+        ASSERT_TRUE(QDir().mkpath(root + QStringLiteral("many/f%1").arg(i, 2, 10, QLatin1Char('0'))));
+    struct Case {
+        const char* name;
+        QString start;
+        Qt::Key up;   // Qt::Key_unknown: no going up
+        Qt::KeyboardModifiers mods;
+        QString current;   // the current row before Enter
+        QString opened;    // the folder Enter opens; empty: Enter takes the file
+    } cases[] = {
+        {"a file row tabbed to", root + QStringLiteral("onefile"), Qt::Key_unknown, Qt::NoModifier,
+         QStringLiteral("only.txt"), QString()},
+        {"a folder row tabbed to", root + QStringLiteral("onefolder"), Qt::Key_unknown, Qt::NoModifier,
+         QStringLiteral("inner"), root + QStringLiteral("onefolder/inner/")},
+        {"after Backspace", root + QStringLiteral("many/f50"), Qt::Key_Backspace, Qt::NoModifier,
+         QStringLiteral("f50"), root + QStringLiteral("many/f50/")},
+        {"after Alt+Up", root + QStringLiteral("many/f50"), Qt::Key_Up, Qt::AltModifier, QStringLiteral("f50"),
+         root + QStringLiteral("many/f50/")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TfilePick p;
+        p.AddFileType(20);
+        p.setPath(c.start);
+        dialogtest::Watchdog dog;
+        QString current, opened;
+        bool inList = false, selected = true, shown = false, stillOpen = false;
+        whenShown(p, [&] {
+            // Tab from the tree to the list.
+            p.sv->setFocus(Qt::TabFocusReason);
+            QTest::qWaitFor([&] { return p.sv->hasFocus(); }, 2000);
+            QTest::keyClick(p.sv, Qt::Key_Tab);
+            inList = p.sl->hasFocus();
+            if (c.up != Qt::Key_unknown)
+                QTest::keyClick(p.sl, c.up, c.mods);
+            QTreeWidgetItem* i = p.sl->currentItem();
+            current = TshellList::itemName(i);
+            selected = i && i->isSelected();
+            shown = i && p.sl->viewport()->rect().contains(p.sl->visualItemRect(i));
+            QTest::keyClick(p.sl, Qt::Key_Return);
+            stillOpen = p.dialogue()->modalresult() == mrNone;
+            opened = p.sl->folder();
+            if (stillOpen)
+                p.dialogue()->close(mrCancelled);
+        });
+        const bool taken = p.open();
+        ASSERT_TRUE(inList) << "Tab from the tree reaches the list";
+        EXPECT_EQ(current.toStdString(), c.current.toStdString());
+        EXPECT_FALSE(selected) << "tabbed to or come from, the row is current but not selected";
+        EXPECT_TRUE(shown) << "the current row is in view";
+        if (c.opened.isEmpty()) {
+            EXPECT_TRUE(taken);
+            EXPECT_EQ(p.filename().toStdString(), (c.start + QStringLiteral("/") + c.current).toStdString());
+        } else {
+            EXPECT_FALSE(taken);
+            EXPECT_TRUE(stillOpen);
+            EXPECT_EQ(opened.toStdString(), c.opened.toStdString());
+        }
+    }
+}
