@@ -488,6 +488,7 @@ public:
             const QString text = open ? QString::fromUtf8(sqlBase->SQLite3_ErrMsg(d->db())) : QString();
             if (!failed) {
                 failed = true;
+                this->code = code;
                 // a lock (or a refusal without a reason, as of a second transaction) is the
                 // other program's; any other failure is named
                 if (code != sqlBUSY && code != sqlLOCKED && code != sqlOK)
@@ -512,6 +513,8 @@ public:
         fdb = nullptr;
     }
 
+    TliteDB* db() const { return fdb; }
+
     // Ends the page's own transaction: commits what was done, or rolls it all back when a step
     // failed; whether the writes are in the database.
     bool end(bool own, bool done)
@@ -527,6 +530,7 @@ public:
     }
 
     bool failed = false;
+    int code = sqlOK;  // SQLite's result code of the first failure
     QString reason;   // SQLite's words for a failure that is no lock; empty for a lock
 
 private:
@@ -652,10 +656,16 @@ void TsetUpLoc::homeChangedElsewhere(Write& w)
 void TsetUpLoc::notSaved(Write& w)
 {
     const QString reason = w.reason;
-    readAgain(reason.isEmpty()
-                  ? word(QStringLiteral("The locations could not be saved: another program is using them; try again"))
-                  : word(QStringLiteral("The locations could not be saved")) + QStringLiteral(": ") + reason,
-              w);
+    const int code = w.code;
+    TliteDB* d = w.db();
+    readAgain(QString(), w);
+    // A file that takes no writes (read-only, a full disk) is said by its connection, as for the
+    // settings: once per opened file, in plain words.
+    if (d && d->sayUnsaved(code))
+        return;
+    errorMessage(reason.isEmpty()
+                     ? word(QStringLiteral("The locations could not be saved: another program is using them; try again"))
+                     : word(QStringLiteral("The locations could not be saved")) + QStringLiteral(": ") + reason);
 }
 
 void TsetUpLoc::readAgain(const QString& message, Write& w)
@@ -667,7 +677,8 @@ void TsetUpLoc::readAgain(const QString& message, Write& w)
     homeFollows();
     redrawMap();
     w.release();
-    errorMessage(message);
+    if (!message.isEmpty())
+        errorMessage(message);
 }
 
 void TsetUpLoc::homeFollows()

@@ -148,9 +148,10 @@ private:
     // again).
     bool saveHome(TliteIni* settings, const QString& home);
     void homeChangedElsewhere(Write& w);
-    // A write that failed: the list read again, then one message.
+    // A write that failed: the list read again, then one message (a file that takes no writes:
+    // its connection's, once per file).
     void notSaved(Write& w);
-    void readAgain(const QString& message, Write& w);
+    void readAgain(const QString& message, Write& w);   // an empty message: none shown
     // The clock's pages move to the home as it now is (when set-up is left).
     void homeFollows();
     void addEntry(const QString& name, qint64 rowid);

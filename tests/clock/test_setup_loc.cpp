@@ -1037,6 +1037,77 @@ TEST_F(SetUpLoc, AWriteAnotherProgramHoldsUpIsSaidOnceAndTheListShowsTheDatabase
     EXPECT_EQ(messages.size(), 1);
 }
 
+// The user data folder takes no writes (read-only, or a full disk): the page's refused writes are
+// said as the settings say theirs, once for the file in plain words without SQL, each one logged,
+// and the list stays as the database holds it.
+TEST_F(SetUpLoc, WritesTheUsersFileRefusesAreSaidOnceForTheFileInPlainWords)
+{
+    writeCities(install + "data/cities.db", kCities);
+    const QString big(64 * 1024, QLatin1Char('x'));   // more than a full disk's last page takes
+    const QString file = root + "places.txt", bigFile = root + "big places.txt";
+    ASSERT_TRUE(Tos::WriteTextFile(file, "[location 1]\nname=India|Delhi\nzone=IND\nlong=77.2\nlat=28.6\n"));
+    ASSERT_TRUE(Tos::WriteTextFile(bigFile, "[location 1]\nname=Japan|Tokyo\nzone=JPN\nlong=139.7\nlat=35.7\ntext="
+                                                + big + "\n"));
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+    };
+    const Case everyWrite[] = {
+        {"new", [&] { page->changeRule(page->newBut); }},
+        {"select", [&] { pickCity("India  -  Delhi"); }},
+        {"rename", [&] { pickPlace(1); typeName("Mine"); }},
+        {"edit", [&] { pickPlace(1); page->latPick->setAngle(10); page->changeRule(page->latPick); }},
+        {"note", [&] { pickPlace(1); page->memoBox->setPlainText(big); }},
+        {"home", [&] { pickPlace(1); page->homeBox->setChecked(true); page->changeRule(page->homeBox); }},
+        {"remove", [&] { pickPlace(1); page->changeRule(page->delBut); }},
+        {"import", [&] { answer = widgets::idYes; page->importFrom(file); }},
+    };
+    // a full disk refuses only what needs another page
+    const Case bigWrites[] = {
+        {"note", [&] { pickPlace(1); page->memoBox->setPlainText(big); }},
+        {"import", [&] { answer = widgets::idYes; page->importFrom(bigFile); }},
+    };
+    // query_only refuses as a read-only file does (for the superuser too); a page limit of the
+    // pages there are, as a full disk
+    struct Refusal {
+        const char* sql;
+        const char* reason;
+        std::vector<Case> cases;
+    };
+    const Refusal refusals[] = {
+        {"PRAGMA query_only = 1", "the file or its folder is read-only.", {std::begin(everyWrite), std::end(everyWrite)}},
+        {"PRAGMA max_page_count = PAGES", "the disk is full.", {std::begin(bigWrites), std::end(bigWrites)}},
+    };
+    for (const Refusal& r : refusals) {
+        SCOPED_TRACE(r.reason);
+        open();
+        pickCity("Japan  -  Tokyo");
+        const QStringList names = {"London", "Japan|Tokyo"};
+        ASSERT_EQ(rowNames(), names);
+        const QString home = s->ini->readIni("home", "?");
+        messages.clear();
+        s->userDB->RawExecSQL(QString(r.sql).replace("PAGES", s->userDB->getstr("PRAGMA page_count")));
+        ClockLog log("a write failed");
+        for (const Case& c : r.cases) {
+            SCOPED_TRACE(c.what);
+            c.act();
+            EXPECT_EQ(rowNames(), names);
+            EXPECT_EQ(placeNames(), names);
+            EXPECT_EQ(itemsOf(page->locBox), names);
+            EXPECT_EQ(page->loc->getitem(1)->text, "");
+            EXPECT_EQ(s->ini->readIni("home", "?"), home);
+        }
+        const QString said = "Changes could not be saved to \"" + s->userDB->database() + "\": " + r.reason;
+        EXPECT_EQ(messages.join("\n").toStdString(), said.toStdString());
+        EXPECT_GE(log.count(), int(r.cases.size())) << log.lines.join("\n").toStdString();
+        // said for the file: a setting refused next is not said again
+        const QByteArray blob = big.toLatin1();
+        EXPECT_FALSE(s->ini->writeIniBlob("picture", &blob));
+        EXPECT_EQ(messages.join("\n").toStdString(), said.toStdString());
+        fresh();
+    }
+}
+
 // The home removed: the clock's home follows at once, as after the home box (no place of its
 // name left: no home; another of its name: that one).
 TEST_F(SetUpLoc, RemovingTheHomeMovesTheClocksHomeAtOnce)
