@@ -818,7 +818,7 @@ void TsetUpLoc::selectPlace()
     singleBox->setEnabled(!loc->showdate);
     const Tlocation& p = *loc->getitem(i);
     const qsizetype bar = p.name.indexOf(QLatin1Char('|'));
-    nameEdit->setText(bar >= 0 ? p.name.mid(bar + 1) : QString());
+    nameEdit->setText(bar >= 0 ? p.name.mid(bar + 1) : p.name);
     longPick->setAngle(p.lon);
     latPick->setAngle(p.lat);
     hBox->setSelId(p.hjustify);
@@ -881,7 +881,9 @@ void TsetUpLoc::saveSelected()
     } else if (const qsizetype bar = old.indexOf(QLatin1Char('|')); bar >= 0) {
         placePart = old.left(bar);
     }
-    p.name = placePart + QLatin1Char('|') + nameEdit->text();
+    // a name without a place part shows whole, and stays as it is until the user changes it
+    if (old.contains(QLatin1Char('|')) || nameEdit->text() != old)
+        p.name = placePart + QLatin1Char('|') + nameEdit->text();
     p.lon = longPick->angle();
     p.lat = latPick->angle();
     if (hBox->selId() >= 0)

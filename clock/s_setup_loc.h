@@ -96,7 +96,7 @@ public:
     widgets::Tbutton* selBut = nullptr;
     widgets::Tbutton* delBut = nullptr;
     widgets::Tbutton* newBut = nullptr;
-    widgets::TeditPlus* nameEdit = nullptr;   // the label part of the name
+    widgets::TeditPlus* nameEdit = nullptr;   // the label part of the name; a name without one whole
     widgets::TPickLatLong* longPick = nullptr;
     widgets::TPickLatLong* latPick = nullptr;
     widgets::TcomboBox* zoneBox = nullptr;    // zone places, each with its zoneList index as id

@@ -365,12 +365,12 @@ TEST_F(SetUpLoc, SelectingAPlaceShowsItsDetails)
     // filling the details saved nothing
     EXPECT_EQ(rows()[1].h, "right");
 
-    // A name without "|" shows whole with an empty name field; with dates on the labels the
+    // A name without "|" shows whole, in the name field too; with dates on the labels the
     // single-line box is off.
     s->ini->writeIni("show location date", "yes");
     page->setDb(s->userDB);
     pickPlace(0);
-    EXPECT_EQ(page->nameEdit->text(), "");
+    EXPECT_EQ(page->nameEdit->text(), "London");
     EXPECT_FALSE(page->singleBox->enabled());
 }
 
@@ -1106,6 +1106,52 @@ TEST_F(SetUpLoc, WritesTheUsersFileRefusesAreSaidOnceForTheFileInPlainWords)
         EXPECT_EQ(messages.join("\n").toStdString(), said.toStdString());
         fresh();
     }
+}
+
+// A place whose name has no place part ("country|place"), as a places file may hold it: the name
+// field shows it whole, and an edit of anything else keeps it as it is, whatever its zone.
+TEST_F(SetUpLoc, ANameWithoutAPlacePartShowsWholeAndAnEditOfAnythingElseKeepsIt)
+{
+    struct Edit {
+        const char* what;
+        std::function<void()> act;
+    };
+    const Edit edits[] = {
+        {"justification", [&] { choose(page->hBox, page->hBox->itemText(page->hBox->findData(locRight))); }},
+        {"height", [&] { choose(page->vBox, page->vBox->itemText(page->vBox->findData(locBottom))); }},
+        {"zone", [&] { choose(page->zoneBox, "Reykjavik"); }},
+        {"position", [&] { page->longPick->setAngle(3); page->changeRule(page->longPick); }},
+        {"note", [&] { page->memoBox->setPlainText("by the river"); }},
+        {"single line", [&] { page->singleBox->setChecked(true); page->changeRule(page->singleBox); }},
+    };
+    const QString file = root + "places.txt";
+    for (const char* zone : {"GBR", "Europe/Paris"}) {
+        ASSERT_TRUE(Tos::WriteTextFile(file, QString("[location 1]\nname=Testplace A\nzone=%1\nlong=2.35\nlat=48.85\n").arg(zone)));
+        for (const Edit& e : edits) {
+            SCOPED_TRACE(std::string(zone) + ": " + e.what);
+            open();
+            answer = widgets::idYes;
+            page->importFrom(file);
+            ASSERT_EQ(placeNames(), QStringList({"London", "Testplace A"}));
+            pickPlace(1);
+            EXPECT_EQ(page->nameEdit->text().toStdString(), "Testplace A");
+            e.act();
+            EXPECT_EQ(rows()[1].name.toStdString(), "Testplace A");
+            EXPECT_EQ(placeNames().join(", ").toStdString(), "London, Testplace A");
+            EXPECT_EQ(itemsOf(page->locBox).join(", ").toStdString(), "London, Testplace A");
+            pickPlace(0);
+            pickPlace(1);
+            EXPECT_EQ(page->nameEdit->text().toStdString(), "Testplace A");
+            fresh();
+        }
+    }
+    // a name the user types is the place's, its place part the zone's as for every name
+    open();
+    page->importFrom(file);
+    pickPlace(1);
+    choose(page->zoneBox, "Tokyo");
+    typeName("Testplace B");
+    EXPECT_EQ(rows()[1].name.toStdString(), "Tokyo|Testplace B");
 }
 
 // The home removed: the clock's home follows at once, as after the home box (no place of its
