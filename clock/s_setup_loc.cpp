@@ -957,9 +957,10 @@ void TsetUpLoc::importFrom(const QString& file)
     const int answer = askKeep ? askKeep(importBut, word(QStringLiteral("Keep existing locations"))) : widgets::idCancel;
     if (!self || (answer != widgets::idYes && answer != widgets::idNo))
         return;
+    QStringList zones;
     {
         Write w(loc->fdb);
-        if (!loc->loadfromfile(file, answer == widgets::idYes) || w.failed) {
+        if (!loc->loadfromfile(file, answer == widgets::idYes, &zones) || w.failed) {
             notSaved(w);
             return;
         }
@@ -968,6 +969,16 @@ void TsetUpLoc::importFrom(const QString& file)
     noSelection();
     // the home's place may have come, gone or moved
     homeFollows();
+    // A zone the clock has no offset for (the file may come from a newer data set) is kept as it
+    // is, and its places show UTC's time; an empty one is the zone map's.
+    zones.removeIf([this](const QString& zone) {
+        return zone.isEmpty()
+               || (sunBase ? sunBase->tzdiff.strings.contains(zone, Qt::CaseInsensitive)
+                           : Tos::IndexOfKey(zoneList, zone) >= 0);
+    });
+    if (!zones.isEmpty())
+        infoMessage(word(QStringLiteral("Unknown time zones")) + QStringLiteral(": ") + zones.join(QStringLiteral(", "))
+                    + QStringLiteral(". ") + word(QStringLiteral("Those places show UTC until a zone is chosen for them.")));
 }
 
 QString TsetUpLoc::exportPath(const QString& file)

@@ -57,8 +57,9 @@ public:
     void selectPlace();         // a place chosen in the list: the details show it
     void saveSelected();        // a detail changed: the place and its row take it
     void homeClicked();         // the home box
-    // The places file. Import asks whether to keep the existing places (cancel: nothing).
-    // Export says so in a message when the file could not be written.
+    // The places file. Import asks whether to keep the existing places (cancel: nothing), and
+    // names once the zones the clock does not know (their places show UTC). Export says so in a
+    // message when the file could not be written.
     void importFrom(const QString& file);
     bool exportTo(const QString& file);
     // Where an export goes: a path as given when absolute, a relative one in the user's

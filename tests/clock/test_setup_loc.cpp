@@ -1154,6 +1154,69 @@ TEST_F(SetUpLoc, ANameWithoutAPlacePartShowsWholeAndAnEditOfAnythingElseKeepsIt)
     EXPECT_EQ(rows()[1].name.toStdString(), "Tokyo|Testplace B");
 }
 
+// A places file may come from a newer data set: places of zones the clock has no offset for are
+// imported as they are, and one message after the import names each such zone once. Zones known
+// in any letter case, an empty zone (the zone map's), places not imported, and the places kept
+// from before are not named.
+TEST_F(SetUpLoc, AnImportNamesOnceTheZonesTheClockDoesNotKnow)
+{
+    const char* unknown = "[location 1]\nname=France|Paris\nzone=Europe/Paris\nlong=2.35\nlat=48.85\n\n"
+                          "[location 2]\nname=Japan|Tokyo\nzone=Asia/Tokyo\nlong=139.7\nlat=35.7\n\n"
+                          "[location 3]\nname=France|Lyon\nzone=Europe/Paris\nlong=4.8\nlat=45.8\n\n"
+                          "[location 4]\nname=India|Delhi\nzone=IND\nlong=77.2\nlat=28.6\n";
+    const QString said = "Unknown time zones: Europe/Paris, Asia/Tokyo. Those places show UTC until a zone is chosen for them.";
+    struct Case {
+        const char* what;
+        const char* places;
+        int answer;
+        QString said;
+    };
+    const Case cases[] = {
+        {"keeping", unknown, widgets::idYes, said},
+        {"replacing", unknown, widgets::idNo, said},
+        {"known", "[location 1]\nname=A|One\nzone=jpn\nlong=1\nlat=1\n\n[location 2]\nname=A|Two\nzone=UTC\nlong=2\nlat=2\n\n"
+                  "[location 3]\nname=A|Three\nlong=3\nlat=3\n\n[location 4]\nname=A|Four\nzone=\nlong=4\nlat=4\n",
+         widgets::idYes, ""},
+        {"off the globe", "[location 1]\nname=Far|Off\nzone=Mars/Base\nlong=500\nlat=0\n\n"
+                          "[location 2]\nname=A|One\nzone=GBR\nlong=1\nlat=1\n",
+         widgets::idYes, ""},
+        {"one", "[location 1]\nname=Testplace A\nzone=Europe/Paris\nlong=2.35\nlat=48.85\n", widgets::idYes,
+         "Unknown time zones: Europe/Paris. Those places show UTC until a zone is chosen for them."},
+    };
+    const QString file = root + "places.txt";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(Tos::WriteTextFile(file, c.places));
+        s = makeWithoutClouds();
+        addRow("('Camp|Base', 'XYZ', 10, -80)");
+        open();
+        messages.clear();
+        answer = c.answer;
+        page->importFrom(file);
+        EXPECT_EQ(messages.join("\n").toStdString(), c.said.toStdString());
+        // imported as they are
+        if (c.places == unknown) {
+            QStringList zones;
+            for (const Row& r : rows()) zones << r.zone;
+            EXPECT_EQ(zones.mid(zones.size() - 4), QStringList({"Europe/Paris", "Asia/Tokyo", "Europe/Paris", "IND"}));
+            EXPECT_EQ(placeNames(), rowNames());
+        }
+        fresh();
+    }
+
+    // an import the file refuses names no zone: its places are not there
+    s = makeWithoutClouds();
+    open();
+    ASSERT_TRUE(Tos::WriteTextFile(file, unknown));
+    s->userDB->RawExecSQL("PRAGMA query_only = 1");
+    messages.clear();
+    answer = widgets::idYes;
+    page->importFrom(file);
+    EXPECT_EQ(messages.join("\n").toStdString(),
+              ("Changes could not be saved to \"" + s->userDB->database() + "\": the file or its folder is read-only.").toStdString());
+    EXPECT_EQ(placeNames(), QStringList({"London"}));
+}
+
 // The home removed: the clock's home follows at once, as after the home box (no place of its
 // name left: no home; another of its name: that one).
 TEST_F(SetUpLoc, RemovingTheHomeMovesTheClocksHomeAtOnce)
