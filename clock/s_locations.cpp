@@ -504,7 +504,7 @@ bool Tlocations::readRow(TliteRead& lr, qint64 rowid, QStringList& values)
 
 // ---- places file ----
 
-bool Tlocations::loadfromfile(const QString& inifile, bool keepExisting)
+bool Tlocations::loadfromfile(const QString& inifile, bool keepExisting, QStringList* zones)
 {
     bool tooLarge = false;
     const QString text = Tos::ReadTextFile(inifile, kMaxPlacesFile, tooLarge);
@@ -568,7 +568,10 @@ bool Tlocations::loadfromfile(const QString& inifile, bool keepExisting)
         lr.getnamed(QStringLiteral("single line"))->setS(s.value(QStringLiteral("single line"), QStringLiteral("no")));
         lr.getnamed(QStringLiteral("vjustify"))->setS(s.value(QStringLiteral("vjustify"), QStringLiteral("top")));
         lr.getnamed(QStringLiteral("hjustify"))->setS(s.value(QStringLiteral("hjustify"), QStringLiteral("left")));
-        lr.getnamed(QStringLiteral("zone"))->setS(s.value(QStringLiteral("zone"), QStringLiteral("GBR")));
+        const QString zone = s.value(QStringLiteral("zone"), QStringLiteral("GBR"));
+        lr.getnamed(QStringLiteral("zone"))->setS(zone);
+        if (zones && !zones->contains(zone))
+            *zones << zone;
         if (!known[i].isEmpty()) {
             written = lr.updateRows(QStringLiteral("ROWID IN (") + known[i].join(QStringLiteral(", ")) + QLatin1Char(')')) >= 0;
         } else {

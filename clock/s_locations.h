@@ -147,8 +147,9 @@ public:
     // a kept place is updated in the rows the list shows that still hold what the list read
     // there (rows it leaves out, and rows another window changed, stay as they are). False when
     // the table could not be written: the import then changes nothing (unless the caller holds
-    // the transaction); true also when the file held no place to import.
-    bool loadfromfile(const QString& inifile, bool keepExisting);
+    // the transaction); true also when the file held no place to import. zones, when given,
+    // gets the zone of each place written, each zone once, in file order.
+    bool loadfromfile(const QString& inifile, bool keepExisting, QStringList* zones = nullptr);
     // False when the file could not be written (the old file, if any, is left as it was); true
     // with nothing written when there are no places.
     bool SaveToFile(const QString& inifile);

@@ -488,6 +488,7 @@ public:
             const QString text = open ? QString::fromUtf8(sqlBase->SQLite3_ErrMsg(d->db())) : QString();
             if (!failed) {
                 failed = true;
+                this->code = code;
                 // a lock (or a refusal without a reason, as of a second transaction) is the
                 // other program's; any other failure is named
                 if (code != sqlBUSY && code != sqlLOCKED && code != sqlOK)
@@ -512,6 +513,8 @@ public:
         fdb = nullptr;
     }
 
+    TliteDB* db() const { return fdb; }
+
     // Ends the page's own transaction: commits what was done, or rolls it all back when a step
     // failed; whether the writes are in the database.
     bool end(bool own, bool done)
@@ -527,6 +530,7 @@ public:
     }
 
     bool failed = false;
+    int code = sqlOK;  // SQLite's result code of the first failure
     QString reason;   // SQLite's words for a failure that is no lock; empty for a lock
 
 private:
@@ -652,10 +656,16 @@ void TsetUpLoc::homeChangedElsewhere(Write& w)
 void TsetUpLoc::notSaved(Write& w)
 {
     const QString reason = w.reason;
-    readAgain(reason.isEmpty()
-                  ? word(QStringLiteral("The locations could not be saved: another program is using them; try again"))
-                  : word(QStringLiteral("The locations could not be saved")) + QStringLiteral(": ") + reason,
-              w);
+    const int code = w.code;
+    TliteDB* d = w.db();
+    readAgain(QString(), w);
+    // A file that takes no writes (read-only, a full disk) is said by its connection, as for the
+    // settings: once per opened file, in plain words.
+    if (d && d->sayUnsaved(code))
+        return;
+    errorMessage(reason.isEmpty()
+                     ? word(QStringLiteral("The locations could not be saved: another program is using them; try again"))
+                     : word(QStringLiteral("The locations could not be saved")) + QStringLiteral(": ") + reason);
 }
 
 void TsetUpLoc::readAgain(const QString& message, Write& w)
@@ -667,7 +677,8 @@ void TsetUpLoc::readAgain(const QString& message, Write& w)
     homeFollows();
     redrawMap();
     w.release();
-    errorMessage(message);
+    if (!message.isEmpty())
+        errorMessage(message);
 }
 
 void TsetUpLoc::homeFollows()
@@ -807,7 +818,7 @@ void TsetUpLoc::selectPlace()
     singleBox->setEnabled(!loc->showdate);
     const Tlocation& p = *loc->getitem(i);
     const qsizetype bar = p.name.indexOf(QLatin1Char('|'));
-    nameEdit->setText(bar >= 0 ? p.name.mid(bar + 1) : QString());
+    nameEdit->setText(bar >= 0 ? p.name.mid(bar + 1) : p.name);
     longPick->setAngle(p.lon);
     latPick->setAngle(p.lat);
     hBox->setSelId(p.hjustify);
@@ -870,7 +881,9 @@ void TsetUpLoc::saveSelected()
     } else if (const qsizetype bar = old.indexOf(QLatin1Char('|')); bar >= 0) {
         placePart = old.left(bar);
     }
-    p.name = placePart + QLatin1Char('|') + nameEdit->text();
+    // a name without a place part shows whole, and stays as it is until the user changes it
+    if (old.contains(QLatin1Char('|')) || nameEdit->text() != old)
+        p.name = placePart + QLatin1Char('|') + nameEdit->text();
     p.lon = longPick->angle();
     p.lat = latPick->angle();
     if (hBox->selId() >= 0)
@@ -944,9 +957,10 @@ void TsetUpLoc::importFrom(const QString& file)
     const int answer = askKeep ? askKeep(importBut, word(QStringLiteral("Keep existing locations"))) : widgets::idCancel;
     if (!self || (answer != widgets::idYes && answer != widgets::idNo))
         return;
+    QStringList zones;
     {
         Write w(loc->fdb);
-        if (!loc->loadfromfile(file, answer == widgets::idYes) || w.failed) {
+        if (!loc->loadfromfile(file, answer == widgets::idYes, &zones) || w.failed) {
             notSaved(w);
             return;
         }
@@ -955,6 +969,16 @@ void TsetUpLoc::importFrom(const QString& file)
     noSelection();
     // the home's place may have come, gone or moved
     homeFollows();
+    // A zone the clock has no offset for (the file may come from a newer data set) is kept as it
+    // is, and its places show UTC's time; an empty one is the zone map's.
+    zones.removeIf([this](const QString& zone) {
+        return zone.isEmpty()
+               || (sunBase ? sunBase->tzdiff.strings.contains(zone, Qt::CaseInsensitive)
+                           : Tos::IndexOfKey(zoneList, zone) >= 0);
+    });
+    if (!zones.isEmpty())
+        infoMessage(word(QStringLiteral("Unknown time zones")) + QStringLiteral(": ") + zones.join(QStringLiteral(", "))
+                    + QStringLiteral(". ") + word(QStringLiteral("Those places show UTC until a zone is chosen for them.")));
 }
 
 QString TsetUpLoc::exportPath(const QString& file)

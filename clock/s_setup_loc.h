@@ -57,8 +57,9 @@ public:
     void selectPlace();         // a place chosen in the list: the details show it
     void saveSelected();        // a detail changed: the place and its row take it
     void homeClicked();         // the home box
-    // The places file. Import asks whether to keep the existing places (cancel: nothing).
-    // Export says so in a message when the file could not be written.
+    // The places file. Import asks whether to keep the existing places (cancel: nothing), and
+    // names once the zones the clock does not know (their places show UTC). Export says so in a
+    // message when the file could not be written.
     void importFrom(const QString& file);
     bool exportTo(const QString& file);
     // Where an export goes: a path as given when absolute, a relative one in the user's
@@ -96,7 +97,7 @@ public:
     widgets::Tbutton* selBut = nullptr;
     widgets::Tbutton* delBut = nullptr;
     widgets::Tbutton* newBut = nullptr;
-    widgets::TeditPlus* nameEdit = nullptr;   // the label part of the name
+    widgets::TeditPlus* nameEdit = nullptr;   // the label part of the name; a name without one whole
     widgets::TPickLatLong* longPick = nullptr;
     widgets::TPickLatLong* latPick = nullptr;
     widgets::TcomboBox* zoneBox = nullptr;    // zone places, each with its zoneList index as id
@@ -148,9 +149,10 @@ private:
     // again).
     bool saveHome(TliteIni* settings, const QString& home);
     void homeChangedElsewhere(Write& w);
-    // A write that failed: the list read again, then one message.
+    // A write that failed: the list read again, then one message (a file that takes no writes:
+    // its connection's, once per file).
     void notSaved(Write& w);
-    void readAgain(const QString& message, Write& w);
+    void readAgain(const QString& message, Write& w);   // an empty message: none shown
     // The clock's pages move to the home as it now is (when set-up is left).
     void homeFollows();
     void addEntry(const QString& name, qint64 rowid);

@@ -391,6 +391,11 @@ public:
     // ---- error report ----
     // When set, a failing statement is handed here (errorStr holds its SQL) instead of being shown.
     std::function<void(TliteDB* sender)> onError;
+    // A failure with SQLite's result code `code` that is the user's own file (opened normal)
+    // refusing a write, read-only or full: said once per opened file in plain words, without SQL,
+    // as a failure without onError is. For a handler that took the failure and shows its own
+    // words otherwise. False, with nothing said, for any other failure.
+    bool sayUnsaved(int code);
     QString errorStr;
     QString lastquery;
     TDateTime lastUpdate = 0;

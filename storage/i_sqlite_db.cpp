@@ -23,6 +23,17 @@ constexpr int openCreate = 0x00000004;
 
 void* const transientBlob = reinterpret_cast<void*>(-1);
 
+// A write the file refuses: it or its folder takes no writes, or (refusedWrite) the disk is full.
+bool unwritable(int code)
+{
+    return code == liteREADONLY || code == liteCANTOPEN || code == litePERM;
+}
+
+bool refusedWrite(int code)
+{
+    return unwritable(code) || code == liteFULL;
+}
+
 TDateTime toDateTime(const QDateTime& t)
 {
     if (!t.isValid())
@@ -622,27 +633,38 @@ void TliteDB::report(const QString& sql)
 void TliteDB::reportFailure(int code, const QString& message, const QString& sql)
 {
     code &= 0xff;
-    const bool unwritable = code == liteREADONLY || code == liteCANTOPEN || code == litePERM;
     // Shipped data may be read-only: a write they refuse (a cache row, a new term) is skipped
     // without a word.
-    if (openMode != TliteOpen::normal && unwritable) {
+    if (openMode != TliteOpen::normal && unwritable(code)) {
         errorStr = sql;
         return;
     }
     // The user's own data in a folder that takes no writes (read-only or full): said once, in
     // plain words; each refused statement goes to the log.
-    if (openMode == TliteOpen::normal && (unwritable || code == liteFULL) && !onError) {
+    if (openMode == TliteOpen::normal && refusedWrite(code) && !onError) {
         errorStr = sql;
         qCWarning(lcStorage).noquote() << "Not saved in" << fname << ":" << message << "in" << sql;
-        if (fsaidUnsaved)
-            return;
-        fsaidUnsaved = true;
-        liteDetail::deliver(false, QStringLiteral("Changes could not be saved to \"") + fname + QStringLiteral("\": ")
-                                       + (code == liteFULL ? QStringLiteral("the disk is full.")
-                                                           : QStringLiteral("the file or its folder is read-only.")));
+        sayUnsaved(code);
         return;
     }
     reportText(message, sql);
+}
+
+bool TliteDB::sayUnsaved(int code)
+{
+    code &= 0xff;
+    if (openMode != TliteOpen::normal || !refusedWrite(code))
+        return false;
+    {
+        std::lock_guard<std::recursive_mutex> lock(fmutex);
+        if (fsaidUnsaved)
+            return true;
+        fsaidUnsaved = true;
+    }
+    liteDetail::deliver(false, QStringLiteral("Changes could not be saved to \"") + fname + QStringLiteral("\": ")
+                                   + (code == liteFULL ? QStringLiteral("the disk is full.")
+                                                       : QStringLiteral("the file or its folder is read-only.")));
+    return true;
 }
 
 void TliteDB::reportText(const QString& message, const QString& sql)

@@ -365,12 +365,12 @@ TEST_F(SetUpLoc, SelectingAPlaceShowsItsDetails)
     // filling the details saved nothing
     EXPECT_EQ(rows()[1].h, "right");
 
-    // A name without "|" shows whole with an empty name field; with dates on the labels the
+    // A name without "|" shows whole, in the name field too; with dates on the labels the
     // single-line box is off.
     s->ini->writeIni("show location date", "yes");
     page->setDb(s->userDB);
     pickPlace(0);
-    EXPECT_EQ(page->nameEdit->text(), "");
+    EXPECT_EQ(page->nameEdit->text(), "London");
     EXPECT_FALSE(page->singleBox->enabled());
 }
 
@@ -1035,6 +1035,186 @@ TEST_F(SetUpLoc, AWriteAnotherProgramHoldsUpIsSaidOnceAndTheListShowsTheDatabase
     // and the connection's own failures are the storage layer's to report again
     ASSERT_FALSE(s->userDB->ExecSQL("UPDATE `no such table` SET `a` = 1"));
     EXPECT_EQ(messages.size(), 1);
+}
+
+// The user data folder takes no writes (read-only, or a full disk): the page's refused writes are
+// said as the settings say theirs, once for the file in plain words without SQL, each one logged,
+// and the list stays as the database holds it.
+TEST_F(SetUpLoc, WritesTheUsersFileRefusesAreSaidOnceForTheFileInPlainWords)
+{
+    writeCities(install + "data/cities.db", kCities);
+    const QString big(64 * 1024, QLatin1Char('x'));   // more than a full disk's last page takes
+    const QString file = root + "places.txt", bigFile = root + "big places.txt";
+    ASSERT_TRUE(Tos::WriteTextFile(file, "[location 1]\nname=India|Delhi\nzone=IND\nlong=77.2\nlat=28.6\n"));
+    ASSERT_TRUE(Tos::WriteTextFile(bigFile, "[location 1]\nname=Japan|Tokyo\nzone=JPN\nlong=139.7\nlat=35.7\ntext="
+                                                + big + "\n"));
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+    };
+    const Case everyWrite[] = {
+        {"new", [&] { page->changeRule(page->newBut); }},
+        {"select", [&] { pickCity("India  -  Delhi"); }},
+        {"rename", [&] { pickPlace(1); typeName("Mine"); }},
+        {"edit", [&] { pickPlace(1); page->latPick->setAngle(10); page->changeRule(page->latPick); }},
+        {"note", [&] { pickPlace(1); page->memoBox->setPlainText(big); }},
+        {"home", [&] { pickPlace(1); page->homeBox->setChecked(true); page->changeRule(page->homeBox); }},
+        {"remove", [&] { pickPlace(1); page->changeRule(page->delBut); }},
+        {"import", [&] { answer = widgets::idYes; page->importFrom(file); }},
+    };
+    // a full disk refuses only what needs another page
+    const Case bigWrites[] = {
+        {"note", [&] { pickPlace(1); page->memoBox->setPlainText(big); }},
+        {"import", [&] { answer = widgets::idYes; page->importFrom(bigFile); }},
+    };
+    // query_only refuses as a read-only file does (for the superuser too); a page limit of the
+    // pages there are, as a full disk
+    struct Refusal {
+        const char* sql;
+        const char* reason;
+        std::vector<Case> cases;
+    };
+    const Refusal refusals[] = {
+        {"PRAGMA query_only = 1", "the file or its folder is read-only.", {std::begin(everyWrite), std::end(everyWrite)}},
+        {"PRAGMA max_page_count = PAGES", "the disk is full.", {std::begin(bigWrites), std::end(bigWrites)}},
+    };
+    for (const Refusal& r : refusals) {
+        SCOPED_TRACE(r.reason);
+        open();
+        pickCity("Japan  -  Tokyo");
+        const QStringList names = {"London", "Japan|Tokyo"};
+        ASSERT_EQ(rowNames(), names);
+        const QString home = s->ini->readIni("home", "?");
+        messages.clear();
+        s->userDB->RawExecSQL(QString(r.sql).replace("PAGES", s->userDB->getstr("PRAGMA page_count")));
+        ClockLog log("a write failed");
+        for (const Case& c : r.cases) {
+            SCOPED_TRACE(c.what);
+            c.act();
+            EXPECT_EQ(rowNames(), names);
+            EXPECT_EQ(placeNames(), names);
+            EXPECT_EQ(itemsOf(page->locBox), names);
+            EXPECT_EQ(page->loc->getitem(1)->text, "");
+            EXPECT_EQ(s->ini->readIni("home", "?"), home);
+        }
+        const QString said = "Changes could not be saved to \"" + s->userDB->database() + "\": " + r.reason;
+        EXPECT_EQ(messages.join("\n").toStdString(), said.toStdString());
+        EXPECT_GE(log.count(), int(r.cases.size())) << log.lines.join("\n").toStdString();
+        // said for the file: a setting refused next is not said again
+        const QByteArray blob = big.toLatin1();
+        EXPECT_FALSE(s->ini->writeIniBlob("picture", &blob));
+        EXPECT_EQ(messages.join("\n").toStdString(), said.toStdString());
+        fresh();
+    }
+}
+
+// A place whose name has no place part ("country|place"), as a places file may hold it: the name
+// field shows it whole, and an edit of anything else keeps it as it is, whatever its zone.
+TEST_F(SetUpLoc, ANameWithoutAPlacePartShowsWholeAndAnEditOfAnythingElseKeepsIt)
+{
+    struct Edit {
+        const char* what;
+        std::function<void()> act;
+    };
+    const Edit edits[] = {
+        {"justification", [&] { choose(page->hBox, page->hBox->itemText(page->hBox->findData(locRight))); }},
+        {"height", [&] { choose(page->vBox, page->vBox->itemText(page->vBox->findData(locBottom))); }},
+        {"zone", [&] { choose(page->zoneBox, "Reykjavik"); }},
+        {"position", [&] { page->longPick->setAngle(3); page->changeRule(page->longPick); }},
+        {"note", [&] { page->memoBox->setPlainText("by the river"); }},
+        {"single line", [&] { page->singleBox->setChecked(true); page->changeRule(page->singleBox); }},
+    };
+    const QString file = root + "places.txt";
+    for (const char* zone : {"GBR", "Europe/Paris"}) {
+        ASSERT_TRUE(Tos::WriteTextFile(file, QString("[location 1]\nname=Testplace A\nzone=%1\nlong=2.35\nlat=48.85\n").arg(zone)));
+        for (const Edit& e : edits) {
+            SCOPED_TRACE(std::string(zone) + ": " + e.what);
+            open();
+            answer = widgets::idYes;
+            page->importFrom(file);
+            ASSERT_EQ(placeNames(), QStringList({"London", "Testplace A"}));
+            pickPlace(1);
+            EXPECT_EQ(page->nameEdit->text().toStdString(), "Testplace A");
+            e.act();
+            EXPECT_EQ(rows()[1].name.toStdString(), "Testplace A");
+            EXPECT_EQ(placeNames().join(", ").toStdString(), "London, Testplace A");
+            EXPECT_EQ(itemsOf(page->locBox).join(", ").toStdString(), "London, Testplace A");
+            pickPlace(0);
+            pickPlace(1);
+            EXPECT_EQ(page->nameEdit->text().toStdString(), "Testplace A");
+            fresh();
+        }
+    }
+    // a name the user types is the place's, its place part the zone's as for every name
+    open();
+    page->importFrom(file);
+    pickPlace(1);
+    choose(page->zoneBox, "Tokyo");
+    typeName("Testplace B");
+    EXPECT_EQ(rows()[1].name.toStdString(), "Tokyo|Testplace B");
+}
+
+// A places file may come from a newer data set: places of zones the clock has no offset for are
+// imported as they are, and one message after the import names each such zone once. Zones known
+// in any letter case, an empty zone (the zone map's), places not imported, and the places kept
+// from before are not named.
+TEST_F(SetUpLoc, AnImportNamesOnceTheZonesTheClockDoesNotKnow)
+{
+    const char* unknown = "[location 1]\nname=France|Paris\nzone=Europe/Paris\nlong=2.35\nlat=48.85\n\n"
+                          "[location 2]\nname=Japan|Tokyo\nzone=Asia/Tokyo\nlong=139.7\nlat=35.7\n\n"
+                          "[location 3]\nname=France|Lyon\nzone=Europe/Paris\nlong=4.8\nlat=45.8\n\n"
+                          "[location 4]\nname=India|Delhi\nzone=IND\nlong=77.2\nlat=28.6\n";
+    const QString said = "Unknown time zones: Europe/Paris, Asia/Tokyo. Those places show UTC until a zone is chosen for them.";
+    struct Case {
+        const char* what;
+        const char* places;
+        int answer;
+        QString said;
+    };
+    const Case cases[] = {
+        {"keeping", unknown, widgets::idYes, said},
+        {"replacing", unknown, widgets::idNo, said},
+        {"known", "[location 1]\nname=A|One\nzone=jpn\nlong=1\nlat=1\n\n[location 2]\nname=A|Two\nzone=UTC\nlong=2\nlat=2\n\n"
+                  "[location 3]\nname=A|Three\nlong=3\nlat=3\n\n[location 4]\nname=A|Four\nzone=\nlong=4\nlat=4\n",
+         widgets::idYes, ""},
+        {"off the globe", "[location 1]\nname=Far|Off\nzone=Mars/Base\nlong=500\nlat=0\n\n"
+                          "[location 2]\nname=A|One\nzone=GBR\nlong=1\nlat=1\n",
+         widgets::idYes, ""},
+        {"one", "[location 1]\nname=Testplace A\nzone=Europe/Paris\nlong=2.35\nlat=48.85\n", widgets::idYes,
+         "Unknown time zones: Europe/Paris. Those places show UTC until a zone is chosen for them."},
+    };
+    const QString file = root + "places.txt";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(Tos::WriteTextFile(file, c.places));
+        s = makeWithoutClouds();
+        addRow("('Camp|Base', 'XYZ', 10, -80)");
+        open();
+        messages.clear();
+        answer = c.answer;
+        page->importFrom(file);
+        EXPECT_EQ(messages.join("\n").toStdString(), c.said.toStdString());
+        // imported as they are
+        if (c.places == unknown) {
+            QStringList zones;
+            for (const Row& r : rows()) zones << r.zone;
+            EXPECT_EQ(zones.mid(zones.size() - 4), QStringList({"Europe/Paris", "Asia/Tokyo", "Europe/Paris", "IND"}));
+            EXPECT_EQ(placeNames(), rowNames());
+        }
+        fresh();
+    }
+
+    // an import the file refuses names no zone: its places are not there
+    s = makeWithoutClouds();
+    open();
+    ASSERT_TRUE(Tos::WriteTextFile(file, unknown));
+    s->userDB->RawExecSQL("PRAGMA query_only = 1");
+    messages.clear();
+    answer = widgets::idYes;
+    page->importFrom(file);
+    EXPECT_EQ(messages.join("\n").toStdString(),
+              ("Changes could not be saved to \"" + s->userDB->database() + "\": the file or its folder is read-only.").toStdString());
+    EXPECT_EQ(placeNames(), QStringList({"London"}));
 }
 
 // The home removed: the clock's home follows at once, as after the home box (no place of its
