@@ -6,8 +6,10 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QPixmap>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
+#include <QStandardPaths>
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextDocument>
@@ -123,5 +125,25 @@ TEST(Manual, EveryLinkPictureAndAnchorResolvesAndEveryPageIsReachable)
             }
     for (const QString& f : files) {
         EXPECT_TRUE(seen.contains(f)) << f.toStdString() << " cannot be reached from the introduction";
+    }
+}
+
+// Building either program builds what it opens at run time: the manual, and the style sheet the
+// help pages copy.
+TEST(Manual, IsBuiltWithEachProgram)
+{
+    const QString ninja = QStandardPaths::findExecutable(QStringLiteral("ninja"));
+    if (ninja.isEmpty() || !QFileInfo::exists(QStringLiteral(TOLVERN_BINARY_DIR "/build.ninja")))
+        GTEST_SKIP() << "not a Ninja build";
+    for (const char* program : {"quorvel", "vantrel"}) {
+        QProcess p;
+        p.start(ninja, {QStringLiteral("-C"), QStringLiteral(TOLVERN_BINARY_DIR), QStringLiteral("-t"),
+                        QStringLiteral("inputs"), QString::fromLatin1(program)});
+        ASSERT_TRUE(p.waitForFinished(60000)) << program;
+        ASSERT_EQ(p.exitCode(), 0) << program << ": " << p.readAllStandardError().toStdString();
+        const QStringList inputs = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'));
+        for (const char* file : {"introduction.htm", "manual.css", "help.css"})
+            EXPECT_TRUE(inputs.contains(QStringLiteral(TOLVERN_SOURCE_DIR "/clock/manual/") + QLatin1String(file)))
+                << program << " is built without " << file;
     }
 }
