@@ -28,6 +28,20 @@ namespace {
 constexpr double r2d = 180.0 / M_PI;
 const QString perUserFolder = QStringLiteral("Brivane 7/");
 
+// Whether a words table holds a translation: a language column with a text in some row.
+bool holdsTranslations(TliteDB& db, const QString& table)
+{
+    if (!db.tableExists(table))
+        return false;
+    const QStringList columns = db.columnNames(table);
+    for (const QString& c : columns)
+        if (c.compare(QLatin1String("group"), Qt::CaseInsensitive) != 0
+            && c.compare(QLatin1String("English"), Qt::CaseInsensitive) != 0
+            && db.GetRowCount(table, TsqlBase::quoteName(c) + QStringLiteral(" <> ''")) > 0)
+            return true;
+    return false;
+}
+
 // The computer's own offset from UTC, in minutes.
 int machineOffset()
 {
@@ -183,8 +197,12 @@ void TsunBase::openData()
     readSettings();
     symbolsEnabled = Tos::DirectoryExists(os->resourcedir + QStringLiteral("symbols/"));
 
-    // From here on every word the pages look up is translated.
-    lingua = new Tlingua(fdata);
+    // From here on every word the pages look up is translated. The words and their translations
+    // are the user's: a rebuild or a read-only installation of the map data leaves them be.
+    lingua = new Tlingua(userDB->database());
+    // Its connection is opened as shipped data are, unsynced: this file is synced at each commit.
+    if (lingua->lr->db->valid())
+        lingua->lr->db->RawExecSQL(QStringLiteral("PRAGMA synchronous = NORMAL"));
     lingua->setLanguage(ini->readIni(QStringLiteral("language"), QStringLiteral("English")));
     lingua->install();
 
@@ -239,6 +257,11 @@ void TsunBase::openUserData()
                 userDB->addField(iniTable, QStringLiteral("blob"), 15, QString());
         }
     }
+    // Translations typed while the words lived in the map database come over, once.
+    const QString wordsTable = QStringLiteral("words");
+    if (!userDB->tableExists(wordsTable) && shipped && holdsTranslations(*db, wordsTable)
+        && !userDB->ImportTable(wordsTable, fdata, wordsTable))
+        qCWarning(lcClock).noquote() << "The translations in" << fdata << "could not be copied to" << userDB->database();
     ini = new TliteIni(userDB, iniTable);
     shadowIni = new TliteIni(userDB, QStringLiteral("maps"));
 }

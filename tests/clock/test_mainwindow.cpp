@@ -44,6 +44,8 @@
 #include <memory>
 #include <vector>
 
+static void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
 using namespace clocktest;
 
 namespace {
@@ -842,10 +844,10 @@ TEST_F(MainWindowTest, LanguageAndManualPagesMadeOnFirstUse)
 // lands in that row, and the next start's words follow the language.
 TEST_F(MainWindowTest, TheLanguagePageShowsEveryRowOfTheWordsTable)
 {
-    settings({{"language", "English"}});   // the store makes the words table in the map database
+    settings({{"language", "English"}});   // the store makes the words table in the user's file
     {
         TliteDB d;
-        ASSERT_TRUE(d.open(mapFile(), TliteOpen::normal));
+        ASSERT_TRUE(d.open(userFolder() + "user.db", TliteOpen::normal));
         ASSERT_TRUE(d.beginUpdate());
         for (int i = 0; i < 150; ++i)
             ASSERT_TRUE(d.ExecSQL(QStringLiteral("INSERT INTO `words` (`group`, `English`) VALUES ('test', 'term %1')")
@@ -854,7 +856,7 @@ TEST_F(MainWindowTest, TheLanguagePageShowsEveryRowOfTheWordsTable)
     }
     const auto tableRows = [this] {
         TliteDB d;
-        return d.open(mapFile(), TliteOpen::readOnly) ? d.GetRowCount(QStringLiteral("words"), QString()) : -1;
+        return d.open(userFolder() + "user.db", TliteOpen::readOnly) ? d.GetRowCount(QStringLiteral("words"), QString()) : -1;
     };
     const auto languagePage = [this]() -> widgets::TlinguaPage* {
         start();
@@ -914,7 +916,7 @@ TEST_F(MainWindowTest, TheLanguagePageShowsEveryRowOfTheWordsTable)
     g->onChangeValue(g);
     {
         TliteDB d;
-        ASSERT_TRUE(d.open(mapFile(), TliteOpen::readOnly));
+        ASSERT_TRUE(d.open(userFolder() + "user.db", TliteOpen::readOnly));
         EXPECT_EQ(d.getColumnValue(QStringLiteral("words"), QStringLiteral("Deutsch"),
                                    QStringLiteral("`group` = 'test' AND `English` = 'term 042'")),
                   QStringLiteral("Begriff 42"));
@@ -927,6 +929,70 @@ TEST_F(MainWindowTest, TheLanguagePageShowsEveryRowOfTheWordsTable)
     make();
     EXPECT_EQ(os->wd(QStringLiteral("test"), QStringLiteral("term 042")), QStringLiteral("Begriff 42"));
     EXPECT_EQ(os->wd(QStringLiteral("test"), QStringLiteral("term 043")), QStringLiteral("term 043"));
+}
+
+// The words and their translations are the user's, in the user's file: lookups and the language
+// page write nothing into the map data, which may be regenerated (its words table empty again) or
+// installed read-only. Translations a map database still holds from before come over at the first
+// start, once.
+TEST_F(MainWindowTest, TranslationsLiveInTheUsersFileAndOutliveTheMapData)
+{
+    const auto shipWords = [this](const char* translation) {
+        TliteDB d;
+        ASSERT_TRUE(d.open(mapFile(), TliteOpen::normal));
+        ASSERT_TRUE(d.ExecSQL(QStringLiteral("CREATE TABLE `words` (`group` TEXT, `English` TEXT, `Deutsch` TEXT)")));
+        ASSERT_TRUE(d.ExecSQL(QStringLiteral("INSERT INTO `words` VALUES ('test', 'term 1', %1), ('test', 'term 2', NULL)")
+                                  .arg(TsqlBase::q(QString::fromUtf8(translation)))));
+    };
+    // The map data's words table, column by column.
+    const auto mapWords = [this] {
+        TliteDB d;
+        QStringList all;
+        if (!d.open(mapFile(), TliteOpen::readOnly))
+            return all;
+        const QStringList columns = d.columnNames(QStringLiteral("words"));
+        for (const QString& c : columns) {
+            QStringList values;
+            d.getColumnValues(QStringLiteral("words"), c, QString(), values);
+            all << c + QStringLiteral(": ") + values.join(QStringLiteral(", "));
+        }
+        return all;
+    };
+    const auto word = [](const char* term) { return os->wd(QStringLiteral("test"), QString::fromUtf8(term)); };
+    ASSERT_NO_FATAL_FAILURE(shipWords("Begriff 1"));
+    settings({{"language", "Deutsch"}});
+    const QStringList shipped = mapWords();
+
+    make();
+    EXPECT_EQ(word("term 1"), "Begriff 1");
+    EXPECT_EQ(word("term 3"), "term 3");   // met for the first time: recorded in the user's file
+
+    // The language page works on the user's file: a language added and a word translated there.
+    start();
+    enterSetUp(false);
+    TsetUpTabs* su = form->setUp;
+    su->tabs()->setSelected(su->linguaTab);
+    QCoreApplication::processEvents();
+    widgets::TlinguaPage* p = su->linP;
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->table()->db->database(), userFolder() + "user.db");
+    EXPECT_TRUE(p->writable());
+    EXPECT_TRUE(p->table()->db->setColumnValue(QStringLiteral("words"), QStringLiteral("Deutsch"),
+                                               QStringLiteral("`English` = 'term 2'"), QStringLiteral("Begriff 2")));
+    endRun();
+    EXPECT_EQ(mapWords(), shipped) << "nothing written into the map data's words";
+
+    // The map data regenerated, its words table holding something else: the user's words stand.
+    ASSERT_TRUE(QFile::remove(mapFile()));
+    writeMapDatabase(mapFile(), 720);
+    ASSERT_NO_FATAL_FAILURE(shipWords("Anders"));
+    make();
+    EXPECT_EQ(word("term 1"), "Begriff 1");
+    EXPECT_EQ(word("term 2"), "Begriff 2");
+    EXPECT_EQ(word("term 3"), "term 3");
+    TliteDB user;
+    ASSERT_TRUE(user.open(userFolder() + "user.db", TliteOpen::readOnly));
+    EXPECT_EQ(user.GetRowCount(QStringLiteral("words"), QStringLiteral("`English` = 'term 3'")), 1);
 }
 
 // Entering set-up with a sky orientation that is not offered: the sun, in the combo, the clock

@@ -21,6 +21,9 @@
 #include "types.h"
 #include "zones.h"
 
+// Names in failure messages as text.
+static void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
 namespace {
 
 const QString kData = QStringLiteral(TOLVERN_BINARY_DIR "/data/");
