@@ -364,8 +364,10 @@ void TsetUpTabs::needPage(widgets::Ttab* tab)
 {
     if (tab == linguaTab && !linP) {
         linP = new widgets::TlinguaPage(this);
-        if (sunBase && sunBase->lingua)
+        if (sunBase && sunBase->lingua) {
             linP->setTable(sunBase->lingua->lr);
+            linP->lingua = sunBase->lingua;
+        }
         linP->ini = sunBase ? sunBase->ini : nullptr;
         linP->setLanguage(sunBase && sunBase->ini
                               ? sunBase->ini->readIni(QStringLiteral("language"), QStringLiteral("English"))

@@ -9,6 +9,7 @@
 #include "i_base.h"
 #include "i_message.h"
 #include "i_panelPrompts.h"
+#include "i_session.h"
 #include "i_sqlite.h"
 #include "widgetslog.h"
 
@@ -326,6 +327,9 @@ void TlinguaPage::deleteLanguage()
         return;
     if (!flr->db->DeleteColumn(tableName(), flingua))
         return;
+    // Their next lookup would add the column back.
+    if (lingua && lingua->language().compare(flingua, Qt::CaseInsensitive) == 0)
+        lingua->setLanguage(englishCol);
     if (ini)
         ini->writeIni(QStringLiteral("language"), englishCol);
     grid->setRows(0);

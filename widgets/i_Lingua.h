@@ -17,6 +17,7 @@
 
 class TliteRead;
 class TliteIni;
+class Tlingua;
 
 namespace widgets {
 
@@ -62,6 +63,8 @@ public:
     TQVbutton* saveBut = nullptr;     // "Export language"
     ThelpButton* help = nullptr;
     TliteIni* ini = nullptr;          // the settings; none: nothing is written
+    // The translations the program runs with, not owned: deleting their language reaches them.
+    Tlingua* lingua = nullptr;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

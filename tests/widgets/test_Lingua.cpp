@@ -232,6 +232,44 @@ TEST_F(Lingua, DeletingALanguageAsksAndFallsBackToEnglish)
     EXPECT_EQ(p->grid->columnCount(), 2);
 }
 
+// The translations the program runs with follow a delete of their language: English from then
+// on, and their lookups add no column back. Deleting another language leaves them alone.
+TEST_F(Lingua, DeletingTheLanguageTheProgramRunsInReachesItsTranslations)
+{
+    words.reset();
+    db.reset();
+    {
+        TliteDB d;
+        ASSERT_TRUE(d.open(mapFile, TliteOpen::normal));
+        ASSERT_TRUE(d.addField(QStringLiteral("words"), QStringLiteral("Français"), 1, QString()));
+    }
+    Tlingua lingua(mapFile);
+    lingua.setLanguage(QStringLiteral("Deutsch"));
+    lingua.install();
+    const auto word = [] { return os->wd(QStringLiteral("general"), QStringLiteral("Yes")); };
+    host.resize(600, 400);
+    host.show();
+    TlinguaPage p(&host);
+    p.resize(600, 400);
+    p.setTable(lingua.lr);
+    p.lingua = &lingua;
+    p.setLanguage(QStringLiteral("Français"));
+    p.ini = settings.get();
+    answer = true;
+
+    p.deleteLanguage();
+    EXPECT_EQ(lingua.language(), QStringLiteral("Deutsch"));
+    EXPECT_EQ(word(), QStringLiteral("Ja"));
+
+    p.setLanguage(QStringLiteral("Deutsch"));
+    p.deleteLanguage();
+    EXPECT_EQ(lingua.language(), QStringLiteral("English"));
+    EXPECT_EQ(word(), QStringLiteral("Yes"));
+    EXPECT_EQ(os->wd(QStringLiteral("general"), QStringLiteral("A new term")), QStringLiteral("A new term"));
+    EXPECT_EQ(lingua.lr->db->columnNames(QStringLiteral("words")), (QStringList{"group", "English"}));
+    EXPECT_EQ(boxItems(p), QStringList{"English"});
+}
+
 TEST_F(Lingua, ExportWritesTheShownColumnsOfTheRowsThatHaveAText)
 {
     auto p = page(QStringLiteral("Deutsch"));
