@@ -359,8 +359,13 @@ void Tinput::layoutShown()
             memo->inner()->setFocus();
         else if (ftType == 5)
             update();
-        else if (ed->edit)
-            ed->edit->setFocus();
+        else if (Tedit* e = ed->edit) {
+            // The "?" of an empty required value is a placeholder: the first key replaces it,
+            // unless the user has edited it already. setFocus() keeps a selection in a line edit.
+            if (placeholder && !e->isModified() && e->text() == value)
+                e->selectAll();
+            e->setFocus();
+        }
         if (pd && !value.isEmpty() && (multiline || ftType == 5 || accepts(editText())))
             pd->setChanged(true);
         timer->deleteLater();
@@ -432,7 +437,8 @@ bool Tinput::getstr(const QString& c, const QString& p, QString& v)
 {
     prompt = p;
     caption = c;
-    if (!emptyAllowed && v.isEmpty())
+    placeholder = !emptyAllowed && v.isEmpty();
+    if (placeholder)
         v = QStringLiteral("?");
     value = v;
     if (ftType >= 9 && ftType <= 11) {
@@ -462,6 +468,7 @@ bool Tinput::getStrAndDouble(const QString& c, const QString& p1, const QString&
     prompt2 = p2;
     value = v;
     valueD = valued;
+    placeholder = false;
     resize(width(), uiPx(68));
     if (!ded)
         ded = new Tedit(this);
@@ -491,6 +498,7 @@ bool Tinput::getStrAndPercent(const QString& c, const QString& p1, const QString
     prompt2 = p2;
     value = v;
     valuei = vi;
+    placeholder = false;
     unitStr = QStringLiteral("%");
     resize(width(), uiPx(68));
     if (!percentSlider)

@@ -117,6 +117,7 @@ private:
     QTimer* timer = nullptr;
     int secondKind = 0;               // 1 number edit, 2 percentage slider
     int lastResult = 0;               // the dialog's result of the last run
+    bool placeholder = false;         // value is the "?" put in for an empty required one
 };
 
 class TpopMessage : public TCustomControl {

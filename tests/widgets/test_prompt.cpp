@@ -92,6 +92,47 @@ TEST(Tinput, ARequiredEmptyValueOpensAsAQuestionMark)
     EXPECT_EQ(value, QStringLiteral("?"));
 }
 
+// Typed at once, as the edit takes the focus: the "?" put into an empty required value goes with
+// the first key, a value the caller gave is added to.
+TEST(Tinput, TypingAtOnceReplacesTheQuestionMarkButNotAGivenValue)
+{
+    Page page;
+    struct Case {
+        const char* name;
+        const char* start;
+        QStringList prohibited;
+        const char* typed;
+        bool confirmed;
+        const char* shown;
+    } cases[] = {
+        {"placeholder", "", {}, "Deutsch", true, "Deutsch"},
+        {"placeholder, name taken", "", {QStringLiteral("Deutsch")}, "Deutsch", false, "Deutsch"},
+        {"given value", "Deut", {}, "sch", true, "Deutsch"},
+    };
+    for (const Case& c : cases) {
+        QString value = QString::fromLatin1(c.start);
+        Watchdog dog;
+        QString shown;
+        soon([&] {
+            Open o;
+            EXPECT_TRUE(QTest::qWaitFor([&] { return o.edit()->hasFocus(); })) << c.name;
+            QTest::keyClicks(o.edit(), QString::fromLatin1(c.typed));
+            shown = o.edit()->text();
+            QTest::keyClick(o.edit(), Qt::Key_Return);
+            if (topDialogue() == o.d)   // Enter refused the text
+                o.d->close(mrCancelled);
+        });
+        EXPECT_EQ(getstrProhibited(QRect(60, 60, 100, 20), QStringLiteral("Add language"), QStringLiteral("name"),
+                                   value, c.prohibited),
+                  c.confirmed)
+            << c.name;
+        EXPECT_EQ(shown, QString::fromLatin1(c.shown)) << c.name;
+        if (c.confirmed) {
+            EXPECT_EQ(value, QString::fromLatin1(c.shown)) << c.name;
+        }
+    }
+}
+
 TEST(Tinput, ProhibitedNamesAreRefusedAndEnterConfirmsOnlyAcceptedText)
 {
     Page page;
