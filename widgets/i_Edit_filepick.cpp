@@ -854,7 +854,8 @@ bool TfilePick::eventFilter(QObject* watched, QEvent* e)
             return true;
         }
         // Enter acts on the current row, selected or not: a folder opens, as a double click does;
-        // a file becomes the selection and goes on to the dialogue, which takes it.
+        // a file becomes the selection and goes on to the dialogue, which takes it. A typed name
+        // is never replaced by a row the user did not select: Enter confirms that name instead.
         if (watched == sl && (ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter) && mods == Qt::NoModifier &&
             sl->currentItem()) {
             QTreeWidgetItem* item = sl->currentItem();
@@ -863,6 +864,10 @@ bool TfilePick::eventFilter(QObject* watched, QEvent* e)
                 return true;
             }
             if (!item->isSelected()) {
+                if (allowNew && !fname->text().trimmed().isEmpty()) {
+                    confirmTypedName();
+                    return true;
+                }
                 sl->clearSelection();
                 item->setSelected(true);
             }
@@ -871,18 +876,23 @@ bool TfilePick::eventFilter(QObject* watched, QEvent* e)
     if (fname && watched == fname->inner() && e->type() == QEvent::KeyPress) {
         const int k = static_cast<QKeyEvent*>(e)->key();
         if (k == Qt::Key_Return || k == Qt::Key_Enter) {
-            // The name as typed now (its change may still be pending), then confirmed as the
-            // confirm button would (with the overwrite question).
-            if (!holdName) {
-                fchosen = typedName(fname->text());
-                setChanged(!fname->text().trimmed().isEmpty());
-            }
-            if (fchanged)
-                confirmDialogue();
+            confirmTypedName();
             return true;
         }
     }
     return TCustomControl::eventFilter(watched, e);
+}
+
+void TfilePick::confirmTypedName()
+{
+    // The name as typed now (its change may still be pending), then confirmed as the confirm
+    // button would (with the overwrite question).
+    if (!holdName) {
+        fchosen = typedName(fname->text());
+        setChanged(!fname->text().trimmed().isEmpty());
+    }
+    if (fchanged)
+        confirmDialogue();
 }
 
 void TfilePick::mouseReleaseEvent(QMouseEvent* e)

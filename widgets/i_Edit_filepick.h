@@ -278,6 +278,8 @@ private:
     void pathChanged();
     // The list and the tree move to the folder above the one shown (none above the root).
     void parentFolder();
+    // Enter on a typed name: the name completed, then confirmed.
+    void confirmTypedName();
     void fillTypeList();
     void refreshResults();
     void selectNames(const QStringList& names);

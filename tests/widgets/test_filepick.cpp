@@ -721,7 +721,8 @@ TEST_F(FilePick, BackspaceOrAltUpGoesToTheFolderAbove)
 
 // Enter acts on the list's current row whether or not it is selected: a file is taken, a folder
 // opened. Tabbed to, a list's first row is current but not selected; after going up, the folder
-// come from is the current row, shown, and Enter goes back into it.
+// come from is the current row, shown, and Enter goes back into it. In a save picker a typed name
+// is kept: Enter on a file row the user did not select confirms that name instead.
 TEST_F(FilePick, EnterActsOnTheCurrentRowAndGoingUpMakesTheFolderComeFromCurrent)
 {
     ASSERT_TRUE(QDir().mkpath(root + QStringLiteral("onefile")));
@@ -732,19 +733,28 @@ TEST_F(FilePick, EnterActsOnTheCurrentRowAndGoingUpMakesTheFolderComeFromCurrent
     struct Case {
         const char* name;
         QString start;
-        Qt::Key up;   // Qt::Key_unknown: no going up
+        const char* typed;   // nullptr: an open picker; else a save picker, this name typed first
+        Qt::Key up;          // Qt::Key_unknown: no going up
         Qt::KeyboardModifiers mods;
-        QString current;   // the current row before Enter
-        QString opened;    // the folder Enter opens; empty: Enter takes the file
+        QString current;     // the current row before Enter
+        QString opened;      // the folder Enter opens; empty: Enter takes `file`
+        const char* file;    // in the start folder
+        int asked;           // overwrite questions (answered yes)
     } cases[] = {
-        {"a file row tabbed to", root + QStringLiteral("onefile"), Qt::Key_unknown, Qt::NoModifier,
-         QStringLiteral("only.txt"), QString()},
-        {"a folder row tabbed to", root + QStringLiteral("onefolder"), Qt::Key_unknown, Qt::NoModifier,
-         QStringLiteral("inner"), root + QStringLiteral("onefolder/inner/")},
-        {"after Backspace", root + QStringLiteral("many/f50"), Qt::Key_Backspace, Qt::NoModifier,
-         QStringLiteral("f50"), root + QStringLiteral("many/f50/")},
-        {"after Alt+Up", root + QStringLiteral("many/f50"), Qt::Key_Up, Qt::AltModifier, QStringLiteral("f50"),
-         root + QStringLiteral("many/f50/")},
+        {"a file row tabbed to", root + QStringLiteral("onefile"), nullptr, Qt::Key_unknown, Qt::NoModifier,
+         QStringLiteral("only.txt"), QString(), "only.txt", 0},
+        {"a folder row tabbed to", root + QStringLiteral("onefolder"), nullptr, Qt::Key_unknown, Qt::NoModifier,
+         QStringLiteral("inner"), root + QStringLiteral("onefolder/inner/"), nullptr, 0},
+        {"after Backspace", root + QStringLiteral("many/f50"), nullptr, Qt::Key_Backspace, Qt::NoModifier,
+         QStringLiteral("f50"), root + QStringLiteral("many/f50/"), nullptr, 0},
+        {"after Alt+Up", root + QStringLiteral("many/f50"), nullptr, Qt::Key_Up, Qt::AltModifier,
+         QStringLiteral("f50"), root + QStringLiteral("many/f50/"), nullptr, 0},
+        {"saving, no name typed", root + QStringLiteral("onefile"), "", Qt::Key_unknown, Qt::NoModifier,
+         QStringLiteral("only.txt"), QString(), "only.txt", 1},
+        {"saving, a name typed", root + QStringLiteral("onefile"), "brandnew", Qt::Key_unknown, Qt::NoModifier,
+         QStringLiteral("only.txt"), QString(), "brandnew.txt", 0},
+        {"saving, a name typed, a folder row", root + QStringLiteral("onefolder"), "brandnew", Qt::Key_unknown,
+         Qt::NoModifier, QStringLiteral("inner"), root + QStringLiteral("onefolder/inner/"), nullptr, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -752,13 +762,19 @@ TEST_F(FilePick, EnterActsOnTheCurrentRowAndGoingUpMakesTheFolderComeFromCurrent
         p.AddFileType(20);
         p.setPath(c.start);
         dialogtest::Watchdog dog;
+        int asked = 0;
+        auto old = setMessageHook([&](TmessageKind, const QString&) { return ++asked, true; });
         QString current, opened;
         bool inList = false, selected = true, shown = false, stillOpen = false;
         whenShown(p, [&] {
-            // Tab from the tree to the list.
-            p.sv->setFocus(Qt::TabFocusReason);
-            QTest::qWaitFor([&] { return p.sv->hasFocus(); }, 2000);
-            QTest::keyClick(p.sv, Qt::Key_Tab);
+            // Tab to the list: from the tree, or saving, on from the name typed.
+            QWidget* from = c.typed ? p.nameField()->inner() : static_cast<QWidget*>(p.sv);
+            from->setFocus(Qt::TabFocusReason);
+            QTest::qWaitFor([&] { return from->hasFocus(); }, 2000);
+            if (c.typed)
+                QTest::keyClicks(from, c.typed);
+            for (int i = 0; i < 6 && !p.sl->hasFocus(); ++i)
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             inList = p.sl->hasFocus();
             if (c.up != Qt::Key_unknown)
                 QTest::keyClick(p.sl, c.up, c.mods);
@@ -772,18 +788,20 @@ TEST_F(FilePick, EnterActsOnTheCurrentRowAndGoingUpMakesTheFolderComeFromCurrent
             if (stillOpen)
                 p.dialogue()->close(mrCancelled);
         });
-        const bool taken = p.open();
-        ASSERT_TRUE(inList) << "Tab from the tree reaches the list";
+        const bool taken = c.typed ? p.save() : p.open();
+        setMessageHook(old);
+        ASSERT_TRUE(inList) << "Tab reaches the list";
         EXPECT_EQ(current.toStdString(), c.current.toStdString());
         EXPECT_FALSE(selected) << "tabbed to or come from, the row is current but not selected";
         EXPECT_TRUE(shown) << "the current row is in view";
         if (c.opened.isEmpty()) {
             EXPECT_TRUE(taken);
-            EXPECT_EQ(p.filename().toStdString(), (c.start + QStringLiteral("/") + c.current).toStdString());
+            EXPECT_EQ(p.filename().toStdString(), (c.start + QStringLiteral("/") + QLatin1String(c.file)).toStdString());
         } else {
             EXPECT_FALSE(taken);
             EXPECT_TRUE(stillOpen);
             EXPECT_EQ(opened.toStdString(), c.opened.toStdString());
         }
+        EXPECT_EQ(asked, c.asked) << "overwrite questions";
     }
 }
