@@ -28,18 +28,47 @@ namespace {
 constexpr double r2d = 180.0 / M_PI;
 const QString perUserFolder = QStringLiteral("Brivane 7/");
 
-// Whether a words table holds a translation: a language column with a text in some row.
-bool holdsTranslations(TliteDB& db, const QString& table)
+const QString wordsTable = QStringLiteral("words");
+
+// The words the programs meet, with the user's languages and translations: the user's own, in a
+// file beside the settings. Not in the map data, which a rebuild regenerates and an installation
+// may keep read-only; nor in the settings' file, which the places page and the other program hold
+// for a while, when a word met for the first time would wait to be recorded.
+QString userWordsFile()
 {
-    if (!db.tableExists(table))
+    return os->appDataDir() + QStringLiteral("words.db");
+}
+
+// Whether a words table holds a translation: a language column with a text in some row.
+bool holdsTranslations(TliteDB& db)
+{
+    if (!db.valid() || !db.tableExists(wordsTable))
         return false;
-    const QStringList columns = db.columnNames(table);
+    const QStringList columns = db.columnNames(wordsTable);
     for (const QString& c : columns)
         if (c.compare(QLatin1String("group"), Qt::CaseInsensitive) != 0
             && c.compare(QLatin1String("English"), Qt::CaseInsensitive) != 0
-            && db.GetRowCount(table, TsqlBase::quoteName(c) + QStringLiteral(" <> ''")) > 0)
+            && db.GetRowCount(wordsTable, TsqlBase::quoteName(c) + QStringLiteral(" <> ''")) > 0)
             return true;
     return false;
+}
+
+// Makes the user's words file when missing, a damaged one moved aside for a fresh one, and fills
+// a new one with the translations a map database holds from before they moved there. What the
+// user is to be told; empty: all well.
+QString checkUserWords(TliteDB& map, const QString& mapFile)
+{
+    const QString file = userWordsFile();
+    TliteDB words;
+    const TliteCheckResult checked =
+        openChecked(words, file, {{wordsTable, {QStringLiteral("group"), QStringLiteral("English")}}});
+    if (checked.opened && !words.tableExists(wordsTable) && holdsTranslations(map)
+        && !words.ImportTable(wordsTable, mapFile, wordsTable))
+        qCWarning(lcClock).noquote() << "The translations in" << mapFile << "could not be copied to" << file;
+    if (!checked.replaced)
+        return checked.message;
+    return QStringLiteral("The translations file \"") + file + QStringLiteral("\" could not be used (") + checked.problem
+        + QStringLiteral("). It was kept as \"") + checked.movedTo + QStringLiteral("\", and a new one was made in its place.");
 }
 
 // The computer's own offset from UTC, in minutes.
@@ -197,10 +226,9 @@ void TsunBase::openData()
     readSettings();
     symbolsEnabled = Tos::DirectoryExists(os->resourcedir + QStringLiteral("symbols/"));
 
-    // From here on every word the pages look up is translated. The words and their translations
-    // are the user's: a rebuild or a read-only installation of the map data leaves them be.
-    lingua = new Tlingua(userDB->database());
-    // Its connection is opened as shipped data are, unsynced: this file is synced at each commit.
+    // From here on every word the pages look up is translated.
+    lingua = new Tlingua(userWordsFile());
+    // Its connection is opened as shipped data are, unsynced: the user's file is synced at each commit.
     if (lingua->lr->db->valid())
         lingua->lr->db->RawExecSQL(QStringLiteral("PRAGMA synchronous = NORMAL"));
     lingua->setLanguage(ini->readIni(QStringLiteral("language"), QStringLiteral("English")));
@@ -225,6 +253,9 @@ void TsunBase::openUserData()
     userDB = new TliteDB;
     const TliteCheckResult checked = openChecked(*userDB, os->appDataDir() + QStringLiteral("user.db"), expected);
     userDataNotice = checked.message;
+    const QString wordsNotice = checkUserWords(*db, fdata);
+    if (!wordsNotice.isEmpty())
+        userDataNotice += (userDataNotice.isEmpty() ? QString() : QStringLiteral("\n")) + wordsNotice;
     // A program in the foreground says it here, once; a background one shows the notice its own way.
     if (!userDataNotice.isEmpty() && !backgroundReports())
         errorMessage(userDataNotice);
@@ -257,11 +288,6 @@ void TsunBase::openUserData()
                 userDB->addField(iniTable, QStringLiteral("blob"), 15, QString());
         }
     }
-    // Translations typed while the words lived in the map database come over, once.
-    const QString wordsTable = QStringLiteral("words");
-    if (!userDB->tableExists(wordsTable) && shipped && holdsTranslations(*db, wordsTable)
-        && !userDB->ImportTable(wordsTable, fdata, wordsTable))
-        qCWarning(lcClock).noquote() << "The translations in" << fdata << "could not be copied to" << userDB->database();
     ini = new TliteIni(userDB, iniTable);
     shadowIni = new TliteIni(userDB, QStringLiteral("maps"));
 }

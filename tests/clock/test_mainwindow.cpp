@@ -44,8 +44,6 @@
 #include <memory>
 #include <vector>
 
-static void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-
 using namespace clocktest;
 
 namespace {
@@ -844,10 +842,10 @@ TEST_F(MainWindowTest, LanguageAndManualPagesMadeOnFirstUse)
 // lands in that row, and the next start's words follow the language.
 TEST_F(MainWindowTest, TheLanguagePageShowsEveryRowOfTheWordsTable)
 {
-    settings({{"language", "English"}});   // the store makes the words table in the user's file
+    settings({{"language", "English"}});   // the store makes the words table in the user's words file
     {
         TliteDB d;
-        ASSERT_TRUE(d.open(userFolder() + "user.db", TliteOpen::normal));
+        ASSERT_TRUE(d.open(userFolder() + "words.db", TliteOpen::normal));
         ASSERT_TRUE(d.beginUpdate());
         for (int i = 0; i < 150; ++i)
             ASSERT_TRUE(d.ExecSQL(QStringLiteral("INSERT INTO `words` (`group`, `English`) VALUES ('test', 'term %1')")
@@ -856,7 +854,7 @@ TEST_F(MainWindowTest, TheLanguagePageShowsEveryRowOfTheWordsTable)
     }
     const auto tableRows = [this] {
         TliteDB d;
-        return d.open(userFolder() + "user.db", TliteOpen::readOnly) ? d.GetRowCount(QStringLiteral("words"), QString()) : -1;
+        return d.open(userFolder() + "words.db", TliteOpen::readOnly) ? d.GetRowCount(QStringLiteral("words"), QString()) : -1;
     };
     const auto languagePage = [this]() -> widgets::TlinguaPage* {
         start();
@@ -916,7 +914,7 @@ TEST_F(MainWindowTest, TheLanguagePageShowsEveryRowOfTheWordsTable)
     g->onChangeValue(g);
     {
         TliteDB d;
-        ASSERT_TRUE(d.open(userFolder() + "user.db", TliteOpen::readOnly));
+        ASSERT_TRUE(d.open(userFolder() + "words.db", TliteOpen::readOnly));
         EXPECT_EQ(d.getColumnValue(QStringLiteral("words"), QStringLiteral("Deutsch"),
                                    QStringLiteral("`group` = 'test' AND `English` = 'term 042'")),
                   QStringLiteral("Begriff 42"));
@@ -948,20 +946,22 @@ TEST_F(MainWindowTest, TranslationsLiveInTheUsersFileAndOutliveTheMapData)
     const auto mapWords = [this] {
         TliteDB d;
         QStringList all;
-        if (!d.open(mapFile(), TliteOpen::readOnly))
-            return all;
-        const QStringList columns = d.columnNames(QStringLiteral("words"));
-        for (const QString& c : columns) {
-            QStringList values;
-            d.getColumnValues(QStringLiteral("words"), c, QString(), values);
-            all << c + QStringLiteral(": ") + values.join(QStringLiteral(", "));
+        if (d.open(mapFile(), TliteOpen::readOnly)) {
+            const QStringList columns = d.columnNames(QStringLiteral("words"));
+            for (const QString& c : columns) {
+                QStringList values;
+                d.getColumnValues(QStringLiteral("words"), c, QString(), values);
+                all << c + QStringLiteral(": ") + values.join(QStringLiteral(", "));
+            }
         }
-        return all;
+        return all.join(QStringLiteral("; ")).toStdString();
     };
-    const auto word = [](const char* term) { return os->wd(QStringLiteral("test"), QString::fromUtf8(term)); };
+    const auto word = [](const char* term) {
+        return os->wd(QStringLiteral("test"), QString::fromUtf8(term)).toStdString();
+    };
     ASSERT_NO_FATAL_FAILURE(shipWords("Begriff 1"));
     settings({{"language", "Deutsch"}});
-    const QStringList shipped = mapWords();
+    const std::string shipped = mapWords();
 
     make();
     EXPECT_EQ(word("term 1"), "Begriff 1");
@@ -975,7 +975,7 @@ TEST_F(MainWindowTest, TranslationsLiveInTheUsersFileAndOutliveTheMapData)
     QCoreApplication::processEvents();
     widgets::TlinguaPage* p = su->linP;
     ASSERT_NE(p, nullptr);
-    EXPECT_EQ(p->table()->db->database(), userFolder() + "user.db");
+    EXPECT_EQ(p->table()->db->database().toStdString(), (userFolder() + "words.db").toStdString());
     EXPECT_TRUE(p->writable());
     EXPECT_TRUE(p->table()->db->setColumnValue(QStringLiteral("words"), QStringLiteral("Deutsch"),
                                                QStringLiteral("`English` = 'term 2'"), QStringLiteral("Begriff 2")));
@@ -991,8 +991,28 @@ TEST_F(MainWindowTest, TranslationsLiveInTheUsersFileAndOutliveTheMapData)
     EXPECT_EQ(word("term 2"), "Begriff 2");
     EXPECT_EQ(word("term 3"), "term 3");
     TliteDB user;
-    ASSERT_TRUE(user.open(userFolder() + "user.db", TliteOpen::readOnly));
+    ASSERT_TRUE(user.open(userFolder() + "words.db", TliteOpen::readOnly));
     EXPECT_EQ(user.GetRowCount(QStringLiteral("words"), QStringLiteral("`English` = 'term 3'")), 1);
+    user.close();
+    finalizeSunBase();
+
+    // A words file that is no database: kept aside whole, said once, and a fresh one made.
+    const QByteArray junk(4096, 'x');
+    {
+        QFile f(userFolder() + "words.db");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(f.write(junk), junk.size());
+    }
+    messages.clear();
+    make();
+    const QStringList aside = QDir(userFolder()).entryList({"words.db.damaged-*"}, QDir::Files);
+    ASSERT_EQ(aside.size(), 1);
+    QFile kept(userFolder() + aside.first());
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), junk);
+    ASSERT_EQ(messages.size(), 1) << messages.join('\n').toStdString();
+    EXPECT_TRUE(messages[0].contains(aside.first())) << messages[0].toStdString();
+    EXPECT_EQ(word("term 1"), "Anders") << "the map data's translations fill the fresh file";
 }
 
 // Entering set-up with a sky orientation that is not offered: the sun, in the combo, the clock

@@ -21,9 +21,6 @@
 #include "types.h"
 #include "zones.h"
 
-// Names in failure messages as text.
-static void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-
 namespace {
 
 const QString kData = QStringLiteral(TOLVERN_BINARY_DIR "/data/");
@@ -70,13 +67,14 @@ public:
         }
         return out;
     }
-    // Column names and type codes, in table order.
-    std::vector<std::pair<QString, int>> columns(const QString& table)
+    // Column names (as text, so that a failure names them) and type codes, in table order.
+    std::vector<std::pair<std::string, int>> columns(const QString& table)
     {
         const QStringList names = m_db.columnNames(table);
         const std::vector<int> types = m_db.columnTypes();
-        std::vector<std::pair<QString, int>> out;
-        for (int i = 0; i < names.size() && i < int(types.size()); ++i) out.emplace_back(names[i], types[size_t(i)]);
+        std::vector<std::pair<std::string, int>> out;
+        for (int i = 0; i < names.size() && i < int(types.size()); ++i)
+            out.emplace_back(names[i].toStdString(), types[size_t(i)]);
         return out;
     }
     int count(const QString& table) { return m_db.GetRowCount(table, QString()); }
@@ -196,7 +194,7 @@ TEST_F(ShippedData, MapDatabaseHasEveryTable)
     Db db(kData + QStringLiteral("Brivane75-1920.db"));
     ASSERT_TRUE(db.ok());
     // Type codes: 1 text, 3 integer, 6 double, 15 blob, 67 lines and polygons (POLYXYBLOB).
-    using Cols = std::vector<std::pair<QString, int>>;
+    using Cols = std::vector<std::pair<std::string, int>>;
     const std::map<QString, Cols> tables = {
         {QStringLiteral("map"), {{"key", 1}, {"blob", 15}}},
         {QStringLiteral("ini"), {{"key", 1}, {"value", 1}, {"blob", 15}}},

@@ -246,7 +246,7 @@ TEST_F(Lingua, DeletingTheLanguageTheProgramRunsInReachesItsTranslations)
     Tlingua lingua(mapFile);
     lingua.setLanguage(QStringLiteral("Deutsch"));
     lingua.install();
-    const auto word = [] { return os->wd(QStringLiteral("general"), QStringLiteral("Yes")); };
+    const auto word = [] { return os->wd(QStringLiteral("general"), QStringLiteral("Yes")).toStdString(); };
     host.resize(600, 400);
     host.show();
     TlinguaPage p(&host);
@@ -258,15 +258,15 @@ TEST_F(Lingua, DeletingTheLanguageTheProgramRunsInReachesItsTranslations)
     answer = true;
 
     p.deleteLanguage();
-    EXPECT_EQ(lingua.language(), QStringLiteral("Deutsch"));
-    EXPECT_EQ(word(), QStringLiteral("Ja"));
+    EXPECT_EQ(lingua.language().toStdString(), "Deutsch");
+    EXPECT_EQ(word(), "Ja");
 
     p.setLanguage(QStringLiteral("Deutsch"));
     p.deleteLanguage();
-    EXPECT_EQ(lingua.language(), QStringLiteral("English"));
-    EXPECT_EQ(word(), QStringLiteral("Yes"));
+    EXPECT_EQ(lingua.language().toStdString(), "English");
+    EXPECT_EQ(word(), "Yes");
     EXPECT_EQ(os->wd(QStringLiteral("general"), QStringLiteral("A new term")), QStringLiteral("A new term"));
-    EXPECT_EQ(lingua.lr->db->columnNames(QStringLiteral("words")), (QStringList{"group", "English"}));
+    EXPECT_EQ(lingua.lr->db->columnNames(QStringLiteral("words")).join(QLatin1Char(',')).toStdString(), "group,English");
     EXPECT_EQ(boxItems(p), QStringList{"English"});
 }
 
