@@ -67,8 +67,9 @@ QString checkUserWords(TliteDB& map, const QString& mapFile)
         qCWarning(lcClock).noquote() << "The translations in" << mapFile << "could not be copied to" << file;
     if (!checked.replaced)
         return checked.message;
-    return QStringLiteral("The translations file \"") + file + QStringLiteral("\" could not be used (") + checked.problem
-        + QStringLiteral("). It was kept as \"") + checked.movedTo + QStringLiteral("\", and a new one was made in its place.");
+    return QStringLiteral("The translations file \"") + file + QStringLiteral("\" could not be used (")
+        + checked.problem + QStringLiteral("). It was kept as \"") + checked.movedTo
+        + QStringLiteral("\", and a new one was made in its place.");
 }
 
 // The computer's own offset from UTC, in minutes.

@@ -95,7 +95,8 @@ public:
     TidStrings tzdiff;                     // zone id -> minutes ahead of UTC ("UTC" last)
 
     TliteDB* userDB = nullptr;
-    QString userDataNotice;                // what opening "user.db" and "words.db" found wrong and did about it; empty: all well
+    // What opening "user.db" and "words.db" found wrong and did about it; empty: all well.
+    QString userDataNotice;
     Tobserver* ob = nullptr;               // the observer at home
     Tsun* sun = nullptr;
     TliteDB* db = nullptr;                 // the map database

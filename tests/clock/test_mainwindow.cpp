@@ -854,7 +854,8 @@ TEST_F(MainWindowTest, TheLanguagePageShowsEveryRowOfTheWordsTable)
     }
     const auto tableRows = [this] {
         TliteDB d;
-        return d.open(userFolder() + "words.db", TliteOpen::readOnly) ? d.GetRowCount(QStringLiteral("words"), QString()) : -1;
+        return d.open(userFolder() + "words.db", TliteOpen::readOnly) ? d.GetRowCount(QStringLiteral("words"), QString())
+                                                                       : -1;
     };
     const auto languagePage = [this]() -> widgets::TlinguaPage* {
         start();
