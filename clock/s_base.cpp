@@ -10,6 +10,7 @@
 #include "i_screensave.h"
 #include "i_session.h"
 #include "i_trig.h"
+#include "s_credit.h"
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
@@ -335,7 +336,8 @@ QString TsunBase::defaultRSSurl()
 void TsunBase::writeBackup()
 {
     if (isSaver || !userDB || !userDB->valid()) return;
-    const QString name = productName == QLatin1String("Quorvel") ? QStringLiteral("Tolvern Brivane 7") : productName;
+    if (productName.isEmpty()) return;
+    const QString name = shownProductName(productName);
     // The name comes from the command line: it may only name a file in the per-user folder.
     if (!validProductName(name)) return;
     const QString file = os->appDataDir() + name + QStringLiteral(" backup.db");

@@ -16,10 +16,14 @@ QString defaultSiteUrl()
     return QStringLiteral("https://www.tolvern.example/");
 }
 
+bool isClockName(const QString& productName)
+{
+    return productName.isEmpty() || productName.compare(QLatin1String("Quorvel"), Qt::CaseInsensitive) == 0;
+}
+
 QString shownProductName(const QString& productName)
 {
-    // The clock started by its file's name ("quorvel") runs under that name too.
-    if (productName.isEmpty() || productName.compare(QLatin1String("Quorvel"), Qt::CaseInsensitive) == 0)
+    if (isClockName(productName))
         return QStringLiteral("Tolvern Brivane 7");
     return productName;
 }

@@ -9,6 +9,10 @@ class QRect;
 // The address the "url" setting holds until the user sets another.
 QString defaultSiteUrl();
 
+// Whether a product name is the clock's own: none, or "Quorvel" in any letter case (a session
+// started with a switch runs under its program file's name, "quorvel").
+bool isClockName(const QString& productName);
+
 // The product's name as the pages show it: "Tolvern Brivane 7" for the clock's own name
 // ("Quorvel", in any case) or none, else the name it runs under.
 QString shownProductName(const QString& productName);

@@ -15,8 +15,10 @@
 #include "i_screensave.h"
 #include "i_sqlite.h"
 #include "s_base.h"
+#include "s_credit.h"
 #include "s_setup.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QPainter>
@@ -52,12 +54,6 @@ widgets::TcheckBox* newBox(QWidget* owner, const char* caption)
     b->setCaption(brivaneWord(caption));
     b->setColour(pageColour());
     return b;
-}
-
-// The product names that stand for the clock itself.
-bool isOwnName(const QString& product)
-{
-    return product.isEmpty() || product == QLatin1String("Quorvel");
 }
 
 } // namespace
@@ -130,7 +126,7 @@ void TsetUpGeneral::setMonitorCount(int count)
 void TsetUpGeneral::reenter()
 {
     deskBox->setChecked(vantrelRunning());
-    startUpBox->setChecked(QFileInfo::exists(shortcutFile()));
+    startUpBox->setChecked(QFileInfo::exists(shortcutFile()) || !olderClockEntries().isEmpty());
 }
 
 // ---- names of the desktop program ----
@@ -164,7 +160,7 @@ QString TsetUpGeneral::checkedProductName()
 
 QString TsetUpGeneral::shortcutName(const QString& product)
 {
-    return (isOwnName(product) ? QStringLiteral("Brivane") : product) + QStringLiteral(" Desktop.desktop");
+    return (isClockName(product) ? QStringLiteral("Brivane") : product) + QStringLiteral(" Desktop.desktop");
 }
 
 QString TsetUpGeneral::shortcutFile()
@@ -172,9 +168,27 @@ QString TsetUpGeneral::shortcutFile()
     return Tos::LocationOf(CSIDL_STARTUP) + shortcutName(checkedProductName());
 }
 
+QStringList TsetUpGeneral::olderClockEntries()
+{
+    // Earlier versions named the entry after the program file when started with a switch
+    // ("quorvel Desktop.desktop", starting "vantrel quorvel"): it starts the desktop program at
+    // login all the same.
+    if (!isClockName(checkedProductName()))
+        return {};
+    const QString folder = Tos::LocationOf(CSIDL_STARTUP);
+    const QString tail = QStringLiteral(" Desktop.desktop");
+    QStringList found;
+    for (const QString& name : QDir(folder).entryList({QLatin1Char('*') + tail}, QDir::Files)) {
+        const QString product = name.chopped(tail.size());
+        if (!product.isEmpty() && isClockName(product) && name.endsWith(tail))
+            found << folder + name;
+    }
+    return found;
+}
+
 QString TsetUpGeneral::shortcutArguments(const QString& product)
 {
-    if (isOwnName(product))
+    if (isClockName(product))
         return QString();
     // The entry's command line is split by QProcess::splitCommand, where a quote inside quotes
     // is written three times.
@@ -295,8 +309,10 @@ void TsetUpGeneral::startUpChanged()
                              shortcutArguments(checkedProductName()));
         if (!QFileInfo::exists(file))
             qCWarning(lcClock) << "General options: the start-up entry" << file << "could not be written";
-    } else if (QFileInfo::exists(file) && !Tos::deletefile(file)) {
-        qCWarning(lcClock) << "General options: the start-up entry" << file << "could not be removed";
+    } else {
+        for (const QString& entry : QStringList{file} + olderClockEntries())
+            if (QFileInfo::exists(entry) && !Tos::deletefile(entry))
+                qCWarning(lcClock) << "General options: the start-up entry" << entry << "could not be removed";
     }
 }
 

@@ -210,7 +210,7 @@ QString vantrelProductName(const QStringList& arguments)
 {
     const QString first = arguments.size() > 1 ? arguments.at(1) : QString();
     // The name goes into file names later (the backup database): an unfit one is not taken.
-    if (first.isEmpty() || first == QLatin1String("Quorvel") || !validProductName(first))
+    if (isClockName(first) || !validProductName(first))
         return defaultProductName;
     return first;
 }

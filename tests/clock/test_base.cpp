@@ -314,8 +314,20 @@ TEST_F(ClockTest, BackupOnlyWhenItsFileExists)
         EXPECT_EQ(db.getColumnValue("ini", "value", "`key` = 'language'"), "Deutsch");
     }
 
-    // a product name that would leave the per-user folder names no file
+    // the program file's name, which a session started with a switch runs under, is the clock's
     isSaver = false;
+    productName = "quorvel";
+    s = make();
+    s->ini->writeIni("language", "Dansk");
+    finalizeSunBase();
+    {
+        TliteDB db;
+        ASSERT_TRUE(db.open(backup, TliteOpen::readOnly));
+        EXPECT_EQ(db.getColumnValue("ini", "value", "`key` = 'language'"), "Dansk");
+    }
+    EXPECT_FALSE(QFile::exists(userFolder() + "quorvel backup.db"));
+
+    // a product name that would leave the per-user folder names no file
     productName = "../escaped";
     const QString outside = root + "user/Tolvern/escaped backup.db";
     { TliteDB created; ASSERT_TRUE(created.open(outside, TliteOpen::normal)); }

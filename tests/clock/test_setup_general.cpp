@@ -397,6 +397,7 @@ TEST_F(GeneralPage, ShortcutNamesAndArgumentsByProductName)
     } cases[] = {
         {"", "Brivane Desktop.desktop", "", {}},
         {"Quorvel", "Brivane Desktop.desktop", "", {"Quorvel"}},
+        {"quorvel", "Brivane Desktop.desktop", "", {"quorvel"}},   // started with a switch
         {"P", "P Desktop.desktop", "\"P\"", {"P"}},
     };
     for (const Case& c : cases) {
@@ -427,6 +428,7 @@ TEST_F(GeneralPage, StartUpEntryAppearsAndGoes)
     } cases[] = {
         {"", "install/"},
         {"Quorvel", "install/"},
+        {"quorvel", "install/"},
         {"P", "install/"},
         {"My \"Clock\" $HOME `x` 100%", "install/"},   // every character the entry must escape
         {"P", "odd `$x` \"q\" back\\slash 50%/"},    // and in the program's path
@@ -452,7 +454,7 @@ TEST_F(GeneralPage, StartUpEntryAppearsAndGoes)
         EXPECT_EQ(entry.value("Type"), "Application");
         EXPECT_EQ(entry.value("Name"), QFileInfo(file).completeBaseName());
         QStringList expected{baseFolder + "vantrel"};
-        if (!c.product.isEmpty() && c.product != "Quorvel")
+        if (!c.product.isEmpty() && c.product.compare("Quorvel", Qt::CaseInsensitive) != 0)
             expected << c.product;
         EXPECT_EQ(execArguments(entry.value("Exec")), expected) << entry.value("Exec").toStdString();
         EXPECT_EQ(stringValue(entry.value("Path")) + "/", baseFolder) << "starts in the installation folder";
@@ -469,6 +471,45 @@ TEST_F(GeneralPage, StartUpEntryAppearsAndGoes)
         p->reenter();
         EXPECT_FALSE(p->startUpBox->checked());
     }
+}
+
+TEST_F(GeneralPage, AnEntryWrittenUnderTheProgramFilesNameIsTheClocksOwn)
+{
+    // What an earlier version wrote when started with a switch: the desktop program under the
+    // program file's name.
+    const QString folder = config.path() + "/autostart/";
+    const QString older = folder + "quorvel Desktop.desktop";
+    const QString others = folder + "P Desktop.desktop";
+    const auto writeEntries = [&] {
+        QDir().mkpath(folder);
+        for (const QString& f : {older, others}) {
+            QFile entry(f);
+            ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
+            entry.write("[Desktop Entry]\nType=Application\nExec=vantrel quorvel\n");
+        }
+    };
+    makeProgramFile();
+    for (const QString& product : {QStringLiteral("Quorvel"), QStringLiteral("quorvel"), QString()}) {
+        SCOPED_TRACE(product.toStdString());
+        writeEntries();
+        productName = product;
+        TsetUpGeneral* p = open();
+        EXPECT_TRUE(p->startUpBox->checked()) << "the desktop program starts at login";
+        click(p->startUpBox);
+        EXPECT_FALSE(QFile::exists(older));
+        EXPECT_TRUE(QFile::exists(others)) << "another product's entry stays";
+        p->reenter();
+        EXPECT_FALSE(p->startUpBox->checked());
+    }
+
+    // Another product's page leaves the clock's entries alone.
+    writeEntries();
+    productName = "P";
+    TsetUpGeneral* p = open();
+    EXPECT_TRUE(p->startUpBox->checked());
+    click(p->startUpBox);
+    EXPECT_TRUE(QFile::exists(older));
+    EXPECT_FALSE(QFile::exists(others));
 }
 
 TEST_F(GeneralPage, DesktopBoxesFollowTheProgramFile)

@@ -32,6 +32,7 @@ TEST(VantrelLayout, ProductNameFromTheFirstArgument)
         {{"vantrel"}, "Tolvern Brivane 7"},
         {{"vantrel", ""}, "Tolvern Brivane 7"},
         {{"vantrel", "Quorvel"}, "Tolvern Brivane 7"},
+        {{"vantrel", "quorvel"}, "Tolvern Brivane 7"},   // the clock started with a switch
         {{"vantrel", "Skyward"}, "Skyward"},
         {{"vantrel", "../../etc/x"}, "Tolvern Brivane 7"},   // it names files later
         {{"vantrel", "a/b"}, "Tolvern Brivane 7"},
