@@ -12,6 +12,7 @@
 #include "widgetslog.h"
 
 #include <QFontMetrics>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QMouseEvent>
@@ -55,6 +56,16 @@ void captionRight(QPainter& p, const QWidget* c, const QString& s)
         return;
     }
     p.drawText(QRect(c->x() + c->width() + uiPx(4), c->y(), 400, c->height()), Qt::AlignVCenter, s);
+}
+
+// A key or an input method about to put text into a field.
+bool typesText(const QEvent* e)
+{
+    if (e->type() == QEvent::KeyPress) {
+        const QString t = static_cast<const QKeyEvent*>(e)->text();
+        return !t.isEmpty() && t.at(0).category() != QChar::Other_Control;
+    }
+    return e->type() == QEvent::InputMethod && !static_cast<const QInputMethodEvent*>(e)->commitString().isEmpty();
 }
 
 } // namespace
@@ -285,6 +296,15 @@ void Tinput::validate()
 
 bool Tinput::eventFilter(QObject* watched, QEvent* e)
 {
+    if (placeholder && ((ed && watched == ed->edit) || (memo && watched == memo->memo)) && typesText(e)) {
+        // The "?" put into an empty required value is a placeholder: the first text typed
+        // replaces it wherever a click has put the caret.
+        placeholder = false;
+        if (ed && watched == ed->edit && ed->edit->text() == value)
+            ed->edit->selectAll();
+        else if (memo && watched == memo->memo && memo->memo->toPlainText() == value)
+            memo->memo->selectAll();
+    }
     if (ed && watched == ed->edit && e->type() == QEvent::KeyPress) {
         const int k = static_cast<QKeyEvent*>(e)->key();
         if (k == Qt::Key_Return || k == Qt::Key_Enter) {
@@ -385,6 +405,8 @@ bool Tinput::runDialog(int second)
                 if (pd)
                     pd->setChanged(true);
             };
+            if (memo->memo)
+                memo->memo->installEventFilter(this);
         }
         resize(width(), uiPx(100));
     }

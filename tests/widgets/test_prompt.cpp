@@ -8,6 +8,7 @@
 #include "test_base_support.h"
 #include "test_dialog_support.h"
 
+#include <QInputMethodEvent>
 #include <QScrollBar>
 
 using namespace widgets;
@@ -130,6 +131,70 @@ TEST(Tinput, TypingAtOnceReplacesTheQuestionMarkButNotAGivenValue)
         if (c.confirmed) {
             EXPECT_EQ(value, QString::fromLatin1(c.shown)) << c.name;
         }
+    }
+}
+
+// However the field got the focus (the prompt's timer, a click that puts the caret beside the "?",
+// Tab), the first text typed replaces the "?" of an empty required value, in the one-line prompt
+// as in the multi-line one; a value the caller gave is typed into where the caret stands.
+TEST(Tinput, TheQuestionMarkGoesWithTheFirstTextTypedHoweverTheFieldGotTheFocus)
+{
+    Page page;
+    enum How { timer, clickAtEnd, tabBack };
+    struct Case {
+        const char* name;
+        bool multiline;
+        How how;
+        const char* start;
+        const char* typed;
+        const char* result;
+        bool inputMethod = false;   // the text comes composed, as from an input method
+    } cases[] = {
+        {"one line, timer", false, timer, "", "Dansk", "Dansk"},
+        {"one line, click", false, clickAtEnd, "", "Dansk", "Dansk"},
+        {"one line, Tab", false, tabBack, "", "Dansk", "Dansk"},
+        {"one line, click, input method", false, clickAtEnd, "", "日本語", "日本語", true},
+        {"one line, given value, click", false, clickAtEnd, "Dan", "sk", "Dansk"},
+        {"one line, given question mark, click", false, clickAtEnd, "?", "x", "?x"},
+        {"multi-line, timer", true, timer, "", "hello", "hello"},
+        {"multi-line, click", true, clickAtEnd, "", "hello", "hello"},
+        {"multi-line, click, input method", true, clickAtEnd, "", "日本語", "日本語", true},
+        {"multi-line, given value, click", true, clickAtEnd, "say", " hello", "say hello"},
+    };
+    for (const Case& c : cases) {
+        QString value = QString::fromUtf8(c.start);
+        Watchdog dog;
+        QString shown;
+        soon([&] {
+            Open o;
+            QWidget* field = c.multiline ? static_cast<QWidget*>(o.in->memo->memo) : o.edit();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); })) << c.name;
+            if (c.how == clickAtEnd) {
+                QWidget* at = c.multiline ? o.in->memo->memo->viewport() : field;
+                click(at, QPoint(at->width() - 4, c.multiline ? 6 : at->height() / 2));
+            } else if (c.how == tabBack) {
+                QTest::keyClick(field, Qt::Key_Tab);
+                EXPECT_FALSE(field->hasFocus()) << c.name;
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+            }
+            ASSERT_EQ(QApplication::focusWidget(), field) << c.name;
+            if (c.inputMethod) {
+                QInputMethodEvent composed;
+                composed.setCommitString(QString::fromUtf8(c.typed));
+                QCoreApplication::sendEvent(field, &composed);
+            } else {
+                QTest::keyClicks(field, QString::fromUtf8(c.typed));
+            }
+            shown = c.multiline ? o.in->memo->memo->toPlainText() : o.edit()->text();
+            click(o.d->but, QPoint(3, 3));
+        });
+        const QRect box(60, 60, 100, 20);
+        const bool ok = c.multiline ? getTextMultiline(box, QStringLiteral("Edit text"), value)
+                                    : getstrProhibited(box, QStringLiteral("Add language"), QStringLiteral("name"),
+                                                       value, {QStringLiteral("English")});
+        EXPECT_TRUE(ok) << c.name;
+        EXPECT_EQ(shown.toStdString(), c.result) << c.name;
+        EXPECT_EQ(value.toStdString(), c.result) << c.name;
     }
 }
 
