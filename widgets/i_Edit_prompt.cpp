@@ -58,12 +58,13 @@ void captionRight(QPainter& p, const QWidget* c, const QString& s)
     p.drawText(QRect(c->x() + c->width() + uiPx(4), c->y(), 400, c->height()), Qt::AlignVCenter, s);
 }
 
-// A key or an input method about to put text into a field.
+// A key, a paste or an input method about to put text into a field.
 bool typesText(const QEvent* e)
 {
     if (e->type() == QEvent::KeyPress) {
-        const QString t = static_cast<const QKeyEvent*>(e)->text();
-        return !t.isEmpty() && t.at(0).category() != QChar::Other_Control;
+        const auto* k = static_cast<const QKeyEvent*>(e);
+        const QString t = k->text();
+        return (!t.isEmpty() && t.at(0).category() != QChar::Other_Control) || k->matches(QKeySequence::Paste);
     }
     return e->type() == QEvent::InputMethod && !static_cast<const QInputMethodEvent*>(e)->commitString().isEmpty();
 }

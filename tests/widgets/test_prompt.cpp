@@ -8,6 +8,7 @@
 #include "test_base_support.h"
 #include "test_dialog_support.h"
 
+#include <QClipboard>
 #include <QInputMethodEvent>
 #include <QScrollBar>
 
@@ -148,17 +149,19 @@ TEST(Tinput, TheQuestionMarkGoesWithTheFirstTextTypedHoweverTheFieldGotTheFocus)
         const char* start;
         const char* typed;
         const char* result;
-        bool inputMethod = false;   // the text comes composed, as from an input method
+        enum { keys, inputMethod, paste } by = keys;
     } cases[] = {
         {"one line, timer", false, timer, "", "Dansk", "Dansk"},
         {"one line, click", false, clickAtEnd, "", "Dansk", "Dansk"},
         {"one line, Tab", false, tabBack, "", "Dansk", "Dansk"},
-        {"one line, click, input method", false, clickAtEnd, "", "日本語", "日本語", true},
+        {"one line, click, input method", false, clickAtEnd, "", "日本語", "日本語", Case::inputMethod},
+        {"one line, click, pasted", false, clickAtEnd, "", "Dansk", "Dansk", Case::paste},
         {"one line, given value, click", false, clickAtEnd, "Dan", "sk", "Dansk"},
         {"one line, given question mark, click", false, clickAtEnd, "?", "x", "?x"},
         {"multi-line, timer", true, timer, "", "hello", "hello"},
         {"multi-line, click", true, clickAtEnd, "", "hello", "hello"},
-        {"multi-line, click, input method", true, clickAtEnd, "", "日本語", "日本語", true},
+        {"multi-line, click, input method", true, clickAtEnd, "", "日本語", "日本語", Case::inputMethod},
+        {"multi-line, click, pasted", true, clickAtEnd, "", "hello", "hello", Case::paste},
         {"multi-line, given value, click", true, clickAtEnd, "say", " hello", "say hello"},
     };
     for (const Case& c : cases) {
@@ -178,10 +181,15 @@ TEST(Tinput, TheQuestionMarkGoesWithTheFirstTextTypedHoweverTheFieldGotTheFocus)
                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
             }
             ASSERT_EQ(QApplication::focusWidget(), field) << c.name;
-            if (c.inputMethod) {
+            if (c.by == Case::inputMethod) {
                 QInputMethodEvent composed;
                 composed.setCommitString(QString::fromUtf8(c.typed));
                 QCoreApplication::sendEvent(field, &composed);
+            } else if (c.by == Case::paste) {
+                QGuiApplication::clipboard()->setText(QString::fromUtf8(c.typed));
+                // As X11 gives it: Ctrl+V with its control character as text.
+                QKeyEvent press(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier, QString(QChar(0x16)));
+                QCoreApplication::sendEvent(field, &press);
             } else {
                 QTest::keyClicks(field, QString::fromUtf8(c.typed));
             }
