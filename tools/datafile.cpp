@@ -1,5 +1,6 @@
 #include "datafile.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -7,6 +8,32 @@
 #include "i_sqlite.h"
 
 namespace databuilder {
+
+namespace {
+
+const QString kWords = QStringLiteral("words");
+
+// What SQLite said about a failed statement, else the statement.
+QString problemOf(TliteDB* db)
+{
+    if (db->db() && sqlBase && sqlBase->loaded()) return QString::fromUtf8(sqlBase->SQLite3_ErrMsg(db->db()));
+    return db->errorStr;
+}
+
+// Whether a words table holds a translation: a language column with a text in some row.
+bool holdsTranslations(TliteDB& db)
+{
+    if (!db.tableExists(kWords)) return false;
+    const QStringList columns = db.columnNames(kWords);
+    for (const QString& c : columns)
+        if (c.compare(QLatin1String("group"), Qt::CaseInsensitive) != 0 &&
+            c.compare(QLatin1String("English"), Qt::CaseInsensitive) != 0 &&
+            db.GetRowCount(kWords, TsqlBase::quoteName(c) + QStringLiteral(" <> ''")) > 0)
+            return true;
+    return false;
+}
+
+}  // namespace
 
 DataFile::DataFile(const QString& path) : m_path(path), m_tempPath(path + QStringLiteral(".part"))
 {
@@ -81,10 +108,45 @@ void DataFile::insert(const QString& table, const std::vector<Value>& values)
     lr.insertNew();
 }
 
+// Translations typed with an older version are in the words table of the file being replaced;
+// the program copies them into the user's own words file at its first start, so a rebuild before
+// that start keeps them. An old file that cannot be read is said and left to be replaced.
+void DataFile::keepTranslations()
+{
+    if (!QFileInfo(m_path).isFile()) return;
+    QString problem;
+    bool translated = false;
+    {
+        TliteDB old;
+        old.onError = [&problem](TliteDB* db) {
+            if (problem.isEmpty()) problem = problemOf(db);
+        };
+        if (old.open(m_path, TliteOpen::readOnly))
+            translated = holdsTranslations(old);
+        else
+            problem = TsqlBase::errorMessage(old.openError());
+    }
+    if (translated && problem.isEmpty()) {
+        // A failed copy leaves the new table as built and the build goes on.
+        const auto own = m_db->onError;
+        m_db->onError = [&problem](TliteDB* db) {
+            if (problem.isEmpty()) problem = problemOf(db);
+        };
+        if (!m_db->ImportTable(kWords, m_path, kWords) && problem.isEmpty())
+            problem = QStringLiteral("the table could not be copied");
+        m_db->onError = own;
+    }
+    if (!problem.isEmpty())
+        qWarning().noquote() << QStringLiteral("%1: the file being replaced could not be read (%2); "
+                                               "translations in it are not kept")
+                                    .arg(QFileInfo(m_path).fileName(), problem);
+}
+
 bool DataFile::finish()
 {
     endTable();
     m_tables.clear();
+    if (m_ok) keepTranslations();
     m_db.reset();
     m_done = true;
     if (!m_ok) {

@@ -40,12 +40,14 @@ public:
     void createTable(const QString& name, const std::vector<Field>& fields);
     // Values in the order of the table's fields.
     void insert(const QString& table, const std::vector<Value>& values);
-    // Commits and moves the file to its final name; false (file removed) on any error.
+    // Commits and moves the file to its final name; false (file removed) on any error. A words
+    // table with translations in the file it replaces is kept in place of the new one's.
     bool finish();
 
 private:
     void fail(const QString& what);
     void endTable();
+    void keepTranslations();
 
     QString m_path, m_tempPath;
     std::unique_ptr<TliteDB> m_db;

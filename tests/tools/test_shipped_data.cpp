@@ -205,7 +205,14 @@ TEST_F(ShippedData, MapDatabaseHasEveryTable)
         {QStringLiteral("constellations"), {{"name", 1}, {"data", 67}, {"x", 6}, {"y", 6}}},
         {QStringLiteral("constellation boundaries"), {{"data", 67}}},
     };
-    for (const auto& [table, cols] : tables) EXPECT_EQ(db.columns(table), cols) << table.toStdString();
+    for (const auto& [table, cols] : tables) {
+        Cols found = db.columns(table);
+        // A rebuild keeps the language columns an older version's user added here, for the
+        // programs to carry over into the user's words file.
+        if (table == QLatin1String("words"))
+            while (found.size() > cols.size() && found.back().second == 1) found.pop_back();
+        EXPECT_EQ(found, cols) << table.toStdString();
+    }
 
     EXPECT_GT(db.count(QStringLiteral("zones")), 200);
     EXPECT_GT(db.count(QStringLiteral("cities")), 1500);
