@@ -11,6 +11,7 @@
 #include "i_session.h"
 #include "i_trig.h"
 #include "s_credit.h"
+#include "s_locations.h"
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
@@ -262,36 +263,66 @@ void TsunBase::openUserData()
     if (!userDataNotice.isEmpty() && !backgroundReports())
         errorMessage(userDataNotice);
     const bool shipped = db->valid();
-    const QString locTable = QStringLiteral("locations"), iniTable = QStringLiteral("ini");
+    const QString locTable = QStringLiteral("locations"), iniTable = QStringLiteral("ini"),
+                  masksTable = QStringLiteral("maps");
 
-    if (!userDB->tableExists(locTable)) {
-        if (!(shipped && db->tableExists(locTable) && userDB->ImportTable(locTable, fdata, locTable))) {
-            userDB->startTable(locTable);
-            userDB->addField(QStringLiteral("name"), 1);
-            userDB->addField(QStringLiteral("zone"), 1);
-            userDB->addField(QStringLiteral("long"), 6);
-            userDB->addField(QStringLiteral("lat"), 6);
-            userDB->addField(QStringLiteral("hjustify"), 1);
-            userDB->addField(QStringLiteral("vjustify"), 1);
-            userDB->addField(QStringLiteral("single line"), 1);
-            userDB->addField(QStringLiteral("url"), 1);
-            userDB->addField(QStringLiteral("symbol"), 1);
-            userDB->addField(QStringLiteral("text"), 1);
-            userDB->finishTable();
+    const auto makeTables = [&] {
+        if (!userDB->tableExists(locTable)) {
+            if (!(shipped && db->tableExists(locTable) && userDB->ImportTable(locTable, fdata, locTable)))
+                Tlocations::makeTable(userDB);
         }
-    }
-    // The shipped settings seed the user's; the pictures stored beside them stay in the map database.
-    if (!userDB->tableExists(iniTable) && shipped && db->tableExists(iniTable) &&
-        db->columnExists(iniTable, QStringLiteral("value"))) {
-        if (userDB->ImportTable(iniTable, fdata, iniTable, QStringLiteral("`value` IS NOT NULL AND `value` <> ''"))) {
-            if (userDB->columnExists(iniTable, QStringLiteral("blob")))
-                userDB->ExecSQL(QStringLiteral("UPDATE `ini` SET `blob` = NULL"));
-            else
-                userDB->addField(iniTable, QStringLiteral("blob"), 15, QString());
+        // The shipped settings seed the user's; the pictures stored beside them stay in the map database.
+        if (!userDB->tableExists(iniTable) && shipped && db->tableExists(iniTable) &&
+            db->columnExists(iniTable, QStringLiteral("value"))) {
+            if (userDB->ImportTable(iniTable, fdata, iniTable, QStringLiteral("`value` IS NOT NULL AND `value` <> ''"))) {
+                if (userDB->columnExists(iniTable, QStringLiteral("blob")))
+                    userDB->ExecSQL(QStringLiteral("UPDATE `ini` SET `blob` = NULL"));
+                else
+                    userDB->addField(iniTable, QStringLiteral("blob"), 15, QString());
+            }
         }
+        ini = new TliteIni(userDB, iniTable);
+        shadowIni = new TliteIni(userDB, masksTable);
+        return userDB->tableExists(locTable) && userDB->tableExists(iniTable) && userDB->tableExists(masksTable);
+    };
+
+    // What fails while the tables are made is said after: a file that takes none of them (a
+    // full disk) is one message, not one per statement and then one per reading.
+    struct Failure {
+        int code;
+        QString text, sql;
+    };
+    std::vector<Failure> failures;
+    auto shown = std::exchange(userDB->onError, [&failures](TliteDB* d) {
+        const bool open = d->db() != nullptr;
+        failures.push_back({open ? sqlBase->SQLite3_ErrCode(d->db()) : sqlERROR,
+                            open ? QString::fromUtf8(sqlBase->SQLite3_ErrMsg(d->db())) : QString(), d->errorStr});
+        qCWarning(lcClock).noquote() << "Not made in" << d->database() << ":" << failures.back().text << "in"
+                                     << d->errorStr;
+    });
+    const bool made = makeTables();
+    userDB->onError = std::move(shown);
+    if (made || !checked.opened) {
+        // said as the connection says them
+        for (const Failure& f : failures)
+            if (!userDB->sayUnsaved(f.code))
+                liteDetail::deliver(false, QStringLiteral("Error raised: ") + f.text + QLatin1Char('\n') + f.sql);
+        return;
     }
-    ini = new TliteIni(userDB, iniTable);
-    shadowIni = new TliteIni(userDB, QStringLiteral("maps"));
+    // The program goes on with its defaults, kept in memory: the file is asked nothing more.
+    QString notice = QStringLiteral("Your settings cannot be kept: the file \"") + userDB->database()
+        + QStringLiteral("\" could not be made");
+    if (!failures.empty())
+        notice += QStringLiteral(" (") + failures.front().text + QLatin1Char(')');
+    notice += QStringLiteral(". The program goes on with its defaults.");
+    qCWarning(lcClock).noquote() << notice;
+    freeAndNil(shadowIni);
+    freeAndNil(ini);
+    userDB->open(QStringLiteral(":memory:"), TliteOpen::normal);
+    makeTables();
+    userDataNotice += (userDataNotice.isEmpty() ? QString() : QStringLiteral("\n")) + notice;
+    if (!backgroundReports())
+        errorMessage(notice);
 }
 
 void TsunBase::readSettings()

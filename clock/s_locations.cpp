@@ -421,6 +421,10 @@ bool Tlocations::makeTable(TliteDB* db)
         return false;
     if (db->tableExists(kTable))
         return true;
+    // The other program may make it after that look: looked at again under the write lock.
+    liteDetail::TownTrans trans(db);
+    if (db->tableExists(kTable))
+        return true;
     db->startTable(kTable);
     db->addField(QStringLiteral("name"), 1);
     db->addField(QStringLiteral("zone"), 1);
@@ -432,7 +436,8 @@ bool Tlocations::makeTable(TliteDB* db)
     db->addField(QStringLiteral("url"), 1);
     db->addField(QStringLiteral("symbol"), 1);
     db->addField(QStringLiteral("text"), 1);
-    return db->finishTable() >= 0 && db->tableExists(kTable);
+    const bool made = db->finishTable() >= 0;
+    return trans.commit() && made && db->tableExists(kTable);
 }
 
 void Tlocations::load(TliteDB* db)

@@ -78,12 +78,18 @@ void TliteIni::reload()
     std::lock_guard<std::recursive_mutex> lock(db->mutex());
     if (db->tableExists(fname))
         return;
+    // Another program starting on the same file may make the table after that look: looked at
+    // again under the write lock, so that one it made is taken as it is, never made again.
+    liteDetail::TownTrans trans(db);
+    if (db->tableExists(fname))
+        return;
     db->deleteTable(fname);
     db->startTable(fname);
     db->addField(QStringLiteral("key"), 1);
     db->addField(QStringLiteral("value"), 1);
     db->addField(QStringLiteral("blob"), 15);
     db->finishTable();
+    trans.commit();
 }
 
 // ---- reading ----

@@ -1,10 +1,13 @@
 // The clock state: first run and settings, zones and local times, the per-second schedule, the
 // backup, and the shipped database's cache of the zone bitmap.
 #include "test_base_support.h"
+#include "s_locations.h"
 #include <QFile>
 #include <QFileInfo>
 #include <cmath>
+#include <dlfcn.h>
 #include <fcntl.h>
+#include <functional>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -458,4 +461,136 @@ TEST_F(ClockTest, AUserFolderThatTakesNoWritesKeepsNoMasksQuietlyAndSaysASetting
               ("Changes could not be saved to \"" + s->userDB->database() + "\": the file or its folder is read-only.")
                   .toStdString());
     EXPECT_EQ(log.count(), 1);
+}
+
+struct sqlite3_api_routines;
+
+namespace {
+
+// A file system that takes nothing more: every connection to a file named "user.db" gets, as it
+// opens, a statement that makes it refuse what a full disk (or a read-only file) refuses.
+class RefusingUserFiles {
+    using FileName = const char* (*)(sqlite3*, const char*);
+
+public:
+    explicit RefusingUserFiles(const char* pragma)
+    {
+        if (!sqlBase) {
+            TliteDB binding;   // the library is bound by the first connection
+        }
+        statement() = pragma;
+        autoExtension = reinterpret_cast<decltype(autoExtension)>(dlsym(sqlBase->h, "sqlite3_auto_extension"));
+        cancel = reinterpret_cast<decltype(cancel)>(dlsym(sqlBase->h, "sqlite3_cancel_auto_extension"));
+        fileName() = reinterpret_cast<FileName>(dlsym(sqlBase->h, "sqlite3_db_filename"));
+        EXPECT_TRUE(autoExtension && cancel && fileName());
+        if (autoExtension) autoExtension(reinterpret_cast<void (*)()>(&entry));
+    }
+    ~RefusingUserFiles()
+    {
+        if (cancel) cancel(reinterpret_cast<void (*)()>(&entry));
+    }
+    RefusingUserFiles(const RefusingUserFiles&) = delete;
+    RefusingUserFiles& operator=(const RefusingUserFiles&) = delete;
+
+private:
+    static int entry(sqlite3* db, char**, const sqlite3_api_routines*)
+    {
+        const char* name = fileName()(db, "main");
+        if (name && QString::fromUtf8(name).endsWith("/user.db"))
+            sqlBase->SQLite3_Exec(db, statement().constData(), nullptr, nullptr, nullptr);
+        return 0;
+    }
+    static QByteArray& statement()
+    {
+        static QByteArray s;
+        return s;
+    }
+    static FileName& fileName()
+    {
+        static FileName f = nullptr;
+        return f;
+    }
+    int (*autoExtension)(void (*)()) = nullptr;
+    int (*cancel)(void (*)()) = nullptr;
+};
+
+// The other program holding the write lock of a file while it makes a table: this connection's
+// wait for that lock is where the other commits, after this one looked for the table.
+struct CommitWhenWaitedFor {
+    TliteDB* other;
+    int waits = 0;
+    static int handler(void* self, int)
+    {
+        auto* c = static_cast<CommitWhenWaitedFor*>(self);
+        if (++c->waits > 1) return 0;
+        c->other->endUpdate();
+        return 1;
+    }
+};
+
+} // namespace
+
+// A first start with the per-user folder on a full disk: the user's file is made but takes no
+// table. That is said once; the program runs on its defaults and asks nothing more of the file.
+TEST_F(ClockTest, AUserFileThatCannotBeMadeIsSaidOnceAndTheDefaultsRunOn)
+{
+    const std::vector<std::pair<const char*, const char*>> refusals = {
+        {"PRAGMA max_page_count = 1", "(database or disk is full)"},
+        {"PRAGMA query_only = 1", "(attempt to write a readonly database)"},
+    };
+    for (const auto& [pragma, reason] : refusals) {
+        SCOPED_TRACE(pragma);
+        finalizeSunBase();
+        QDir(root + "user").removeRecursively();
+        messages.clear();
+        RefusingUserFiles refusing(pragma);
+        TsunBase* s = make();
+        ASSERT_TRUE(QFile::exists(userFolder() + "user.db"));
+        ASSERT_EQ(messages.size(), 1) << messages.join("\n---\n").toStdString();
+        EXPECT_TRUE(messages[0].startsWith("Your settings cannot be kept: the file \"" + userFolder() + "user.db\""))
+            << messages[0].toStdString();
+        EXPECT_TRUE(messages[0].contains(reason)) << messages[0].toStdString();
+        EXPECT_TRUE(messages[0].endsWith("The program goes on with its defaults.")) << messages[0].toStdString();
+
+        // the shipped settings and places, a minute of the clock with its masks, a setting changed
+        EXPECT_EQ(s->ini->readIni("cloud url", ""), "http://127.0.0.1:9/clouds/clouds_2048.jpg");
+        EXPECT_EQ(s->userDB->GetRowCount("locations", QString()), 1);
+        s->setGmt(at(2024, 6, 21, 12, 0, 33));
+        s->setGmt(at(2024, 6, 21, 12, 1, 33));
+        ASSERT_FALSE(s->finished().isNull());
+        EXPECT_TRUE(s->ini->writeIni("use miles", "yes"));
+        EXPECT_EQ(s->ini->readIni("use miles", ""), "yes");
+        EXPECT_EQ(messages.size(), 1) << messages.join("\n---\n").toStdString();
+    }
+}
+
+// Both programs starting at once on an empty per-user folder: the other makes a table of the
+// user's file between this one's look for it and its making of it. It is taken as the other
+// made it: no message, its rows neither lost nor doubled.
+TEST_F(ClockTest, AUserTableTheOtherProgramMakesMeanwhileIsTakenAsMade)
+{
+    const std::vector<std::pair<QString, std::function<void(TliteDB&)>>> tables = {
+        {"ini", [](TliteDB& db) { TliteIni ini(&db, "ini"); }},
+        {"maps", [](TliteDB& db) { TliteIni masks(&db, "maps"); }},
+        {"locations", [](TliteDB& db) { EXPECT_TRUE(Tlocations::makeTable(&db)); }},
+    };
+    for (const auto& [table, make] : tables) {
+        SCOPED_TRACE(table.toStdString());
+        const QString file = root + table + ".db";
+        messages.clear();
+        TliteDB other, mine;
+        ASSERT_TRUE(other.open(file, TliteOpen::normal));
+        ASSERT_TRUE(mine.open(file, TliteOpen::normal));
+        ASSERT_TRUE(other.beginUpdate());
+        make(other);
+        ASSERT_TRUE(other.ExecSQL("INSERT INTO `" + table + "` (`" + (table == "locations" ? "name" : "key") +
+                                  "`) VALUES ('the other''s')"));
+        CommitWhenWaitedFor commit{&other};
+        sqlBase->SQLite3_BusyHandler(mine.db(), &CommitWhenWaitedFor::handler, &commit);
+        make(mine);
+        EXPECT_EQ(commit.waits, 1);
+        EXPECT_FALSE(other.inTransaction());
+        EXPECT_TRUE(messages.isEmpty()) << messages.join("\n---\n").toStdString();
+        EXPECT_EQ(mine.GetRowCount(table, QString()), 1);
+    }
 }
