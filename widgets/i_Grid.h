@@ -320,6 +320,7 @@ private:
     void openListCombo(int col, int row);
     void headerReleased();
     void editCurrent();
+    bool typeIntoCurrent(QKeyEvent* e);
     void cancelEdit();
 
     int frows = 0;

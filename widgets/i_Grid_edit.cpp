@@ -17,6 +17,7 @@
 #include "i_notes.h"
 #include "i_units.h"
 
+#include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFocusEvent>
@@ -148,6 +149,8 @@ void Tgrid::startEditor(int col, int row)
     feditText = text;
     editorMode = true;
     feditor->setText(text);
+    // The whole value is selected, so the first key typed replaces it.
+    feditor->selectAll();
     feditor->setGeometry(r);
     feditor->show();
     feditor->setFocus();
@@ -602,6 +605,24 @@ void Tgrid::editCurrent()
         startEditor(col, fcurRow);
 }
 
+bool Tgrid::typeIntoCurrent(QKeyEvent* e)
+{
+    // A character typed on the current cell opens its editor with that character in place of
+    // the value; keys with Ctrl, Alt or Meta stay shortcuts.
+    const QString typed = e->text();
+    if (typed.isEmpty() || !typed.at(0).isPrint() || (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+        return false;
+    const int col = colAtVisPos(fcurCol);
+    const TcolRec* cr = getcolrec(col);
+    if (!cr || cr->list)
+        return false;
+    editCurrent();
+    if (!feditor->isVisible() || feditCol != col || feditRow != fcurRow)
+        return false;
+    QCoreApplication::sendEvent(feditor, e);
+    return true;
+}
+
 void Tgrid::setCurrentCell(int visPos, int row)
 {
     const int lastRow = frows - 1 + (allowNewRow ? 1 : 0);
@@ -659,7 +680,11 @@ void Tgrid::keyPressEvent(QKeyEvent* e)
     case Qt::Key_Return:
     case Qt::Key_Enter:
     case Qt::Key_F2: editCurrent(); return;
-    default: QAbstractScrollArea::keyPressEvent(e); return;
+    default:
+        if (typeIntoCurrent(e))
+            return;
+        QAbstractScrollArea::keyPressEvent(e);
+        return;
     }
     setCurrentCell(col, row);
 }

@@ -90,6 +90,69 @@ TEST(GridEdit, TypingCommitsOnlyOnEnterOrLeaving)
     EXPECT_EQ(w.owner.value(0, 1), QStringLiteral("Porto"));
 }
 
+namespace {
+// Runs keys as a user types them, each to the widget holding the focus: "<Name>" is a key or
+// "<click>" a click on the first cell, any other character is typed.
+void play(GridWindow& w, const QString& script)
+{
+    static const QHash<QString, Qt::Key> named{{QStringLiteral("Enter"), Qt::Key_Return}, {QStringLiteral("F2"), Qt::Key_F2},
+                                               {QStringLiteral("Esc"), Qt::Key_Escape},   {QStringLiteral("Home"), Qt::Key_Home},
+                                               {QStringLiteral("End"), Qt::Key_End},      {QStringLiteral("Left"), Qt::Key_Left},
+                                               {QStringLiteral("Right"), Qt::Key_Right},  {QStringLiteral("Down"), Qt::Key_Down}};
+    for (int i = 0; i < script.size(); ++i) {
+        QWidget* to = QApplication::focusWidget() ? QApplication::focusWidget() : w.grid;
+        if (script[i] != QLatin1Char('<')) {
+            QTest::keyClick(to, script[i].toLatin1());
+            continue;
+        }
+        const int end = script.indexOf(QLatin1Char('>'), i);
+        const QString name = script.mid(i + 1, end - i - 1);
+        i = end;
+        if (name == QLatin1String("click"))
+            w.click(0, 0);
+        else
+            QTest::keyClick(to, named.value(name));
+    }
+}
+} // namespace
+
+// The editor opens with the value selected, so what is typed replaces it; a character typed on
+// the current cell opens the editor with that character; the caret keys work inside the editor.
+TEST(GridEdit, TypingReplacesTheValue)
+{
+    struct Case {
+        const char* keys;
+        const char* first;
+        const char* second;
+        int commits;
+    };
+    const Case cases[] = {
+        {"<click>Y<Enter>", "Y", "Mitte", 1},
+        {"<Enter>Zentrum<Enter>", "Zentrum", "Mitte", 1},
+        {"<F2>Z<Enter>", "Z", "Mitte", 1},
+        {"<Down>Zentrum<Enter>", "Unten", "Zentrum", 1},
+        {"Q<Home>A<Enter>", "AQ", "Mitte", 1},
+        {"<click><End><Left>X<Enter>", "UnteXn", "Mitte", 1},
+        {"<F2><Home>X<Right>Y<Enter>", "XUYnten", "Mitte", 1},
+        {"<click>Y<Esc>", "Unten", "Mitte", 0},
+        {"Q<Esc>", "Unten", "Mitte", 0},
+        // A fixed column takes no typing.
+        {"<Right>Q<Enter>", "Unten", "Mitte", 0},
+    };
+    for (const Case& c : cases) {
+        GridWindow w({{"word", 1}, {"fixed", 1}}, {{"Unten", "a"}, {"Mitte", "b"}});
+        w.grid->getcolrec(1)->readonly = true;
+        w.grid->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(w.grid->hasFocus());
+        play(w, QString::fromLatin1(c.keys));
+        EXPECT_EQ(w.owner.value(0, 0).toStdString(), c.first) << c.keys;
+        EXPECT_EQ(w.owner.value(0, 1).toStdString(), c.second) << c.keys;
+        EXPECT_EQ(w.owner.value(1, 0).toStdString(), "a") << c.keys;
+        EXPECT_EQ(w.owner.commits, c.commits) << c.keys;
+        EXPECT_FALSE(w.grid->inPlaceEditor()->isVisible()) << c.keys;
+    }
+}
+
 TEST(GridEdit, ReadOnlyAndProtectedCellsOpenNoEditor)
 {
     GridWindow w({{"name", 1}, {"n", 3}}, {{"Lisbon", "1"}});
