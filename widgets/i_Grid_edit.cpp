@@ -610,7 +610,8 @@ bool Tgrid::typeIntoCurrent(QKeyEvent* e)
     // A character typed on the current cell opens its editor with that character in place of
     // the value; keys with Ctrl, Alt or Meta stay shortcuts.
     const QString typed = e->text();
-    if (typed.isEmpty() || !typed.at(0).isPrint() || (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+    if (typed.isEmpty() || !typed.at(0).isPrint()
+        || (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
         return false;
     const int col = colAtVisPos(fcurCol);
     const TcolRec* cr = getcolrec(col);
