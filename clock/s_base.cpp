@@ -18,6 +18,7 @@
 #include <QSet>
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 TsunBase* sunBase = nullptr;
 QString baseFolder;
@@ -55,15 +56,20 @@ bool holdsTranslations(TliteDB& db)
     return false;
 }
 
+// The words file's connection as its check left it, open or not, for the translations store
+// made next: the file is opened once, so what the start says of it holds for the run.
+std::unique_ptr<TliteDB> checkedWords;
+
 // Makes the user's words file when missing, a damaged one moved aside for a fresh one, and fills
 // a new one with the translations a map database holds from before they moved there. What the
 // user is to be told; empty: all well.
 QString checkUserWords(TliteDB& map, const QString& mapFile)
 {
     const QString file = userWordsFile();
-    TliteDB words;
+    checkedWords = std::make_unique<TliteDB>();
+    TliteDB& words = *checkedWords;
     const TliteCheckResult checked =
-        openChecked(words, file, {{wordsTable, {QStringLiteral("group"), QStringLiteral("English")}}});
+        openChecked(words, file, {{wordsTable, {QStringLiteral("group"), QStringLiteral("English")}}}, QString());
     if (checked.opened && !words.tableExists(wordsTable) && holdsTranslations(map)
         && !words.ImportTable(wordsTable, mapFile, wordsTable))
         qCWarning(lcClock).noquote() << "The translations in" << mapFile << "could not be copied to" << file;
@@ -230,10 +236,7 @@ void TsunBase::openData()
     symbolsEnabled = Tos::DirectoryExists(os->resourcedir + QStringLiteral("symbols/"));
 
     // From here on every word the pages look up is translated.
-    lingua = new Tlingua(userWordsFile());
-    // Its connection is opened as shipped data are, unsynced: the user's file is synced at each commit.
-    if (lingua->lr->db->valid())
-        lingua->lr->db->RawExecSQL(QStringLiteral("PRAGMA synchronous = NORMAL"));
+    lingua = new Tlingua(std::move(checkedWords));
     lingua->setLanguage(ini->readIni(QStringLiteral("language"), QStringLiteral("English")));
     lingua->install();
 

@@ -4,6 +4,7 @@
 #include "storagelog.h"
 
 #include <dlfcn.h>
+#include <utility>
 
 namespace {
 const QString wordsTable = QStringLiteral("words");
@@ -25,22 +26,49 @@ struct LiteFile {
 using FileControl = int (*)(sqlite3*, const char*, int, void*);
 }
 
+// While the store itself works on its connection, a failure is noted, never shown: the message
+// window's own caption is translated, so a report would come straight back here. The page that
+// edits the table on the same connection gets the connection's usual reports.
+class Tlingua::Quiet {
+public:
+    explicit Quiet(Tlingua* store)
+        : fdb(store->db), fshown(std::exchange(fdb->onError, [store](TliteDB* d) {
+              if (store->ffailure.isEmpty())
+                  store->ffailure = d->db() && sqlBase ? QString::fromUtf8(sqlBase->SQLite3_ErrMsg(d->db()))
+                                                       : QStringLiteral("no database is open");
+          }))
+    {
+    }
+    ~Quiet() { fdb->onError = std::move(fshown); }
+    Quiet(const Quiet&) = delete;
+    Quiet& operator=(const Quiet&) = delete;
+
+private:
+    TliteDB* fdb;
+    std::function<void(TliteDB*)> fshown;
+};
+
 Tlingua::Tlingua(const QString& filename)
+    : Tlingua([&filename] {
+          auto c = std::make_unique<TliteDB>();
+          c->open(filename, TliteOpen::shipped);
+          return c;
+      }())
 {
-    db = new TliteDB;
-    // Nothing the translations do may show a message: the message window's own caption is
-    // translated, so a report would come straight back here.
-    db->onError = [this](TliteDB*) { ffailed = true; };
-    db->open(filename, TliteOpen::shipped);
-    if (!db->tableExists(wordsTable)) {
-        db->startTable(wordsTable);
-        db->addField(QStringLiteral("group"), 1);
-        db->addField(english, 1);
-        db->finishTable();
+}
+
+Tlingua::Tlingua(std::unique_ptr<TliteDB> connection) : db(connection ? connection.release() : new TliteDB)
+{
+    {
+        const Quiet quiet(this);
+        if (!db->tableExists(wordsTable)) {
+            db->startTable(wordsTable);
+            db->addField(QStringLiteral("group"), 1);
+            db->addField(english, 1);
+            db->finishTable();
+        }
     }
     lr = new TliteRead(db, wordsTable);
-    if (!lr->tableexists)
-        fwritable = false;
     if (sqlBase && sqlBase->h)
         ffileControl = dlsym(sqlBase->h, "sqlite3_file_control");
 }
@@ -65,7 +93,6 @@ void Tlingua::addLanguageColumn()
 {
     if (flanguage.isEmpty() || flanguage == english || flanguage == fmissing || lr->IndexOf(flanguage) >= 0)
         return;
-    ffailed = false;
     if (lr->FindOrAddCol(flanguage, 1) < 0)
         fmissing = flanguage;   // not asked again on every lookup
 }
@@ -111,6 +138,7 @@ void Tlingua::doTranslation(QObject* sender)
     const QString group = os->linguaGroup;
     const QString term = os->linguaTerm;
     std::lock_guard<std::recursive_mutex> lock(db->mutex());
+    const Quiet quiet(this);
 
     addLanguageColumn();
     // While this connection has a transaction open its changes are not in the file yet, so the
@@ -122,6 +150,9 @@ void Tlingua::doTranslation(QObject* sender)
         fstamped = keep;
         fstamp = stamp;
     }
+    // A change saved to the file since a record was refused: it may take one again.
+    if (fpaused && keep && stamp != fpausedAt)
+        fpaused = false;
     const QPair<QString, QString> key(group, term);
     if (keep) {
         const auto known = fanswers.constFind(key);
@@ -135,7 +166,7 @@ void Tlingua::doTranslation(QObject* sender)
     lr->clearvalues();
     const QString condition = QStringLiteral("`group` = ") + TsqlBase::q(group) + QStringLiteral(" AND `English` = ")
         + TsqlBase::q(term);
-    bool found = false;
+    bool found = false, read = false;
     const bool translate = flanguage != english && lr->IndexOf(flanguage) >= 0;
     if (lr->StartRead(condition, QString())) {
         while (lr->nextRow()) {
@@ -146,12 +177,14 @@ void Tlingua::doTranslation(QObject* sender)
                     os->linguaTerm = t;
             }
         }
+        read = lr->validRead;
     }
 
-    // A term met for the first time is recorded, while the file takes writes.
-    if (!found && fwritable && lr->tableexists) {
-        ffailed = false;
-        bool onlyChange = false;
+    // A term met for the first time is recorded, while the file takes writes. After a read that
+    // failed the term may well be there: it is not recorded again.
+    if (!found && read && !fpaused && lr->tableexists) {
+        ffailure.clear();
+        bool onlyChange = false, committed = false;
         {
             liteDetail::TownTrans trans(db);
             lr->clearvalues();
@@ -162,12 +195,14 @@ void Tlingua::doTranslation(QObject* sender)
             // moved since the lookup began means this commit will be the file's only change.
             std::uint32_t now = 0;
             onlyChange = keep && dataStamp(now) && now == stamp;
-            if (!trans.commit())
-                ffailed = true;
+            committed = trans.commit();
         }
-        if (ffailed) {
-            fwritable = false;
-            qCInfo(lcStorage).noquote() << "New terms are no longer recorded in" << db->database() << ": a write failed";
+        if (!committed || !ffailure.isEmpty()) {
+            fpaused = true;
+            fpausedAt = stamp;
+            qCWarning(lcStorage).noquote() << QStringLiteral("New words are not recorded in \"") + db->database()
+                    + QStringLiteral("\" (") + (ffailure.isEmpty() ? QStringLiteral("the write was refused") : ffailure)
+                    + QStringLiteral("): they are recorded again once a change to the file is saved");
         } else if (onlyChange)
             fstamp = stamp + 1;   // a commit moves the counter on by one
     }

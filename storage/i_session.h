@@ -10,6 +10,7 @@
 #include <QPair>
 #include <QString>
 #include <cstdint>
+#include <memory>
 
 class QObject;
 class TliteDB;
@@ -19,6 +20,9 @@ class Tlingua {
 public:
     // Opens the data file (never created here); makes the table "words" when it is missing.
     explicit Tlingua(const QString& filename);
+    // Works on a connection the caller opened (the user's own file, opened as user data are),
+    // valid or not: its writes refused outside the lookups are said as for the settings.
+    explicit Tlingua(std::unique_ptr<TliteDB> connection);
     Tlingua(const Tlingua&) = delete;
     Tlingua& operator=(const Tlingua&) = delete;
     virtual ~Tlingua();   // also clears the service object's hook
@@ -26,8 +30,9 @@ public:
     // Installs doTranslation as the service object's onLingua hook.
     void install();
     // The hook: translates os->linguaTerm of the group os->linguaGroup in place, and records
-    // a term it has never met. Failures are silent (the data file may be read-only), and a
-    // lookup never re-enters itself.
+    // a term it has never met (never after a read that failed: the term may be there). Failures
+    // show nothing (the data file may be read-only) and a lookup never re-enters itself; a
+    // record the file refuses is logged, and recording waits until the file has changed since.
     void doTranslation(QObject* sender);
     // Makes name the language, adding its column when missing.
     void add(const QString& name);
@@ -39,6 +44,7 @@ public:
     TliteRead* lr = nullptr;
 
 private:
+    class Quiet;
     void addLanguageColumn();
     // The data file's change counter; false when it cannot be read (nothing is kept then).
     bool dataStamp(std::uint32_t& stamp) const;
@@ -52,7 +58,8 @@ private:
     TliteDB* db = nullptr;
     void* ffileControl = nullptr;   // sqlite3_file_control, bound at run time like the rest
     bool fbusy = false;
-    bool ffailed = false;
-    bool fwritable = true;
+    QString ffailure;   // the first failure of the store's own statements, since last cleared
+    bool fpaused = false;   // a record was refused: none is tried until the file changes
+    std::uint32_t fpausedAt = 0;   // the change counter then
     QString fmissing;   // a language whose column the file would not take
 };

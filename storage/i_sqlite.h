@@ -200,8 +200,10 @@ struct TliteCheckResult {
 // deleted or overwritten), and a fresh database is opened under filename. A file that cannot be
 // opened for other reasons (permissions, locked by another program) is left where it is and
 // the result is not opened. Nothing is shown: the result's message is for the caller to show
-// once; it is also logged as a warning. Never throws.
-TliteCheckResult openChecked(TliteDB& db, const QString& filename, const std::vector<TliteExpectedTable>& expected);
+// once; it is also logged as a warning. freshMeans ends the message of a file replaced: what
+// the fresh one means to the user (nothing added when empty). Never throws.
+TliteCheckResult openChecked(TliteDB& db, const QString& filename, const std::vector<TliteExpectedTable>& expected,
+                             const QString& freshMeans = QStringLiteral("your settings start from their defaults"));
 
 // Process-wide, off by default. On (a background program): storage error reports ("Error
 // raised: ...", a missing SQLite library) never open a window; they go to the log as warnings
@@ -214,7 +216,7 @@ bool backgroundReports();
 class TliteDB {
     friend class TliteRead;
     friend class TLiteColumn;
-    friend TliteCheckResult openChecked(TliteDB&, const QString&, const std::vector<TliteExpectedTable>&);
+    friend TliteCheckResult openChecked(TliteDB&, const QString&, const std::vector<TliteExpectedTable>&, const QString&);
 
 public:
     TliteDB();

@@ -116,7 +116,8 @@ static QString checkOpen(TliteDB& db, const std::vector<TliteExpectedTable>& exp
     return QString();
 }
 
-TliteCheckResult openChecked(TliteDB& db, const QString& filename, const std::vector<TliteExpectedTable>& expected)
+TliteCheckResult openChecked(TliteDB& db, const QString& filename, const std::vector<TliteExpectedTable>& expected,
+                             const QString& freshMeans)
 {
     std::lock_guard<std::recursive_mutex> lock(db.mutex());
     TliteCheckResult r;
@@ -194,7 +195,8 @@ TliteCheckResult openChecked(TliteDB& db, const QString& filename, const std::ve
     r.replaced = true;
     r.message = QStringLiteral("The database \"") + filename + QStringLiteral("\" could not be used (") + r.problem
         + QStringLiteral("). It was kept as \"") + aside
-        + QStringLiteral("\", and a new one was made in its place: your settings start from their defaults.");
+        + QStringLiteral("\", and a new one was made in its place")
+        + (freshMeans.isEmpty() ? QString() : QStringLiteral(": ") + freshMeans) + QLatin1Char('.');
     qCWarning(lcStorage).noquote() << r.message;
     return r;
 }

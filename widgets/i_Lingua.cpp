@@ -19,6 +19,8 @@
 #include <QPair>
 #include <QPointer>
 
+#include <utility>
+
 namespace widgets {
 
 namespace {
@@ -27,6 +29,7 @@ const QString groupCol = QStringLiteral("group");
 const QString englishCol = QStringLiteral("English");
 const QString wordsTable = QStringLiteral("words");
 constexpr int linguaFileType = 171;
+constexpr int liteFULL = 13;   // SQLite's code of a full disk
 
 QString wd(const char* term)
 {
@@ -166,15 +169,20 @@ void TlinguaPage::setTable(TliteRead* value)
     checkWritable();
 }
 
-void TlinguaPage::checkWritable()
+void TlinguaPage::checkWritable(bool refused)
 {
     fwritable = true;
     freason.clear();
-    const QString file = flr && flr->db ? flr->db->database() : QString();
-    if (!file.isEmpty()) {
+    TliteDB* d = flr ? flr->db : nullptr;
+    const QString file = d ? d->database() : QString();
+    if (d && !d->valid()) {
+        // A file that could not be opened (its opening said why) takes nothing either.
+        fwritable = false;
+        freason = wd("Read only: this file cannot be written") + (file.isEmpty() ? QString() : QStringLiteral(": ") + file);
+    } else if (!file.isEmpty()) {
         const QFileInfo fi(file);
         const QFileInfo dir(fi.absolutePath());
-        if (!fi.isWritable() || flr->db->openMode == TliteOpen::readOnly) {
+        if (!fi.isWritable() || d->openMode == TliteOpen::readOnly) {
             fwritable = false;
             freason = wd("Read only: this file cannot be written") + QStringLiteral(": ")
                 + fi.absoluteFilePath();
@@ -183,6 +191,11 @@ void TlinguaPage::checkWritable()
             fwritable = false;
             freason = wd("Read only: this folder cannot be written") + QStringLiteral(": ")
                 + fi.absolutePath();
+        } else if (refused) {
+            // The system would let the user write, yet the file refused a write as read-only.
+            fwritable = false;
+            freason = wd("Read only: this file cannot be written") + QStringLiteral(": ")
+                + fi.absoluteFilePath();
         }
     }
     if (!fwritable)
@@ -191,6 +204,45 @@ void TlinguaPage::checkWritable()
     loadBut->setEnabled(fwritable);
     delBut->setEnabled(fwritable && !flingua.isEmpty() && !isKeyColumn(flingua));
     update();
+}
+
+bool TlinguaPage::save(const std::function<bool()>& write)
+{
+    // The failure is taken here rather than reported with its SQL: each one logged, the first kept.
+    TliteDB* d = flr->db;
+    bool failed = false;
+    int code = sqlOK;
+    QString reason;
+    auto shown = std::exchange(d->onError, [&](TliteDB* sender) {
+        const bool open = sender->db() && sqlBase;
+        const QString text = open ? QString::fromUtf8(sqlBase->SQLite3_ErrMsg(sender->db())) : QString();
+        if (!failed) {
+            failed = true;
+            code = open ? sqlBase->SQLite3_ErrCode(sender->db()) & 0xff : sqlOK;
+            reason = text;
+        }
+        qCWarning(lcWidgets).noquote() << "Not saved in" << sender->database() << ":" << text << "in" << sender->errorStr;
+    });
+    const bool done = write();
+    d->onError = std::move(shown);
+    if (done)
+        return true;
+    // A file that takes no writes is said by its connection, as for the settings: once, in
+    // plain words. One that is read-only (not full) leaves the page read-only, with its notice.
+    if (d->sayUnsaved(code)) {
+        if (code != liteFULL) {
+            checkWritable(true);
+            grid->setReadonly(true);
+            if (grid->columnCount() > 2)
+                grid->columns[2]->readonly = true;
+        }
+    } else if (code == sqlBUSY || code == sqlLOCKED) {
+        errorMessage(wd("The translations could not be saved: another program is using them; try again"));
+    } else {
+        errorMessage(wd("The translations could not be saved") + (reason.isEmpty() ? QString() : QStringLiteral(": ") + reason));
+    }
+    grid->viewport()->update();
+    return false;
 }
 
 void TlinguaPage::setLanguage(const QString& value)
@@ -267,7 +319,10 @@ void TlinguaPage::cellStore()
     if (!lr || !fwritable || isKeyColumn(flingua) || grid->pendingrow < 0 || grid->pendingrow >= static_cast<int>(lr->idList.size()))
         return;
     const qint64 id = lr->idList[grid->pendingrow];
-    lr->db->setColumnValue(tableName(), flingua, QStringLiteral("ROWID = ") + QString::number(id), grid->pendingString);
+    save([&] {
+        return lr->db->setColumnValue(tableName(), flingua, QStringLiteral("ROWID = ") + QString::number(id),
+                                      grid->pendingString);
+    });
 }
 
 // ---- user actions ----
@@ -309,8 +364,8 @@ void TlinguaPage::addLanguage()
         infoMessage(quoted(name) + QLatin1Char(' ') + wd("cannot be the name of a language"));
         return;
     }
-    if (flr->IndexOf(name) < 0 && flr->FindOrAddCol(name, 1) < 0)
-        return;   // the storage layer has reported why
+    if (flr->IndexOf(name) < 0 && !save([&] { return flr->FindOrAddCol(name, 1) >= 0; }))
+        return;
     linguaBox->add(name, linguaBox->count() + 1);
     if (ini)
         ini->writeIni(QStringLiteral("language"), name);
@@ -325,7 +380,7 @@ void TlinguaPage::deleteLanguage()
     if (!panelAreYouSure(screenRect(delBut), wd("Do you really want to permanently delete") + QLatin1Char(' ') + quoted(flingua))
         || !self)
         return;
-    if (!flr->db->DeleteColumn(tableName(), flingua))
+    if (!save([&] { return flr->db->DeleteColumn(tableName(), flingua); }))
         return;
     // Their next lookup would add the column back.
     if (lingua && lingua->language().compare(flingua, Qt::CaseInsensitive) == 0)

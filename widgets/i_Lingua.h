@@ -7,12 +7,13 @@
 // "group" and "English" are the table's keys: neither (in any letter case) can be a language,
 // so neither is ever added, deleted or edited as one. An import runs in one transaction. When
 // the file that holds the table cannot be written, the page shows the table read-only and says
-// why.
+// why; a write the file refuses is said once, and one refused as read-only makes it so too.
 #include "i_Edit_base.h"
 
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class TliteRead;
@@ -75,7 +76,10 @@ private:
     void setupGrid();
     void cellFetch();
     void cellStore();
-    void checkWritable();
+    // refused: a write was refused as read-only, whatever the file's permissions say.
+    void checkWritable(bool refused = false);
+    // Runs a write of the page's; a failure is said (see above) and gives false.
+    bool save(const std::function<bool()>& write);
     QString tableName() const;
     static bool isKeyColumn(const QString& name);
 

@@ -1302,3 +1302,86 @@ TEST_F(MainWindowTest, SetUpMadeDuringARotationKeepsTheDisplayShown)
     EXPECT_FALSE(form->skyView->isHidden());
     EXPECT_TRUE(form->map->isHidden());
 }
+
+namespace {
+
+// The storage layer's warnings while it lives.
+struct StorageWarnings {
+    static inline QStringList lines;
+    static void handler(QtMsgType type, const QMessageLogContext& context, const QString& text)
+    {
+        if (type == QtWarningMsg && qstrcmp(context.category, "tolvern.storage") == 0)
+            lines << text;
+    }
+    StorageWarnings()
+    {
+        lines.clear();
+        old = qInstallMessageHandler(&handler);
+    }
+    ~StorageWarnings() { qInstallMessageHandler(old); }
+    StorageWarnings(const StorageWarnings&) = delete;
+    StorageWarnings& operator=(const StorageWarnings&) = delete;
+    QtMessageHandler old;
+};
+
+} // namespace
+
+// What the start says of the words file is what becomes of it. One held by another program
+// past the wait "could not be opened", and the program goes on without it for the run, however
+// soon the other program lets go: nothing is recorded in it, and the language page is
+// read-only. A damaged one is logged as replaced, with nothing said of the settings.
+TEST_F(MainWindowTest, WhatTheStartSaysOfTheWordsFileIsWhatBecomesOfIt)
+{
+    settings({{"language", "English"}});   // the words file made
+    const QString wordsFile = userFolder() + "words.db";
+    const auto recorded = [&wordsFile](const char* english) {
+        TliteDB d;
+        return d.open(wordsFile, TliteOpen::readOnly)
+                   ? d.GetRowCount(QStringLiteral("words"), QStringLiteral("`English` = ") + TsqlBase::q(QLatin1String(english)))
+                   : -1;
+    };
+    {
+        TliteDB other;
+        ASSERT_TRUE(other.open(wordsFile, TliteOpen::normal));
+        other.RawExecSQL(QStringLiteral("BEGIN EXCLUSIVE"));
+        // The other program lets go while the start says its piece.
+        const TmessageHook previous = setMessageHook([this, &other](TmessageKind, const QString& text) {
+            messages << text;
+            other.RawExecSQL(QStringLiteral("COMMIT"));
+            return false;
+        });
+        messages.clear();
+        make();
+        setMessageHook(previous);
+    }
+    ASSERT_EQ(messages.size(), 1) << messages.join('\n').toStdString();
+    EXPECT_TRUE(messages[0].contains(wordsFile) && messages[0].contains("goes on without it")) << messages[0].toStdString();
+    EXPECT_EQ(os->wd(QStringLiteral("test"), QStringLiteral("a word met")), QStringLiteral("a word met"));
+    EXPECT_EQ(recorded("a word met"), 0) << "the file is not used after all";
+    ASSERT_NE(sunBase->lingua, nullptr);
+    {
+        widgets::TlinguaPage page;
+        page.setTable(sunBase->lingua->lr);
+        page.setLanguage(QStringLiteral("English"));
+        EXPECT_FALSE(page.writable());
+        EXPECT_FALSE(page.addBut->enabled());
+    }
+    finalizeSunBase();
+
+    // A damaged words file.
+    {
+        QFile f(wordsFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(f.write(QByteArray(4096, 'x')), 4096);
+    }
+    messages.clear();
+    StorageWarnings log;
+    make();
+    const QStringList said = log.lines.filter(wordsFile);
+    ASSERT_FALSE(said.isEmpty());
+    for (const QString& line : said)
+        EXPECT_FALSE(line.contains("settings")) << line.toStdString();
+    EXPECT_EQ(messages.size(), 1) << messages.join('\n').toStdString();
+    EXPECT_EQ(os->wd(QStringLiteral("test"), QStringLiteral("a word met")), QStringLiteral("a word met"));
+    EXPECT_EQ(recorded("a word met"), 1);
+}

@@ -243,3 +243,91 @@ TEST_F(LinguaTest, AChangedLanguageOrAnEditedTranslationIsSeenAtTheNextLookup)
     EXPECT_EQ(map(), QStringLiteral("Map"));
     EXPECT_TRUE(messages.isEmpty());
 }
+
+namespace {
+
+// The storage layer's warnings while it lives.
+struct StorageWarnings {
+    static inline QStringList lines;
+    static void handler(QtMsgType type, const QMessageLogContext& context, const QString& text)
+    {
+        if (type == QtWarningMsg && QLatin1String(context.category) == QLatin1String("tolvern.storage"))
+            lines << text;
+    }
+    StorageWarnings()
+    {
+        lines.clear();
+        old = qInstallMessageHandler(&handler);
+    }
+    ~StorageWarnings() { qInstallMessageHandler(old); }
+    StorageWarnings(const StorageWarnings&) = delete;
+    StorageWarnings& operator=(const StorageWarnings&) = delete;
+    QtMessageHandler old;
+};
+
+}   // namespace
+
+// A read that another connection holds up fails; the word may well be in the table, so it is
+// not recorded again, even though the other connection has let go by the time it would be.
+TEST_F(LinguaTest, ALookupWhoseReadFailsRecordsNoSecondRow)
+{
+    ASSERT_NO_FATAL_FAILURE(shipWords("('general', 'Map', 'Karte')"));
+    start(QStringLiteral("Deutsch"));
+    TliteDB other;
+    ASSERT_TRUE(other.open(file, TliteOpen::normal));
+    other.RawExecSQL(QStringLiteral("BEGIN EXCLUSIVE"));
+    // sqlite3_busy_handler, bound like the rest: the lookup's read gives up at once, and the
+    // other connection commits then.
+    using Handler = int (*)(void*, int);
+    using BusyHandler = int (*)(sqlite3*, Handler, void*);
+    const auto busyHandler = reinterpret_cast<BusyHandler>(dlsym(sqlBase->h, "sqlite3_busy_handler"));
+    ASSERT_TRUE(busyHandler);
+    lingua->lr->db->setBusyWait(0, 1);
+    static TliteDB* holder = nullptr;
+    holder = &other;
+    busyHandler(lingua->lr->db->db(), [](void*, int) {
+        if (holder)
+            holder->RawExecSQL(QStringLiteral("COMMIT"));
+        holder = nullptr;
+        return 0;
+    }, nullptr);
+    EXPECT_EQ(os->wd(QStringLiteral("general"), QStringLiteral("Map")), QStringLiteral("Map"));
+    EXPECT_EQ(holder, nullptr) << "the read was held up";
+    EXPECT_EQ(column("English", QStringLiteral("`English` = 'Map'")).size(), 1);
+    EXPECT_EQ(os->wd(QStringLiteral("other"), QStringLiteral("Globe")), QStringLiteral("Globe"));
+    EXPECT_EQ(column("English", QStringLiteral("`English` = 'Globe'")).size(), 1) << "a word read in full is recorded";
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+// A record the file refuses (the disk full) shows nothing, is logged once as a warning naming
+// the file and why, and none is tried until a change is saved to the file: then the words met
+// are recorded again, the refused one among them.
+TEST_F(LinguaTest, ARefusedRecordIsLoggedAndRecordingGoesOnOnceTheFileChanges)
+{
+    start(QStringLiteral("English"));
+    TliteDB* own = lingua->lr->db;
+    own->RawExecSQL(QStringLiteral("PRAGMA max_page_count = ") + own->getstr(QStringLiteral("PRAGMA page_count")));
+    const QString first(6000, QLatin1Char('a')), second(6000, QLatin1Char('b'));
+    const QString longWords = QStringLiteral("length(`English`) > 100");
+    {
+        StorageWarnings log;
+        EXPECT_EQ(os->wd(QStringLiteral("general"), first), first);
+        EXPECT_EQ(os->wd(QStringLiteral("general"), second), second);
+        EXPECT_EQ(StorageWarnings::lines.size(), 1) << StorageWarnings::lines.join(QLatin1Char('\n')).toStdString();
+        const QString line = StorageWarnings::lines.value(0);
+        EXPECT_TRUE(line.contains(file) && line.contains(QLatin1String("full"))) << line.toStdString();
+    }
+    EXPECT_TRUE(column("English", longWords).isEmpty());
+
+    // Space again, and a change saved to the file (a translation typed, another program).
+    own->RawExecSQL(QStringLiteral("PRAGMA max_page_count = 1073741823"));
+    {
+        TliteDB other;
+        ASSERT_TRUE(other.open(file, TliteOpen::normal));
+        ASSERT_TRUE(other.ExecSQL(QStringLiteral("INSERT INTO words VALUES ('general', 'Other')")));
+    }
+    EXPECT_EQ(os->wd(QStringLiteral("general"), second), second);
+    EXPECT_EQ(os->wd(QStringLiteral("general"), first), first);
+    EXPECT_EQ(column("English", longWords).size(), 2);
+    EXPECT_TRUE(messages.isEmpty());
+}

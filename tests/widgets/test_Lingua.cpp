@@ -470,3 +470,125 @@ TEST_F(Lingua, AnEditInTheGridAndAnImportAreSeenByTheNextLookup)
     EXPECT_EQ(word("No"), QStringLiteral("Nee"));
     EXPECT_EQ(word("Yes"), QStringLiteral("Jawohl"));
 }
+
+// The user's words file refusing a write of the page, on the translations' own connection as
+// the program opens it: said once, in the words the settings use for their file (a lock in the
+// page's own words); the grid shows the text stored; a read-only refusal leaves the page
+// read-only with its notice; a full disk does not.
+TEST_F(Lingua, AWriteTheFileRefusesIsSaidOnceAndThePageShowsWhatIsStored)
+{
+    words.reset();
+    db.reset();
+    const QString big(6000, QLatin1Char('x'));   // more than the pages the file may grow by
+    struct Case {
+        const char* what;
+        const char* refusal;   // on the translations' connection; empty: another program's lock
+        bool addLanguage;      // the write: "Add language", else a cell of general/No
+        const char* said;
+        bool readOnly;
+    };
+    const Case cases[] = {
+        {"read-only, a language added", "PRAGMA query_only = 1", true,
+         "Changes could not be saved to \"FILE\": the file or its folder is read-only.", true},
+        {"read-only, a cell", "PRAGMA query_only = 1", false,
+         "Changes could not be saved to \"FILE\": the file or its folder is read-only.", true},
+        {"disk full, a cell", "PRAGMA max_page_count = PAGES", false, "Changes could not be saved to \"FILE\": the disk is full.",
+         false},
+        {"a lock past the wait, a cell", "", false,
+         "The translations could not be saved: another program is using them; try again", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        messages.clear();
+        auto connection = std::make_unique<TliteDB>();
+        ASSERT_TRUE(connection->open(mapFile, TliteOpen::normal));
+        Tlingua store(std::move(connection));
+        store.setLanguage(QStringLiteral("Deutsch"));
+        store.install();
+        TliteDB* own = store.lr->db;
+        host.resize(600, 400);
+        host.show();
+        TlinguaPage p(&host);
+        p.resize(600, 400);
+        p.setTable(store.lr);
+        p.lingua = &store;
+        p.setLanguage(QStringLiteral("Deutsch"));
+        p.ini = settings.get();
+        ASSERT_TRUE(p.writable());
+        Tgrid* g = p.grid;
+        int no = -1;
+        for (int r = 0; r < g->rows() && no < 0; ++r) {
+            g->pendingrow = r;
+            g->pendingColName = QStringLiteral("English");
+            g->onPending(g);
+            if (g->pendingString == QLatin1String("No"))
+                no = r;
+        }
+        ASSERT_GE(no, 0);
+        const auto shown = [g, no] {
+            g->pendingrow = no;
+            g->pendingColName = QStringLiteral("Deutsch");
+            g->onPending(g);
+            return g->pendingString.toStdString();
+        };
+
+        TliteDB other;
+        sqlite3_stmt* reading = nullptr;
+        if (*c.refusal) {
+            own->RawExecSQL(QString::fromLatin1(c.refusal).replace(QStringLiteral("PAGES"),
+                                                                   own->getstr(QStringLiteral("PRAGMA page_count"))));
+        } else {
+            ASSERT_TRUE(other.open(mapFile, TliteOpen::normal));
+            reading = other.start(QStringLiteral("SELECT * FROM `words`"));
+            ASSERT_TRUE(other.getnext(reading));   // its read lock holds up any commit
+            own->setBusyWait(20, 1);
+        }
+        const auto write = [&] {
+            if (c.addLanguage) {
+                typed = QStringLiteral("Dansk");
+                p.addLanguage();
+            } else {
+                g->pendingrow = no;
+                g->pendingColName = QStringLiteral("Deutsch");
+                g->pendingString = big;
+                g->onChangeValue(g);
+            }
+        };
+        write();
+        const QString said = QString::fromUtf8(c.said).replace(QStringLiteral("FILE"), mapFile);
+        EXPECT_EQ(messages.join(QLatin1Char('\n')).toStdString(), said.toStdString());
+        EXPECT_EQ(shown(), "Nein");
+        EXPECT_EQ(p.writable(), !c.readOnly);
+        EXPECT_EQ(p.addBut->enabled(), !c.readOnly);
+        EXPECT_EQ(p.grid->readonly(), c.readOnly);
+        if (c.readOnly)
+            EXPECT_TRUE(p.readOnlyReason().contains(mapFile)) << p.readOnlyReason().toStdString();
+        if (*c.refusal) {
+            write();
+            EXPECT_EQ(messages.size(), 1) << "said once: " << messages.join(QLatin1Char('\n')).toStdString();
+        }
+        other.finish(reading);
+        EXPECT_EQ(shown(), "Nein");
+        EXPECT_EQ(boxItems(p), (QStringList{"English", "Deutsch"}));
+        EXPECT_EQ(own->columnNames(QStringLiteral("words")), (QStringList{"group", "English", "Deutsch"}));
+    }
+}
+
+// A words file that could not be opened (its folder cannot be written, another program held
+// it at the start): the page is read-only and says so, rather than looking writable.
+TEST_F(Lingua, AWordsFileThatCouldNotBeOpenedLeavesThePageReadOnly)
+{
+    Tlingua store(scratch.filePath(QStringLiteral("missing.db")));
+    ASSERT_FALSE(store.lr->db->valid());
+    host.resize(600, 400);
+    host.show();
+    TlinguaPage p(&host);
+    p.resize(600, 400);
+    p.setTable(store.lr);
+    p.setLanguage(QStringLiteral("English"));
+    EXPECT_FALSE(p.writable());
+    EXPECT_FALSE(p.readOnlyReason().isEmpty());
+    EXPECT_FALSE(p.addBut->enabled());
+    EXPECT_FALSE(p.loadBut->enabled());
+    EXPECT_TRUE(messages.isEmpty());
+}
