@@ -42,20 +42,6 @@ QString userWordsFile()
     return os->appDataDir() + QStringLiteral("words.db");
 }
 
-// Whether a words table holds a translation: a language column with a text in some row.
-bool holdsTranslations(TliteDB& db)
-{
-    if (!db.valid() || !db.tableExists(wordsTable))
-        return false;
-    const QStringList columns = db.columnNames(wordsTable);
-    for (const QString& c : columns)
-        if (c.compare(QLatin1String("group"), Qt::CaseInsensitive) != 0
-            && c.compare(QLatin1String("English"), Qt::CaseInsensitive) != 0
-            && db.GetRowCount(wordsTable, TsqlBase::quoteName(c) + QStringLiteral(" <> ''")) > 0)
-            return true;
-    return false;
-}
-
 // The words file's connection as its check left it, open or not, for the translations store
 // made next: the file is opened once, so what the start says of it holds for the run.
 std::unique_ptr<TliteDB> checkedWords;

@@ -26,6 +26,19 @@ struct LiteFile {
 using FileControl = int (*)(sqlite3*, const char*, int, void*);
 }
 
+bool holdsTranslations(TliteDB& db)
+{
+    if (!db.valid() || !db.tableExists(wordsTable))
+        return false;
+    const QStringList columns = db.columnNames(wordsTable);
+    for (const QString& c : columns)
+        if (c.compare(QLatin1String("group"), Qt::CaseInsensitive) != 0
+            && c.compare(english, Qt::CaseInsensitive) != 0
+            && db.GetRowCount(wordsTable, TsqlBase::quoteName(c) + QStringLiteral(" <> ''")) > 0)
+            return true;
+    return false;
+}
+
 // While the store itself works on its connection, a failure is noted, never shown: the message
 // window's own caption is translated, so a report would come straight back here. The page that
 // edits the table on the same connection gets the connection's usual reports.

@@ -16,6 +16,9 @@ class QObject;
 class TliteDB;
 class TliteRead;
 
+// Whether a words table holds a translation: a language column with a text in some row.
+bool holdsTranslations(TliteDB& db);
+
 class Tlingua {
 public:
     // Opens the data file (never created here); makes the table "words" when it is missing.

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "i_session.h"
 #include "i_sqlite.h"
 
 namespace databuilder {
@@ -18,19 +19,6 @@ QString problemOf(TliteDB* db)
 {
     if (db->db() && sqlBase && sqlBase->loaded()) return QString::fromUtf8(sqlBase->SQLite3_ErrMsg(db->db()));
     return db->errorStr;
-}
-
-// Whether a words table holds a translation: a language column with a text in some row.
-bool holdsTranslations(TliteDB& db)
-{
-    if (!db.tableExists(kWords)) return false;
-    const QStringList columns = db.columnNames(kWords);
-    for (const QString& c : columns)
-        if (c.compare(QLatin1String("group"), Qt::CaseInsensitive) != 0 &&
-            c.compare(QLatin1String("English"), Qt::CaseInsensitive) != 0 &&
-            db.GetRowCount(kWords, TsqlBase::quoteName(c) + QStringLiteral(" <> ''")) > 0)
-            return true;
-    return false;
 }
 
 }  // namespace
