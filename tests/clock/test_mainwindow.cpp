@@ -29,6 +29,7 @@
 #include "s_Map.h"
 #include "s_locations.h"
 #include "i_sqlite.h"
+#include "warninglog.h"
 
 #include <QDateTime>
 #include <QDeadlineTimer>
@@ -1303,29 +1304,6 @@ TEST_F(MainWindowTest, SetUpMadeDuringARotationKeepsTheDisplayShown)
     EXPECT_TRUE(form->map->isHidden());
 }
 
-namespace {
-
-// The storage layer's warnings while it lives.
-struct StorageWarnings {
-    static inline QStringList lines;
-    static void handler(QtMsgType type, const QMessageLogContext& context, const QString& text)
-    {
-        if (type == QtWarningMsg && qstrcmp(context.category, "tolvern.storage") == 0)
-            lines << text;
-    }
-    StorageWarnings()
-    {
-        lines.clear();
-        old = qInstallMessageHandler(&handler);
-    }
-    ~StorageWarnings() { qInstallMessageHandler(old); }
-    StorageWarnings(const StorageWarnings&) = delete;
-    StorageWarnings& operator=(const StorageWarnings&) = delete;
-    QtMessageHandler old;
-};
-
-} // namespace
-
 // What the start says of the words file is what becomes of it. One held by another program
 // past the wait "could not be opened", and the program goes on without it for the run, however
 // soon the other program lets go: nothing is recorded in it, and the language page is
@@ -1375,7 +1353,7 @@ TEST_F(MainWindowTest, WhatTheStartSaysOfTheWordsFileIsWhatBecomesOfIt)
         ASSERT_EQ(f.write(QByteArray(4096, 'x')), 4096);
     }
     messages.clear();
-    StorageWarnings log;
+    WarningLog log("tolvern.storage");
     make();
     const QStringList said = log.lines.filter(wordsFile);
     ASSERT_FALSE(said.isEmpty());

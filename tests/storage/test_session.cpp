@@ -3,6 +3,7 @@
 #include "i_base.h"
 #include "i_message.h"
 #include "i_sqlite.h"
+#include "warninglog.h"
 #include <QTemporaryDir>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -244,29 +245,6 @@ TEST_F(LinguaTest, AChangedLanguageOrAnEditedTranslationIsSeenAtTheNextLookup)
     EXPECT_TRUE(messages.isEmpty());
 }
 
-namespace {
-
-// The storage layer's warnings while it lives.
-struct StorageWarnings {
-    static inline QStringList lines;
-    static void handler(QtMsgType type, const QMessageLogContext& context, const QString& text)
-    {
-        if (type == QtWarningMsg && QLatin1String(context.category) == QLatin1String("tolvern.storage"))
-            lines << text;
-    }
-    StorageWarnings()
-    {
-        lines.clear();
-        old = qInstallMessageHandler(&handler);
-    }
-    ~StorageWarnings() { qInstallMessageHandler(old); }
-    StorageWarnings(const StorageWarnings&) = delete;
-    StorageWarnings& operator=(const StorageWarnings&) = delete;
-    QtMessageHandler old;
-};
-
-}   // namespace
-
 // A read that another connection holds up fails; the word may well be in the table, so it is
 // not recorded again, even though the other connection has let go by the time it would be.
 TEST_F(LinguaTest, ALookupWhoseReadFailsRecordsNoSecondRow)
@@ -310,11 +288,11 @@ TEST_F(LinguaTest, ARefusedRecordIsLoggedAndRecordingGoesOnOnceTheFileChanges)
     const QString first(6000, QLatin1Char('a')), second(6000, QLatin1Char('b'));
     const QString longWords = QStringLiteral("length(`English`) > 100");
     {
-        StorageWarnings log;
+        WarningLog log("tolvern.storage");
         EXPECT_EQ(os->wd(QStringLiteral("general"), first), first);
         EXPECT_EQ(os->wd(QStringLiteral("general"), second), second);
-        EXPECT_EQ(StorageWarnings::lines.size(), 1) << StorageWarnings::lines.join(QLatin1Char('\n')).toStdString();
-        const QString line = StorageWarnings::lines.value(0);
+        EXPECT_EQ(WarningLog::lines.size(), 1) << WarningLog::lines.join(QLatin1Char('\n')).toStdString();
+        const QString line = WarningLog::lines.value(0);
         EXPECT_TRUE(line.contains(file) && line.contains(QLatin1String("full"))) << line.toStdString();
     }
     EXPECT_TRUE(column("English", longWords).isEmpty());

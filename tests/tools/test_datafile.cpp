@@ -8,31 +8,11 @@
 
 #include "datafile.h"
 #include "i_sqlite.h"
+#include "warninglog.h"
 
 using namespace databuilder;
 
 namespace {
-
-// Warnings given while it lives.
-class Warnings {
-public:
-    Warnings()
-    {
-        caught().clear();
-        old = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& msg) {
-            if (type == QtWarningMsg) caught() << msg;
-        });
-    }
-    ~Warnings() { qInstallMessageHandler(old); }
-    static QStringList& caught()
-    {
-        static QStringList list;
-        return list;
-    }
-
-private:
-    QtMessageHandler old = nullptr;
-};
 
 // What the builder writes into the map database, in small: a table before the words, the empty
 // words table, a table after it.
@@ -118,9 +98,9 @@ TEST(DataFile, ReplacingAFileKeepsTheTranslationsOfItsWordsTableAndNothingElse)
             for (const QString& sql : c.oldSql) ASSERT_TRUE(old.ExecSQL(sql)) << sql.toStdString();
         }
 
-        Warnings warnings;
+        WarningLog warnings;
         ASSERT_TRUE(writeMap(path));
-        const QStringList said = warnings.caught();
+        const QStringList said = WarningLog::lines;
         EXPECT_EQ(said.size(), c.warned ? 1 : 0) << said.join(QLatin1Char('\n')).toStdString();
         if (c.warned && !said.isEmpty())
             EXPECT_TRUE(said[0].contains(QStringLiteral("translations"))) << said[0].toStdString();
