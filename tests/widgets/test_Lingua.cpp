@@ -114,6 +114,19 @@ struct Lingua : wtest::PanelTest {
     }
 };
 
+// The grid's row of an English term, as the page fetches it; -1: none.
+int rowOf(Tgrid* g, const char* english)
+{
+    for (int r = 0; r < g->rows(); ++r) {
+        g->pendingrow = r;
+        g->pendingColName = QStringLiteral("English");
+        g->onPending(g);
+        if (g->pendingString == QLatin1String(english))
+            return r;
+    }
+    return -1;
+}
+
 } // namespace
 
 TEST_F(Lingua, ALanguageFillsTheBoxAndTheGridAndEnglishShowsOnlyTheKeys)
@@ -449,14 +462,7 @@ TEST_F(Lingua, AnEditInTheGridAndAnImportAreSeenByTheNextLookup)
     EXPECT_EQ(g->rows(), p.lr->rows());
     EXPECT_EQ(g->rows(), lingua.lr->db->GetRowCount(QStringLiteral("words"), QString()));
     // The row of general/Yes (the page's own words are in the table by now).
-    int yes = -1;
-    for (int r = 0; r < g->rows() && yes < 0; ++r) {
-        g->pendingrow = r;
-        g->pendingColName = QStringLiteral("English");
-        g->onPending(g);
-        if (g->pendingString == QLatin1String("Yes"))
-            yes = r;
-    }
+    const int yes = rowOf(g, "Yes");
     ASSERT_GE(yes, 0);
     g->pendingrow = yes;
     g->pendingColName = QStringLiteral("Deutsch");
@@ -516,14 +522,7 @@ TEST_F(Lingua, AWriteTheFileRefusesIsSaidOnceAndThePageShowsWhatIsStored)
         p.ini = settings.get();
         ASSERT_TRUE(p.writable());
         Tgrid* g = p.grid;
-        int no = -1;
-        for (int r = 0; r < g->rows() && no < 0; ++r) {
-            g->pendingrow = r;
-            g->pendingColName = QStringLiteral("English");
-            g->onPending(g);
-            if (g->pendingString == QLatin1String("No"))
-                no = r;
-        }
+        const int no = rowOf(g, "No");
         ASSERT_GE(no, 0);
         const auto shown = [g, no] {
             g->pendingrow = no;
