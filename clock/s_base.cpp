@@ -356,7 +356,9 @@ QString TsunBase::defaultRSSurl()
 void TsunBase::writeBackup()
 {
     if (isSaver || !userDB || !userDB->valid()) return;
-    if (productName.isEmpty()) return;
+    // Settings kept only in memory (their file could not be made) are defaults: a backup of
+    // them would overwrite the user's.
+    if (productName.isEmpty() || userDB->database() == QLatin1String(":memory:")) return;
     const QString name = shownProductName(productName);
     // The name comes from the command line: it may only name a file in the per-user folder.
     if (!validProductName(name)) return;

@@ -543,6 +543,14 @@ TEST_F(ClockTest, AUserFileThatCannotBeMadeIsSaidOnceAndTheDefaultsRunOn)
         finalizeSunBase();
         QDir(root + "user").removeRecursively();
         messages.clear();
+        productName = "Quorvel";
+        const QString backup = userFolder() + "Tolvern Brivane 7 backup.db";
+        QDir().mkpath(userFolder());
+        {
+            TliteDB kept;
+            ASSERT_TRUE(kept.open(backup, TliteOpen::normal));
+            TliteIni(&kept, "ini").writeIni("language", "Deutsch");
+        }
         RefusingUserFiles refusing(pragma);
         TsunBase* s = make();
         ASSERT_TRUE(QFile::exists(userFolder() + "user.db"));
@@ -561,6 +569,13 @@ TEST_F(ClockTest, AUserFileThatCannotBeMadeIsSaidOnceAndTheDefaultsRunOn)
         EXPECT_TRUE(s->ini->writeIni("use miles", "yes"));
         EXPECT_EQ(s->ini->readIni("use miles", ""), "yes");
         EXPECT_EQ(messages.size(), 1) << messages.join("\n---\n").toStdString();
+
+        // the user's backup is not overwritten with the defaults
+        finalizeSunBase();
+        TliteDB kept;
+        ASSERT_TRUE(kept.open(backup, TliteOpen::readOnly));
+        EXPECT_EQ(kept.getColumnValue("ini", "value", "`key` = 'language'"), "Deutsch");
+        EXPECT_FALSE(kept.tableExists("locations"));
     }
 }
 
