@@ -39,6 +39,7 @@ constexpr int sqlOK = 0;
 constexpr int sqlERROR = 1;
 constexpr int sqlBUSY = 5;
 constexpr int sqlLOCKED = 6;
+constexpr int sqlFULL = 13;
 constexpr int sqlMISUSE = 21;
 constexpr int sqlROW = 100;
 constexpr int sqlDONE = 101;

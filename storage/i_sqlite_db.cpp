@@ -15,7 +15,6 @@ constexpr int liteBLOB = 4;
 constexpr int liteNULL = 5;
 constexpr int litePERM = 3;
 constexpr int liteREADONLY = 8;
-constexpr int liteFULL = 13;
 constexpr int liteCANTOPEN = 14;
 constexpr int openReadOnly = 0x00000001;
 constexpr int openReadWrite = 0x00000002;
@@ -31,7 +30,7 @@ bool unwritable(int code)
 
 bool refusedWrite(int code)
 {
-    return unwritable(code) || code == liteFULL;
+    return unwritable(code) || code == sqlFULL;
 }
 
 TDateTime toDateTime(const QDateTime& t)
@@ -662,7 +661,7 @@ bool TliteDB::sayUnsaved(int code)
         fsaidUnsaved = true;
     }
     liteDetail::deliver(false, QStringLiteral("Changes could not be saved to \"") + fname + QStringLiteral("\": ")
-                                   + (code == liteFULL ? QStringLiteral("the disk is full.")
+                                   + (code == sqlFULL ? QStringLiteral("the disk is full.")
                                                        : QStringLiteral("the file or its folder is read-only.")));
     return true;
 }

@@ -29,7 +29,6 @@ const QString groupCol = QStringLiteral("group");
 const QString englishCol = QStringLiteral("English");
 const QString wordsTable = QStringLiteral("words");
 constexpr int linguaFileType = 171;
-constexpr int liteFULL = 13;   // SQLite's code of a full disk
 
 QString wd(const char* term)
 {
@@ -230,7 +229,7 @@ bool TlinguaPage::save(const std::function<bool()>& write)
     // A file that takes no writes is said by its connection, as for the settings: once, in
     // plain words. One that is read-only (not full) leaves the page read-only, with its notice.
     if (d->sayUnsaved(code)) {
-        if (code != liteFULL) {
+        if (code != sqlFULL) {
             checkWritable(true);
             grid->setReadonly(true);
             if (grid->columnCount() > 2)
