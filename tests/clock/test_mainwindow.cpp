@@ -1156,11 +1156,16 @@ TEST_F(MainWindowTest, StartDrawsTheMapPageAndTheGlobeOnce)
     ASSERT_EQ(form->size(), QSize(1000, 600));
     EXPECT_TRUE(map->isVisibleTo(form.get()));
     EXPECT_EQ(globe->picture().width(), 2 * globe->width()) << "drawn for its final size";
-    // The seconds that draw by their schedule: the page at 0, the globe at 43.
-    const int second = int(form->Timer1->done() % 60);
-    if (second != 0)
+    // The seconds that draw by their schedule: the page at 0, the globe at 43. A loaded machine
+    // may step more than one second before the wait ends: each of them counts.
+    bool pageSecond = false, globeSecond = false;
+    for (qint64 s = started; s <= form->Timer1->done(); ++s) {
+        pageSecond = pageSecond || s % 60 == 0;
+        globeSecond = globeSecond || s % 60 == 43;
+    }
+    if (!pageSecond)
         EXPECT_EQ(pages.count(), 1);
-    if (second != 43)
+    if (!globeSecond)
         EXPECT_EQ(globes.count(), 1);
 }
 
