@@ -200,6 +200,10 @@ void Tgrid::finishEditing()
         return;
     const bool shown = feditor->isVisible();
     if (shown) {
+        // The keys stay with the grid: handed back before the editor goes, they never pass on
+        // to the next control.
+        if (feditor->hasFocus())
+            setFocus(Qt::OtherFocusReason);
         feditor->hide();
         editorMode = false;
     }
@@ -650,8 +654,12 @@ void Tgrid::keyPressEvent(QKeyEvent* e)
         return;
     }
     if (feditor->isVisible() && feditor->hasFocus()) {
-        QAbstractScrollArea::keyPressEvent(e);
-        return;
+        // Up and Down store the value and go on to the cell above or below.
+        if (e->key() != Qt::Key_Up && e->key() != Qt::Key_Down) {
+            QAbstractScrollArea::keyPressEvent(e);
+            return;
+        }
+        finishEditing();
     }
     const int page = visibleRowCount();
     // Without cells to move through (read-only or empty) the keys only scroll.

@@ -91,16 +91,19 @@ TEST(GridEdit, TypingCommitsOnlyOnEnterOrLeaving)
 }
 
 namespace {
-// Runs keys as a user types them, each to the widget holding the focus: "<Name>" is a key or
-// "<click>" a click on the first cell, any other character is typed.
+// Runs keys as a user types them, each to the widget holding the focus (the window when none
+// does): "<Name>" is a key, "<click>" a click on the first cell, "<wheel>" the wheel turned one
+// notch down over the editor (over the grid when it is closed); any other character is typed.
 void play(GridWindow& w, const QString& script)
 {
     static const QHash<QString, Qt::Key> named{{QStringLiteral("Enter"), Qt::Key_Return}, {QStringLiteral("F2"), Qt::Key_F2},
                                                {QStringLiteral("Esc"), Qt::Key_Escape},   {QStringLiteral("Home"), Qt::Key_Home},
                                                {QStringLiteral("End"), Qt::Key_End},      {QStringLiteral("Left"), Qt::Key_Left},
-                                               {QStringLiteral("Right"), Qt::Key_Right},  {QStringLiteral("Down"), Qt::Key_Down}};
+                                               {QStringLiteral("Right"), Qt::Key_Right},  {QStringLiteral("Down"), Qt::Key_Down},
+                                               {QStringLiteral("Up"), Qt::Key_Up},        {QStringLiteral("PageUp"), Qt::Key_PageUp},
+                                               {QStringLiteral("PageDown"), Qt::Key_PageDown}};
     for (int i = 0; i < script.size(); ++i) {
-        QWidget* to = QApplication::focusWidget() ? QApplication::focusWidget() : w.grid;
+        QWidget* to = QApplication::focusWidget() ? QApplication::focusWidget() : &w.win.w;
         if (script[i] != QLatin1Char('<')) {
             QTest::keyClick(to, script[i].toLatin1());
             continue;
@@ -108,10 +111,23 @@ void play(GridWindow& w, const QString& script)
         const int end = script.indexOf(QLatin1Char('>'), i);
         const QString name = script.mid(i + 1, end - i - 1);
         i = end;
-        if (name == QLatin1String("click"))
+        if (name == QLatin1String("click")) {
             w.click(0, 0);
-        else
+        } else if (name == QLatin1String("wheel")) {
+            // To the widget under the mouse, then up its parents while ignored, as Qt hands on a
+            // turn of the mouse's wheel (one sent from here it would not hand on).
+            QWidget* under = w.grid->inPlaceEditor()->isVisible() ? static_cast<QWidget*>(w.grid->inPlaceEditor()) : w.vp();
+            const QPointF spot = under->mapToGlobal(QPointF(under->rect().center()));
+            for (QWidget* at = under; at; at = at->isWindow() ? nullptr : at->parentWidget()) {
+                QWheelEvent wheel(at->mapFromGlobal(spot), spot, QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                                  Qt::NoScrollPhase, false);
+                QApplication::sendEvent(at, &wheel);
+                if (wheel.isAccepted())
+                    break;
+            }
+        } else {
             QTest::keyClick(to, named.value(name));
+        }
     }
 }
 } // namespace
@@ -150,6 +166,54 @@ TEST(GridEdit, TypingReplacesTheValue)
         EXPECT_EQ(w.owner.value(1, 0).toStdString(), "a") << c.keys;
         EXPECT_EQ(w.owner.commits, c.commits) << c.keys;
         EXPECT_FALSE(w.grid->inPlaceEditor()->isVisible()) << c.keys;
+    }
+}
+
+// Up and Down in the editor store its value and make the cell above or below current; the wheel
+// over the editor stores it too. Either way the keys stay with the grid, also when it scrolls.
+TEST(GridEdit, UpDownAndTheWheelLeaveTheKeysInTheGrid)
+{
+    struct Case {
+        const char* keys;
+        int pages;   // where the edit starts: rows counted in pages of the grid
+        int bund;    // the row then stored as "Bund", from there
+        int x;       // the row then stored as "X", from there
+    };
+    const Case cases[] = {
+        {"<F2>Bund<Down>X<Enter>", 0, 0, 1},
+        {"<click>Bund<Down><Down>X<Enter>", 0, 0, 2},
+        {"<Down><F2>Bund<Up>X<Enter>", 0, 1, 0},
+        // The cell below is out of sight: the grid scrolls.
+        {"<PageDown><F2>Bund<Down>X<Enter>", 1, 0, 1},
+        {"<PageDown><PageDown><PageUp><F2>Bund<Up>X<Enter>", 1, 0, -1},
+        // Home and End only move the caret in an open editor.
+        {"<Down><Down><F2>Bund<wheel><Home>X<Enter>", 0, 2, 0},
+        {"<click>Bund<wheel><End>X<Enter>", 0, 0, 89},
+    };
+    // Enough rows that one step of the scroll bar moves the grid; one window for all cases, as
+    // filling the table takes long.
+    std::vector<QStringList> rows;
+    for (int i = 0; i < 90; ++i)
+        rows.push_back({QString::number(i)});
+    GridWindow w({{"word", 1}}, rows);
+    const int page = w.grid->visibleRowCount();
+    ASSERT_GT(page, 3);
+    for (const Case& c : cases) {
+        // Each case starts on the first cell, the keys in the grid and no editor open.
+        w.grid->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(w.grid->hasFocus());
+        play(w, QStringLiteral("<Esc><Home>"));
+        w.owner.commits = 0;
+        play(w, QString::fromLatin1(c.keys));
+        const int bund = c.pages * page + c.bund, x = c.pages * page + c.x;
+        EXPECT_EQ(w.owner.value(0, bund).toStdString(), "Bund") << c.keys;
+        EXPECT_EQ(w.owner.value(0, x).toStdString(), "X") << c.keys;
+        EXPECT_EQ(w.owner.commits, 2) << c.keys;
+        EXPECT_EQ(w.grid->currentRow(), x) << c.keys;
+        EXPECT_FALSE(w.grid->inPlaceEditor()->isVisible()) << c.keys;
+        EXPECT_TRUE(w.grid->hasFocus()) << c.keys;
+        for (int row : {bund, x})
+            w.owner.lr->setstr(0, row, QString::number(row));
     }
 }
 
