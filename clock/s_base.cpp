@@ -464,23 +464,29 @@ TDateTime TsunBase::LocalTime(const QString& id) const
 
 TDateTime TsunBase::LocalTime(double lon, double lat)
 {
+    return LocalTime(zoneAt(lon, lat));
+}
+
+QString TsunBase::zoneAt(double lon, double lat)
+{
     fplace.clear();
+    const QString none = QStringLiteral("UTC");
     const QImage& hit = hitBitmap();
     const int w = hit.width(), h = hit.height();
-    if (w <= 0 || h <= 0 || !zones) return fgmtDt;
+    if (w <= 0 || h <= 0 || !zones || !std::isfinite(lon) || !std::isfinite(lat)) return none;
     // Longitude 180 is the left edge again and the south pole the last row.
     int x = roundEven(w * (lon + 180) / 360.0) % w;
     if (x < 0) x += w;
     const int y = std::clamp(roundEven(h * (90 - lat) / 180.0), 0, h - 1);
     const TColor c = pixelColour(hit, x, y);
-    if (c == 0) return fgmtDt;
+    if (c == 0) return none;
     auto row = zoneRows.constFind(c);
     if (row == zoneRows.constEnd()) {
-        if (!zones->getRow(QStringLiteral("ROWID = ") + QString::number(c - 1), false)) return fgmtDt;
+        if (!zones->getRow(QStringLiteral("ROWID = ") + QString::number(c - 1), false)) return none;
         row = zoneRows.insert(c, {zones->getnamed(QStringLiteral("place"))->s(), zones->getnamed(QStringLiteral("name"))->s()});
     }
     fplace = row->place;
-    return LocalTime(row->name);
+    return row->name;
 }
 
 // ---------------------------------------------------------------- the clock

@@ -43,7 +43,7 @@ public:
 
     QString data() const { return fdata; }
     void setData(const QString& path);     // opens everything and reads the settings
-    QString place() const { return fplace; }   // place of the zone found by the last LocalTime(lon, lat)
+    QString place() const { return fplace; }   // place of the zone found by the last look-up at a point
     QString homeTZid() const { return ftzid; }
     void setHomeTZid(const QString& id);
     QString homePlace;                     // name of the home place; empty for none
@@ -122,6 +122,9 @@ public:
     // ---- times and zones ----
     TDateTime LocalTime(const QString& id) const;   // now in a zone; UTC for an unknown id
     TDateTime LocalTime(double lon, double lat);    // now at a point, through the zone hit bitmap; sets place
+    // The zone id at a point, through the zone hit bitmap; "UTC" where the point lies in no zone,
+    // as its local time is then UTC's. Sets place.
+    QString zoneAt(double lon, double lat);
     void computeZoneOffsets();
     static QString SkyOptionName(int option);
     TColor backFontcolour() const;

@@ -189,7 +189,7 @@ std::vector<TclockEntry> TclockPage::entries() const
     for (const auto& loc : locations->a) {
         if (!loc || loc->name == sunBase->homePlace) continue;
         TclockEntry e;
-        e.t = sunBase->LocalTime(loc->zone);
+        e.t = sunBase->LocalTime(locations->zoneOf(*loc));
         e.name = loc->name;
         e.shown = displayName(loc->name);
         e.time = clockTime(e.t) + QStringLiteral(", ") + weekday(e.t);

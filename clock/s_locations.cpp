@@ -269,7 +269,7 @@ public:
     explicit TsunBaseLink(TsunBase* state) : s(state) {}
     TliteIni* placeSettings() override { return s->ini; }
     TDateTime placeTimeInZone(const QString& zoneId) override { return s->LocalTime(zoneId); }
-    TDateTime placeTimeAt(double lon, double lat) override { return s->LocalTime(lon, lat); }
+    QString placeZoneAt(double lon, double lat) override { return s->zoneAt(lon, lat); }
     void placePixel(int width, double maxLat, double lon, double lat, int& xi, int& yi) override
     {
         sunmap::mapPixel(width, maxLat, lon, lat, xi, yi);
@@ -368,6 +368,13 @@ int Tlocations::hit(double lon, double lat, double snap) const
     return -1;
 }
 
+QString Tlocations::zoneOf(const Tlocation& loc) const
+{
+    if (!loc.zone.isEmpty() || !fhost)
+        return loc.zone;
+    return fhost->placeZoneAt(loc.lon, loc.lat);
+}
+
 // ---- home ----
 
 void Tlocations::resetHome()
@@ -408,7 +415,7 @@ void Tlocations::setHome(const QString& name)
         return;
     }
     const Tlocation& loc = *a[i];
-    fhost->setHomePosition(loc.name, loc.lon, loc.lat, loc.zone);
+    fhost->setHomePosition(loc.name, loc.lon, loc.lat, zoneOf(loc));
     if (Tobserver* ob = fhost->homeObserver())
         ob->setTimeZone(fhost->homeZoneOffset() / 60.0);
 }
@@ -765,13 +772,9 @@ void Tlocations::draw(QPainter* canvas, double maxlat)
                 loc.yi = nearPixel(std::nearbyint((maxlat - loc.lat) / c));
             }
             loc.p[0] = loc.p[3] = QPoint(clampPixel(loc.xi), clampPixel(loc.yi));
-            TDateTime t;
-            if (loc.zone.isEmpty()) {
-                t = fhost->placeTimeAt(loc.lon, loc.lat);
-            } else {
-                auto known = m.zoneTimes.find(loc.zone);
-                t = known != m.zoneTimes.end() ? *known : *m.zoneTimes.insert(loc.zone, fhost->placeTimeInZone(loc.zone));
-            }
+            const QString zone = zoneOf(loc);
+            auto known = m.zoneTimes.find(zone);
+            const TDateTime t = known != m.zoneTimes.end() ? *known : *m.zoneTimes.insert(zone, fhost->placeTimeInZone(zone));
             if (labelled(loc))
                 layout(canvas, loc, t, L, m);
         }

@@ -30,9 +30,9 @@ public:
 
     // The settings table "ini" of the user database; nullptr while there is none (defaults apply).
     virtual TliteIni* placeSettings() = 0;
-    // The current time in a zone id, and at a point (found through the zone map).
+    // The current time in a zone id, and the zone id at a point (found through the zone map).
     virtual TDateTime placeTimeInZone(const QString& zoneId) = 0;
-    virtual TDateTime placeTimeAt(double lon, double lat) = 0;
+    virtual QString placeZoneAt(double lon, double lat) = 0;
     // The pixel of a point on a map copy `width` pixels wide whose top edge is latitude maxLat.
     virtual void placePixel(int width, double maxLat, double lon, double lat, int& xi, int& yi) = 0;
 
@@ -123,6 +123,9 @@ public:
     void setHome(const QString& name);
     // Whether the place at index is the home: the first place of the home's name.
     bool isHome(int index) const;
+    // The zone a place's local time and offset are of: its own, or when it has none, the zone
+    // found at its position. What is stored stays as it is.
+    QString zoneOf(const Tlocation& loc) const;
 
     int add(const QString& name, double lon, double lat);
     int find(const QString& name) const;         // exact name; -1 when none

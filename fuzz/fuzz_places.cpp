@@ -23,7 +23,7 @@ public:
     TliteIni* ini = nullptr;
     TliteIni* placeSettings() override { return ini; }
     TDateTime placeTimeInZone(const QString& zoneId) override { return zoneId.size() % 2 ? 45000.25 : 45000.75; }
-    TDateTime placeTimeAt(double, double) override { return 45000.5; }
+    QString placeZoneAt(double, double) override { return QStringLiteral("UTC"); }
     void placePixel(int width, double maxLat, double lon, double lat, int& xi, int& yi) override
     {
         xi = roundEven(width * (lon + 180) / 360.0);

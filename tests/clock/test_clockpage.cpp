@@ -187,6 +187,53 @@ TEST_F(ClockPage, PlacesSortedByLocalTimeThenNameWithoutHome)
     EXPECT_EQ(TclockPage::displayName("(x"), "(x");
 }
 
+// Places without a zone of their own are listed at the time of the zone at their position, as
+// the map labels them; a home without one is captioned in that zone too.
+TEST_F(ClockPage, PlacesWithoutAZoneShowTheTimeOfTheZoneAtTheirPosition)
+{
+    struct Case {
+        const char* place;
+        double lon, lat;
+        int h, m;
+        const char* day;
+    } cases[] = {
+        {"IND|Mumbai", 72.9, 19.1, 19, 10, "Wednesday"},      // home
+        {"USA|New York", -74, 40.7, 9, 40, "Wednesday"},
+        {"WSM|Apia", -175, -45, 2, 40, "Thursday"},
+        {"JPN|Tokyo", 70, 22, 22, 40, "Wednesday"},
+        {"At sea", 0, 0, 13, 40, "Wednesday"},                 // in no zone: UTC
+    };
+    state({}, at(2024, 6, 12, 13, 40, 0));
+    s->use24 = true;
+    Tlocations* l = s->locations();
+    for (const Case& c : cases) l->add(c.place, c.lon, c.lat);
+    l->setHome(cases[0].place);
+    open(1920, 1080, true);
+    painted();
+    EXPECT_EQ(page->fancy->hour, 19) << "the year clock shows home's time";
+
+    RecordingDevice dev(1920, 1080);
+    {
+        QPainter p(&dev);
+        const TclockPageLayout L = clockPageLayout(1920, 1080, true, true, page->listed());
+        TclockPageAccess::drawList(*page, p, L.clock.x(), L.captionTop);
+    }
+    QStringList texts;
+    for (const RecordedCall& t : dev.callsOf(RecordedCall::Text)) texts << t.text;
+    for (const Case& c : cases) {
+        const QString time = dateMan->TimeStr(c.h, c.m);
+        if (&c == &cases[0]) {
+            EXPECT_TRUE(texts.contains(time)) << "home: " << time.toStdString() << " in " << texts.join(" | ").toStdString();
+            continue;
+        }
+        const int at = int(texts.indexOf(TclockPage::displayName(c.place)));
+        ASSERT_GE(at, 0) << c.place;
+        ASSERT_LT(at + 1, texts.size());
+        EXPECT_EQ(texts[at + 1].toStdString(), (time + ", " + c.day).toStdString()) << c.place;
+    }
+    for (const auto& loc : l->a) EXPECT_EQ(loc->zone.toStdString(), "") << "what is stored stays as it is";
+}
+
 TEST_F(ClockPage, PaintsTheClockAndTheColumnsForAnyNumberOfPlaces)
 {
     QStringList many;

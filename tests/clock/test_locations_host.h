@@ -32,10 +32,10 @@ public:
     {
         return offsets.contains(id) ? gmt + offsets.value(id) / 1440.0 : gmt;
     }
-    TDateTime placeTimeAt(double lon, double lat) override
+    QString placeZoneAt(double lon, double lat) override
     {
         ++pointLookups;
-        return gmt;
+        return QString();   // no zone at any point: UTC's time
     }
     void placePixel(int width, double maxLat, double lon, double lat, int& xi, int& yi) override
     {
