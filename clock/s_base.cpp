@@ -46,24 +46,51 @@ QString userWordsFile()
 // made next: the file is opened once, so what the start says of it holds for the run.
 std::unique_ptr<TliteDB> checkedWords;
 
-// Makes the user's words file when missing, a damaged one moved aside for a fresh one, and fills
-// a new one with the translations a map database holds from before they moved there. What the
-// user is to be told; empty: all well.
-QString checkUserWords(TliteDB& map, const QString& mapFile)
+// Makes the user's words file when missing, and a damaged one moved aside for a fresh one. What
+// the user is to be told; empty: all well.
+QString checkUserWords()
 {
     const QString file = userWordsFile();
     checkedWords = std::make_unique<TliteDB>();
     TliteDB& words = *checkedWords;
     const TliteCheckResult checked =
         openChecked(words, file, {{wordsTable, {QStringLiteral("group"), QStringLiteral("English")}}}, QString());
-    if (checked.opened && !words.tableExists(wordsTable) && holdsTranslations(map)
-        && !words.ImportTable(wordsTable, mapFile, wordsTable))
-        qCWarning(lcClock).noquote() << "The translations in" << mapFile << "could not be copied to" << file;
     if (!checked.replaced)
         return checked.message;
     return QStringLiteral("The translations file \"") + file + QStringLiteral("\" could not be used (")
         + checked.problem + QStringLiteral("). It was kept as \"") + checked.movedTo
         + QStringLiteral("\", and a new one was made in its place.");
+}
+
+// Fills a new words file with the translations a map database holds from before they moved to
+// the user's file, once for a user: the settings record it, so a words file made afresh later (a
+// damaged one set aside) starts without them, though every rebuild of the map data keeps them. A
+// words file with its table counts as carried over: the version before carried them without a
+// record. A look that fails is no answer: nothing is copied or recorded on it.
+void carryOverTranslations(TliteDB& words, TliteIni& settings, TliteDB& map, const QString& mapFile)
+{
+    const QString done = QStringLiteral("translations carried over"), yes = QStringLiteral("yes");
+    if (!words.valid() || !settings.db) return;
+    bool failed = false;
+    const auto note = [&failed](TliteDB* d) {
+        failed = true;
+        qCWarning(lcClock).noquote() << "The translations' carry-over stopped on" << d->database() << ":"
+                                     << (d->db() ? QString::fromUtf8(sqlBase->SQLite3_ErrMsg(d->db())) : QString());
+    };
+    auto wordsShown = std::exchange(words.onError, note);
+    auto settingsShown = std::exchange(settings.db->onError, note);
+    bool there = words.tableExists(wordsTable);
+    const bool recorded = !failed && settings.readIni(done, QString()) == yes;
+    if (!failed && !there && !recorded && holdsTranslations(map)) {
+        there = words.ImportTable(wordsTable, mapFile, wordsTable);
+        if (!there)
+            qCWarning(lcClock).noquote() << "The translations in" << mapFile << "could not be copied to"
+                                         << words.database();
+    }
+    // a record the settings refuse is logged: the user asked for no write
+    if (!failed && there && !recorded) settings.writeIni(done, yes);
+    words.onError = std::move(wordsShown);
+    settings.db->onError = std::move(settingsShown);
 }
 
 // The computer's own offset from UTC, in minutes.
@@ -217,6 +244,7 @@ void TsunBase::openData()
     zones->setWithrowid(true);
 
     openUserData();
+    carryOverTranslations(*checkedWords, *ini, *db, fdata);
     fmaskRefused = false;
     readSettings();
     symbolsEnabled = Tos::DirectoryExists(os->resourcedir + QStringLiteral("symbols/"));
@@ -243,9 +271,14 @@ void TsunBase::openUserData()
          {QStringLiteral("name"), QStringLiteral("zone"), QStringLiteral("long"), QStringLiteral("lat")}},
     };
     userDB = new TliteDB;
-    const TliteCheckResult checked = openChecked(*userDB, os->appDataDir() + QStringLiteral("user.db"), expected);
+    const QString userFile = os->appDataDir() + QStringLiteral("user.db");
+    const QFileInfo before(userFile);
+    const TliteCheckResult checked = openChecked(*userDB, userFile, expected);
+    // An empty file is a new database to SQLite: like a missing or damaged one, it starts the
+    // user's settings afresh.
+    fuserFileFresh = !before.exists() || (before.isFile() && before.size() == 0) || checked.replaced;
     userDataNotice = checked.message;
-    const QString wordsNotice = checkUserWords(*db, fdata);
+    const QString wordsNotice = checkUserWords();
     if (!wordsNotice.isEmpty())
         userDataNotice += (userDataNotice.isEmpty() ? QString() : QStringLiteral("\n")) + wordsNotice;
     // A program in the foreground says it here, once; a background one shows the notice its own way.
@@ -255,13 +288,26 @@ void TsunBase::openUserData()
     const QString locTable = QStringLiteral("locations"), iniTable = QStringLiteral("ini"),
                   masksTable = QStringLiteral("maps");
 
+    // What fails while the tables are made is said after: a file that takes none of them (a
+    // full disk) is one message, not one per statement and then one per reading.
+    struct Failure {
+        int code;
+        QString text, sql;
+    };
+    std::vector<Failure> failures;
+    // A look that fails (the file held past the wait) is no answer: no table is made on it.
+    const auto absent = [&](const QString& table) {
+        const size_t before = failures.size();
+        return !userDB->tableExists(table) && failures.size() == before;
+    };
+
     const auto makeTables = [&] {
-        if (!userDB->tableExists(locTable)) {
+        if (absent(locTable)) {
             if (!(shipped && db->tableExists(locTable) && userDB->ImportTable(locTable, fdata, locTable)))
                 Tlocations::makeTable(userDB);
         }
         // The shipped settings seed the user's; the pictures stored beside them stay in the map database.
-        if (!userDB->tableExists(iniTable) && shipped && db->tableExists(iniTable) &&
+        if (absent(iniTable) && shipped && db->tableExists(iniTable) &&
             db->columnExists(iniTable, QStringLiteral("value"))) {
             if (userDB->ImportTable(iniTable, fdata, iniTable, QStringLiteral("`value` IS NOT NULL AND `value` <> ''"))) {
                 if (userDB->columnExists(iniTable, QStringLiteral("blob")))
@@ -271,17 +317,29 @@ void TsunBase::openUserData()
             }
         }
         ini = new TliteIni(userDB, iniTable);
+        return userDB->tableExists(locTable) && userDB->tableExists(iniTable);
+    };
+    // The masks are a cache the program keeps by itself: a file that takes no table of them
+    // (read-only, full, held by another program) keeps them in memory for the run, which is only
+    // logged. The user's settings and places are read from the file all the same.
+    const auto keepMasks = [&] {
+        bool refused = false;
+        auto shown = std::exchange(userDB->onError, [&refused](TliteDB* d) {
+            refused = true;
+            qCWarning(lcClock).noquote() << "Not made in" << d->database() << ":"
+                                         << (d->db() ? QString::fromUtf8(sqlBase->SQLite3_ErrMsg(d->db())) : QString())
+                                         << "in" << d->errorStr;
+        });
         shadowIni = new TliteIni(userDB, masksTable);
-        return userDB->tableExists(locTable) && userDB->tableExists(iniTable) && userDB->tableExists(masksTable);
+        const bool there = userDB->tableExists(masksTable) && !refused;
+        userDB->onError = std::move(shown);
+        if (there) return;
+        qCWarning(lcClock).noquote() << "The day and night masks are kept in memory for this run: their table is not in"
+                                     << userDB->database();
+        freeAndNil(shadowIni);
+        shadowIni = new TliteIni(QStringLiteral(":memory:"), masksTable);
     };
 
-    // What fails while the tables are made is said after: a file that takes none of them (a
-    // full disk) is one message, not one per statement and then one per reading.
-    struct Failure {
-        int code;
-        QString text, sql;
-    };
-    std::vector<Failure> failures;
     auto shown = std::exchange(userDB->onError, [&failures](TliteDB* d) {
         const bool open = d->db() != nullptr;
         failures.push_back({open ? sqlBase->SQLite3_ErrCode(d->db()) : sqlERROR,
@@ -296,6 +354,7 @@ void TsunBase::openUserData()
         for (const Failure& f : failures)
             if (!userDB->sayUnsaved(f.code))
                 liteDetail::deliver(false, QStringLiteral("Error raised: ") + f.text + QLatin1Char('\n') + f.sql);
+        keepMasks();
         return;
     }
     // The program goes on with its defaults, kept in memory: the file is asked nothing more.
@@ -305,10 +364,10 @@ void TsunBase::openUserData()
         notice += QStringLiteral(" (") + failures.front().text + QLatin1Char(')');
     notice += QStringLiteral(". The program goes on with its defaults.");
     qCWarning(lcClock).noquote() << notice;
-    freeAndNil(shadowIni);
     freeAndNil(ini);
     userDB->open(QStringLiteral(":memory:"), TliteOpen::normal);
     makeTables();
+    keepMasks();
     userDataNotice += (userDataNotice.isEmpty() ? QString() : QStringLiteral("\n")) + notice;
     if (!backgroundReports())
         errorMessage(notice);
@@ -359,6 +418,9 @@ void TsunBase::writeBackup()
     // Settings kept only in memory (their file could not be made) are defaults: a backup of
     // them would overwrite the user's.
     if (productName.isEmpty() || userDB->database() == QLatin1String(":memory:")) return;
+    // Nor are the defaults of a file made afresh this run (none, empty, or one set aside as
+    // damaged): the backup is then what the user has left to restore from.
+    if (fuserFileFresh) return;
     const QString name = shownProductName(productName);
     // The name comes from the command line: it may only name a file in the per-user folder.
     if (!validProductName(name)) return;

@@ -341,6 +341,57 @@ TEST_F(ClockTest, BackupOnlyWhenItsFileExists)
     EXPECT_FALSE(db.tableExists("locations"));
 }
 
+// A run on a user file made afresh (none, empty, or one set aside as damaged) holds defaults:
+// the user's backup is left as it was, for the user to restore from. A run on the file as it
+// was backs it up as before.
+TEST_F(ClockTest, ABackupIsLeftAsItWasByARunOnAFreshUserFile)
+{
+    const auto cutTo = [](const QString& file, qint64 size, const QByteArray& head) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.resize(size));
+        if (!head.isEmpty()) ASSERT_EQ(f.write(head), head.size());
+    };
+    const std::vector<std::pair<const char*, std::function<void(const QString&)>>> cases = {
+        {"cut short", [&](const QString& f) { cutTo(f, 4096, QByteArray()); }},
+        {"a header of garbage", [&](const QString& f) { cutTo(f, QFileInfo(f).size(), QByteArray(100, 'x')); }},
+        {"empty", [&](const QString& f) { cutTo(f, 0, QByteArray()); }},
+        {"missing", [](const QString& f) { ASSERT_TRUE(QFile::remove(f)); }},
+    };
+    productName = "Quorvel";
+    const QString backup = userFolder() + "Tolvern Brivane 7 backup.db";
+    const QString user = userFolder() + "user.db";
+    for (const auto& [what, spoil] : cases) {
+        SCOPED_TRACE(what);
+        finalizeSunBase();
+        QDir(root + "user").removeRecursively();
+        // the user's settings and places, backed up by a run on them
+        TsunBase* s = make();
+        s->ini->writeIni("cloud url", "mine");
+        ASSERT_TRUE(s->userDB->ExecSQL("INSERT INTO `locations` (`name`, `zone`, `long`, `lat`) "
+                                       "VALUES ('Home', 'GBR', -1, 52)"));
+        finalizeSunBase();
+        { TliteDB created; ASSERT_TRUE(created.open(backup, TliteOpen::normal)); }
+        make();
+        finalizeSunBase();
+        const auto backedUp = [&backup] {
+            TliteDB db;
+            if (!db.open(backup, TliteOpen::readOnly)) return std::string("no backup");
+            QStringList names;
+            db.getColumnValues("locations", "name", QString(), names);
+            return (db.getColumnValue("ini", "value", "`key` = 'cloud url'") + "; " + names.join(", ")).toStdString();
+        };
+        ASSERT_EQ(backedUp(), "mine; London, Home");
+
+        ASSERT_NO_FATAL_FAILURE(spoil(user));
+        messages.clear();
+        s = make();
+        EXPECT_NE(s->ini->readIni("cloud url", ""), "mine") << "the run is on a fresh file";
+        finalizeSunBase();
+        EXPECT_EQ(backedUp(), "mine; London, Home");
+    }
+}
+
 TEST_F(ClockTest, SkyOrientationNamesAndPageTextColour)
 {
     const std::pair<int, const char*> names[] = {
@@ -576,6 +627,40 @@ TEST_F(ClockTest, AUserFileThatCannotBeMadeIsSaidOnceAndTheDefaultsRunOn)
         ASSERT_TRUE(kept.open(backup, TliteOpen::readOnly));
         EXPECT_EQ(kept.getColumnValue("ini", "value", "`key` = 'language'"), "Deutsch");
         EXPECT_FALSE(kept.tableExists("locations"));
+    }
+}
+
+// A user file that lacks only the day and night mask cache (a backup copied back as user.db)
+// in a folder that takes no table more (read-only, full): the user's settings and places are
+// read from it, nothing is said, and the masks are kept in memory for the run.
+TEST_F(ClockTest, AUserFileWithoutItsMaskTableIsReadAndTheMasksAreKeptInMemory)
+{
+    for (const char* pragma : {"PRAGMA max_page_count = 1", "PRAGMA query_only = 1"}) {
+        SCOPED_TRACE(pragma);
+        finalizeSunBase();
+        QDir(root + "user").removeRecursively();
+        TsunBase* s = make();
+        s->ini->writeIni("use miles", "yes");
+        ASSERT_TRUE(s->userDB->ExecSQL("INSERT INTO `locations` (`name`, `zone`, `long`, `lat`) "
+                                       "VALUES ('Home', 'GBR', -1, 52)"));
+        ASSERT_TRUE(s->userDB->deleteTable("maps"));
+        s->userDB->vacuum();   // no free page left for the table
+        finalizeSunBase();
+        messages.clear();
+
+        RefusingUserFiles refusing(pragma);
+        ClockLog log("masks are kept in memory");
+        s = make();
+        EXPECT_TRUE(messages.isEmpty()) << messages.join("\n---\n").toStdString();
+        EXPECT_EQ(log.count(), 1);
+        EXPECT_EQ(s->userDB->database().toStdString(), (userFolder() + "user.db").toStdString());
+        EXPECT_TRUE(s->useMiles);
+        EXPECT_EQ(s->userDB->GetRowCount("locations", QString()), 2);
+        s->setGmt(at(2024, 6, 21, 12, 0, 33));
+        ASSERT_FALSE(s->finished().isNull());
+        EXPECT_FALSE(s->userDB->tableExists("maps"));
+        EXPECT_FALSE(keysOf(*s->shadowIni->db, "maps").isEmpty());
+        EXPECT_TRUE(messages.isEmpty()) << messages.join("\n---\n").toStdString();
     }
 }
 

@@ -934,7 +934,8 @@ TEST_F(MainWindowTest, TheLanguagePageShowsEveryRowOfTheWordsTable)
 // The words and their translations are the user's, in the user's file: lookups and the language
 // page write nothing into the map data, which may be regenerated (its words table empty again) or
 // installed read-only. Translations a map database still holds from before come over at the first
-// start, once.
+// start, once for the user: a words file made afresh later starts without them, also for a user
+// whose words file the version before filled, which kept no record of it.
 TEST_F(MainWindowTest, TranslationsLiveInTheUsersFileAndOutliveTheMapData)
 {
     const auto shipWords = [this](const char* translation) {
@@ -985,6 +986,10 @@ TEST_F(MainWindowTest, TranslationsLiveInTheUsersFileAndOutliveTheMapData)
     EXPECT_EQ(mapWords(), shipped) << "nothing written into the map data's words";
 
     // The map data regenerated, its words table holding something else: the user's words stand.
+    // The settings as the version before left them, without the record of the carry-over.
+    make();
+    ASSERT_TRUE(sunBase->ini->deleteKey("translations carried over"));
+    finalizeSunBase();
     ASSERT_TRUE(QFile::remove(mapFile()));
     writeMapDatabase(mapFile(), 720);
     ASSERT_NO_FATAL_FAILURE(shipWords("Anders"));
@@ -1014,7 +1019,8 @@ TEST_F(MainWindowTest, TranslationsLiveInTheUsersFileAndOutliveTheMapData)
     EXPECT_EQ(kept.readAll(), junk);
     ASSERT_EQ(messages.size(), 1) << messages.join('\n').toStdString();
     EXPECT_TRUE(messages[0].contains(aside.first())) << messages[0].toStdString();
-    EXPECT_EQ(word("term 1"), "Anders") << "the map data's translations fill the fresh file";
+    EXPECT_EQ(word("term 1"), "term 1") << "the map data's translations are not carried over again";
+    EXPECT_EQ(word("term 2"), "term 2");
 }
 
 // Entering set-up with a sky orientation that is not offered: the sun, in the combo, the clock
