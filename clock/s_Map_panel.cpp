@@ -36,6 +36,24 @@ QString wd(const char* term) { return os->wd(QStringLiteral("brivane"), QString:
 
 QString decimals(double v, int places) { return os->DoubleToStr(v, places); }
 
+// The rates of the distances (km/h) at the observer's moment, from a calculator of their own that
+// computes the moment a minute on and then the moment itself: the shared calculator gives the
+// change since its own last computation.
+void ratesAt(Tobserver& ob, double& fromSun, double& fromMoon)
+{
+    Tobserver at;
+    at.setObserver(ob.Observer());
+    Tsun calc(&at);
+    at.setGmt(ob.gmt() + 1.0 / 60);
+    calc.sun();
+    calc.Moon();
+    at.setGmt(ob.gmt());
+    calc.sun();
+    calc.Moon();
+    fromSun = calc.VelocityFromSun();
+    fromMoon = calc.VelocityFromMoon();
+}
+
 } // namespace
 
 QString Tsplash::defaultUrl() { return defaultSiteUrl(); }
@@ -333,8 +351,13 @@ std::vector<Tsplash::Line> Tsplash::panelLines()
     renewSunTimes(sun->MoonElevation());
     lines.push_back({sunTimesText(), false, false, 15});
     lines.push_back({wd("Distance to the sun") + colon + lengthText(sun->DistanceToSun()), true, false, 15});
-    lines.push_back({rateText(sun->VelocityFromSun(), wd("Velocity from the sun"), wd("Velocity toward the sun")), true,
-                     false, 20});
+    // Under a fixed time every computation is of the one moment (or of a rise or set search), which
+    // leaves the shared calculator no rate of that moment.
+    double sunRate = 0, moonRate = 0;
+    if (sunBase->useFixedTime) ratesAt(*ob, sunRate, moonRate);
+    lines.push_back({rateText(sunBase->useFixedTime ? sunRate : sun->VelocityFromSun(), wd("Velocity from the sun"),
+                              wd("Velocity toward the sun")),
+                     true, false, 20});
     const double moonElevation = sun->MoonElevation();
     lines.push_back({wd("Bearing of the moon") + colon + decimals(sun->MoonBearing(), 2) + deg + QStringLiteral("   ") +
                          wd("Elevation of the moon") + colon + decimals(moonElevation, 2) + deg,
@@ -347,7 +370,8 @@ std::vector<Tsplash::Line> Tsplash::panelLines()
                          timeText((event - std::floor(event)) * 24),
                      false, false, 15});
     lines.push_back({wd("Distance to the moon") + colon + lengthText(sun->DistanceToMoon()), true, false, 15});
-    lines.push_back({rateText(sun->VelocityFromMoon(), wd("Velocity from the moon"), wd("Velocity toward the moon")),
+    lines.push_back({rateText(sunBase->useFixedTime ? moonRate : sun->VelocityFromMoon(), wd("Velocity from the moon"),
+                              wd("Velocity toward the moon")),
                      true, false, 20});
     return lines;
 }

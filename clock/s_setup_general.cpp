@@ -16,6 +16,7 @@
 #include "i_sqlite.h"
 #include "s_base.h"
 #include "s_credit.h"
+#include "s_Map_format.h"
 #include "s_setup.h"
 
 #include <QDir>
@@ -46,6 +47,25 @@ TColor pageColour()
 TliteIni* settings()
 {
     return sunBase ? sunBase->ini : nullptr;
+}
+
+// Home's time of a UTC moment, by the rule of home times (mapText::homeTime): with home's offset
+// on that date, which may differ from today's by a change of daylight saving.
+TDateTime homeTimeOf(TDateTime utc)
+{
+    return dateMan ? mapText::homeTime(utc) : utc + sunBase->homeTZdiffDT();
+}
+
+// The UTC moment of a home time on its own date. Today's offset makes a first guess; each step
+// takes home's offset at the last guess. Two steps find every time that exists, also beside a
+// change of daylight saving (today's offset may be neither of the two there); a time that the
+// change skips lands an hour to one side of it.
+TDateTime utcOfHomeTime(TDateTime local)
+{
+    TDateTime utc = local - sunBase->homeTZdiffDT();
+    for (int step = 0; step < 2; ++step)
+        utc = local - (homeTimeOf(utc) - utc);
+    return utc;
 }
 
 widgets::TcheckBox* newBox(QWidget* owner, const char* caption)
@@ -246,7 +266,7 @@ void TsetUpGeneral::changeRule(QObject* sender)
         fixedChanged();
     } else if (sender == dateBut) {
         if (sunBase)
-            pickTime(sunBase->fixedTime() + sunBase->homeTZdiff() / 1440.0, dateBut);
+            pickTime(homeTimeOf(sunBase->fixedTime()), dateBut);
     }
 }
 
@@ -343,9 +363,10 @@ void TsetUpGeneral::pickTime(TDateTime preset, QWidget* beside)
     QPointer<TsetUpGeneral> self(this);
     if (!openPicker || !openPicker(picker, beside) || !self)
         return;
-    // The picked time is home time; the clock runs on UTC.
-    const TDateTime t = picker.dateTime();
-    sunBase->setFixedTime(t - sunBase->homeTZdiff() / 1440.0);
+    // The picked time is home time on the date picked; the clock runs on UTC. The button names
+    // the moment kept in home time, the same unless daylight saving skips the time picked.
+    sunBase->setFixedTime(utcOfHomeTime(picker.dateTime()));
+    const TDateTime t = homeTimeOf(sunBase->fixedTime());
     dateBut->setCaption(dateMan ? dateMan->LongDateTimestrDT(t) : QString::number(t));
     dateBut->show();
     layoutControls();

@@ -314,6 +314,53 @@ TEST_F(PanelTest, HomeTimesFollowTheClockStatesZoneRule)
     EXPECT_NEAR(mapText::homeTime(t), t + s->homeTZdiffDT(), 1e-9);
 }
 
+// Under a fixed time the calculator computes its one moment again each second: the rates are
+// still those at that moment, also when the time was set far from the clock's last moment and
+// after the ticks of the fixed time.
+TEST_F(PanelTest, RatesUnderAFixedTimeAreThoseOfItsMoment)
+{
+    // The clock's moment on the same day of the month: the panel's sunrise search, whose steps
+    // would stand for the clock's last computation, is not made again for the fixed time.
+    TsunBase* s = state(at(2026, 12, 21, 12, 0, 3));
+    Tsplash panel(nullptr);
+    drawn(panel);
+    const TDateTime fixed = dateMan->EncodeDateTime(2027, 6, 21, 11, 0, 0);
+    // The change of each distance over the hour about the moment, in km/h.
+    Tobserver o;
+    Tsun ref(&o);
+    const auto distances = [&](TDateTime t) {
+        o.setDateTime(t);
+        ref.sun();
+        ref.Moon();
+        return std::pair(ref.DistanceToSun(), ref.DistanceToMoon());
+    };
+    const auto [sun1, moon1] = distances(fixed - 1.0 / 48);
+    const auto [sun2, moon2] = distances(fixed + 1.0 / 48);
+    const struct {
+        int line;
+        double rate;
+        const char *from, *toward;
+    } rates[] = {{5, (sun2 - sun1) / 1000, "Velocity from the sun: ", "Velocity toward the sun: "},
+                 {9, (moon2 - moon1) / 1000, "Velocity from the moon: ", "Velocity toward the moon: "}};
+
+    s->useFixedTime = true;
+    s->setFixedTime(fixed);
+    for (int tick = 0; tick < 2; ++tick) {
+        SCOPED_TRACE(tick);
+        const QStringList l = drawn(panel);
+        ASSERT_EQ(l.size(), 10);
+        for (const auto& r : rates) {
+            const QString prefix = QString::fromLatin1(r.rate > 0 ? r.from : r.toward);
+            EXPECT_TRUE(l[r.line].startsWith(prefix)) << l[r.line].toStdString() << " for " << r.rate;
+            EXPECT_NEAR(leadingNumber(l[r.line].mid(prefix.size())), std::fabs(r.rate), 0.75) << l[r.line].toStdString();
+        }
+        // a tick of the fixed time, as the main window makes it
+        s->setGmt(dateMan->DateTimeToSysTime(fixed));
+        s->sun->sun();
+        s->sun->Moon();
+    }
+}
+
 TEST_F(PanelTest, PanelBelowHundredPixelsIsNeitherSizedNorDrawn)
 {
     state();

@@ -14,6 +14,7 @@
 #include "i_Font.h"
 #include "i_Tabs.h"
 #include "s_Map.h"
+#include "s_Map_clock.h"
 #include "s_setup.h"
 #include "s_setup_general.h"
 #include "savedenv.h"
@@ -386,6 +387,65 @@ TEST_F(GeneralPage, FixedTimeIsPickedInHomeTimeAndKeptInUtc)
     EXPECT_EQ(sunBase->fixedTime(), 0);
     EXPECT_TRUE(p->dateBut->isHidden());
     EXPECT_EQ(sunBase->ini->readIni("use fixed time", ""), "no");
+}
+
+// The time picked is home time on its own date, with the offset home has then: New York is 5
+// hours behind UTC in winter and 4 in summer. The map page's time strip shows it, and the button
+// gives it back to the picker unchanged, however often it is opened.
+TEST_F(GeneralPage, FixedTimeIsHomeTimeWithTheOffsetOfItsDate)
+{
+    TsetUpGeneral* p = open();
+    map = std::make_unique<TsunMap>(nullptr);
+    map->resize(1000, 800);
+    map->show();
+    QCoreApplication::processEvents();
+    map->Redraw();
+    TtimeStrip* strip = map->bottomStrip->timeStrip();
+    ASSERT_GE(strip->width(), 50);
+    QList<TDateTime> presets;
+    TDateTime pick = 0;
+    p->openPicker = [&](widgets::TpickDate& picker, QWidget*) {
+        presets << picker.dateTime();
+        if (pick != 0)
+            picker.setDateTime(pick);
+        return true;
+    };
+    const struct {
+        SYSTEMTIME today;
+        int todayOffset;
+        TDateTime picked, utc;
+    } rows[] = {
+        {at(2026, 12, 15, 17, 0, 0), -300, dateMan->EncodeDateTime(2027, 6, 21, 12, 0, 0),
+         dateMan->EncodeDateTime(2027, 6, 21, 16, 0, 0)},
+        {at(2026, 6, 21, 16, 0, 0), -240, dateMan->EncodeDateTime(2026, 12, 15, 12, 0, 0),
+         dateMan->EncodeDateTime(2026, 12, 15, 17, 0, 0)},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(dateMan->LongDateTimestrDT(row.picked).toStdString());
+        if (p->fixedBox->checked())
+            click(p->fixedBox);
+        sunBase->setGmt(row.today);
+        setHome(sunBase, QStringLiteral("US|New York"), QStringLiteral("USE"), -74, 40.7);
+        ASSERT_EQ(sunBase->homeTZdiff(), row.todayOffset);
+
+        pick = row.picked;
+        click(p->fixedBox);
+        EXPECT_NEAR(sunBase->fixedTime(), row.utc, 1e-9);
+        EXPECT_EQ(p->dateBut->caption().toStdString(), dateMan->LongDateTimestrDT(row.picked).toStdString());
+        strip->redraw();
+        EXPECT_NEAR(map->bottomStrip->clock->time(), row.picked, 1.0 / 86400) << "the time strip";
+
+        // opened and closed again as it came, twice
+        pick = 0;
+        presets.clear();
+        click(p->dateBut);
+        click(p->dateBut);
+        ASSERT_EQ(presets.size(), 2);
+        for (TDateTime preset : presets)
+            EXPECT_NEAR(preset, row.picked, 1e-9);
+        EXPECT_NEAR(sunBase->fixedTime(), row.utc, 1e-9);
+        EXPECT_EQ(p->dateBut->caption().toStdString(), dateMan->LongDateTimestrDT(row.picked).toStdString());
+    }
 }
 
 TEST_F(GeneralPage, ShortcutNamesAndArgumentsByProductName)
