@@ -128,6 +128,12 @@ TsetUpLoc::TsetUpLoc(QWidget* aowner)
                 changeRule(box);
         });
     }
+    // A click on the empty part of the list (or Ctrl with a click on the place) leaves no place
+    // selected: the details then show none, as an edit there would belong to no place.
+    connect(locBox, &QListWidget::itemSelectionChanged, this, [this] {
+        if (selectedRow(locBox) < 0)
+            noSelection();
+    });
     locBox->ownerDraw = [this](QPainter* p, int index, const QRect& box, bool selected) {
         drawPlaceRow(p, index, box, selected);
     };

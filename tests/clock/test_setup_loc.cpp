@@ -747,6 +747,62 @@ TEST_F(SetUpLoc, EditsAndRemovalsReachTheRowOfThePlaceWhenRowsTheListSkipsShareI
     EXPECT_EQ(rowNames(), QStringList({"London", "Camp|Base", "London|Second", "London|New", "London|Last"}));
 }
 
+// A click on the empty part of the places' list (or Ctrl with a click on the place) leaves no
+// place selected: the details then show none and take no edit, which would belong to no place. A
+// row clicked again is the one its edits reach.
+TEST_F(SetUpLoc, AClickThatLeavesNoPlaceSelectedLeavesTheDetailsEmptyAndShut)
+{
+    writeCities(install + "data/cities.db", kCities);
+    open();
+    pickCity("Japan  -  Tokyo");
+    page->show();
+    QApplication::setActiveWindow(page.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+    QWidget* rowsArea = page->locBox->viewport();
+    const auto rowSpot = [&](int row) { return page->locBox->visualItemRect(page->locBox->item(row)).center(); };
+    const QPoint below(rowsArea->width() / 2, rowsArea->height() - 4);
+    ASSERT_LT(page->locBox->visualItemRect(page->locBox->item(1)).bottom(), below.y());
+    QWidget* details[] = {page->nameEdit, page->longPick, page->latPick, page->zoneBox, page->hBox,
+                          page->vBox, page->symbolBox, page->homeBox, page->memoBox};
+    struct Click {
+        const char* what;
+        Qt::KeyboardModifiers keys;
+        QPoint at;
+    };
+    const Click clicks[] = {{"below the rows", {}, below}, {"Ctrl on the place", Qt::ControlModifier, rowSpot(1)}};
+    for (const Click& c : clicks) {
+        SCOPED_TRACE(c.what);
+        QTest::mouseClick(rowsArea, Qt::LeftButton, {}, rowSpot(1));
+        ASSERT_EQ(page->nameEdit->text().toStdString(), "Tokyo");
+        ASSERT_TRUE(page->nameEdit->enabled());
+        QTest::mouseClick(rowsArea, Qt::LeftButton, c.keys, c.at);
+        EXPECT_TRUE(page->locBox->selectedItems().isEmpty());
+        for (QWidget* w : details)
+            EXPECT_FALSE(w->isEnabled()) << w->metaObject()->className();
+        EXPECT_FALSE(page->delBut->enabled());
+        EXPECT_EQ(page->nameEdit->text().toStdString(), "");
+        EXPECT_DOUBLE_EQ(page->longPick->angle(), 0);
+        EXPECT_EQ(page->zoneBox->currentIndex(), -1);
+        // keys typed at the name field change nothing
+        QTest::keyClicks(page->nameEdit->edit, "Mine");
+        QTest::keyClick(page->nameEdit->edit, Qt::Key_Tab);
+        EXPECT_EQ(page->nameEdit->text().toStdString(), "");
+        EXPECT_EQ(itemsOf(page->locBox), QStringList({"London", "Japan|Tokyo"}));
+        EXPECT_EQ(placeNames(), QStringList({"London", "Japan|Tokyo"}));
+    }
+
+    // the place clicked again: its details, and a name typed there reaches its row
+    QTest::mouseClick(rowsArea, Qt::LeftButton, {}, rowSpot(1));
+    ASSERT_TRUE(page->nameEdit->enabled());
+    page->nameEdit->edit->setFocus(Qt::MouseFocusReason);
+    page->nameEdit->edit->selectAll();
+    QTest::keyClicks(page->nameEdit->edit, "Mine");
+    QTest::keyClick(page->nameEdit->edit, Qt::Key_Tab);
+    EXPECT_EQ(rowNames(), QStringList({"London", "Tokyo|Mine"}));
+    EXPECT_EQ(itemsOf(page->locBox), QStringList({"London", "Tokyo|Mine"}));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join("\n").toStdString();
+}
+
 TEST_F(SetUpLoc, AFailedInsertAddsNoPlaceAndSaysSo)
 {
     writeCities(install + "data/cities.db", kCities);
