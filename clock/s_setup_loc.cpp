@@ -244,19 +244,30 @@ TliteDB* TsetUpLoc::placesDbFor(TliteDB* handed)
     return handed;
 }
 
-std::unique_ptr<TliteRead> TsetUpLoc::loadPlaces(Tlocations* places, TliteDB* db)
+std::unique_ptr<TliteRead> TsetUpLoc::loadPlaces(Tlocations* places, TliteDB* db, bool* read)
 {
+    if (read)
+        *read = true;
     if (!places)
         return nullptr;
-    if (db && db->valid() && Tlocations::makeTable(db)) {
-        places->load(db);
-        // every column the page writes, so that an older table takes them all
-        auto rows = std::make_unique<TliteRead>(db, kLocations);
-        for (const char* column : {"hjustify", "vjustify", "single line", "symbol", "text"})
-            rows->FindOrAddCol(QLatin1String(column), 1);
-        return rows;
+    if (db && db->valid()) {
+        // Read before the table is made: a table that could not be read (another program holding
+        // the file) is no missing one, and leaves the places as they were.
+        if (!places->load(db)) {
+            if (read)
+                *read = false;
+            return nullptr;
+        }
+        if (Tlocations::makeTable(db)) {
+            // every column the page writes, so that an older table takes them all
+            auto rows = std::make_unique<TliteRead>(db, kLocations);
+            for (const char* column : {"hjustify", "vjustify", "single line", "symbol", "text"})
+                rows->FindOrAddCol(QLatin1String(column), 1);
+            return rows;
+        }
+    } else {
+        places->load(nullptr);
     }
-    places->load(nullptr);
     qCWarning(lcClock) << "places page: no user database to keep the places in";
     return nullptr;
 }
@@ -551,6 +562,8 @@ bool TsetUpLoc::addPlaceRow(const QString& name, const QString& zone, double lon
 {
     rowid = 0;
     stored.clear();
+    if (refusedUnread())
+        return false;
     if (!lr || !lr->db)
         return true;
     TliteDB* d = lr->db;
@@ -659,6 +672,16 @@ void TsetUpLoc::homeChangedElsewhere(Write& w)
     readAgain(word(QStringLiteral("The home location was changed in another window; the locations are read again")), w);
 }
 
+bool TsetUpLoc::refusedUnread()
+{
+    TliteDB* d = lr ? nullptr : placesDb();
+    if (!d || !d->valid())
+        return false;
+    Write w(d);
+    notSaved(w);
+    return true;
+}
+
 void TsetUpLoc::notSaved(Write& w)
 {
     const QString reason = w.reason;
@@ -676,8 +699,12 @@ void TsetUpLoc::notSaved(Write& w)
 
 void TsetUpLoc::readAgain(const QString& message, Write& w)
 {
-    // the list as the database holds it, and the home as the settings name it
-    lr = loadPlaces(loc, placesDb());
+    // the list as the database holds it, and the home as the settings name it (a table that
+    // could not be read leaves them, and its reader, as they were)
+    bool read = true;
+    std::unique_ptr<TliteRead> rows = loadPlaces(loc, placesDb(), &read);
+    if (read)
+        lr = std::move(rows);
     fillPlaces();
     noSelection();
     homeFollows();
@@ -750,7 +777,7 @@ void TsetUpLoc::removePlace()
 {
     listPlaces();
     const int row = selectedRow(locBox);
-    if (row < 0)
+    if (row < 0 || refusedUnread())
         return;
     const int i = placeIndex(loc, locBox, row);
     // The home goes with its place when no other place has its name (a home that names no
@@ -853,9 +880,11 @@ void TsetUpLoc::saveSelected()
     listPlaces();
     const int row = selectedRow(locBox);
     const int i = placeIndex(loc, locBox, row);
-    if (i < 0)
+    if (i < 0 || refusedUnread())
         return;
     Tlocation& p = *loc->getitem(i);
+    // the place as it was, should the list not be read again after a refused write
+    const Tlocation was = p;
     const QString old = locBox->item(row)->text();
     // the home is named by its place: a renamed home keeps being the home
     const bool wasHome = loc->isHome(i);
@@ -923,6 +952,7 @@ void TsetUpLoc::saveSelected()
             homeHolds = writeHome(settings, p.name);
         if (!w.end(own, done)) {
             // the place and its row as the database holds them
+            p = was;
             notSaved(w);
             return;
         }

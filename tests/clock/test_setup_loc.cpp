@@ -1093,6 +1093,89 @@ TEST_F(SetUpLoc, AWriteAnotherProgramHoldsUpIsSaidOnceAndTheListShowsTheDatabase
     EXPECT_EQ(messages.size(), 1);
 }
 
+// Another program holds the file past the page's wait, to reading as well: a place added is
+// refused and said, and the list, the map's places and the home stay as they were, since the list
+// could not be read again. Once the other program has let go, the next place added is stored.
+TEST_F(SetUpLoc, APlaceAddedWhileAnotherProgramHoldsTheFileIsRefusedAndTheListKept)
+{
+    writeCities(install + "data/cities.db", kCities);
+    open(true);
+    pickCity("Japan  -  Tokyo");
+    pickPlace(1);
+    page->homeBox->setChecked(true);
+    page->changeRule(page->homeBox);
+    ASSERT_EQ(s->homePlace, "Japan|Tokyo");
+    page->show();
+    QApplication::setActiveWindow(page.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+    const auto clickNew = [this] { QTest::mouseClick(page->newBut, Qt::LeftButton, Qt::NoModifier, page->newBut->rect().center()); };
+    const QStringList names = {"London", "Japan|Tokyo"};
+    // as in the program, the map page is left while the set-up shows (it would wait on its masks)
+    map->Leave();
+
+    TliteDB other;
+    ASSERT_TRUE(other.open(userFolder() + "user.db", TliteOpen::normal));
+    other.RawExecSQL("BEGIN EXCLUSIVE");
+    // the other program lets go as the page says its piece
+    const TmessageHook previous = setMessageHook([&](TmessageKind, const QString& text) {
+        messages << text;
+        other.RawExecSQL("COMMIT");
+        return false;
+    });
+    clickNew();
+    setMessageHook(previous);
+    EXPECT_EQ(messages, QStringList({"The locations could not be saved: another program is using them; try again"}));
+    EXPECT_EQ(placeNames(), names);
+    EXPECT_EQ(itemsOf(page->locBox), names);
+    EXPECT_EQ(s->homePlace, "Japan|Tokyo");
+    EXPECT_DOUBLE_EQ(s->homeLong(), 139.7);
+
+    clickNew();
+    EXPECT_EQ(rowNames(), QStringList({"London", "Japan|Tokyo", "London|New"}));
+    EXPECT_EQ(placeNames(), rowNames());
+    EXPECT_EQ(itemsOf(page->locBox), rowNames());
+    EXPECT_EQ(messages.size(), 1) << messages.join("\n").toStdString();
+}
+
+// The page made again while another program holds the file cannot read the places: it keeps the
+// map's, makes no table, and takes no place it could not store. A place added is refused and said
+// (the list is read again), and the next one is stored.
+TEST_F(SetUpLoc, APageThatCouldNotReadThePlacesKeepsTheMapsAndStoresOrRefusesEachNewOne)
+{
+    open(true);
+    page->show();
+    QApplication::setActiveWindow(page.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+    const auto clickNew = [this] { QTest::mouseClick(page->newBut, Qt::LeftButton, Qt::NoModifier, page->newBut->rect().center()); };
+    const QStringList names = {"London"};
+    ASSERT_EQ(placeNames(), names);
+
+    TliteDB other;
+    ASSERT_TRUE(other.open(userFolder() + "user.db", TliteOpen::normal));
+    other.RawExecSQL("BEGIN EXCLUSIVE");
+    // sqlite3_busy_handler: each statement held up gives up at once, counted
+    int heldUp = 0;
+    sqlBase->SQLite3_BusyHandler(s->userDB->db(), [](void* n, int) { return ++*static_cast<int*>(n), 0; }, &heldUp);
+    page->setDb(s->db);
+    EXPECT_GT(heldUp, 0) << "the reads were held up";
+    EXPECT_EQ(placeNames(), names);
+    EXPECT_EQ(itemsOf(page->locBox), names);
+    EXPECT_TRUE(messages.isEmpty()) << "nothing was tried that the lock refused: " << messages.join("\n").toStdString();
+    other.RawExecSQL("COMMIT");
+    s->userDB->setBusyWait(s->userDB->busyTimeout(), s->userDB->busyTries());
+
+    clickNew();
+    EXPECT_EQ(messages, QStringList({"The locations could not be saved: another program is using them; try again"}));
+    EXPECT_EQ(rowNames(), names);
+    EXPECT_EQ(placeNames(), names);
+    EXPECT_EQ(itemsOf(page->locBox), names);
+    clickNew();
+    EXPECT_EQ(rowNames(), QStringList({"London", "London|New"}));
+    EXPECT_EQ(placeNames(), rowNames());
+    EXPECT_EQ(itemsOf(page->locBox), rowNames());
+    EXPECT_EQ(messages.size(), 1) << messages.join("\n").toStdString();
+}
+
 // The user data folder takes no writes (read-only, or a full disk): the page's refused writes are
 // said as the settings say theirs, once for the file in plain words without SQL, each one logged,
 // and the list stays as the database holds it.
