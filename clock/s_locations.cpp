@@ -535,11 +535,20 @@ QStringList Tlocations::rowValues(TliteRead& lr)
     return values;
 }
 
-bool Tlocations::readRow(TliteRead& lr, qint64 rowid, QStringList& values)
+bool Tlocations::readRow(TliteRead& lr, qint64 rowid, QStringList& values, bool* answered)
 {
     values.clear();
-    if (rowid <= 0 || !lr.getRow(QStringLiteral("ROWID = ") + QString::number(rowid), false))
+    if (answered)
+        *answered = true;
+    if (rowid <= 0 || !lr.db)
         return false;
+    std::lock_guard<std::recursive_mutex> lock(lr.db->mutex());
+    lr.db->lastGetNext = sqlMISUSE;   // as in tableThere
+    if (!lr.getRow(QStringLiteral("ROWID = ") + QString::number(rowid), false)) {
+        if (answered)
+            *answered = (lr.db->lastGetNext & 0xff) == sqlDONE;
+        return false;
+    }
     values = rowValues(lr);
     lr.clearvalues();
     return true;

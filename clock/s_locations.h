@@ -145,8 +145,10 @@ public:
     // SQLite gives a removed row's id to the next row added: a row that no longer holds these is
     // another place's.
     static QStringList rowValues(TliteRead& lr);
-    // The values of the row `rowid` (rowValues); false when there is no such row.
-    static bool readRow(TliteRead& lr, qint64 rowid, QStringList& values);
+    // The values of the row `rowid` (rowValues); false when there is no such row, and when the
+    // row could not be read (another program holding the file): `answered`, when given, is
+    // false then.
+    static bool readRow(TliteRead& lr, qint64 rowid, QStringList& values, bool* answered = nullptr);
     // The places file. Import writes into the table the list was loaded from and loads again;
     // a kept place is updated in the rows the list shows that still hold what the list read
     // there (rows it leaves out, and rows another window changed, stay as they are). False when

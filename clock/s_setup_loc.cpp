@@ -614,11 +614,19 @@ void TsetUpLoc::placeChosen(const QString& name, double lon, double lat, const Q
     selectPlace();
 }
 
-bool TsetUpLoc::rowStillHolds(const Tlocation& place)
+bool TsetUpLoc::rowStillHolds(const Tlocation& place, Write& w)
 {
     QStringList now;
-    if (Tlocations::readRow(*lr, place.rowid, now) && now == place.stored)
+    bool answered = true;
+    if (Tlocations::readRow(*lr, place.rowid, now, &answered) && now == place.stored)
         return true;
+    // a row another program kept from being read is no row changed elsewhere
+    if (!answered) {
+        w.failed = true;
+        w.code = lr->db->lastGetNext & 0xff;
+        qCWarning(lcClock).noquote() << "places page: row" << place.rowid << "of" << place.name << "could not be read";
+        return false;
+    }
     qCInfo(lcClock).noquote() << "places page: row" << place.rowid << "of" << place.name
                               << "was changed or removed in another window";
     return false;
@@ -797,7 +805,7 @@ void TsetUpLoc::removePlace()
             notSaved(w);
             return;
         }
-        const bool holds = rowStillHolds(*loc->getitem(i));
+        const bool holds = rowStillHolds(*loc->getitem(i), w);
         bool done = !w.failed && (!holds || lr->Delete(rowOf(*loc->getitem(i))));
         bool homeHolds = true;
         if (done && holds && lastOfHome && settings)
@@ -883,8 +891,6 @@ void TsetUpLoc::saveSelected()
     if (i < 0 || refusedUnread())
         return;
     Tlocation& p = *loc->getitem(i);
-    // the place as it was, should the list not be read again after a refused write
-    const Tlocation was = p;
     const QString old = locBox->item(row)->text();
     // the home is named by its place: a renamed home keeps being the home
     const bool wasHome = loc->isHome(i);
@@ -898,7 +904,7 @@ void TsetUpLoc::saveSelected()
         notSaved(w);
         return;
     }
-    if (d && !rowStillHolds(p)) {
+    if (d && !rowStillHolds(p, w)) {
         // nothing was written: nothing to commit
         w.end(own, false);
         if (w.failed)
@@ -952,7 +958,6 @@ void TsetUpLoc::saveSelected()
             homeHolds = writeHome(settings, p.name);
         if (!w.end(own, done)) {
             // the place and its row as the database holds them
-            p = was;
             notSaved(w);
             return;
         }

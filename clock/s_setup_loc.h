@@ -140,8 +140,9 @@ private:
     // One write of the page: a short wait for another program's lock, failures noted.
     class Write;
     // Whether the place's row still holds what this list last read or wrote there; false when
-    // another window changed or removed it (placesChangedElsewhere then tells the user).
-    bool rowStillHolds(const Tlocation& place);
+    // another window changed or removed it (placesChangedElsewhere then tells the user), and
+    // when it could not be read (the write has then failed).
+    bool rowStillHolds(const Tlocation& place, Write& w);
     void placesChangedElsewhere(Write& w);
     // The home setting written in the transaction open on its database, only while it holds what
     // this list last read or wrote there (or the home this window shows); false, with nothing

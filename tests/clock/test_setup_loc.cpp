@@ -1093,10 +1093,11 @@ TEST_F(SetUpLoc, AWriteAnotherProgramHoldsUpIsSaidOnceAndTheListShowsTheDatabase
     EXPECT_EQ(messages.size(), 1);
 }
 
-// Another program holds the file past the page's wait, to reading as well: a place added is
-// refused and said, and the list, the map's places and the home stay as they were, since the list
-// could not be read again. Once the other program has let go, the next place added is stored.
-TEST_F(SetUpLoc, APlaceAddedWhileAnotherProgramHoldsTheFileIsRefusedAndTheListKept)
+// Another program holds the file past the page's wait, to reading as well: a place added, renamed
+// or removed is refused and said (not as a change in another window), and the list, the map's
+// places and the home stay as they were, since the list could not be read again. Once the other
+// program has let go, the next place added is stored.
+TEST_F(SetUpLoc, AChangeWhileAnotherProgramHoldsTheFileIsRefusedAndTheListKept)
 {
     writeCities(install + "data/cities.db", kCities);
     open(true);
@@ -1108,33 +1109,56 @@ TEST_F(SetUpLoc, APlaceAddedWhileAnotherProgramHoldsTheFileIsRefusedAndTheListKe
     page->show();
     QApplication::setActiveWindow(page.get());
     ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
-    const auto clickNew = [this] { QTest::mouseClick(page->newBut, Qt::LeftButton, Qt::NoModifier, page->newBut->rect().center()); };
-    const QStringList names = {"London", "Japan|Tokyo"};
     // as in the program, the map page is left while the set-up shows (it would wait on its masks)
     map->Leave();
-
+    const auto click = [](QWidget* w, QPoint at = {}) {
+        QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, at.isNull() ? w->rect().center() : at);
+    };
+    const auto clickTokyo = [&] {
+        click(page->locBox->viewport(), page->locBox->visualItemRect(page->locBox->item(1)).center());
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+    };
+    const Case cases[] = {
+        {"new", [&] { click(page->newBut); }},
+        {"rename", [&] {
+             clickTokyo();
+             page->nameEdit->edit->setFocus(Qt::MouseFocusReason);
+             QTest::keyClick(page->nameEdit->edit, Qt::Key_M);
+         }},
+        {"remove", [&] { clickTokyo(); click(page->delBut); }},
+    };
+    const QStringList names = {"London", "Japan|Tokyo"};
     TliteDB other;
     ASSERT_TRUE(other.open(userFolder() + "user.db", TliteOpen::normal));
-    other.RawExecSQL("BEGIN EXCLUSIVE");
-    // the other program lets go as the page says its piece
-    const TmessageHook previous = setMessageHook([&](TmessageKind, const QString& text) {
-        messages << text;
-        other.RawExecSQL("COMMIT");
-        return false;
-    });
-    clickNew();
-    setMessageHook(previous);
-    EXPECT_EQ(messages, QStringList({"The locations could not be saved: another program is using them; try again"}));
-    EXPECT_EQ(placeNames(), names);
-    EXPECT_EQ(itemsOf(page->locBox), names);
-    EXPECT_EQ(s->homePlace, "Japan|Tokyo");
-    EXPECT_DOUBLE_EQ(s->homeLong(), 139.7);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        messages.clear();
+        other.RawExecSQL("BEGIN EXCLUSIVE");
+        // the other program lets go as the page says its piece
+        const TmessageHook previous = setMessageHook([&](TmessageKind, const QString& text) {
+            messages << text;
+            other.RawExecSQL("COMMIT");
+            return false;
+        });
+        c.act();
+        setMessageHook(previous);
+        EXPECT_EQ(messages, QStringList({"The locations could not be saved: another program is using them; try again"}));
+        EXPECT_EQ(rowNames(), names);
+        EXPECT_EQ(placeNames(), names);
+        EXPECT_EQ(itemsOf(page->locBox), names);
+        EXPECT_EQ(s->homePlace, "Japan|Tokyo");
+        EXPECT_DOUBLE_EQ(s->homeLong(), 139.7);
+    }
 
-    clickNew();
+    messages.clear();
+    click(page->newBut);
     EXPECT_EQ(rowNames(), QStringList({"London", "Japan|Tokyo", "London|New"}));
     EXPECT_EQ(placeNames(), rowNames());
     EXPECT_EQ(itemsOf(page->locBox), rowNames());
-    EXPECT_EQ(messages.size(), 1) << messages.join("\n").toStdString();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join("\n").toStdString();
 }
 
 // The page made again while another program holds the file cannot read the places: it keeps the
