@@ -1086,6 +1086,7 @@ void TsetUpLoc::noSelection()
     memoBox->setPlainText(QString());
     supress = wasSupressed;
     enableDetails(false);
+    singleBox->setEnabled(false);
     update();
 }
 

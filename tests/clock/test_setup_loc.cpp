@@ -763,7 +763,7 @@ TEST_F(SetUpLoc, AClickThatLeavesNoPlaceSelectedLeavesTheDetailsEmptyAndShut)
     const QPoint below(rowsArea->width() / 2, rowsArea->height() - 4);
     ASSERT_LT(page->locBox->visualItemRect(page->locBox->item(1)).bottom(), below.y());
     QWidget* details[] = {page->nameEdit, page->longPick, page->latPick, page->zoneBox, page->hBox,
-                          page->vBox, page->symbolBox, page->homeBox, page->memoBox};
+                          page->vBox, page->singleBox, page->homeBox, page->symbolBox, page->memoBox};
     struct Click {
         const char* what;
         Qt::KeyboardModifiers keys;
