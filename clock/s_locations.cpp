@@ -81,6 +81,24 @@ bool onlyYes(TliteIni* ini, const QString& key, const QString& def = QStringLite
 
 int readI(TliteIni* ini, const QString& key, int def) { return ini ? ini->readIniI(key, def) : def; }
 
+// Whether table "locations" is there, and whether the database answered at all: a look that
+// another program's lock held up past the wait is no absence. (A look that never reached its
+// step leaves the mark set here as the step's result.)
+bool tableThere(TliteDB* db, bool& answered)
+{
+    std::lock_guard<std::recursive_mutex> lock(db->mutex());
+    db->lastGetNext = sqlMISUSE;
+    const bool there = db->tableExists(kTable);
+    answered = there || (db->lastGetNext & 0xff) == sqlDONE;
+    return there;
+}
+
+bool notRead(TliteDB* db, const char* after)
+{
+    qCWarning(lcClock).noquote() << "Table \"locations\" of" << db->database() << "could not be read;" << after;
+    return false;
+}
+
 int hCode(const QString& s)
 {
     if (s == QLatin1String("right"))
@@ -426,12 +444,19 @@ bool Tlocations::makeTable(TliteDB* db)
 {
     if (!db || !db->valid())
         return false;
-    if (db->tableExists(kTable))
+    // A look the database did not answer (another program holding the file) is no missing
+    // table: nothing is made.
+    bool answered = false;
+    if (tableThere(db, answered))
         return true;
+    if (!answered)
+        return notRead(db, "nothing is made");
     // The other program may make it after that look: looked at again under the write lock.
     liteDetail::TownTrans trans(db);
-    if (db->tableExists(kTable))
+    if (tableThere(db, answered))
         return true;
+    if (!answered)
+        return notRead(db, "nothing is made");
     db->startTable(kTable);
     db->addField(QStringLiteral("name"), 1);
     db->addField(QStringLiteral("zone"), 1);
@@ -447,11 +472,19 @@ bool Tlocations::makeTable(TliteDB* db)
     return trans.commit() && made && db->tableExists(kTable);
 }
 
-void Tlocations::load(TliteDB* db)
+bool Tlocations::load(TliteDB* db)
 {
-    clear();
     fdb = db;
-    if (db && db->valid() && db->tableExists(kTable)) {
+    // The places are read into a list of their own: one that could not be read in full
+    // (another program holding the file) leaves the list and the home as they were.
+    std::vector<std::unique_ptr<Tlocation>> was;
+    was.swap(a);
+    const auto keep = [&] {
+        a.swap(was);
+        return notRead(db, "the places are left as they were");
+    };
+    bool answered = true;
+    if (db && db->valid() && tableThere(db, answered)) {
         TliteRead lr(db, kTable);
         lr.FindOrAddCol(QStringLiteral("symbol"), 1);
         lr.FindOrAddCol(QStringLiteral("text"), 1);
@@ -483,7 +516,11 @@ void Tlocations::load(TliteDB* db)
             }
             lr.finishRead();
         }
+        if (!lr.validRead)
+            return keep();
     }
+    if (!answered)
+        return keep();
     TliteIni* ini = fhost ? fhost->placeSettings() : nullptr;
     showdate = onlyYes(ini, QStringLiteral("show location date"));
     centreAligned = onlyYes(ini, QStringLiteral("centre align labels"));
@@ -491,6 +528,7 @@ void Tlocations::load(TliteDB* db)
         fhost->setMapFontPercent(clampMapFontPercent(readI(ini, QStringLiteral("map font percent"), 100)));
     homeStored = readS(ini, QStringLiteral("home"), QString());
     setHome(homeStored);
+    return true;
 }
 
 QStringList Tlocations::rowValues(TliteRead& lr)
@@ -504,11 +542,20 @@ QStringList Tlocations::rowValues(TliteRead& lr)
     return values;
 }
 
-bool Tlocations::readRow(TliteRead& lr, qint64 rowid, QStringList& values)
+bool Tlocations::readRow(TliteRead& lr, qint64 rowid, QStringList& values, bool* answered)
 {
     values.clear();
-    if (rowid <= 0 || !lr.getRow(QStringLiteral("ROWID = ") + QString::number(rowid), false))
+    if (answered)
+        *answered = true;
+    if (rowid <= 0 || !lr.db)
         return false;
+    std::lock_guard<std::recursive_mutex> lock(lr.db->mutex());
+    lr.db->lastGetNext = sqlMISUSE;   // as in tableThere
+    if (!lr.getRow(QStringLiteral("ROWID = ") + QString::number(rowid), false)) {
+        if (answered)
+            *answered = (lr.db->lastGetNext & 0xff) == sqlDONE;
+        return false;
+    }
     values = rowValues(lr);
     lr.clearvalues();
     return true;

@@ -134,18 +134,24 @@ public:
     Tlocation* getitem(int index) const;         // nullptr outside 0..count-1
     int hit(double lon, double lat, double snap) const;
 
-    // Makes table "locations" in the database when it has none; false when it could not.
+    // Makes table "locations" in the database when it has none; false when it could not, and
+    // when the database could not be asked whether it has one (another program holding the
+    // file): then nothing is made.
     static bool makeTable(TliteDB* db);
     // Reads the places from table "locations" (adding the columns "symbol" and "text" when
-    // missing), the label settings, and the home place.
-    void load(TliteDB* db);
+    // missing), the label settings, and the home place. False when the table could not be read
+    // (another program holding the file): that is no empty table, and the list, the settings
+    // and the home stay as they were.
+    bool load(TliteDB* db);
     // A place's row as last read or written: the values of the cursor's current row of
     // "locations" a place is made from. Another window may have changed or removed the row, and
     // SQLite gives a removed row's id to the next row added: a row that no longer holds these is
     // another place's.
     static QStringList rowValues(TliteRead& lr);
-    // The values of the row `rowid` (rowValues); false when there is no such row.
-    static bool readRow(TliteRead& lr, qint64 rowid, QStringList& values);
+    // The values of the row `rowid` (rowValues); false when there is no such row, and when the
+    // row could not be read (another program holding the file): `answered`, when given, is
+    // false then.
+    static bool readRow(TliteRead& lr, qint64 rowid, QStringList& values, bool* answered = nullptr);
     // The places file. Import writes into the table the list was loaded from and loads again;
     // a kept place is updated in the rows the list shows that still hold what the list read
     // there (rows it leaves out, and rows another window changed, stay as they are). False when

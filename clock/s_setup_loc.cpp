@@ -128,6 +128,12 @@ TsetUpLoc::TsetUpLoc(QWidget* aowner)
                 changeRule(box);
         });
     }
+    // A click on the empty part of the list (or Ctrl with a click on the place) leaves no place
+    // selected: the details then show none, as an edit there would belong to no place.
+    connect(locBox, &QListWidget::itemSelectionChanged, this, [this] {
+        if (selectedRow(locBox) < 0)
+            noSelection();
+    });
     locBox->ownerDraw = [this](QPainter* p, int index, const QRect& box, bool selected) {
         drawPlaceRow(p, index, box, selected);
     };
@@ -238,19 +244,30 @@ TliteDB* TsetUpLoc::placesDbFor(TliteDB* handed)
     return handed;
 }
 
-std::unique_ptr<TliteRead> TsetUpLoc::loadPlaces(Tlocations* places, TliteDB* db)
+std::unique_ptr<TliteRead> TsetUpLoc::loadPlaces(Tlocations* places, TliteDB* db, bool* read)
 {
+    if (read)
+        *read = true;
     if (!places)
         return nullptr;
-    if (db && db->valid() && Tlocations::makeTable(db)) {
-        places->load(db);
-        // every column the page writes, so that an older table takes them all
-        auto rows = std::make_unique<TliteRead>(db, kLocations);
-        for (const char* column : {"hjustify", "vjustify", "single line", "symbol", "text"})
-            rows->FindOrAddCol(QLatin1String(column), 1);
-        return rows;
+    if (db && db->valid()) {
+        // Read before the table is made: a table that could not be read (another program holding
+        // the file) is no missing one, and leaves the places as they were.
+        if (!places->load(db)) {
+            if (read)
+                *read = false;
+            return nullptr;
+        }
+        if (Tlocations::makeTable(db)) {
+            // every column the page writes, so that an older table takes them all
+            auto rows = std::make_unique<TliteRead>(db, kLocations);
+            for (const char* column : {"hjustify", "vjustify", "single line", "symbol", "text"})
+                rows->FindOrAddCol(QLatin1String(column), 1);
+            return rows;
+        }
+    } else {
+        places->load(nullptr);
     }
-    places->load(nullptr);
     qCWarning(lcClock) << "places page: no user database to keep the places in";
     return nullptr;
 }
@@ -545,6 +562,8 @@ bool TsetUpLoc::addPlaceRow(const QString& name, const QString& zone, double lon
 {
     rowid = 0;
     stored.clear();
+    if (refusedUnread())
+        return false;
     if (!lr || !lr->db)
         return true;
     TliteDB* d = lr->db;
@@ -595,11 +614,19 @@ void TsetUpLoc::placeChosen(const QString& name, double lon, double lat, const Q
     selectPlace();
 }
 
-bool TsetUpLoc::rowStillHolds(const Tlocation& place)
+bool TsetUpLoc::rowStillHolds(const Tlocation& place, Write& w)
 {
     QStringList now;
-    if (Tlocations::readRow(*lr, place.rowid, now) && now == place.stored)
+    bool answered = true;
+    if (Tlocations::readRow(*lr, place.rowid, now, &answered) && now == place.stored)
         return true;
+    // a row another program kept from being read is no row changed elsewhere
+    if (!answered) {
+        w.failed = true;
+        w.code = lr->db->lastGetNext & 0xff;
+        qCWarning(lcClock).noquote() << "places page: row" << place.rowid << "of" << place.name << "could not be read";
+        return false;
+    }
     qCInfo(lcClock).noquote() << "places page: row" << place.rowid << "of" << place.name
                               << "was changed or removed in another window";
     return false;
@@ -653,6 +680,16 @@ void TsetUpLoc::homeChangedElsewhere(Write& w)
     readAgain(word(QStringLiteral("The home location was changed in another window; the locations are read again")), w);
 }
 
+bool TsetUpLoc::refusedUnread()
+{
+    TliteDB* d = lr ? nullptr : placesDb();
+    if (!d || !d->valid())
+        return false;
+    Write w(d);
+    notSaved(w);
+    return true;
+}
+
 void TsetUpLoc::notSaved(Write& w)
 {
     const QString reason = w.reason;
@@ -670,8 +707,12 @@ void TsetUpLoc::notSaved(Write& w)
 
 void TsetUpLoc::readAgain(const QString& message, Write& w)
 {
-    // the list as the database holds it, and the home as the settings name it
-    lr = loadPlaces(loc, placesDb());
+    // the list as the database holds it, and the home as the settings name it (a table that
+    // could not be read leaves them, and its reader, as they were)
+    bool read = true;
+    std::unique_ptr<TliteRead> rows = loadPlaces(loc, placesDb(), &read);
+    if (read)
+        lr = std::move(rows);
     fillPlaces();
     noSelection();
     homeFollows();
@@ -744,7 +785,7 @@ void TsetUpLoc::removePlace()
 {
     listPlaces();
     const int row = selectedRow(locBox);
-    if (row < 0)
+    if (row < 0 || refusedUnread())
         return;
     const int i = placeIndex(loc, locBox, row);
     // The home goes with its place when no other place has its name (a home that names no
@@ -764,7 +805,7 @@ void TsetUpLoc::removePlace()
             notSaved(w);
             return;
         }
-        const bool holds = rowStillHolds(*loc->getitem(i));
+        const bool holds = rowStillHolds(*loc->getitem(i), w);
         bool done = !w.failed && (!holds || lr->Delete(rowOf(*loc->getitem(i))));
         bool homeHolds = true;
         if (done && holds && lastOfHome && settings)
@@ -847,7 +888,7 @@ void TsetUpLoc::saveSelected()
     listPlaces();
     const int row = selectedRow(locBox);
     const int i = placeIndex(loc, locBox, row);
-    if (i < 0)
+    if (i < 0 || refusedUnread())
         return;
     Tlocation& p = *loc->getitem(i);
     const QString old = locBox->item(row)->text();
@@ -863,7 +904,7 @@ void TsetUpLoc::saveSelected()
         notSaved(w);
         return;
     }
-    if (d && !rowStillHolds(p)) {
+    if (d && !rowStillHolds(p, w)) {
         // nothing was written: nothing to commit
         w.end(own, false);
         if (w.failed)
@@ -1045,6 +1086,7 @@ void TsetUpLoc::noSelection()
     memoBox->setPlainText(QString());
     supress = wasSupressed;
     enableDetails(false);
+    singleBox->setEnabled(false);
     update();
 }
 

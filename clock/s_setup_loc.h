@@ -76,9 +76,11 @@ public:
     TliteDB* placesDb() const;
     // The same for a page handed `handed`: the user database, else the handed one.
     static TliteDB* placesDbFor(TliteDB* handed);
-    // Loads `places` from `db`, its table made, or brought up to every column the page writes,
-    // first; the reader of the table, or nullptr (and a warning) without a usable database.
-    static std::unique_ptr<TliteRead> loadPlaces(Tlocations* places, TliteDB* db);
+    // Loads `places` from `db`, its table made when missing and brought up to every column the
+    // page writes; the reader of the table, or nullptr (and a warning) without a usable database.
+    // A table that could not be read (another program holding the file) leaves the places as
+    // they were: nullptr, and `read`, when given, false.
+    static std::unique_ptr<TliteRead> loadPlaces(Tlocations* places, TliteDB* db, bool* read = nullptr);
 
     // The yes/no/cancel question of an import (the toolkit's prompt beside the control).
     std::function<int(QWidget* control, const QString& text)> askKeep;
@@ -138,8 +140,9 @@ private:
     // One write of the page: a short wait for another program's lock, failures noted.
     class Write;
     // Whether the place's row still holds what this list last read or wrote there; false when
-    // another window changed or removed it (placesChangedElsewhere then tells the user).
-    bool rowStillHolds(const Tlocation& place);
+    // another window changed or removed it (placesChangedElsewhere then tells the user), and
+    // when it could not be read (the write has then failed).
+    bool rowStillHolds(const Tlocation& place, Write& w);
     void placesChangedElsewhere(Write& w);
     // The home setting written in the transaction open on its database, only while it holds what
     // this list last read or wrote there (or the home this window shows); false, with nothing
@@ -149,10 +152,15 @@ private:
     // again).
     bool saveHome(TliteIni* settings, const QString& home);
     void homeChangedElsewhere(Write& w);
+    // A change of the places without the table's reader: true, refused, said and the list read
+    // again, when the table could not be read (another program held the file); false without a
+    // user database (the places are then the run's) or with the reader.
+    bool refusedUnread();
     // A write that failed: the list read again, then one message (a file that takes no writes:
     // its connection's, once per file).
     void notSaved(Write& w);
-    void readAgain(const QString& message, Write& w);   // an empty message: none shown
+    // An empty message: none shown. A list that could not be read again stays as it was.
+    void readAgain(const QString& message, Write& w);
     // The clock's pages move to the home as it now is (when set-up is left).
     void homeFollows();
     void addEntry(const QString& name, qint64 rowid);

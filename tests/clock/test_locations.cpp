@@ -139,6 +139,44 @@ TEST_F(PlacesData, LoadWithoutTableOrSettingsGivesAnEmptyListAndTheDefaultHome)
         EXPECT_TRUE(db.columnExists(QStringLiteral("locations"), QString::fromUtf8(c))) << c;
 }
 
+// Another program holds the file past the wait: a look or a read that was not answered is no
+// missing or empty table. Nothing is made, and the list and the home stay as they were; once the
+// file is let go the table is read in full.
+TEST_F(PlacesData, ATableAnotherProgramHoldsIsNeitherMadeNorReadAsEmpty)
+{
+    ASSERT_TRUE(Tlocations::makeTable(&db));
+    ASSERT_TRUE(db.ExecSQL(QStringLiteral("INSERT INTO `locations` (`name`, `zone`, `long`, `lat`) VALUES "
+                                          "('GBR|London', 'GBR', -0.1275, 51.5072), ('NZL|Auckland', 'NZL', 174.76, -36.85)")));
+    set("home", QStringLiteral("NZL|Auckland"));
+    const QStringList both = {QStringLiteral("GBR|London"), QStringLiteral("NZL|Auckland")};
+    Tlocations loc(&clock);
+    loc.load(&db);
+    ASSERT_EQ(names(loc), both);
+    ASSERT_DOUBLE_EQ(clock.homeLong, 174.76);
+
+    TliteDB other;
+    ASSERT_TRUE(other.open(path("user.db"), TliteOpen::normal));
+    other.RawExecSQL(QStringLiteral("BEGIN EXCLUSIVE"));
+    // sqlite3_busy_handler: each statement held up gives up at once, counted
+    int heldUp = 0;
+    sqlBase->SQLite3_BusyHandler(db.db(), [](void* n, int) { return ++*static_cast<int*>(n), 0; }, &heldUp);
+    EXPECT_FALSE(Tlocations::makeTable(&db));
+    loc.load(&db);
+    EXPECT_GT(heldUp, 0) << "the reads were held up";
+    EXPECT_EQ(names(loc), both);
+    EXPECT_EQ(clock.homePlace, QStringLiteral("NZL|Auckland"));
+    EXPECT_DOUBLE_EQ(clock.homeLong, 174.76);
+    EXPECT_TRUE(messages.isEmpty()) << "nothing was tried that the lock refused: " << messages.join('\n').toStdString();
+    other.RawExecSQL(QStringLiteral("COMMIT"));
+    db.setBusyWait(db.busyTimeout(), db.busyTries());
+
+    EXPECT_TRUE(Tlocations::makeTable(&db));
+    loc.load(&db);
+    EXPECT_EQ(names(loc), both);
+    EXPECT_EQ(db.GetRowCount(QStringLiteral("locations"), QString()), 2);
+    EXPECT_DOUBLE_EQ(clock.homeLong, 174.76);
+}
+
 TEST_F(PlacesData, HomeNamesAPlaceOrFallsBackToZeroEastFiftyOneNorth)
 {
     Tlocations loc(&clock);

@@ -747,6 +747,62 @@ TEST_F(SetUpLoc, EditsAndRemovalsReachTheRowOfThePlaceWhenRowsTheListSkipsShareI
     EXPECT_EQ(rowNames(), QStringList({"London", "Camp|Base", "London|Second", "London|New", "London|Last"}));
 }
 
+// A click on the empty part of the places' list (or Ctrl with a click on the place) leaves no
+// place selected: the details then show none and take no edit, which would belong to no place. A
+// row clicked again is the one its edits reach.
+TEST_F(SetUpLoc, AClickThatLeavesNoPlaceSelectedLeavesTheDetailsEmptyAndShut)
+{
+    writeCities(install + "data/cities.db", kCities);
+    open();
+    pickCity("Japan  -  Tokyo");
+    page->show();
+    QApplication::setActiveWindow(page.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+    QWidget* rowsArea = page->locBox->viewport();
+    const auto rowSpot = [&](int row) { return page->locBox->visualItemRect(page->locBox->item(row)).center(); };
+    const QPoint below(rowsArea->width() / 2, rowsArea->height() - 4);
+    ASSERT_LT(page->locBox->visualItemRect(page->locBox->item(1)).bottom(), below.y());
+    QWidget* details[] = {page->nameEdit, page->longPick, page->latPick, page->zoneBox, page->hBox,
+                          page->vBox, page->singleBox, page->homeBox, page->symbolBox, page->memoBox};
+    struct Click {
+        const char* what;
+        Qt::KeyboardModifiers keys;
+        QPoint at;
+    };
+    const Click clicks[] = {{"below the rows", {}, below}, {"Ctrl on the place", Qt::ControlModifier, rowSpot(1)}};
+    for (const Click& c : clicks) {
+        SCOPED_TRACE(c.what);
+        QTest::mouseClick(rowsArea, Qt::LeftButton, {}, rowSpot(1));
+        ASSERT_EQ(page->nameEdit->text().toStdString(), "Tokyo");
+        ASSERT_TRUE(page->nameEdit->enabled());
+        QTest::mouseClick(rowsArea, Qt::LeftButton, c.keys, c.at);
+        EXPECT_TRUE(page->locBox->selectedItems().isEmpty());
+        for (QWidget* w : details)
+            EXPECT_FALSE(w->isEnabled()) << w->metaObject()->className();
+        EXPECT_FALSE(page->delBut->enabled());
+        EXPECT_EQ(page->nameEdit->text().toStdString(), "");
+        EXPECT_DOUBLE_EQ(page->longPick->angle(), 0);
+        EXPECT_EQ(page->zoneBox->currentIndex(), -1);
+        // keys typed at the name field change nothing
+        QTest::keyClicks(page->nameEdit->edit, "Mine");
+        QTest::keyClick(page->nameEdit->edit, Qt::Key_Tab);
+        EXPECT_EQ(page->nameEdit->text().toStdString(), "");
+        EXPECT_EQ(itemsOf(page->locBox), QStringList({"London", "Japan|Tokyo"}));
+        EXPECT_EQ(placeNames(), QStringList({"London", "Japan|Tokyo"}));
+    }
+
+    // the place clicked again: its details, and a name typed there reaches its row
+    QTest::mouseClick(rowsArea, Qt::LeftButton, {}, rowSpot(1));
+    ASSERT_TRUE(page->nameEdit->enabled());
+    page->nameEdit->edit->setFocus(Qt::MouseFocusReason);
+    page->nameEdit->edit->selectAll();
+    QTest::keyClicks(page->nameEdit->edit, "Mine");
+    QTest::keyClick(page->nameEdit->edit, Qt::Key_Tab);
+    EXPECT_EQ(rowNames(), QStringList({"London", "Tokyo|Mine"}));
+    EXPECT_EQ(itemsOf(page->locBox), QStringList({"London", "Tokyo|Mine"}));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join("\n").toStdString();
+}
+
 TEST_F(SetUpLoc, AFailedInsertAddsNoPlaceAndSaysSo)
 {
     writeCities(install + "data/cities.db", kCities);
@@ -1035,6 +1091,113 @@ TEST_F(SetUpLoc, AWriteAnotherProgramHoldsUpIsSaidOnceAndTheListShowsTheDatabase
     // and the connection's own failures are the storage layer's to report again
     ASSERT_FALSE(s->userDB->ExecSQL("UPDATE `no such table` SET `a` = 1"));
     EXPECT_EQ(messages.size(), 1);
+}
+
+// Another program holds the file past the page's wait, to reading as well: a place added, renamed
+// or removed is refused and said (not as a change in another window), and the list, the map's
+// places and the home stay as they were, since the list could not be read again. Once the other
+// program has let go, the next place added is stored.
+TEST_F(SetUpLoc, AChangeWhileAnotherProgramHoldsTheFileIsRefusedAndTheListKept)
+{
+    writeCities(install + "data/cities.db", kCities);
+    open(true);
+    pickCity("Japan  -  Tokyo");
+    pickPlace(1);
+    page->homeBox->setChecked(true);
+    page->changeRule(page->homeBox);
+    ASSERT_EQ(s->homePlace, "Japan|Tokyo");
+    page->show();
+    QApplication::setActiveWindow(page.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+    // as in the program, the map page is left while the set-up shows (it would wait on its masks)
+    map->Leave();
+    const auto click = [](QWidget* w, QPoint at = {}) {
+        QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, at.isNull() ? w->rect().center() : at);
+    };
+    const auto clickTokyo = [&] {
+        click(page->locBox->viewport(), page->locBox->visualItemRect(page->locBox->item(1)).center());
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+    };
+    const Case cases[] = {
+        {"new", [&] { click(page->newBut); }},
+        {"rename", [&] {
+             clickTokyo();
+             page->nameEdit->edit->setFocus(Qt::MouseFocusReason);
+             QTest::keyClick(page->nameEdit->edit, Qt::Key_M);
+         }},
+        {"remove", [&] { clickTokyo(); click(page->delBut); }},
+    };
+    const QStringList names = {"London", "Japan|Tokyo"};
+    TliteDB other;
+    ASSERT_TRUE(other.open(userFolder() + "user.db", TliteOpen::normal));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        messages.clear();
+        other.RawExecSQL("BEGIN EXCLUSIVE");
+        // the other program lets go as the page says its piece
+        const TmessageHook previous = setMessageHook([&](TmessageKind, const QString& text) {
+            messages << text;
+            other.RawExecSQL("COMMIT");
+            return false;
+        });
+        c.act();
+        setMessageHook(previous);
+        EXPECT_EQ(messages, QStringList({"The locations could not be saved: another program is using them; try again"}));
+        EXPECT_EQ(rowNames(), names);
+        EXPECT_EQ(placeNames(), names);
+        EXPECT_EQ(itemsOf(page->locBox), names);
+        EXPECT_EQ(s->homePlace, "Japan|Tokyo");
+        EXPECT_DOUBLE_EQ(s->homeLong(), 139.7);
+    }
+
+    messages.clear();
+    click(page->newBut);
+    EXPECT_EQ(rowNames(), QStringList({"London", "Japan|Tokyo", "London|New"}));
+    EXPECT_EQ(placeNames(), rowNames());
+    EXPECT_EQ(itemsOf(page->locBox), rowNames());
+    EXPECT_TRUE(messages.isEmpty()) << messages.join("\n").toStdString();
+}
+
+// The page made again while another program holds the file cannot read the places: it keeps the
+// map's, makes no table, and takes no place it could not store. A place added is refused and said
+// (the list is read again), and the next one is stored.
+TEST_F(SetUpLoc, APageThatCouldNotReadThePlacesKeepsTheMapsAndStoresOrRefusesEachNewOne)
+{
+    open(true);
+    page->show();
+    QApplication::setActiveWindow(page.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+    const auto clickNew = [this] { QTest::mouseClick(page->newBut, Qt::LeftButton, Qt::NoModifier, page->newBut->rect().center()); };
+    const QStringList names = {"London"};
+    ASSERT_EQ(placeNames(), names);
+
+    TliteDB other;
+    ASSERT_TRUE(other.open(userFolder() + "user.db", TliteOpen::normal));
+    other.RawExecSQL("BEGIN EXCLUSIVE");
+    // sqlite3_busy_handler: each statement held up gives up at once, counted
+    int heldUp = 0;
+    sqlBase->SQLite3_BusyHandler(s->userDB->db(), [](void* n, int) { return ++*static_cast<int*>(n), 0; }, &heldUp);
+    page->setDb(s->db);
+    EXPECT_GT(heldUp, 0) << "the reads were held up";
+    EXPECT_EQ(placeNames(), names);
+    EXPECT_EQ(itemsOf(page->locBox), names);
+    EXPECT_TRUE(messages.isEmpty()) << "nothing was tried that the lock refused: " << messages.join("\n").toStdString();
+    other.RawExecSQL("COMMIT");
+    s->userDB->setBusyWait(s->userDB->busyTimeout(), s->userDB->busyTries());
+
+    clickNew();
+    EXPECT_EQ(messages, QStringList({"The locations could not be saved: another program is using them; try again"}));
+    EXPECT_EQ(rowNames(), names);
+    EXPECT_EQ(placeNames(), names);
+    EXPECT_EQ(itemsOf(page->locBox), names);
+    clickNew();
+    EXPECT_EQ(rowNames(), QStringList({"London", "London|New"}));
+    EXPECT_EQ(placeNames(), rowNames());
+    EXPECT_EQ(itemsOf(page->locBox), rowNames());
+    EXPECT_EQ(messages.size(), 1) << messages.join("\n").toStdString();
 }
 
 // The user data folder takes no writes (read-only, or a full disk): the page's refused writes are
