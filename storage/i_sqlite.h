@@ -200,11 +200,16 @@ struct TliteCheckResult {
 // "<filename>.damaged-YYYYMMDD-HHMMSS" (a number added when that is taken; nothing is ever
 // deleted or overwritten), and a fresh database is opened under filename. A file that cannot be
 // opened for other reasons (permissions, locked by another program) is left where it is and
-// the result is not opened. Nothing is shown: the result's message is for the caller to show
+// the result is not opened. A file another program judged at the same time and set aside first is
+// not set aside again: the fresh database that program made is opened (replaced, movedTo where
+// the file went). Nothing is shown: the result's message is for the caller to show
 // once; it is also logged as a warning. freshMeans ends the message of a file replaced: what
 // the fresh one means to the user (nothing added when empty). Never throws.
 TliteCheckResult openChecked(TliteDB& db, const QString& filename, const std::vector<TliteExpectedTable>& expected,
                              const QString& freshMeans = QStringLiteral("your settings start from their defaults"));
+// For tests: called with the file's name when openChecked has judged it unusable, before it is set
+// aside (where another program that judged the same file may set it aside first).
+extern std::function<void(const QString& filename)> openCheckedJudged;
 
 // Process-wide, off by default. On (a background program): storage error reports ("Error
 // raised: ...", a missing SQLite library) never open a window; they go to the log as warnings

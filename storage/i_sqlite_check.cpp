@@ -3,12 +3,16 @@
 #include "i_sqlite.h"
 #include "storagelog.h"
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -52,6 +56,61 @@ bool renameNoReplace(const QString& from, const QString& to)
     return !QFileInfo::exists(to) && !QFileInfo(to).isSymLink() && ::rename(a.constData(), b.constData()) == 0;
 }
 
+// Which file a name stands for (the entry itself, not a link's target); none when nothing is there.
+struct TfileId {
+    bool exists = false;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    bool operator==(const TfileId&) const = default;
+};
+
+TfileId fileId(const QString& name)
+{
+    struct stat st;
+    if (::lstat(QFile::encodeName(name).constData(), &st) != 0)
+        return {};
+    return {true, st.st_dev, st.st_ino};
+}
+
+// Held while a file judged unusable is set aside and a fresh one made: another program that
+// judged the same file waits, then finds the fresh one. A lock on the folder leaves no file
+// behind; a folder that takes no lock is done without one.
+class TfolderLock {
+public:
+    explicit TfolderLock(const QString& filename)
+        : fd(::open(QFile::encodeName(QFileInfo(filename).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+        if (fd >= 0)
+            while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+            }
+    }
+    ~TfolderLock()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    TfolderLock(const TfolderLock&) = delete;
+    TfolderLock& operator=(const TfolderLock&) = delete;
+
+private:
+    int fd;
+};
+
+// Where another program set the file aside: the "<filename>.damaged-..." that is the file judged.
+QString asideOf(const QString& filename, const TfileId& judged)
+{
+    const QFileInfo info(filename);
+    const QStringList names = QDir(info.absolutePath())
+                                  .entryList({info.fileName() + QStringLiteral(".damaged-*")},
+                                             QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString& name : names) {
+        const QString full = QDir(info.path()).filePath(name);
+        if (fileId(full) == judged)
+            return full;
+    }
+    return QString();
+}
+
 bool isDamage(int code)
 {
     return code == liteCORRUPT || code == liteNOTADB;
@@ -67,6 +126,8 @@ QString codeText(int code)
 }
 
 }   // namespace
+
+std::function<void(const QString& filename)> openCheckedJudged;
 
 // The check of an open connection: the problem found, empty when none. damaged tells whether
 // the problem lies in the file (else the check could not run, e.g. the file is locked).
@@ -127,6 +188,8 @@ TliteCheckResult openChecked(TliteDB& db, const QString& filename, const std::ve
         return r;
     }
     const QFileInfo info(filename);
+    // The file the check reads: another program starting at once may set it aside meanwhile.
+    const TfileId judged = fileId(filename);
     bool damaged = false;
     if (info.exists() && !info.isFile()) {
         damaged = true;
@@ -163,6 +226,36 @@ TliteCheckResult openChecked(TliteDB& db, const QString& filename, const std::ve
         return r;
     }
 
+    if (openCheckedJudged)
+        openCheckedJudged(filename);
+    const TfolderLock folder(filename);
+    const auto replacedMessage = [&](const QString& aside) {
+        return QStringLiteral("The database \"") + filename + QStringLiteral("\" could not be used (") + r.problem
+            + QStringLiteral("). It was kept as \"") + aside + QStringLiteral("\", and a new one was made in its place")
+            + (freshMeans.isEmpty() ? QString() : QStringLiteral(": ") + freshMeans) + QLatin1Char('.');
+    };
+    if (judged.exists && fileId(filename) != judged) {
+        // Set aside by another program, which made the fresh file now there: that one is used,
+        // and nothing is set aside again.
+        if (!db.open(filename, TliteOpen::normal)) {
+            r.message = QStringLiteral("The database \"") + filename + QStringLiteral("\" could not be used (")
+                + r.problem + QStringLiteral("), and the new one another program made could not be opened: ")
+                + codeText(db.openError()) + QStringLiteral(". The program goes on without it.");
+            qCWarning(lcStorage).noquote() << r.message;
+            return r;
+        }
+        r.opened = true;
+        r.replaced = true;
+        r.movedTo = asideOf(filename, judged);
+        r.message = r.movedTo.isEmpty()
+            ? QStringLiteral("The database \"") + filename + QStringLiteral("\" could not be used (") + r.problem
+                + QStringLiteral("). Another program moved it aside and made a new one in its place")
+                + (freshMeans.isEmpty() ? QString() : QStringLiteral(": ") + freshMeans) + QLatin1Char('.')
+            : replacedMessage(r.movedTo);
+        qCWarning(lcStorage).noquote() << r.message;
+        return r;
+    }
+
     const QString aside = asideName(filename);
     if (!renameNoReplace(filename, aside)) {
         r.message = QStringLiteral("The database \"") + filename + QStringLiteral("\" could not be used (") + r.problem
@@ -193,10 +286,7 @@ TliteCheckResult openChecked(TliteDB& db, const QString& filename, const std::ve
     }
     r.opened = true;
     r.replaced = true;
-    r.message = QStringLiteral("The database \"") + filename + QStringLiteral("\" could not be used (") + r.problem
-        + QStringLiteral("). It was kept as \"") + aside
-        + QStringLiteral("\", and a new one was made in its place")
-        + (freshMeans.isEmpty() ? QString() : QStringLiteral(": ") + freshMeans) + QLatin1Char('.');
+    r.message = replacedMessage(aside);
     qCWarning(lcStorage).noquote() << r.message;
     return r;
 }

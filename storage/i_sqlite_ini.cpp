@@ -1,5 +1,6 @@
 // The key/value settings table.
 #include "i_sqlite.h"
+#include "storagelog.h"
 #include <QLocale>
 
 namespace {
@@ -39,6 +40,31 @@ bool parseInt(const QString& text, int& value)
         return false;
     value = static_cast<int>(v);
     return true;
+}
+
+// Whether the key has a row: 1 or 0, or -1 when the look could not be answered (another
+// program's lock held past the wait), which is logged and must never be taken for "absent".
+int lookKey(TliteDB* db, const QString& table, const QString& key)
+{
+    std::lock_guard<std::recursive_mutex> lock(db->mutex());
+    sqlite3_stmt* st = db->start(QStringLiteral("SELECT `value` FROM ") + table + QStringLiteral(" WHERE `key` = ")
+                                 + TsqlBase::q(key));
+    if (!st)
+        return -1;
+    const int r = db->getnext(st) ? 1 : db->lastGetNext == sqlDONE ? 0 : -1;
+    const int code = db->lastGetNext;
+    db->finish(st);
+    if (r < 0)
+        qCWarning(lcStorage).noquote() << "Whether" << key << "is set in" << db->database()
+                                       << "could not be read:" << TsqlBase::errorMessage(code);
+    return r;
+}
+
+// The condition of an INSERT that adds the key's row only when it has none.
+QString whereAbsent(const QString& table, const QString& key)
+{
+    return QStringLiteral(" WHERE NOT EXISTS ( SELECT 1 FROM ") + table + QStringLiteral(" WHERE `key` = ")
+        + TsqlBase::q(key) + QStringLiteral(" )");
 }
 
 }   // namespace
@@ -151,32 +177,25 @@ QString TliteIni::readOrInitIni(const QString& key, const QString& defaultvalue)
     std::lock_guard<std::recursive_mutex> lock(db->mutex());
     sqlite3_stmt* st = db->start(QStringLiteral("SELECT `value` FROM ") + T() + QStringLiteral(" WHERE `key` = ")
                                  + TsqlBase::q(key));
-    bool found = false;
+    if (!st)
+        return defaultvalue;
     QString r;
-    if (st) {
-        found = db->getnext(st);
-        if (found)
-            r = db->getstr(st, 0);
-        db->finish(st);
-    }
+    const bool found = db->getnext(st);
+    if (found)
+        r = db->getstr(st, 0);
+    const bool absent = !found && db->lastGetNext == sqlDONE;
+    db->finish(st);
     if (found)
         return r;
-    writeIni(key, defaultvalue);
+    // A read another program's lock held up says nothing of the key: its value may be there.
+    if (absent)
+        writeIni(key, defaultvalue);
     return defaultvalue;
 }
 
 bool TliteIni::keyExists(const QString& key)
 {
-    if (!db)
-        return false;
-    std::lock_guard<std::recursive_mutex> lock(db->mutex());
-    sqlite3_stmt* st = db->start(QStringLiteral("SELECT `value` FROM ") + T() + QStringLiteral(" WHERE `key` = ")
-                                 + TsqlBase::q(key));
-    if (!st)
-        return false;
-    bool r = db->getnext(st);
-    db->finish(st);
-    return r;
+    return db && lookKey(db, T(), key) == 1;
 }
 
 const QStringList& TliteIni::keys()
@@ -206,20 +225,18 @@ bool TliteIni::writeIni(const QString& key, const QString& value, bool doit)
     if (!db)
         return false;
     std::lock_guard<std::recursive_mutex> lock(db->mutex());
-    bool exists = keyExists(key);
     bool opened = false;
     if (doit || immediateWrite) {
         if (!db->beginUpdate())
             return false;
         opened = true;
     }
-    bool ok;
-    if (exists)
-        ok = db->ExecSQL(QStringLiteral("UPDATE ") + T() + QStringLiteral(" SET `value` = ") + TsqlBase::q(value)
-                         + QStringLiteral(" WHERE `key` = ") + TsqlBase::q(key));
-    else
-        ok = db->ExecSQL(QStringLiteral("INSERT INTO ") + T() + QStringLiteral(" ( `key`, `value` ) VALUES ( ")
-                         + TsqlBase::q(key) + QStringLiteral(", ") + TsqlBase::q(value) + QStringLiteral(" )"));
+    // The row is chosen by the statements themselves, inside the write's transaction: a look
+    // before it may fail under another program's lock, and the key would be given a second row.
+    bool ok = db->ExecSQL(QStringLiteral("UPDATE ") + T() + QStringLiteral(" SET `value` = ") + TsqlBase::q(value)
+                          + QStringLiteral(" WHERE `key` = ") + TsqlBase::q(key))
+        && db->ExecSQL(QStringLiteral("INSERT INTO ") + T() + QStringLiteral(" ( `key`, `value` ) SELECT ")
+                       + TsqlBase::q(key) + QStringLiteral(", ") + TsqlBase::q(value) + whereAbsent(T(), key));
     if (opened)
         ok = db->endUpdate() && ok;
     return ok;
@@ -240,17 +257,14 @@ bool TliteIni::writeIniBlob(const QString& key, const QByteArray* value)
     if (!db)
         return false;
     std::lock_guard<std::recursive_mutex> lock(db->mutex());
-    bool exists = keyExists(key);
     if (!db->beginUpdate())
         return false;
-    bool ok;
-    if (exists)
-        ok = db->ExecSQL(QStringLiteral("UPDATE ") + T() + QStringLiteral(" SET `blob` = ? WHERE `key` = ") + TsqlBase::q(key),
-                         memArray{value});
-    else
-        ok = db->ExecSQL(QStringLiteral("INSERT INTO ") + T() + QStringLiteral(" ( `key`, `blob` ) VALUES ( ")
-                             + TsqlBase::q(key) + QStringLiteral(", ? )"),
-                         memArray{value});
+    // Chosen inside the transaction, as writeIni does.
+    bool ok = db->ExecSQL(QStringLiteral("UPDATE ") + T() + QStringLiteral(" SET `blob` = ? WHERE `key` = ") + TsqlBase::q(key),
+                          memArray{value})
+        && db->ExecSQL(QStringLiteral("INSERT INTO ") + T() + QStringLiteral(" ( `key`, `blob` ) SELECT ")
+                           + TsqlBase::q(key) + QStringLiteral(", ?") + whereAbsent(T(), key),
+                       memArray{value});
     return db->endUpdate() && ok;
 }
 
@@ -270,10 +284,13 @@ bool TliteIni::RenameKey(const QString& key, const QString& newName)
     if (!db)
         return false;
     std::lock_guard<std::recursive_mutex> lock(db->mutex());
-    if (keyExists(newName))
-        return false;
     if (!db->beginUpdate())
         return false;
+    // Looked at inside the transaction; a look that could not be answered refuses, as a taken name does.
+    if (lookKey(db, T(), newName) != 0) {
+        db->rollbackUpdate();
+        return false;
+    }
     bool ok = db->ExecSQL(QStringLiteral("UPDATE ") + T() + QStringLiteral(" SET `key` = ") + TsqlBase::q(newName)
                           + QStringLiteral(" WHERE `key` = ") + TsqlBase::q(key));
     return db->endUpdate() && ok;

@@ -201,3 +201,38 @@ TEST_F(CheckTest, BackgroundReportsAreLoggedOnceNotShown)
     db.ExecSQL(QStringLiteral("SELECT x FROM nowhere"));
     EXPECT_EQ(messages.size(), 1);   // shown again once switched off
 }
+
+// Two programs starting at once on one damaged file, both judging it before either sets it
+// aside: it is set aside once, and the second opens the fresh file the first made.
+TEST_F(CheckTest, ADamagedFileTwoProgramsJudgeAtOnceIsSetAsideOnce)
+{
+    const QString name = path("user.db");
+    const QByteArray garbage(3000, '\x5a');
+    writeBytes(name, garbage);
+    TliteDB first, second;
+    TliteCheckResult firstResult;
+    bool judged = false;
+    struct Unhook {
+        ~Unhook() { openCheckedJudged = nullptr; }
+    } unhook;
+    // The first program sets the file aside after the second has judged it, before the second would.
+    openCheckedJudged = [&](const QString&) {
+        if (!std::exchange(judged, true))
+            firstResult = openChecked(first, name, settingsTables);
+    };
+    const TliteCheckResult secondResult = openChecked(second, name, settingsTables);
+    ASSERT_TRUE(judged);
+    EXPECT_TRUE(firstResult.opened && firstResult.replaced);
+    EXPECT_TRUE(secondResult.opened && secondResult.replaced);
+    EXPECT_EQ(secondResult.movedTo.toStdString(), firstResult.movedTo.toStdString());
+    EXPECT_EQ(secondResult.message.toStdString(), firstResult.message.toStdString());
+    EXPECT_EQ(readBytes(firstResult.movedTo), garbage);
+    EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("user.db*")}, QDir::AllEntries | QDir::NoDotAndDotDot)
+                  .join(QLatin1Char(' ')).toStdString(),
+              "user.db " + QFileInfo(firstResult.movedTo).fileName().toStdString());
+    // One file: what the one writes, the other reads.
+    ASSERT_TRUE(first.ExecSQL(QStringLiteral("CREATE TABLE ini (key TEXT, value TEXT, blob BLOB)")));
+    ASSERT_TRUE(second.ExecSQL(QStringLiteral("INSERT INTO ini (key, value) VALUES ('use 24 hour format', 'no')")));
+    EXPECT_EQ(first.GetRowCount(QStringLiteral("ini"), QString()), 1);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('\n')).toStdString();
+}

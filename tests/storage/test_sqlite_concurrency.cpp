@@ -110,3 +110,70 @@ TEST_F(ConcurrencyTest, AFailureOnAWorkerIsShownOnTheMainThread)
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].startsWith(QLatin1String("Error raised: no such table: nowhere\n")));
 }
+
+namespace {
+
+// Another program's write lock on the file, past this connection's wait: each wait for it gives
+// up at once, and with letGo the other commits at the first of them.
+struct OtherProgramsLock {
+    TliteDB* other;
+    bool letGo;
+    int waits = 0;
+    static int handler(void* self, int)
+    {
+        auto* l = static_cast<OtherProgramsLock*>(self);
+        if (++l->waits == 1 && l->letGo)
+            l->other->RawExecSQL(QStringLiteral("COMMIT"));
+        return 0;
+    }
+};
+
+}   // namespace
+
+// A setting written while another program holds the lock is stored in its one row, or refused
+// and said; a read the lock held up is never taken for a key that is not there.
+TEST_F(ConcurrencyTest, ASettingUnderAnotherProgramsLockIsStoredOnceOrRefusedAloud)
+{
+    const QString key = QStringLiteral("seed 7");
+    const QByteArray picture("picture");
+    struct Case {
+        const char* name;
+        bool letGo;
+        std::function<QString(TliteIni&)> act;
+        QString answer, stored;
+        int said;
+    };
+    const auto written = [](bool ok) { return ok ? QStringLiteral("stored") : QStringLiteral("refused"); };
+    const std::vector<Case> cases = {
+        {"writeIni, the lock let go meanwhile", true,
+         [&](TliteIni& ini) { return written(ini.writeIni(key, QStringLiteral("no"))); }, "stored", "no", 0},
+        {"writeIni, the lock kept", false,
+         [&](TliteIni& ini) { return written(ini.writeIni(key, QStringLiteral("no"))); }, "refused", "7", 1},
+        {"writeIniBlob, the lock let go meanwhile", true,
+         [&](TliteIni& ini) { return written(ini.writeIniBlob(key, &picture)); }, "stored", "7", 0},
+        {"readOrInitIni, its read held up", true,
+         [&](TliteIni& ini) { return ini.readOrInitIni(key, QStringLiteral("default")); }, "default", "7", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.clear();
+        TliteDB mine, other;
+        ASSERT_TRUE(mine.open(file, TliteOpen::normal));
+        ASSERT_TRUE(other.open(file, TliteOpen::normal));
+        TliteIni ini(&mine, QStringLiteral("ini"));
+        ini.deleteKey(key);
+        ini.writeIni(key, QStringLiteral("7"));
+        other.RawExecSQL(QStringLiteral("BEGIN EXCLUSIVE"));
+        OtherProgramsLock lock{&other, c.letGo};
+        mine.setBusyWait(0, 1);
+        sqlBase->SQLite3_BusyHandler(mine.db(), &OtherProgramsLock::handler, &lock);
+        EXPECT_EQ(c.act(ini), c.answer);
+        EXPECT_GE(lock.waits, 1) << "the lock was not met";
+        if (!c.letGo)
+            other.RawExecSQL(QStringLiteral("ROLLBACK"));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(messages.size(), c.said) << messages.join("\n").toStdString();
+        EXPECT_EQ(mine.GetRowCount(QStringLiteral("ini"), QStringLiteral("`key` = ") + TsqlBase::q(key)), 1);
+        EXPECT_EQ(ini.readIni(key, QString()), c.stored);
+    }
+}
