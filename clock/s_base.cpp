@@ -297,8 +297,8 @@ void TsunBase::openUserData()
     std::vector<Failure> failures;
     // A look that fails (the file held past the wait) is no answer: no table is made on it.
     const auto absent = [&](const QString& table) {
-        const size_t before = failures.size();
-        return !userDB->tableExists(table) && failures.size() == before;
+        bool answered = false;
+        return !userDB->tableExists(table, answered) && answered;
     };
 
     const auto makeTables = [&] {

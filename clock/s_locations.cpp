@@ -81,18 +81,6 @@ bool onlyYes(TliteIni* ini, const QString& key, const QString& def = QStringLite
 
 int readI(TliteIni* ini, const QString& key, int def) { return ini ? ini->readIniI(key, def) : def; }
 
-// Whether table "locations" is there, and whether the database answered at all: a look that
-// another program's lock held up past the wait is no absence. (A look that never reached its
-// step leaves the mark set here as the step's result.)
-bool tableThere(TliteDB* db, bool& answered)
-{
-    std::lock_guard<std::recursive_mutex> lock(db->mutex());
-    db->lastGetNext = sqlMISUSE;
-    const bool there = db->tableExists(kTable);
-    answered = there || (db->lastGetNext & 0xff) == sqlDONE;
-    return there;
-}
-
 bool notRead(TliteDB* db, const char* after)
 {
     qCWarning(lcClock).noquote() << "Table \"locations\" of" << db->database() << "could not be read;" << after;
@@ -447,13 +435,13 @@ bool Tlocations::makeTable(TliteDB* db)
     // A look the database did not answer (another program holding the file) is no missing
     // table: nothing is made.
     bool answered = false;
-    if (tableThere(db, answered))
+    if (db->tableExists(kTable, answered))
         return true;
     if (!answered)
         return notRead(db, "nothing is made");
     // The other program may make it after that look: looked at again under the write lock.
     liteDetail::TownTrans trans(db);
-    if (tableThere(db, answered))
+    if (db->tableExists(kTable, answered))
         return true;
     if (!answered)
         return notRead(db, "nothing is made");
@@ -484,7 +472,7 @@ bool Tlocations::load(TliteDB* db)
         return notRead(db, "the places are left as they were");
     };
     bool answered = true;
-    if (db && db->valid() && tableThere(db, answered)) {
+    if (db && db->valid() && db->tableExists(kTable, answered)) {
         TliteRead lr(db, kTable);
         lr.FindOrAddCol(QStringLiteral("symbol"), 1);
         lr.FindOrAddCol(QStringLiteral("text"), 1);
@@ -550,7 +538,7 @@ bool Tlocations::readRow(TliteRead& lr, qint64 rowid, QStringList& values, bool*
     if (rowid <= 0 || !lr.db)
         return false;
     std::lock_guard<std::recursive_mutex> lock(lr.db->mutex());
-    lr.db->lastGetNext = sqlMISUSE;   // as in tableThere
+    lr.db->lastGetNext = sqlMISUSE;   // a read that never reached its step stays unanswered
     if (!lr.getRow(QStringLiteral("ROWID = ") + QString::number(rowid), false)) {
         if (answered)
             *answered = (lr.db->lastGetNext & 0xff) == sqlDONE;

@@ -297,6 +297,9 @@ public:
     // ---- catalogue (names compared exactly, letter case aside as SQLite does) ----
     bool tableExists(const QString& name);
     bool tableExists(const QString& masterTable, const QString& name);
+    // The same, with `answered` false when the look could not be made or finished (another
+    // program holding the file past the wait): that is no absence, and nothing may be made on it.
+    bool tableExists(const QString& name, bool& answered);
 
     // ---- table definition and schema changes ----
     void startTable(const QString& tablename);

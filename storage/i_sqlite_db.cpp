@@ -618,6 +618,15 @@ bool TliteDB::tableExists(const QString& masterTable, const QString& name)
     return found;
 }
 
+bool TliteDB::tableExists(const QString& name, bool& answered)
+{
+    std::lock_guard<std::recursive_mutex> lock(fmutex);
+    lastGetNext = sqlMISUSE;   // a look that never reached its step stays unanswered
+    const bool found = tableExists(name);
+    answered = found || (lastGetNext & 0xff) == sqlDONE;
+    return found;
+}
+
 // ---- error report ----
 
 void TliteDB::report(const QString& sql)

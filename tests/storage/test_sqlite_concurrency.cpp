@@ -177,3 +177,40 @@ TEST_F(ConcurrencyTest, ASettingUnderAnotherProgramsLockIsStoredOnceOrRefusedAlo
         EXPECT_EQ(ini.readIni(key, QString()), c.stored);
     }
 }
+
+// A look at the settings' table that another program's lock held up is no missing table: the
+// table is neither dropped nor made again, whichever of the waits the other program lets go at.
+TEST_F(ConcurrencyTest, ASettingsTableTheLockHidesIsNeitherDroppedNorMade)
+{
+    struct LetGoAt {
+        TliteDB* other;
+        int at, waits = 0;
+        static int handler(void* self, int)
+        {
+            auto* l = static_cast<LetGoAt*>(self);
+            if (++l->waits != l->at)
+                return 0;
+            l->other->RawExecSQL(QStringLiteral("COMMIT"));
+            return 1;   // tried again, now free
+        }
+    };
+    for (int at = 1; at <= 6; ++at) {
+        SCOPED_TRACE(at);
+        TliteDB mine, other;
+        ASSERT_TRUE(mine.open(file, TliteOpen::normal));
+        ASSERT_TRUE(other.open(file, TliteOpen::normal));
+        TliteIni(&mine, QStringLiteral("ini")).writeIni(QStringLiteral("seed"), QStringLiteral("7"));
+        other.RawExecSQL(QStringLiteral("BEGIN EXCLUSIVE"));
+        LetGoAt lock{&other, at};
+        mine.setBusyWait(0, 1);
+        sqlBase->SQLite3_BusyHandler(mine.db(), &LetGoAt::handler, &lock);
+        QCoreApplication::processEvents();
+        messages.clear();
+        TliteIni ini(&mine, QStringLiteral("ini"));
+        other.RawExecSQL(QStringLiteral("ROLLBACK"));
+        sqlBase->SQLite3_BusyHandler(mine.db(), nullptr, nullptr);
+        EXPECT_EQ(ini.readIni(QStringLiteral("seed"), QString()), QStringLiteral("7"));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(messages.isEmpty()) << messages.join("\n").toStdString();
+    }
+}
