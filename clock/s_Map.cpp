@@ -171,7 +171,8 @@ TsunMap::TsunMap(QWidget* aowner) : QWidget(aowner)
     bottomStrip = new TbottomStrip(this);
     bottomStrip->setMap(this);
     hitbox = -1;
-    setBand(sunBase && sunBase->isWide);
+    wideScreen = sunBase && sunBase->isWide;
+    setBand(wideScreen);
     locations = sunBase ? sunBase->locations() : nullptr;
     // The page is drawn once its size is known; the globe and the year clock drape the map's
     // copy from the start.
@@ -328,9 +329,9 @@ void TsunMap::FrameResize()
     if (height() < 100) return;
     try {
         const int W = width(), H = height();
-        // By the shape of the window the page is in, not the screen's: a 4:3 window on a wide
-        // screen is laid out as 4:3.
-        const bool wide = wideWindow(window() ? window()->size() : size());
+        // By the screen's shape; a window of 4:3 or narrower on a wide screen is laid out as 4:3.
+        // (A maximised window on a 4:3 screen is a little wider than 4:3 without its title bar.)
+        const bool wide = wideScreen && wideWindow(window() ? window()->size() : size());
         if (!sunBase || wide != sunBase->isWide) setBand(wide);
         const QRect box = mapBox();
         flaidOut = {size(), box};

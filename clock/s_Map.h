@@ -53,7 +53,8 @@ public:
     double minLat = -90, MaxLat = 90;
     bool centreOnHome = false;
     bool withTopStrip = true;
-    // A window wider than 4:3: the page shows the wide band (72 N to 58 S, no date strip).
+    // A window wider than 4:3: on a wide screen the page shows the wide band (72 N to 58 S, no
+    // date strip).
     static bool wideWindow(QSize window);
 
 protected:
@@ -64,6 +65,7 @@ private:
     friend struct TsunMapAccess;
     void FrameResize();
     void setBand(bool wide);                   // the latitudes and the date strip of a mode
+    bool wideScreen = false;                   // the screen is wider than 4:3 (sunBase's isWide at creation)
     void PaintBox1Paint(QPainter& canvas);
     void PaintBox1MouseMove(int X, int Y);
     void PaintBox1MouseUp(Qt::MouseButton button);

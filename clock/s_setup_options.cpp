@@ -208,13 +208,15 @@ void TsetUpMap::resizeEvent(QResizeEvent* event)
     place(cloudBox, y + gp(72));
     if (rssEdit) {
         // The boxes size themselves to their captions: the edits stand clear of the widest
-        // one beside them.
+        // one beside them. (Its natural width: a box not yet shown keeps the width just set
+        // until it is.)
         int right = x + w;
-        for (QWidget* c : {static_cast<QWidget*>(centreBox), static_cast<QWidget*>(withDateBox),
-                           static_cast<QWidget*>(centreLabelsBox), static_cast<QWidget*>(sunMoonBox)})
-            right = std::max(right, c->geometry().right() + 1 + gp(8));
+        for (TcheckBox* c : {centreBox, withDateBox, centreLabelsBox, sunMoonBox})
+            right = std::max(right, c->x() + c->NaturalWidth() + gp(8));
         rssEdit->setGeometry(right, gp(20), std::max(gp(50), width() - right - gp(4)), gp(20));
-        const int labelWidth = QFontMetrics(widgets::uiFont()).horizontalAdvance(rssTimeEdit->leftCaption);
+        // measured in the font paintEvent draws it in
+        const int labelWidth =
+            fontMan && os ? fontMan->TextWidth(os->fontname(), os->fontsize(), rssTimeEdit->leftCaption) : 0;
         rssTimeEdit->setGeometry(right + std::max(gp(96), labelWidth + gp(12)), gp(44), gp(50), gp(20));
     }
 }

@@ -123,10 +123,10 @@ protected:
 
 TEST_F(LayoutSizes, MapPageAndItsStrips)
 {
-    for (const Size& z : kMapSizes) {
-        SCOPED_TRACE(name(z));
+    for (const Size& z : kMapSizes) for (bool wideScreen : {false, true}) {
+        SCOPED_TRACE(name(z) + (wideScreen ? " on a wide screen" : " on a 4:3 screen"));
         TsunBase* s = makeWithoutClouds();
-        s->isWide = !z.wide;   // the screen's shape, the opposite of the window's
+        s->isWide = wideScreen;
         s->setGmt(at(2024, 1, 22, 4, 0, 1));
         QWidget* w = window(z);
         map = std::make_unique<TsunMap>(w);
@@ -139,9 +139,9 @@ TEST_F(LayoutSizes, MapPageAndItsStrips)
             map->doSecond(nullptr);
         }
 
-        // the band by the window's shape
-        EXPECT_EQ(map->MaxLat, z.wide ? 72 : 90);
-        EXPECT_EQ(map->withTopStrip, !z.wide);
+        // the band by the screen's shape, 4:3 in a window of 4:3 or narrower
+        EXPECT_EQ(map->MaxLat, wideScreen && z.wide ? 72 : 90);
+        EXPECT_EQ(map->withTopStrip, !(wideScreen && z.wide));
         std::vector<std::pair<const char*, QRect>> page = {{"map", map->PaintBox1->geometry()},
                                                            {"bottom strip", map->bottomStrip->geometry()}};
         if (map->withTopStrip) page.push_back({"date strip", map->topStrip->geometry()});
@@ -188,6 +188,7 @@ TEST_F(LayoutSizes, SunAndMoonWordsGrowWithTheMap)
     for (int W : {1920, 3840}) {
         TsunBase* s = makeWithoutClouds();
         s->setGmt(at(2024, 1, 22, 4, 0, 1));
+        s->isWide = true;   // 16:9 screens
         s->showSunAndMoon = true;
         QWidget* w = window({W, W * 9 / 16, true});
         map = std::make_unique<TsunMap>(w);

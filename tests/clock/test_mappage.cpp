@@ -157,7 +157,7 @@ protected:
 
 TEST_F(MapPage, LayoutInEachModeAndSmallFramesKeepTheirs)
 {
-    // wide: the window (here the page itself) is wider than 4:3, whatever the screen's shape
+    // wide: a wide screen and a window (here the page itself) wider than 4:3
     struct Case {
         bool wide, justMap;
         double maxLat, minLat;
@@ -171,7 +171,7 @@ TEST_F(MapPage, LayoutInEachModeAndSmallFramesKeepTheirs)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "wide " << c.wide << " justMap " << c.justMap);
         const int H = c.wide ? 700 : 800;
-        TsunMap* p = open(1000, H, at(2024, 6, 13, 12, 0, 1), !c.wide, c.justMap);
+        TsunMap* p = open(1000, H, at(2024, 6, 13, 12, 0, 1), c.wide, c.justMap);
         EXPECT_EQ(p->MaxLat, c.maxLat);
         EXPECT_EQ(p->minLat, c.minLat);
         EXPECT_EQ(p->withTopStrip, c.topStrip);
@@ -193,6 +193,41 @@ TEST_F(MapPage, LayoutInEachModeAndSmallFramesKeepTheirs)
         p->resize(600, 100);
         QCoreApplication::processEvents();
         EXPECT_NE(p->PaintBox1->geometry(), box);
+    }
+}
+
+// The band follows the screen's shape: a maximised window on a 4:3 screen (a little wider than
+// 4:3 without its title bar) shows the whole world under the date strip, as the wall display on
+// it does; on a wide screen only a window of 4:3 or narrower does.
+TEST_F(MapPage, BandFollowsTheScreensShape)
+{
+    struct Case {
+        const char* name;
+        bool wideScreen;
+        int W, H;
+        bool wide;
+    } cases[] = {
+        {"1024 x 768 screen, maximised", false, 1024, 748, false},
+        {"1024 x 768 screen, wall display", false, 1024, 768, false},
+        {"1024 x 768 screen, short wide window", false, 1000, 500, false},
+        {"1920 x 1080 screen, maximised", true, 1920, 1060, true},
+        {"1920 x 1080 screen, wall display", true, 1920, 1080, true},
+        {"1920 x 1080 screen, short wide window", true, 1900, 500, true},
+        {"1920 x 1080 screen, 4:3 window", true, 1024, 768, false},
+        {"1920 x 1080 screen, portrait window", true, 700, 1000, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TsunMap* p = open(c.W, c.H, at(2024, 6, 13, 12, 0, 1), c.wideScreen);
+        EXPECT_EQ(p->MaxLat, c.wide ? 72 : 90);
+        EXPECT_EQ(p->minLat, c.wide ? -58 : -90);
+        EXPECT_EQ(p->topStrip->isVisible(), !c.wide);
+        // and again after the window was made wide and back
+        p->resize(2 * c.W, c.H);
+        p->resize(c.W, c.H);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(p->MaxLat, c.wide ? 72 : 90);
+        EXPECT_EQ(p->topStrip->isVisible(), !c.wide);
     }
 }
 
@@ -325,7 +360,7 @@ TEST_F(MapPage, FontMagnificationFollowsTheWidthDuringTheRedrawOnly)
 {
     os->setFontMagnification(1.25);
     for (auto [width, scale] : {std::pair{1000, 0.7}, {1920, 1.0}, {2880, 1.5}}) {
-        TsunMap* p = open(width, 1600, at(2024, 6, 13, 12, 0, 1));
+        TsunMap* p = open(width, 1600, at(2024, 6, 13, 12, 0, 1), true);   // the map at the page's width
         EXPECT_DOUBLE_EQ(A::redrawScale(*p), scale) << width;
         EXPECT_DOUBLE_EQ(os->fontMagnification(), 1.25);
     }
@@ -708,6 +743,7 @@ TEST_F(MapPage, EveryWindowKeepsItsPartsWholeAndItsTextsInside)
         SCOPED_TRACE(win.name);
         os->setFontMagnification(std::max(1.1, win.screenH * 1.5 / 1080));   // as the program sets it
         s = make();
+        s->isWide = win.screenH == 1080 || win.screenH == 2160;   // the 16:9 screens
         s->ini->writeIni("cloud url", "");
         s->setGmt(at(2026, 12, 15, 4, 0, 1));
         dateMan->fsec = 1;

@@ -9,8 +9,11 @@
 #include "i_Edit_fields.h"
 #include "i_Edit_lists.h"
 #include "i_Edit_slider.h"
+#include "i_Font.h"
 #include "i_Tabs.h"
 #include "i_screensave.h"
+#include "quorvelmain.h"
+#include "recording_painter.h"
 #include "s_Map.h"
 #include "s_locations.h"
 #include "s_setup.h"
@@ -20,6 +23,8 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFontMetricsF>
+#include <QHash>
 #include <QMap>
 #include <QTest>
 #include <memory>
@@ -622,6 +627,93 @@ TEST_F(SetUpOptions, PagesFitWithoutOverlapsAtTheSetUpSizes)
             }
             if (!shots.isEmpty())
                 w->grab().save(QStringLiteral("%1/sopt-%2-%3.png").arg(shots, name).arg(window.width()));
+        }
+    }
+}
+
+// The map options with the news ticker on, at the screens users have, in English and in a
+// language of longer words: no two captions run into each other (each as wide as its text is
+// drawn: the check boxes' in the box, the page's own beside or above their controls), and no
+// caption of the page runs under a control.
+TEST_F(SetUpOptions, MapCaptionsStandApartAtEachScreenAndInALanguageOfLongWords)
+{
+    const QHash<QString, QString> german = {
+        {"Centre map on home location", "Karte auf den Heimatstandort zentrieren"},
+        {"Show date for each location", "Datum f\u00fcr jeden Standort anzeigen"},
+        {"Centre align the labels of locations", "Beschriftungen der Standorte zentriert ausrichten"},
+        {"Show sun and moon on map", "Sonne und Mond auf der Weltkarte anzeigen"},
+        {"Show Qiblah on the globe", "Qibla auf dem Globus anzeigen"},
+        {"Show Latitude and Longitude lines", "Breitengrad- und L\u00e4ngengradlinien anzeigen"},
+        {"Lat/long lines intensity", "Deutlichkeit der Breitengrad- und L\u00e4ngengradlinien"},
+        {"Just map on map page", "Nur die Weltkarte auf der Kartenseite"},
+        {"Use miles for distances", "Entfernungsangaben in Meilen"},
+        {"Show mini-clocks at bottom of map", "Miniaturuhren am unteren Kartenrand anzeigen"},
+        {"Time Zone intensity", "Deutlichkeit der Zeitzonengrenzen"},
+        {"Show clouds (subject to availability)", "Wolkenbild anzeigen (soweit verf\u00fcgbar)"},
+        {"RSS address", "Adresse des RSS-Nachrichtenabonnements"},
+        {"RSS reload interval", "Aktualisierungsintervall des Nachrichtenbandes"},
+        {"minutes", "Minuten"},
+    };
+    // the clock state's translations and the magnification as they were, whatever the end
+    struct Restore {
+        TNotifyEvent translations;
+        double magnification = os->fontMagnification();
+        ~Restore()
+        {
+            os->onLingua = translations;
+            os->setFontMagnification(magnification);
+        }
+    } restore;
+    for (bool translated : {false, true}) {
+        for (QSize screen : {QSize(1024, 768), QSize(1920, 1080), QSize(3840, 2160)}) {
+            SCOPED_TRACE(testing::Message() << screen.width() << " x " << screen.height() << (translated ? " translated" : ""));
+            os->setFontMagnification(mainMagnification(screen.height()));   // as the program sets it
+            state({{"with rss", "yes"}});
+            restore.translations = os->onLingua;
+            if (translated)
+                os->onLingua = [&](QObject*) { os->linguaTerm = german.value(os->linguaTerm, os->linguaTerm); };
+            host->resize(screen);
+            TsetUpMap* p = page<TsetUpMap>(QSize(screen.width(), screen.height() - 2 * setup->tabs()->tabHeight));
+            ASSERT_NE(p->rssTimeEdit, nullptr);
+
+            // the check boxes' captions where the box draws them, then the page's own as drawn
+            std::vector<std::pair<QString, QRect>> captions;
+            for (TcheckBox* b : {p->centreBox, p->withDateBox, p->centreLabelsBox, p->sunMoonBox, p->qiblahBox,
+                                 p->latLongBox, p->justMapBox, p->milesBox, p->miniclockBox, p->cloudBox})
+                captions.push_back({b->caption(), QRect(b->x() + widgets::uiPx(14), b->y(),
+                                                        fontMan->TextWidth(widgets::uiFontname(), widgets::uiFontsize(), b->caption()),
+                                                        b->height())});
+            const size_t boxes = captions.size();
+            RecordingDevice drawn(p->width(), p->height());
+            p->render(&drawn, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+            // (the ink's height of the page's font: a line's leading may reach into the row above)
+            const QFontMetricsF fm(makeFont(os->fontname(), os->fontsize()));
+            for (const RecordedCall& c : drawn.callsOf(RecordedCall::Text)) {
+                const QRectF ink = fm.tightBoundingRect(c.text);
+                const double baseline = c.points.first().y();
+                captions.push_back({c.text, QRectF(c.rect.left(), baseline + ink.top(), c.rect.width(), ink.height())
+                                                .toAlignedRect()
+                                                .adjusted(0, 0, -1, 0)});
+            }
+            ASSERT_GE(captions.size(), boxes + 5) << "the sliders', the feed's and the cloud's captions";
+            for (size_t i = 0; i < captions.size(); ++i) {
+                const auto& [text, r] = captions[i];
+                EXPECT_TRUE(p->rect().contains(r)) << text.toStdString();
+                for (size_t j = i + 1; j < captions.size(); ++j)
+                    EXPECT_FALSE(r.intersects(captions[j].second))
+                        << text.toStdString() << " and " << captions[j].first.toStdString() << " at " << r.x() << ","
+                        << r.y() << " " << r.width() << " x " << r.height() << " and " << captions[j].second.x() << ","
+                        << captions[j].second.y() << " " << captions[j].second.width() << " x "
+                        << captions[j].second.height();
+                if (i < boxes) continue;
+                for (const QWidget* c : p->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                    if (c->isVisibleTo(p))
+                        EXPECT_FALSE(r.intersects(c->geometry())) << text.toStdString() << " under a control at "
+                                                                  << c->x() << "," << c->y();
+            }
+            const QString shots = qEnvironmentVariable("TOLVERN_SETUP_SHOTS");
+            if (!shots.isEmpty())
+                p->grab().save(QStringLiteral("%1/mapopt-%2%3.png").arg(shots).arg(screen.width()).arg(translated ? "-de" : ""));
         }
     }
 }
