@@ -153,7 +153,11 @@ public:
         QSaveFile out(owner->fcloudfile);
         if (file.isEmpty() || !out.open(QIODevice::WriteOnly) || out.write(file) != file.size() || !out.commit())
             return false;
-        owner->ini->writeIniD(cloudTimeKey, dateMan->LocalTime());
+        {
+            // The program's own write, tried again at each download: a refusal is said once.
+            const TliteDB::Unasked unasked(owner->ini->db);
+            owner->ini->writeIniD(cloudTimeKey, dateMan->LocalTime());
+        }
         return true;
     }
 

@@ -403,10 +403,23 @@ public:
     // When set, a failing statement is handed here (errorStr holds its SQL) instead of being shown.
     std::function<void(TliteDB* sender)> onError;
     // A failure with SQLite's result code `code` that is the user's own file (opened normal)
-    // refusing a write, read-only or full: said once per opened file in plain words, without SQL,
-    // as a failure without onError is. For a handler that took the failure and shows its own
+    // refusing a write, read-only or full: said in plain words, without SQL, as a failure
+    // without onError is. A save the user asked for is said each time it is refused; under an
+    // Unasked, once per opened file. For a handler that took the failure and shows its own
     // words otherwise. False, with nothing said, for any other failure.
     bool sayUnsaved(int code);
+    // Held around a write the program makes by itself, not one the user asked for: its refusal
+    // is said once per opened file, not at each try.
+    class Unasked {
+    public:
+        explicit Unasked(TliteDB* db);
+        ~Unasked();
+        Unasked(const Unasked&) = delete;
+        Unasked& operator=(const Unasked&) = delete;
+
+    private:
+        TliteDB* fdb;
+    };
     QString errorStr;
     QString lastquery;
     TDateTime lastUpdate = 0;
@@ -456,6 +469,7 @@ private:
     int fbusyTimeout = 5000;
     int fbusyTries = 3;
     bool fsaidUnsaved = false;   // the plain report of a file that takes no writes was shown
+    int funasked = 0;            // Unasked objects held
 };
 
 // The value of one column in its cursor's current row.

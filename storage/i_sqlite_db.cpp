@@ -647,8 +647,8 @@ void TliteDB::reportFailure(int code, const QString& message, const QString& sql
         errorStr = sql;
         return;
     }
-    // The user's own data in a folder that takes no writes (read-only or full): said once, in
-    // plain words; each refused statement goes to the log.
+    // The user's own data in a folder that takes no writes (read-only or full): said in plain
+    // words; each refused statement goes to the log.
     if (openMode == TliteOpen::normal && refusedWrite(code) && !onError) {
         errorStr = sql;
         qCWarning(lcStorage).noquote() << "Not saved in" << fname << ":" << message << "in" << sql;
@@ -664,8 +664,9 @@ bool TliteDB::sayUnsaved(int code)
     if (openMode != TliteOpen::normal || !refusedWrite(code))
         return false;
     {
+        // The user hears of each save refused; of the program's own writes, once.
         std::lock_guard<std::recursive_mutex> lock(fmutex);
-        if (fsaidUnsaved)
+        if (fsaidUnsaved && funasked > 0)
             return true;
         fsaidUnsaved = true;
     }
@@ -673,6 +674,18 @@ bool TliteDB::sayUnsaved(int code)
                                    + (code == sqlFULL ? QStringLiteral("the disk is full.")
                                                        : QStringLiteral("the file or its folder is read-only.")));
     return true;
+}
+
+TliteDB::Unasked::Unasked(TliteDB* db) : fdb(db)
+{
+    std::lock_guard<std::recursive_mutex> lock(fdb->fmutex);
+    ++fdb->funasked;
+}
+
+TliteDB::Unasked::~Unasked()
+{
+    std::lock_guard<std::recursive_mutex> lock(fdb->fmutex);
+    --fdb->funasked;
 }
 
 void TliteDB::reportText(const QString& message, const QString& sql)

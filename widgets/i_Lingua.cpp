@@ -174,8 +174,10 @@ void TlinguaPage::checkWritable(bool refused)
     freason.clear();
     TliteDB* d = flr ? flr->db : nullptr;
     const QString file = d ? d->database() : QString();
-    if (d && !d->valid()) {
-        // A file that could not be opened (its opening said why) takes nothing either.
+    const bool held = d && d->valid() && d->tableExists(tableName());
+    if (d && !held) {
+        // A file that could not be opened (its opening said why) takes nothing either; nor one
+        // whose table could not be made (a first start on a full disk).
         fwritable = false;
         freason = wd("Read only: this file cannot be written") + (file.isEmpty() ? QString() : QStringLiteral(": ") + file);
     } else if (!file.isEmpty()) {
@@ -201,6 +203,7 @@ void TlinguaPage::checkWritable(bool refused)
         qCInfo(lcWidgets).noquote() << freason;
     addBut->setEnabled(fwritable);
     loadBut->setEnabled(fwritable);
+    saveBut->setEnabled(!d || held);   // nothing to export without the table
     delBut->setEnabled(fwritable && !flingua.isEmpty() && !isKeyColumn(flingua));
     update();
 }
@@ -226,8 +229,8 @@ bool TlinguaPage::save(const std::function<bool()>& write)
     d->onError = std::move(shown);
     if (done)
         return true;
-    // A file that takes no writes is said by its connection, as for the settings: once, in
-    // plain words. One that is read-only (not full) leaves the page read-only, with its notice.
+    // A file that takes no writes is said by its connection, as for the settings: in plain
+    // words. One that is read-only (not full) leaves the page read-only, with its notice.
     if (d->sayUnsaved(code)) {
         if (code != sqlFULL) {
             checkWritable(true);
@@ -298,9 +301,11 @@ void TlinguaPage::setupGrid()
         grid->columns[2]->readonly = !fwritable;
     grid->setReadonly(!fwritable);
     grid->refreshColumns();
-    // The rows once the captions are looked up: a term they record is a row too.
-    lr->refreshIDs(QString(), QStringLiteral("`group`,`English` asc"));
-    grid->setRows(lr->rows());
+    // The rows once the captions are looked up: a term they record is a row too. A file without
+    // the table has none (the page says it is read-only).
+    if (lr->tableexists)
+        lr->refreshIDs(QString(), QStringLiteral("`group`,`English` asc"));
+    grid->setRows(lr->tableexists ? lr->rows() : 0);
 }
 
 void TlinguaPage::cellFetch()
@@ -330,6 +335,11 @@ void TlinguaPage::chooseLanguage(const QString& name)
 {
     if (name.isEmpty())
         return;
+    // The language the settings already name: shown, and nothing to write or restart for.
+    if (name == (ini ? ini->readIni(QStringLiteral("language"), englishCol) : flingua)) {
+        setLanguage(name);
+        return;
+    }
     if (ini)
         ini->writeIni(QStringLiteral("language"), name);
     setLanguage(name);
@@ -394,7 +404,7 @@ void TlinguaPage::deleteLanguage()
 
 bool TlinguaPage::exportTo(const QString& filename)
 {
-    if (!lr)
+    if (!lr || !lr->tableexists)
         return false;
     QStringList cols{groupCol, englishCol};
     if (!isKeyColumn(flingua) && lr->IndexOf(flingua) >= 0)

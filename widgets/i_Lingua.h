@@ -6,8 +6,9 @@
 //
 // "group" and "English" are the table's keys: neither (in any letter case) can be a language,
 // so neither is ever added, deleted or edited as one. An import runs in one transaction. When
-// the file that holds the table cannot be written, the page shows the table read-only and says
-// why; a write the file refuses is said once, and one refused as read-only makes it so too.
+// the file that holds the table cannot be written, or holds no table, the page shows the table
+// read-only and says why; a write the file refuses is said each time, and one refused as
+// read-only makes the page read-only too.
 #include "i_Edit_base.h"
 
 #include <QString>

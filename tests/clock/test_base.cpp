@@ -483,8 +483,8 @@ TEST_F(ClockTest, ReadOnlyMapDatabaseIsNotWritten)
 // A user database that takes no writes, as in a read-only or full folder (query_only refuses as
 // a read-only file does, and binds the superuser too). The day and night masks are a cache:
 // each build makes its mask without a word, the refusal is logged once and not tried again at
-// every build. A setting is the user's own: its refused write is said once, in plain words.
-TEST_F(ClockTest, AUserFolderThatTakesNoWritesKeepsNoMasksQuietlyAndSaysASettingOnce)
+// every build. A setting is the user's own: each refused write of one is said, in plain words.
+TEST_F(ClockTest, AUserFolderThatTakesNoWritesKeepsNoMasksQuietlyAndSaysEachSetting)
 {
     TsunBase* s = make();
     s->setGmt(at(2024, 6, 21, 12, 0, 3));
@@ -508,9 +508,9 @@ TEST_F(ClockTest, AUserFolderThatTakesNoWritesKeepsNoMasksQuietlyAndSaysASetting
 
     EXPECT_FALSE(s->ini->writeIni("use miles", "yes"));
     EXPECT_FALSE(s->ini->writeIni("use 24 hour format", "yes"));
-    EXPECT_EQ(messages.join("\n").toStdString(),
-              ("Changes could not be saved to \"" + s->userDB->database() + "\": the file or its folder is read-only.")
-                  .toStdString());
+    const QString said =
+        "Changes could not be saved to \"" + s->userDB->database() + "\": the file or its folder is read-only.";
+    EXPECT_EQ(messages.join("\n").toStdString(), (said + "\n" + said).toStdString());
     EXPECT_EQ(log.count(), 1);
 }
 

@@ -1201,9 +1201,9 @@ TEST_F(SetUpLoc, APageThatCouldNotReadThePlacesKeepsTheMapsAndStoresOrRefusesEac
 }
 
 // The user data folder takes no writes (read-only, or a full disk): the page's refused writes are
-// said as the settings say theirs, once for the file in plain words without SQL, each one logged,
-// and the list stays as the database holds it.
-TEST_F(SetUpLoc, WritesTheUsersFileRefusesAreSaidOnceForTheFileInPlainWords)
+// said as the settings say theirs, each one in plain words without SQL, each one logged, and the
+// list stays as the database holds it.
+TEST_F(SetUpLoc, WritesTheUsersFileRefusesAreSaidEachInPlainWords)
 {
     writeCities(install + "data/cities.db", kCities);
     const QString big(64 * 1024, QLatin1Char('x'));   // more than a full disk's last page takes
@@ -1253,7 +1253,9 @@ TEST_F(SetUpLoc, WritesTheUsersFileRefusesAreSaidOnceForTheFileInPlainWords)
         ClockLog log("a write failed");
         for (const Case& c : r.cases) {
             SCOPED_TRACE(c.what);
+            const qsizetype before = messages.size();
             c.act();
+            EXPECT_EQ(messages.size(), before + 1) << messages.join("\n").toStdString();
             EXPECT_EQ(rowNames(), names);
             EXPECT_EQ(placeNames(), names);
             EXPECT_EQ(itemsOf(page->locBox), names);
@@ -1261,12 +1263,14 @@ TEST_F(SetUpLoc, WritesTheUsersFileRefusesAreSaidOnceForTheFileInPlainWords)
             EXPECT_EQ(s->ini->readIni("home", "?"), home);
         }
         const QString said = "Changes could not be saved to \"" + s->userDB->database() + "\": " + r.reason;
-        EXPECT_EQ(messages.join("\n").toStdString(), said.toStdString());
+        for (const QString& m : messages)
+            EXPECT_EQ(m.toStdString(), said.toStdString());
         EXPECT_GE(log.count(), int(r.cases.size())) << log.lines.join("\n").toStdString();
-        // said for the file: a setting refused next is not said again
+        // a setting refused next is said too
         const QByteArray blob = big.toLatin1();
+        const qsizetype before = messages.size();
         EXPECT_FALSE(s->ini->writeIniBlob("picture", &blob));
-        EXPECT_EQ(messages.join("\n").toStdString(), said.toStdString());
+        EXPECT_EQ(messages.size(), before + 1);
         fresh();
     }
 }

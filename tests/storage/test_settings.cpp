@@ -157,9 +157,11 @@ TEST_F(SettingsTest, WritesInsideAnOpenTransaction)
     EXPECT_TRUE(ini->keyExists(QStringLiteral("joined")));
 }
 
-// The user's own data where the folder takes no writes (read-only, or a full disk): the first
-// refused write is said in plain words, without its SQL, and the next ones are not said again.
-TEST_F(SettingsTest, WritesTheFileRefusesAreSaidOnceInPlainWords)
+// The user's own data where the folder takes no writes (read-only, or a full disk): a refused
+// write is said in plain words, without its SQL. A save the user asked for is said each time the
+// file refuses it; a write the program makes by itself (Unasked) once for the file, and not again
+// after a save was said.
+TEST_F(SettingsTest, WritesTheFileRefusesAreSaidEachTimeInPlainWordsAndTheProgramsOwnOnce)
 {
     const QByteArray big(64 * 1024, 'x');
     const QString file = db.database();
@@ -170,13 +172,33 @@ TEST_F(SettingsTest, WritesTheFileRefusesAreSaidOnceInPlainWords)
         {QStringLiteral("PRAGMA max_page_count = PAGES"), QStringLiteral("the disk is full.")},
     };
     for (const auto& [refusal, reason] : refusals) {
-        messages.clear();
-        ASSERT_TRUE(db.open(file, TliteOpen::normal));
-        db.RawExecSQL(QString(refusal).replace(QStringLiteral("PAGES"), db.getstr(QStringLiteral("PRAGMA page_count"))));
-        EXPECT_FALSE(ini->writeIniBlob(QStringLiteral("picture"), &big)) << reason.toStdString();
-        EXPECT_FALSE(ini->writeIni(QStringLiteral("text"), QString::fromLatin1(big))) << reason.toStdString();
-        EXPECT_EQ(messages.join(QLatin1Char('\n')).toStdString(),
-                  (QStringLiteral("Changes could not be saved to \"") + file + QStringLiteral("\": ") + reason).toStdString());
+        SCOPED_TRACE(reason.toStdString());
+        const std::string said = (QStringLiteral("Changes could not be saved to \"") + file + QStringLiteral("\": ") + reason).toStdString();
+        const auto refuse = [&] {
+            messages.clear();
+            ASSERT_TRUE(db.open(file, TliteOpen::normal));
+            db.RawExecSQL(QString(refusal).replace(QStringLiteral("PAGES"), db.getstr(QStringLiteral("PRAGMA page_count"))));
+        };
+        refuse();
+        EXPECT_FALSE(ini->writeIniBlob(QStringLiteral("picture"), &big));
+        EXPECT_FALSE(ini->writeIni(QStringLiteral("text"), QString::fromLatin1(big)));
+        EXPECT_EQ(messages.size(), 2) << messages.join(QLatin1Char('\n')).toStdString();
+        for (const QString& m : messages)
+            EXPECT_EQ(m.toStdString(), said);
         EXPECT_FALSE(ini->keyExists(QStringLiteral("picture")));
+        {
+            const TliteDB::Unasked unasked(&db);
+            EXPECT_FALSE(ini->writeIni(QStringLiteral("stamp"), QString::fromLatin1(big)));
+        }
+        EXPECT_EQ(messages.size(), 2) << "the file's refusal was said";
+
+        refuse();
+        for (int i = 0; i < 2; ++i) {
+            const TliteDB::Unasked unasked(&db);
+            EXPECT_FALSE(ini->writeIni(QStringLiteral("stamp"), QString::fromLatin1(big)));
+        }
+        EXPECT_EQ(messages.join(QLatin1Char('\n')).toStdString(), said);
+        EXPECT_FALSE(ini->writeIni(QStringLiteral("text"), QString::fromLatin1(big)));
+        EXPECT_EQ(messages.size(), 2) << "a save asked for after it is said too";
     }
 }

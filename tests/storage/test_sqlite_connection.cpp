@@ -5,7 +5,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <functional>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -325,4 +329,43 @@ TEST_F(ConnectionTest, SaveAsCopiesTheFileAndReopensConnectionsToIt)
     EXPECT_TRUE(sqlBase->inUse(path("copy.db")));
     EXPECT_TRUE(TsqlBase::isSQLite(path("copy.db")));
     EXPECT_FALSE(TsqlBase::isSQLite(path("none.db")));
+}
+
+namespace {
+// The immutable flag: a file no one may write, the superuser included. False where the file
+// system has no such flag.
+bool setImmutable(const QString& file, bool on)
+{
+    const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool ok = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (ok) {
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        ok = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return ok;
+}
+}   // namespace
+
+// A user's file that could only be opened read-only stays so on this connection when it is made
+// writable later: each write the user asks for then is said, not only the first.
+TEST_F(ConnectionTest, AFileOpenedReadOnlyAndMadeWritableLaterSaysEachRefusedWrite)
+{
+    ASSERT_TRUE(db.ExecSQL(QStringLiteral("CREATE TABLE t (a)")));
+    db.close();
+    if (!setImmutable(path("test.db"), true))
+        GTEST_SKIP() << "no immutable files here";
+    TliteDB user;
+    const bool opened = user.open(path("test.db"), TliteOpen::normal);
+    setImmutable(path("test.db"), false);
+    ASSERT_TRUE(opened);
+    for (int i = 1; i <= 2; ++i) {
+        EXPECT_FALSE(user.ExecSQL(QStringLiteral("INSERT INTO t VALUES (1)")));
+        ASSERT_EQ(messages.size(), i) << messages.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(messages.last(), QStringLiteral("Changes could not be saved to \"") + path("test.db")
+                                       + QStringLiteral("\": the file or its folder is read-only."));
+    }
 }

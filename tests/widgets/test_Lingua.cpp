@@ -1,6 +1,7 @@
 // The translation editor: the language box and grid, adding (with the key names refused) and
 // deleting languages, the grid's value exchange, export, import in one transaction, and a
 // table that cannot be written.
+#include "i_Edit_fields.h"
 #include "i_Edit_lists.h"
 #include "i_Grid.h"
 #include "i_Grid_cols.h"
@@ -10,6 +11,9 @@
 #include "i_sqlite.h"
 #include "test_panels_support.h"
 
+#include <QCoreApplication>
+#include <QFile>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -478,10 +482,10 @@ TEST_F(Lingua, AnEditInTheGridAndAnImportAreSeenByTheNextLookup)
 }
 
 // The user's words file refusing a write of the page, on the translations' own connection as
-// the program opens it: said once, in the words the settings use for their file (a lock in the
-// page's own words); the grid shows the text stored; a read-only refusal leaves the page
-// read-only with its notice; a full disk does not.
-TEST_F(Lingua, AWriteTheFileRefusesIsSaidOnceAndThePageShowsWhatIsStored)
+// the program opens it: said each time, in the words the settings use for their file (a lock in
+// the page's own words); the grid shows the text stored; a read-only refusal leaves the page
+// read-only with its notice, so that nothing more is tried; a full disk does not.
+TEST_F(Lingua, AWriteTheFileRefusesIsSaidAndThePageShowsWhatIsStored)
 {
     words.reset();
     db.reset();
@@ -564,7 +568,7 @@ TEST_F(Lingua, AWriteTheFileRefusesIsSaidOnceAndThePageShowsWhatIsStored)
             EXPECT_TRUE(p.readOnlyReason().contains(mapFile)) << p.readOnlyReason().toStdString();
         if (*c.refusal) {
             write();
-            EXPECT_EQ(messages.size(), 1) << "said once: " << messages.join(QLatin1Char('\n')).toStdString();
+            EXPECT_EQ(messages.size(), c.readOnly ? 1 : 2) << messages.join(QLatin1Char('\n')).toStdString();
         }
         other.finish(reading);
         EXPECT_EQ(shown(), "Nein");
@@ -590,4 +594,130 @@ TEST_F(Lingua, AWordsFileThatCouldNotBeOpenedLeavesThePageReadOnly)
     EXPECT_FALSE(p.addBut->enabled());
     EXPECT_FALSE(p.loadBut->enabled());
     EXPECT_TRUE(messages.isEmpty());
+}
+
+namespace {
+
+// The page on the translations' own store, as the set-up tabs give it, shown.
+struct StorePage {
+    Tlingua store;
+    TlinguaPage page;
+    StorePage(std::unique_ptr<TliteDB> connection, QWidget* host, const QString& language, TliteIni* ini)
+        : store(std::move(connection)), page(host)
+    {
+        store.setLanguage(language);
+        store.install();
+        host->resize(600, 400);
+        host->show();
+        page.resize(600, 400);
+        page.setTable(store.lr);
+        page.lingua = &store;
+        page.setLanguage(language);
+        page.ini = ini;
+        page.show();
+        QCoreApplication::processEvents();   // drawn: the captions looked up
+    }
+};
+
+// Types text into a language cell as the user does: a click on it, F2 when the click left it
+// closed, the text (a long one pasted), Enter.
+void typeInto(Tgrid* g, int row, const QString& text)
+{
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, Qt::NoModifier, g->cellRect(g->gridCol(2), row + 1).center());
+    if (!g->inPlaceEditor() || !g->inPlaceEditor()->isVisible())
+        QTest::keyClick(g->viewport(), Qt::Key_F2);
+    ASSERT_TRUE(g->inPlaceEditor() && g->inPlaceEditor()->isVisible());
+    g->inPlaceEditor()->selectAll();
+    g->inPlaceEditor()->insert(text.chopped(1));   // pasted; the last character typed
+    QTest::keyClicks(g->inPlaceEditor(), text.right(1));
+    QTest::keyClick(g->inPlaceEditor(), Qt::Key_Return);
+}
+
+} // namespace
+
+// A full disk refuses what needs another page: each save the user asks for (a cell, again, an
+// import chosen with "Import language") is said, not only the first of the run.
+TEST_F(Lingua, EachSaveAFullDiskRefusesIsSaid)
+{
+    words.reset();
+    db.reset();
+    auto connection = std::make_unique<TliteDB>();
+    ASSERT_TRUE(connection->open(mapFile, TliteOpen::normal));
+    StorePage s(std::move(connection), &host, QStringLiteral("Deutsch"), settings.get());
+    TliteDB* own = s.store.lr->db;
+    Tgrid* g = s.page.grid;
+    const int no = rowOf(g, "No");
+    ASSERT_GE(no, 0);
+    own->RawExecSQL(QStringLiteral("PRAGMA max_page_count = ") + own->getstr(QStringLiteral("PRAGMA page_count")));
+    const QString big(6000, QLatin1Char('x'));
+    const QString in = scratch.filePath(QStringLiteral("big.QVlingua"));
+    makeWords(in, {"group", "English", "Deutsch"}, {{"general", "No", big}});
+    panelPrompts().pickFile = [&in](int, const QString&, bool, bool) { return in; };
+    messages.clear();
+
+    typeInto(g, no, big);
+    typeInto(g, no, big + QLatin1Char('y'));
+    QTest::mouseClick(s.page.loadBut, Qt::LeftButton, Qt::NoModifier, s.page.loadBut->rect().center());
+
+    const std::string said = "Changes could not be saved to \"" + mapFile.toStdString() + "\": the disk is full.";
+    EXPECT_EQ(messages.size(), 3) << messages.join(QLatin1Char('\n')).toStdString();
+    for (const QString& m : messages)
+        EXPECT_EQ(m.toStdString(), said);
+    EXPECT_EQ(own->getColumnValue(QStringLiteral("words"), QStringLiteral("Deutsch"), QStringLiteral("`English` = 'No'")),
+              QStringLiteral("Nein"));
+}
+
+// A first start on a full disk: the words file is made but takes no table. The page is read-only
+// with its notice, and shows no SQL, drawn or with its buttons clicked.
+TEST_F(Lingua, AWordsFileWithoutItsTableIsReadOnlyAndShowsNoSql)
+{
+    words.reset();
+    db.reset();
+    const QString file = scratch.filePath(QStringLiteral("words.db"));
+    auto connection = std::make_unique<TliteDB>();
+    ASSERT_TRUE(connection->open(file, TliteOpen::normal));
+    connection->RawExecSQL(QStringLiteral("PRAGMA max_page_count = 1"));
+    panelPrompts().pickFile = [this](int, const QString&, bool, bool) { return scratch.filePath(QStringLiteral("out.QVlingua")); };
+    messages.clear();
+    StorePage s(std::move(connection), &host, QStringLiteral("English"), settings.get());
+    ASSERT_FALSE(s.store.lr->db->tableExists(QStringLiteral("words")));
+    TlinguaPage& p = s.page;
+    typed = QStringLiteral("Dansk");
+    for (QWidget* b : std::initializer_list<QWidget*>{p.addBut, p.loadBut, p.saveBut})
+        QTest::mouseClick(b, Qt::LeftButton, Qt::NoModifier, b->rect().center());
+    QCoreApplication::processEvents();
+
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(p.writable());
+    EXPECT_TRUE(p.readOnlyReason().contains(file)) << p.readOnlyReason().toStdString();
+    EXPECT_FALSE(p.addBut->enabled());
+    EXPECT_FALSE(p.loadBut->enabled());
+    EXPECT_TRUE(p.grid->readonly());
+    EXPECT_FALSE(QFile::exists(scratch.filePath(QStringLiteral("out.QVlingua"))));
+}
+
+// Choosing, from the language box, the language the settings already name changes nothing: no
+// restart is asked for and the setting is not written again. Another language still is.
+TEST_F(Lingua, ChoosingTheLanguageAlreadySetAsksNothing)
+{
+    settings->writeIni(QStringLiteral("language"), QStringLiteral("Deutsch"));
+    auto p = page(QStringLiteral("Deutsch"));
+    const quint32 before = changeCounter(scratch.filePath(QStringLiteral("user.db")));
+    TcomboBox* box = p->linguaBox;
+    const auto choose = [box](Qt::Key key) {
+        QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(10, box->height() / 2));
+        ASSERT_TRUE(box->droppedDown());
+        if (key != Qt::Key_unknown)
+            QTest::keyClick(box->dropList(), key);
+        QTest::keyClick(box->dropList(), Qt::Key_Return);
+    };
+    choose(Qt::Key_unknown);   // the item shown, Deutsch
+    EXPECT_EQ(box->text(), QStringLiteral("Deutsch"));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(changeCounter(scratch.filePath(QStringLiteral("user.db"))), before);
+
+    choose(Qt::Key_Up);
+    EXPECT_EQ(p->Language(), QStringLiteral("English"));
+    EXPECT_EQ(settings->readIni(QStringLiteral("language"), QString()), QStringLiteral("English"));
+    EXPECT_EQ(messages, QStringList{"You must restart the program for this change to take effect"});
 }
