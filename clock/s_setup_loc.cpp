@@ -697,7 +697,7 @@ void TsetUpLoc::notSaved(Write& w)
     TliteDB* d = w.db();
     readAgain(QString(), w);
     // A file that takes no writes (read-only, a full disk) is said by its connection, as for the
-    // settings: once per opened file, in plain words.
+    // settings: in plain words.
     if (d && d->sayUnsaved(code))
         return;
     errorMessage(reason.isEmpty()

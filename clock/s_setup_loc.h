@@ -157,7 +157,7 @@ private:
     // user database (the places are then the run's) or with the reader.
     bool refusedUnread();
     // A write that failed: the list read again, then one message (a file that takes no writes:
-    // its connection's, once per file).
+    // its connection's).
     void notSaved(Write& w);
     // An empty message: none shown. A list that could not be read again stays as it was.
     void readAgain(const QString& message, Write& w);

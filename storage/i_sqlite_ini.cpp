@@ -102,12 +102,14 @@ void TliteIni::reload()
     if (!db)
         return;
     std::lock_guard<std::recursive_mutex> lock(db->mutex());
-    if (db->tableExists(fname))
+    // A look another program's lock held up is no missing table: nothing is made or dropped on it.
+    bool answered = false;
+    if (db->tableExists(fname, answered) || !answered)
         return;
     // Another program starting on the same file may make the table after that look: looked at
     // again under the write lock, so that one it made is taken as it is, never made again.
     liteDetail::TownTrans trans(db);
-    if (db->tableExists(fname))
+    if (db->tableExists(fname, answered) || !answered)
         return;
     db->deleteTable(fname);
     db->startTable(fname);

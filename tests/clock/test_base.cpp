@@ -2,15 +2,12 @@
 // backup, and the shipped database's cache of the zone bitmap.
 #include "test_base_support.h"
 #include "s_locations.h"
+#include "immutable.h"
 #include <QFile>
 #include <QFileInfo>
 #include <cmath>
 #include <dlfcn.h>
-#include <fcntl.h>
 #include <functional>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
 
 using namespace clocktest;
 
@@ -434,22 +431,6 @@ TEST_F(ClockTest, ZoneBitmapCachedInAWritableMapDatabase)
     EXPECT_EQ(s->place(), "London");
     s->LocalTime(-0.1, 51.5);
     EXPECT_EQ(s->place(), "");
-}
-
-// Makes a file unwritable even for the superuser (the immutable flag), or makes it writable again.
-// False when the file system has no such flag.
-static bool setImmutable(const QString& file, bool on)
-{
-    const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY);
-    if (fd < 0) return false;
-    int flags = 0;
-    bool ok = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    if (ok) {
-        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-        ok = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    }
-    ::close(fd);
-    return ok;
 }
 
 TEST_F(ClockTest, ReadOnlyMapDatabaseIsNotWritten)

@@ -177,6 +177,16 @@ protected:
         QCoreApplication::processEvents();
         return page.get();
     }
+    // The map page shown beside the set-up, drawn once; its time strip.
+    TtimeStrip* showMap()
+    {
+        map = std::make_unique<TsunMap>(nullptr);
+        map->resize(1000, 800);
+        map->show();
+        QCoreApplication::processEvents();
+        map->Redraw();
+        return map->bottomStrip->timeStrip();
+    }
     void makeProgramFile()
     {
         QFile f(install + "vantrel");
@@ -322,12 +332,7 @@ TEST_F(GeneralPage, TwentyFourHourBoxReachesTheMapPagesTimeStrip)
 {
     TsetUpGeneral* p = open();
     sunBase->setGmt(at(2024, 6, 13, 14, 5, 1));   // 15:05 in London's summer
-    map = std::make_unique<TsunMap>(nullptr);
-    map->resize(1000, 800);
-    map->show();
-    QCoreApplication::processEvents();
-    map->Redraw();
-    TtimeStrip* strip = map->bottomStrip->timeStrip();
+    TtimeStrip* strip = showMap();
     ASSERT_GE(strip->width(), 50);
     const auto shown = [strip](bool use24) {
         sunBase->use24 = use24;
@@ -395,12 +400,7 @@ TEST_F(GeneralPage, FixedTimeIsPickedInHomeTimeAndKeptInUtc)
 TEST_F(GeneralPage, FixedTimeIsHomeTimeWithTheOffsetOfItsDate)
 {
     TsetUpGeneral* p = open();
-    map = std::make_unique<TsunMap>(nullptr);
-    map->resize(1000, 800);
-    map->show();
-    QCoreApplication::processEvents();
-    map->Redraw();
-    TtimeStrip* strip = map->bottomStrip->timeStrip();
+    TtimeStrip* strip = showMap();
     ASSERT_GE(strip->width(), 50);
     QList<TDateTime> presets;
     TDateTime pick = 0;

@@ -2,14 +2,11 @@
 // the error report.
 #include "i_sqlite.h"
 #include "test_storage.h"
+#include "immutable.h"
 #include <QFile>
 #include <QFileInfo>
 #include <functional>
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
 
 namespace {
 
@@ -330,25 +327,6 @@ TEST_F(ConnectionTest, SaveAsCopiesTheFileAndReopensConnectionsToIt)
     EXPECT_TRUE(TsqlBase::isSQLite(path("copy.db")));
     EXPECT_FALSE(TsqlBase::isSQLite(path("none.db")));
 }
-
-namespace {
-// The immutable flag: a file no one may write, the superuser included. False where the file
-// system has no such flag.
-bool setImmutable(const QString& file, bool on)
-{
-    const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY);
-    if (fd < 0)
-        return false;
-    int flags = 0;
-    bool ok = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    if (ok) {
-        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-        ok = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    }
-    ::close(fd);
-    return ok;
-}
-}   // namespace
 
 // A user's file that could only be opened read-only stays so on this connection when it is made
 // writable later: each write the user asks for then is said, not only the first.
