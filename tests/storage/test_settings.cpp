@@ -171,7 +171,8 @@ TEST_F(SettingsTest, WritesTheFileRefusesAreSaidEachTimeInPlainWordsAndTheProgra
         {QStringLiteral("PRAGMA query_only = 1"), QStringLiteral("the file or its folder is read-only.")},
         {QStringLiteral("PRAGMA max_page_count = PAGES"), QStringLiteral("the disk is full.")},
     };
-    for (const auto& [refusal, reason] : refusals) {
+    for (const auto& r : refusals) {
+        const QString &refusal = r.first, &reason = r.second;   // captured below: no structured binding
         SCOPED_TRACE(reason.toStdString());
         const std::string said = (QStringLiteral("Changes could not be saved to \"") + file + QStringLiteral("\": ") + reason).toStdString();
         const auto refuse = [&] {
