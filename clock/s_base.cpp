@@ -288,13 +288,6 @@ void TsunBase::openUserData()
     const QString locTable = QStringLiteral("locations"), iniTable = QStringLiteral("ini"),
                   masksTable = QStringLiteral("maps");
 
-    // What fails while the tables are made is said after: a file that takes none of them (a
-    // full disk) is one message, not one per statement and then one per reading.
-    struct Failure {
-        int code;
-        QString text, sql;
-    };
-    std::vector<Failure> failures;
     // A look that fails (the file held past the wait) is no answer: no table is made on it.
     const auto absent = [&](const QString& table) {
         bool answered = false;
@@ -340,6 +333,13 @@ void TsunBase::openUserData()
         shadowIni = new TliteIni(QStringLiteral(":memory:"), masksTable);
     };
 
+    // What fails while the tables are made is said after: a file that takes none of them (a
+    // full disk) is one message, not one per statement and then one per reading.
+    struct Failure {
+        int code;
+        QString text, sql;
+    };
+    std::vector<Failure> failures;
     auto shown = std::exchange(userDB->onError, [&failures](TliteDB* d) {
         const bool open = d->db() != nullptr;
         failures.push_back({open ? sqlBase->SQLite3_ErrCode(d->db()) : sqlERROR,
