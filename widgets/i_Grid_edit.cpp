@@ -600,6 +600,8 @@ void Tgrid::editCurrent()
     const TcolRec* cr = getcolrec(col);
     if (!cr || freadonly || fcurRow < 0 || fcurRow > frows - (allowNewRow ? 0 : 1))
         return;
+    // A scroll may have taken the cell out of sight, where it takes no editor: back into view.
+    setCurrentCell(fcurCol, fcurRow);
     hitcol = col;
     rawhitcol = fcurCol;
     hitrow = fcurRow;
@@ -654,8 +656,9 @@ void Tgrid::keyPressEvent(QKeyEvent* e)
         return;
     }
     if (feditor->isVisible() && feditor->hasFocus()) {
-        // Up and Down store the value and go on to the cell above or below.
-        if (e->key() != Qt::Key_Up && e->key() != Qt::Key_Down) {
+        // Up, Down, PageUp and PageDown store the value and go on as they do outside the editor.
+        const int k = e->key();
+        if (k != Qt::Key_Up && k != Qt::Key_Down && k != Qt::Key_PageUp && k != Qt::Key_PageDown) {
             QAbstractScrollArea::keyPressEvent(e);
             return;
         }

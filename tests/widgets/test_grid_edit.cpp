@@ -93,7 +93,8 @@ TEST(GridEdit, TypingCommitsOnlyOnEnterOrLeaving)
 namespace {
 // Runs keys as a user types them, each to the widget holding the focus (the window when none
 // does): "<Name>" is a key, "<click>" a click on the first cell, "<wheel>" the wheel turned one
-// notch down over the editor (over the grid when it is closed); any other character is typed.
+// notch down over the editor (over the grid when it is closed), "<wheel12>" twelve such notches;
+// any other character is typed.
 void play(GridWindow& w, const QString& script)
 {
     static const QHash<QString, Qt::Key> named{{QStringLiteral("Enter"), Qt::Key_Return}, {QStringLiteral("F2"), Qt::Key_F2},
@@ -113,17 +114,21 @@ void play(GridWindow& w, const QString& script)
         i = end;
         if (name == QLatin1String("click")) {
             w.click(0, 0);
-        } else if (name == QLatin1String("wheel")) {
-            // To the widget under the mouse, then up its parents while ignored, as Qt hands on a
-            // turn of the mouse's wheel (one sent from here it would not hand on).
-            QWidget* under = w.grid->inPlaceEditor()->isVisible() ? static_cast<QWidget*>(w.grid->inPlaceEditor()) : w.vp();
-            const QPointF spot = under->mapToGlobal(QPointF(under->rect().center()));
-            for (QWidget* at = under; at; at = at->isWindow() ? nullptr : at->parentWidget()) {
-                QWheelEvent wheel(at->mapFromGlobal(spot), spot, QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
-                                  Qt::NoScrollPhase, false);
-                QApplication::sendEvent(at, &wheel);
-                if (wheel.isAccepted())
-                    break;
+        } else if (name.startsWith(QLatin1String("wheel"))) {
+            const int notches = name.size() > 5 ? name.mid(5).toInt() : 1;
+            for (int n = 0; n < notches; ++n) {
+                // To the widget under the mouse, then up its parents while ignored, as Qt hands on
+                // a turn of the mouse's wheel (one sent from here it would not hand on).
+                QWidget* under =
+                    w.grid->inPlaceEditor()->isVisible() ? static_cast<QWidget*>(w.grid->inPlaceEditor()) : w.vp();
+                const QPointF spot = under->mapToGlobal(QPointF(under->rect().center()));
+                for (QWidget* at = under; at; at = at->isWindow() ? nullptr : at->parentWidget()) {
+                    QWheelEvent wheel(at->mapFromGlobal(spot), spot, QPoint(), QPoint(0, -120), Qt::NoButton,
+                                      Qt::NoModifier, Qt::NoScrollPhase, false);
+                    QApplication::sendEvent(at, &wheel);
+                    if (wheel.isAccepted())
+                        break;
+                }
             }
         } else {
             QTest::keyClick(to, named.value(name));
@@ -213,6 +218,57 @@ TEST(GridEdit, UpDownAndTheWheelLeaveTheKeysInTheGrid)
         EXPECT_FALSE(w.grid->inPlaceEditor()->isVisible()) << c.keys;
         EXPECT_TRUE(w.grid->hasFocus()) << c.keys;
         for (int row : {bund, x})
+            w.owner.lr->setstr(0, row, QString::number(row));
+    }
+}
+
+// PageUp and PageDown in the editor store its value and make the cell a page above or below
+// current, in view; a key typed on a current cell a scroll took out of sight (letters, F2, Enter)
+// brings it back into view and edits it. No key typed is lost.
+TEST(GridEdit, PagesAndTheWheelLeaveTheCurrentCellInViewForTheKeys)
+{
+    struct Case {
+        const char* keys;
+        const char* committed;   // every value the owner is handed, in order, '|' between
+        int from;                // the row of the first value, in pages of the grid
+        int to;                  // the row of the last value and the current row after
+    };
+    const Case cases[] = {
+        {"<F2>p1<PageDown>p2<Enter>p3<Enter>", "p1|p2|p3", 0, 1},
+        {"<click>p1<PageDown><F2>p2<Enter>", "p1|p2", 0, 1},
+        {"<PageDown><PageDown><F2>r1<PageUp>r2<Enter>", "r1|r2", 2, 1},
+        {"<PageDown><PageDown><F2>r1<PageUp><Enter>r2<Enter>", "r1|r2", 2, 1},
+        // Twelve notches scroll more than a page: the edited cell is out of sight.
+        {"<F2>s3<wheel12>s4<Enter>", "s3|s4", 0, 0},
+        {"<click>s3<wheel12><F2>s4<Enter>", "s3|s4", 0, 0},
+        {"<click>s3<wheel12><Enter>s4<Enter>", "s3|s4", 0, 0},
+    };
+    std::vector<QStringList> rows;
+    for (int i = 0; i < 90; ++i)
+        rows.push_back({QString::number(i)});
+    GridWindow w({{"word", 1}}, rows);
+    const int page = w.grid->visibleRowCount();
+    ASSERT_GT(page, 3);
+    ASSERT_LT(page, 12 * 3);   // twelve notches of three rows each
+    for (const Case& c : cases) {
+        w.grid->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(w.grid->hasFocus());
+        play(w, QStringLiteral("<Esc><Home>"));
+        w.owner.commits = 0;
+        w.owner.committed.clear();
+        play(w, QString::fromLatin1(c.keys));
+        const QStringList want = QString::fromLatin1(c.committed).split(QLatin1Char('|'));
+        EXPECT_EQ(w.owner.committed.join(QLatin1Char('|')).toStdString(), c.committed) << c.keys;
+        const int from = c.from * page, to = c.to * page;
+        if (from != to) {
+            EXPECT_EQ(w.owner.value(0, from).toStdString(), want.first().toStdString()) << c.keys;
+        }
+        EXPECT_EQ(w.owner.value(0, to).toStdString(), want.last().toStdString()) << c.keys;
+        EXPECT_EQ(w.grid->currentRow(), to) << c.keys;
+        EXPECT_FALSE(w.grid->cellRect(w.grid->gridCol(0), to + 1).isEmpty()) << c.keys;
+        EXPECT_FALSE(w.grid->inPlaceEditor()->isVisible()) << c.keys;
+        EXPECT_TRUE(w.grid->hasFocus()) << c.keys;
+        for (int row : {from, to})
             w.owner.lr->setstr(0, row, QString::number(row));
     }
 }
