@@ -545,8 +545,8 @@ void TsunBase::writeBackup()
         problem = checkDatabase(backup, {settingsColumns, placesColumns});
     }
     if (!problem.isEmpty()) {
-        qCWarning(lcClock).noquote() << "The backup" << file << "is left as it is: it could not be read (" << problem
-                                     << ")";
+        qCWarning(lcClock).noquote() << "The backup" << file
+                                     << QStringLiteral("is left as it is: it could not be read (%1)").arg(problem);
         return;
     }
 
