@@ -18,7 +18,9 @@
 #include <QSet>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
+#include <utility>
 
 TsunBase* sunBase = nullptr;
 QString baseFolder;
@@ -91,6 +93,107 @@ void carryOverTranslations(TliteDB& words, TliteIni& settings, TliteDB& map, con
     if (!failed && there && !recorded) settings.writeIni(done, yes);
     words.onError = std::move(wordsShown);
     settings.db->onError = std::move(settingsShown);
+}
+
+// The settings' and places' tables with the columns the clock cannot do without; the settings'
+// file also holds the day and night masks.
+const TliteExpectedTable settingsColumns{QStringLiteral("ini"), {QStringLiteral("key"), QStringLiteral("value")}};
+const TliteExpectedTable placesColumns{
+    QStringLiteral("locations"),
+    {QStringLiteral("name"), QStringLiteral("zone"), QStringLiteral("long"), QStringLiteral("lat")}};
+const TliteExpectedTable masksColumns{QStringLiteral("maps"), {QStringLiteral("key"), QStringLiteral("blob")}};
+
+// Set in a settings file made afresh while the backup beside it could not be read: the file's
+// settings are not the user's, and the backup is not written over with them.
+const QString backupUnread = QStringLiteral("backup not restored");
+
+// The user's backup beside the settings, named by the product; empty when the name gives none.
+QString backupFile()
+{
+    if (productName.isEmpty()) return QString();
+    const QString name = shownProductName(productName);
+    // The name comes from the command line: it may only name a file in the per-user folder.
+    if (!validProductName(name)) return QString();
+    return os->appDataDir() + name + QStringLiteral(" backup.db");
+}
+
+QString sqliteMessage(TliteDB* d)
+{
+    return d->db() ? QString::fromUtf8(sqlBase->SQLite3_ErrMsg(d->db())) : QString();
+}
+
+// Copies tables of another file into a settings file made afresh: of the settings, the rows
+// with a value (without pictures, nor the backup's mark); others whole. What failed, empty when
+// all was taken; a failure takes nothing.
+QString copyTables(TliteDB& user, const QString& file, const QStringList& tables)
+{
+    QString failure;
+    auto shown = std::exchange(user.onError, [&failure](TliteDB* d) {
+        if (failure.isEmpty()) failure = sqliteMessage(d);
+    });
+    bool ok = true;
+    for (const QString& table : tables) {
+        if (table == settingsColumns.name) {
+            ok = user.ImportTable(table, file, table,
+                                  QStringLiteral("`value` IS NOT NULL AND `value` <> '' AND `key` <> ")
+                                      + TsqlBase::q(backupUnread))
+                && (user.columnExists(table, QStringLiteral("blob"))
+                        ? user.ExecSQL(QStringLiteral("UPDATE `ini` SET `blob` = NULL"))
+                        : user.addField(table, QStringLiteral("blob"), 15, QString()));
+        } else {
+            ok = user.ImportTable(table, file, table);
+        }
+        if (!ok) break;
+    }
+    if (!ok) {
+        for (const QString& table : tables) user.deleteTable(table);
+        if (failure.isEmpty()) failure = QStringLiteral("its tables could not be copied");
+    }
+    user.onError = std::move(shown);
+    return failure;
+}
+
+// Fills a settings file made afresh (or the one another program made in the same moment) from
+// the user's backup, in place of the shipped defaults; what the file then means to the user,
+// empty for the defaults. A backup that cannot be read is marked in the file, so that no run on
+// it writes the backup over; the file then takes the shipped settings.
+QString takeBackup(TliteDB& user, const QString& shipped)
+{
+    const QString file = backupFile();
+    if (file.isEmpty() || !QFileInfo(file).isFile()) return QString();
+    QString problem;
+    QStringList held;
+    {
+        TliteDB backup;
+        backup.open(file, TliteOpen::readOnly);
+        problem = checkDatabase(backup, {settingsColumns, placesColumns});
+        for (const TliteExpectedTable* t : {&settingsColumns, &placesColumns})
+            if (problem.isEmpty() && backup.tables().contains(t->name, Qt::CaseInsensitive)) held << t->name;
+    }
+    if (problem.isEmpty() && held.isEmpty()) return QString();   // nothing in it yet
+    const bool empty = user.tables().isEmpty();
+    if (problem.isEmpty() && empty) problem = copyTables(user, file, held);
+    if (problem.isEmpty()) {
+        const QString what = held.size() == 2                 ? QStringLiteral("settings and places")
+                             : held.front() == placesColumns.name ? QStringLiteral("places")
+                                                                : QStringLiteral("settings");
+        return QStringLiteral("your ") + what + QStringLiteral(" were taken from the backup \"") + file
+            + QLatin1Char('"');
+    }
+    qCWarning(lcClock).noquote() << "The backup" << file << "was not taken into" << user.database() << ":" << problem;
+    if (empty) {
+        // as a first run seeds them, which it does not in a file that holds settings
+        copyTables(user, shipped, {settingsColumns.name});
+        // A file that takes no mark takes no settings either: the program then runs on defaults
+        // kept in memory, which are never backed up, and says so itself.
+        bool refused = false;
+        auto shown = std::exchange(user.onError, [&refused](TliteDB*) { refused = true; });
+        TliteIni(&user, settingsColumns.name).writeIni(backupUnread, QStringLiteral("yes"));
+        user.onError = std::move(shown);
+        if (refused) return QString();
+    }
+    return QStringLiteral("your settings start from their defaults, as the backup \"") + file
+        + QStringLiteral("\" could not be read (") + problem + QStringLiteral("); it is left as it is");
 }
 
 // The computer's own offset from UTC, in minutes.
@@ -263,20 +366,13 @@ void TsunBase::openUserData()
 {
     // The tables the clock reads, with the columns it cannot do without. A file that is no
     // database, is damaged or holds one of these tables without them is moved aside and a
-    // fresh one made, which the first-run imports below then fill.
-    const std::vector<TliteExpectedTable> expected = {
-        {QStringLiteral("ini"), {QStringLiteral("key"), QStringLiteral("value")}},
-        {QStringLiteral("maps"), {QStringLiteral("key"), QStringLiteral("blob")}},
-        {QStringLiteral("locations"),
-         {QStringLiteral("name"), QStringLiteral("zone"), QStringLiteral("long"), QStringLiteral("lat")}},
-    };
+    // fresh one made. A fresh file (none, an empty one, or one set aside) takes the user's
+    // backup when there is one; the first-run imports below fill what it did not.
     userDB = new TliteDB;
     const QString userFile = os->appDataDir() + QStringLiteral("user.db");
-    const QFileInfo before(userFile);
-    const TliteCheckResult checked = openChecked(*userDB, userFile, expected);
-    // An empty file is a new database to SQLite: like a missing or damaged one, it starts the
-    // user's settings afresh.
-    fuserFileFresh = !before.exists() || (before.isFile() && before.size() == 0) || checked.replaced;
+    const TliteCheckResult checked = openChecked(*userDB, userFile, {settingsColumns, masksColumns, placesColumns},
+                                                 QStringLiteral("your settings start from their defaults"),
+                                                 [this](TliteDB& fresh) { return takeBackup(fresh, fdata); });
     userDataNotice = checked.message;
     const QString wordsNotice = checkUserWords();
     if (!wordsNotice.isEmpty())
@@ -414,31 +510,65 @@ QString TsunBase::defaultRSSurl()
 
 void TsunBase::writeBackup()
 {
-    if (isSaver || !userDB || !userDB->valid()) return;
+    if (isSaver || !userDB || !userDB->valid() || !ini) return;
     // Settings kept only in memory (their file could not be made) are defaults: a backup of
     // them would overwrite the user's.
-    if (productName.isEmpty() || userDB->database() == QLatin1String(":memory:")) return;
-    // Nor are the defaults of a file made afresh this run (none, empty, or one set aside as
-    // damaged): the backup is then what the user has left to restore from.
-    if (fuserFileFresh) return;
-    const QString name = shownProductName(productName);
-    // The name comes from the command line: it may only name a file in the per-user folder.
-    if (!validProductName(name)) return;
-    const QString file = os->appDataDir() + name + QStringLiteral(" backup.db");
-    if (!Tos::FileExists(file)) return;
+    if (userDB->database() == QLatin1String(":memory:")) return;
+    const QString file = backupFile();
+    if (file.isEmpty() || !Tos::FileExists(file)) return;
+
+    // A refusal met here, at exit, is the backup's: logged, naming it, never shown.
+    const auto logged = [&file](TliteDB* d) {
+        qCWarning(lcClock).noquote() << "The backup" << file << "was not refreshed:" << sqliteMessage(d) << "in"
+                                     << d->errorStr;
+    };
+    struct Restore {
+        TliteDB* db;
+        std::function<void(TliteDB*)> shown;
+        ~Restore() { db->onError = std::move(shown); }
+    } restore{userDB, std::exchange(userDB->onError, logged)};
+
+    // Settings made afresh while the backup could not be read are not the user's: the backup is
+    // kept from them until it is emptied, the way to ask for backups again.
+    if (ini->readIni(backupUnread, QString()) == QLatin1String("yes")) {
+        if (QFileInfo(file).size() != 0) {
+            qCWarning(lcClock).noquote() << "The backup" << file
+                                         << "is left as it is: these settings were made afresh while it could not be read";
+            return;
+        }
+        ini->deleteKey(backupUnread);
+    }
+    QString problem;
+    {
+        TliteDB backup;
+        backup.open(file, TliteOpen::readOnly);
+        problem = checkDatabase(backup, {settingsColumns, placesColumns});
+    }
+    if (!problem.isEmpty()) {
+        qCWarning(lcClock).noquote() << "The backup" << file
+                                     << QStringLiteral("is left as it is: it could not be read (%1)").arg(problem);
+        return;
+    }
 
     userDB->ExportTable(QStringLiteral("locations"), file, QStringLiteral("locations"));
-    TliteIni backup(file, QStringLiteral("ini"));
-    if (!backup.db || !backup.db->valid()) return;
-    const bool own = backup.db->beginUpdate();
+    TliteDB backupDB;
+    backupDB.onError = logged;
+    if (!backupDB.open(file, TliteOpen::normal)) {
+        qCWarning(lcClock).noquote() << "The backup" << file << "was not refreshed: it could not be opened";
+        return;
+    }
+    TliteIni backup(&backupDB, QStringLiteral("ini"));
+    const bool own = backupDB.beginUpdate();
     TliteRead rows(userDB, QStringLiteral("ini"));
     if (rows.StartRead()) {
         while (rows.nextRow()) {
+            const QString key = rows.getnamed(QStringLiteral("key"))->s();
             const QString value = rows.getnamed(QStringLiteral("value"))->s();
-            if (!value.isEmpty()) backup.writeIni(rows.getnamed(QStringLiteral("key"))->s(), value, !own);
+            // one refusal is enough to say: the next writes would meet the same
+            if (!value.isEmpty() && key != backupUnread && !backup.writeIni(key, value, !own)) break;
         }
     }
-    if (own && !backup.db->endUpdate())
+    if (own && !backupDB.endUpdate())
         qCWarning(lcClock).noquote() << "The settings were not copied to the backup" << file << ": its commit was refused";
 }
 

@@ -223,7 +223,6 @@ private:
     double fsunLong = 0, fmoonLong = 0;
     Tlocations* flocations = nullptr;
     bool fmapWritable = false;             // the map database takes the zone bitmap cache
-    bool fuserFileFresh = false;           // user.db was made afresh this run: missing, empty or set aside
     bool fmaskRefused = false;             // the user database refused a mask: none kept till the folder changes
     bool fmaskFolderWritable = false;      // whether the user's folder took writes, as far as the system said, then
     bool fhitbmMade = false;               // hitbm is the bitmap of the zones now open

@@ -194,6 +194,9 @@ struct TliteCheckResult {
     QString message;        // one text for the user when something happened; empty otherwise
 };
 
+// Fills a database made afresh, and says what it then holds to the user (empty: nothing to say).
+using TliteFreshFill = std::function<QString(TliteDB& fresh)>;
+
 // Opens filename read-write (created when missing) into db and checks it: SQLite's quick check,
 // then every expected table that exists must hold its columns. A file that is no database, is
 // damaged, fails the check, or is a folder, is renamed (with its journal files) to
@@ -205,11 +208,22 @@ struct TliteCheckResult {
 // the file went). Nothing is shown: the result's message is for the caller to show
 // once; it is also logged as a warning. freshMeans ends the message of a file replaced: what
 // the fresh one means to the user (nothing added when empty). Never throws.
+// A fresh database (the file missing, empty, or set aside) is made under a lock on its folder,
+// which another program opening the file at the same moment waits for, and fill runs on it
+// there; its answer stands for freshMeans, and is the message of a file that was missing or
+// empty. A file another program made and filled meanwhile is opened as it is; fill also runs on
+// the fresh database another program made of a file both judged (it finds it filled, or fills it).
 TliteCheckResult openChecked(TliteDB& db, const QString& filename, const std::vector<TliteExpectedTable>& expected,
-                             const QString& freshMeans = QStringLiteral("your settings start from their defaults"));
-// For tests: called with the file's name when openChecked has judged it unusable, before it is set
-// aside (where another program that judged the same file may set it aside first).
+                             const QString& freshMeans = QStringLiteral("your settings start from their defaults"),
+                             const TliteFreshFill& fill = {});
+// For tests: called with the file's name when openChecked has judged it missing, empty or
+// unusable, before it takes the folder's lock (where another program that judged the same file
+// may make the fresh one first).
 extern std::function<void(const QString& filename)> openCheckedJudged;
+// What openChecked's check finds in an open connection: SQLite's quick check, then the columns
+// of every expected table that exists; for a connection that failed to open, why. Empty when the
+// database is sound. Nothing is shown or written.
+QString checkDatabase(TliteDB& db, const std::vector<TliteExpectedTable>& expected);
 
 // Process-wide, off by default. On (a background program): storage error reports ("Error
 // raised: ...", a missing SQLite library) never open a window; they go to the log as warnings
@@ -222,7 +236,8 @@ bool backgroundReports();
 class TliteDB {
     friend class TliteRead;
     friend class TLiteColumn;
-    friend TliteCheckResult openChecked(TliteDB&, const QString&, const std::vector<TliteExpectedTable>&, const QString&);
+    friend TliteCheckResult openChecked(TliteDB&, const QString&, const std::vector<TliteExpectedTable>&, const QString&,
+                                        const TliteFreshFill&);
 
 public:
     TliteDB();

@@ -13,6 +13,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -111,6 +112,13 @@ QString asideOf(const QString& filename, const TfileId& judged)
     return QString();
 }
 
+// No file, or an empty one: SQLite makes a fresh database of either.
+bool isFresh(const QString& name)
+{
+    const QFileInfo info(name);
+    return (!info.exists() && !info.isSymLink()) || (info.isFile() && info.size() == 0);
+}
+
 bool isDamage(int code)
 {
     return code == liteCORRUPT || code == liteNOTADB;
@@ -177,8 +185,21 @@ static QString checkOpen(TliteDB& db, const std::vector<TliteExpectedTable>& exp
     return QString();
 }
 
+QString checkDatabase(TliteDB& db, const std::vector<TliteExpectedTable>& expected)
+{
+    std::lock_guard<std::recursive_mutex> lock(db.mutex());
+    if (!db.valid())
+        return codeText(db.openError() == sqlOK ? sqlERROR : db.openError());
+    // A failure here is the finding, not an error to show.
+    auto shown = std::exchange(db.onError, [](TliteDB*) {});
+    bool damaged = false;
+    const QString problem = checkOpen(db, expected, damaged, [&db](const QString& sql) { return db.start(sql); });
+    db.onError = std::move(shown);
+    return problem;
+}
+
 TliteCheckResult openChecked(TliteDB& db, const QString& filename, const std::vector<TliteExpectedTable>& expected,
-                             const QString& freshMeans)
+                             const QString& freshMeans, const TliteFreshFill& fill)
 {
     std::lock_guard<std::recursive_mutex> lock(db.mutex());
     TliteCheckResult r;
@@ -186,6 +207,22 @@ TliteCheckResult openChecked(TliteDB& db, const QString& filename, const std::ve
     if (filename.isEmpty()) {
         r.problem = QStringLiteral("no file name");
         return r;
+    }
+    if (isFresh(filename)) {
+        if (openCheckedJudged)
+            openCheckedJudged(filename);
+        const TfolderLock folder(filename);
+        // Looked at again under the lock: another program may have made and filled it meanwhile.
+        if (isFresh(filename) && db.open(filename, TliteOpen::normal)) {
+            r.opened = true;
+            const QString means = fill ? fill(db) : QString();
+            if (!means.isEmpty()) {
+                r.message = QStringLiteral("The database \"") + filename + QStringLiteral("\" was made afresh: ") + means
+                    + QLatin1Char('.');
+                qCWarning(lcStorage).noquote() << r.message;
+            }
+            return r;
+        }
     }
     const QFileInfo info(filename);
     // The file the check reads: another program starting at once may set it aside meanwhile.
@@ -229,10 +266,16 @@ TliteCheckResult openChecked(TliteDB& db, const QString& filename, const std::ve
     if (openCheckedJudged)
         openCheckedJudged(filename);
     const TfolderLock folder(filename);
-    const auto replacedMessage = [&](const QString& aside) {
+    // What the fresh file means to the user: what fill made of it, else freshMeans.
+    const auto meaning = [&] {
+        const QString means = fill ? fill(db) : QString();
+        const QString said = means.isEmpty() ? freshMeans : means;
+        return said.isEmpty() ? QString() : QStringLiteral(": ") + said;
+    };
+    const auto replacedMessage = [&](const QString& aside, const QString& means) {
         return QStringLiteral("The database \"") + filename + QStringLiteral("\" could not be used (") + r.problem
             + QStringLiteral("). It was kept as \"") + aside + QStringLiteral("\", and a new one was made in its place")
-            + (freshMeans.isEmpty() ? QString() : QStringLiteral(": ") + freshMeans) + QLatin1Char('.');
+            + means + QLatin1Char('.');
     };
     if (judged.exists && fileId(filename) != judged) {
         // Set aside by another program, which made the fresh file now there: that one is used,
@@ -247,11 +290,12 @@ TliteCheckResult openChecked(TliteDB& db, const QString& filename, const std::ve
         r.opened = true;
         r.replaced = true;
         r.movedTo = asideOf(filename, judged);
+        const QString means = meaning();
         r.message = r.movedTo.isEmpty()
             ? QStringLiteral("The database \"") + filename + QStringLiteral("\" could not be used (") + r.problem
-                + QStringLiteral("). Another program moved it aside and made a new one in its place")
-                + (freshMeans.isEmpty() ? QString() : QStringLiteral(": ") + freshMeans) + QLatin1Char('.')
-            : replacedMessage(r.movedTo);
+                + QStringLiteral("). Another program moved it aside and made a new one in its place") + means
+                + QLatin1Char('.')
+            : replacedMessage(r.movedTo, means);
         qCWarning(lcStorage).noquote() << r.message;
         return r;
     }
@@ -286,7 +330,7 @@ TliteCheckResult openChecked(TliteDB& db, const QString& filename, const std::ve
     }
     r.opened = true;
     r.replaced = true;
-    r.message = replacedMessage(aside);
+    r.message = replacedMessage(aside, meaning());
     qCWarning(lcStorage).noquote() << r.message;
     return r;
 }

@@ -6,8 +6,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cmath>
+#include <cstdio>
 #include <dlfcn.h>
 #include <functional>
+#include <utility>
 
 using namespace clocktest;
 
@@ -338,54 +340,242 @@ TEST_F(ClockTest, BackupOnlyWhenItsFileExists)
     EXPECT_FALSE(db.tableExists("locations"));
 }
 
-// A run on a user file made afresh (none, empty, or one set aside as damaged) holds defaults:
-// the user's backup is left as it was, for the user to restore from. A run on the file as it
-// was backs it up as before.
-TEST_F(ClockTest, ABackupIsLeftAsItWasByARunOnAFreshUserFile)
+namespace {
+
+void cutTo(const QString& file, qint64 size, const QByteArray& head)
 {
-    const auto cutTo = [](const QString& file, qint64 size, const QByteArray& head) {
-        QFile f(file);
-        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-        ASSERT_TRUE(f.resize(size));
-        if (!head.isEmpty()) ASSERT_EQ(f.write(head), head.size());
-    };
-    const std::vector<std::pair<const char*, std::function<void(const QString&)>>> cases = {
-        {"cut short", [&](const QString& f) { cutTo(f, 4096, QByteArray()); }},
-        {"a header of garbage", [&](const QString& f) { cutTo(f, QFileInfo(f).size(), QByteArray(100, 'x')); }},
-        {"empty", [&](const QString& f) { cutTo(f, 0, QByteArray()); }},
-        {"missing", [](const QString& f) { ASSERT_TRUE(QFile::remove(f)); }},
-    };
-    productName = "Quorvel";
-    const QString backup = userFolder() + "Tolvern Brivane 7 backup.db";
-    const QString user = userFolder() + "user.db";
-    for (const auto& [what, spoil] : cases) {
-        SCOPED_TRACE(what);
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.resize(size));
+    if (!head.isEmpty()) {
+        ASSERT_EQ(f.write(head), head.size());
+    }
+}
+
+QByteArray bytesOf(const QString& file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(not read)");
+}
+
+// The ways a user file comes to be made afresh.
+const std::vector<std::pair<const char*, std::function<void(const QString&)>>> freshUserFiles = {
+    {"cut short", [](const QString& f) { cutTo(f, 4096, QByteArray()); }},
+    {"a header of garbage", [](const QString& f) { cutTo(f, QFileInfo(f).size(), QByteArray(100, 'x')); }},
+    {"empty", [](const QString& f) { cutTo(f, 0, QByteArray()); }},
+    {"missing", [](const QString& f) { ASSERT_TRUE(QFile::remove(f)); }},
+    {"a folder in its place",
+     [](const QString& f) {
+         ASSERT_TRUE(QFile::remove(f));
+         ASSERT_TRUE(QDir().mkpath(f));
+     }},
+};
+
+// A database's "cloud url" and places, as "value; name, name".
+std::string settingAndPlaces(const QString& file)
+{
+    TliteDB db;
+    if (!db.open(file, TliteOpen::readOnly)) return "not opened";
+    QStringList names;
+    db.getColumnValues("locations", "name", QString(), names);
+    return (db.getColumnValue("ini", "value", "`key` = 'cloud url'") + "; " + names.join(", ")).toStdString();
+}
+
+std::string settingAndPlaces(TsunBase* s)
+{
+    return settingAndPlaces(s->userDB->database());
+}
+
+// The clock's backup: the programs refresh it at exit when it exists.
+class ClockBackupTest : public ClockTest {
+protected:
+    void SetUp() override
+    {
+        ClockTest::SetUp();
+        productName = "Quorvel";
+    }
+    QString backup() const { return userFolder() + "Tolvern Brivane 7 backup.db"; }
+    QString user() const { return userFolder() + "user.db"; }
+
+    // The user's own setting and place in a fresh folder, and a backup of them made by a run.
+    void backUpTheUsersOwn()
+    {
         finalizeSunBase();
         QDir(root + "user").removeRecursively();
-        // the user's settings and places, backed up by a run on them
         TsunBase* s = make();
         s->ini->writeIni("cloud url", "mine");
         ASSERT_TRUE(s->userDB->ExecSQL("INSERT INTO `locations` (`name`, `zone`, `long`, `lat`) "
                                        "VALUES ('Home', 'GBR', -1, 52)"));
         finalizeSunBase();
-        { TliteDB created; ASSERT_TRUE(created.open(backup, TliteOpen::normal)); }
+        { TliteDB created; ASSERT_TRUE(created.open(backup(), TliteOpen::normal)); }
         make();
         finalizeSunBase();
-        const auto backedUp = [&backup] {
-            TliteDB db;
-            if (!db.open(backup, TliteOpen::readOnly)) return std::string("no backup");
-            QStringList names;
-            db.getColumnValues("locations", "name", QString(), names);
-            return (db.getColumnValue("ini", "value", "`key` = 'cloud url'") + "; " + names.join(", ")).toStdString();
-        };
-        ASSERT_EQ(backedUp(), "mine; London, Home");
+        ASSERT_EQ(settingAndPlaces(backup()), "mine; London, Home");
+        messages.clear();
+    }
+};
 
-        ASSERT_NO_FATAL_FAILURE(spoil(user));
+} // namespace
+
+// A user file made afresh (none, empty, or one set aside) takes the settings and places of the
+// user's backup in place of the shipped ones and says so, naming it; the runs on that file keep
+// the backup the user's, and refresh it.
+TEST_F(ClockBackupTest, AFreshUserFileTakesTheBackupsSettingsAndPlaces)
+{
+    for (const auto& [what, spoil] : freshUserFiles) {
+        SCOPED_TRACE(what);
+        ASSERT_NO_FATAL_FAILURE(backUpTheUsersOwn());
+        ASSERT_NO_FATAL_FAILURE(spoil(user()));
+        TsunBase* s = make();
+        EXPECT_EQ(settingAndPlaces(s), "mine; London, Home");
+        EXPECT_EQ(messages.size(), 1) << messages.join("\n---\n").toStdString();
+        EXPECT_TRUE(messages.value(0).endsWith(": your settings and places were taken from the backup \"" + backup() + "\"."))
+            << messages.value(0).toStdString();
+        s->ini->writeIni("use miles", "yes");
+        finalizeSunBase();
+
         messages.clear();
         s = make();
-        EXPECT_NE(s->ini->readIni("cloud url", ""), "mine") << "the run is on a fresh file";
+        EXPECT_TRUE(s->useMiles);
+        EXPECT_TRUE(messages.isEmpty()) << messages.join("\n---\n").toStdString();
         finalizeSunBase();
-        EXPECT_EQ(backedUp(), "mine; London, Home");
+        EXPECT_EQ(settingAndPlaces(backup()), "mine; London, Home");
+        TliteDB db;
+        ASSERT_TRUE(db.open(backup(), TliteOpen::readOnly));
+        EXPECT_EQ(db.getColumnValue("ini", "value", "`key` = 'use miles'"), "yes");
+    }
+}
+
+// The clock and the wallpaper program start together: the second opens the user file while the
+// first makes it afresh. Both run on the file the backup filled, and leave the backup the user's.
+TEST_F(ClockBackupTest, TwoProgramsStartingAtOnceBothRunOnTheFileTheBackupFilled)
+{
+    struct Unhook {
+        ~Unhook() { openCheckedJudged = nullptr; }
+    } unhook;
+    for (const auto& [what, spoil] : freshUserFiles) {
+        SCOPED_TRACE(what);
+        ASSERT_NO_FATAL_FAILURE(backUpTheUsersOwn());
+        ASSERT_NO_FATAL_FAILURE(spoil(user()));
+        // The first program starts, wholly, between the second's look at the file and its making one.
+        TsunBase* first = nullptr;
+        bool started = false;
+        openCheckedJudged = [&](const QString& file) {
+            if (file == user() && !std::exchange(started, true)) first = new TsunBase;
+        };
+        TsunBase* second = make();
+        openCheckedJudged = nullptr;
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(settingAndPlaces(first), "mine; London, Home");
+        EXPECT_EQ(settingAndPlaces(second), "mine; London, Home");
+        EXPECT_EQ(second->userDB->GetRowCount("locations", QString()), 2);
+        EXPECT_FALSE(messages.isEmpty());
+        for (const QString& said : messages)
+            EXPECT_TRUE(said.endsWith(": your settings and places were taken from the backup \"" + backup() + "\"."))
+                << said.toStdString();
+        delete second;
+        finalizeSunBase();
+        EXPECT_EQ(settingAndPlaces(backup()), "mine; London, Home");
+    }
+}
+
+// A backup that cannot be read is left as it is, byte for byte: by the run that made the user
+// file afresh without it and by every later run on that file, until the user empties it to have
+// backups again.
+TEST_F(ClockBackupTest, ABackupThatCannotBeReadIsNeverWrittenOver)
+{
+    struct Case {
+        const char* what;
+        std::function<void(const QString&)> make;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"not a database",
+         [](const QString& f) {
+             QFile out(f);
+             ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+             out.write(QByteArray(3000, 'x'));
+         },
+         "it is not a database"},
+        {"settings without their values",
+         [](const QString& f) {
+             TliteDB db;
+             ASSERT_TRUE(db.open(f, TliteOpen::normal));
+             ASSERT_TRUE(db.ExecSQL("CREATE TABLE `ini` (`key` TEXT)"));
+             ASSERT_TRUE(db.ExecSQL("INSERT INTO `ini` VALUES ('cloud url')"));
+         },
+         "the table \"ini\" has no column \"value\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        finalizeSunBase();
+        QDir(root + "user").removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(userFolder()));
+        ASSERT_NO_FATAL_FAILURE(c.make(backup()));
+        const QByteArray kept = bytesOf(backup());
+        messages.clear();
+
+        TsunBase* s = make();
+        EXPECT_EQ(messages.join("\n---\n").toStdString(),
+                  ("The database \"" + user() + "\" was made afresh: your settings start from their defaults, as the backup \""
+                   + backup() + "\" could not be read (" + c.reason + "); it is left as it is.")
+                      .toStdString());
+        EXPECT_EQ(settingAndPlaces(s), "http://127.0.0.1:9/clouds/clouds_2048.jpg; London");   // the shipped ones
+        s->ini->writeIni("use miles", "yes");
+        finalizeSunBase();
+        EXPECT_EQ(bytesOf(backup()), kept);
+        make();
+        finalizeSunBase();
+        EXPECT_EQ(bytesOf(backup()), kept) << "a later run";
+        EXPECT_EQ(messages.size(), 1) << messages.join("\n---\n").toStdString();
+
+        // emptied by the user: backed up again, and from then on
+        ASSERT_NO_FATAL_FAILURE(cutTo(backup(), 0, QByteArray()));
+        make();
+        finalizeSunBase();
+        s = make();
+        s->ini->writeIni("cloud url", "mine");
+        finalizeSunBase();
+        EXPECT_EQ(settingAndPlaces(backup()), "mine; London");
+        TliteDB db;
+        ASSERT_TRUE(db.open(backup(), TliteOpen::readOnly));
+        EXPECT_EQ(db.getColumnValue("ini", "value", "`key` = 'use miles'"), "yes");
+        TliteDB own;
+        ASSERT_TRUE(own.open(user(), TliteOpen::readOnly));
+        EXPECT_EQ(keysOf(db, "ini"), keysOf(own, "ini"));
+    }
+}
+
+// A refusal met in refreshing the backup at exit is the backup's: logged, naming it, never shown
+// in a window that would hold the exit. A backup that cannot be read is left byte for byte.
+TEST_F(ClockBackupTest, ARefusalAtExitIsLoggedNamingTheBackupAndNeverShown)
+{
+    const std::vector<std::pair<const char*, std::function<bool(const QString&)>>> cases = {
+        {"not a database",
+         [](const QString& f) {
+             cutTo(f, 3000, QByteArray(3000, 'x'));
+             return true;
+         }},
+        {"read-only", [](const QString& f) { return setImmutable(f, true); }},
+    };
+    for (const auto& [what, spoil] : cases) {
+        SCOPED_TRACE(what);
+        ASSERT_NO_FATAL_FAILURE(backUpTheUsersOwn());
+        TsunBase* s = make();
+        s->ini->writeIni("use miles", "yes");
+        if (!spoil(backup())) {
+            std::printf("%s: no immutable files here; not tried\n", what);
+            continue;
+        }
+        const QByteArray kept = bytesOf(backup());
+        {
+            ClockLog log(backup());
+            finalizeSunBase();
+            EXPECT_GE(log.count(), 1);
+        }
+        EXPECT_TRUE(messages.isEmpty()) << messages.join("\n---\n").toStdString();
+        EXPECT_EQ(bytesOf(backup()), kept);
+        setImmutable(backup(), false);
     }
 }
 

@@ -236,3 +236,60 @@ TEST_F(CheckTest, ADamagedFileTwoProgramsJudgeAtOnceIsSetAsideOnce)
     EXPECT_EQ(first.GetRowCount(QStringLiteral("ini"), QString()), 1);
     EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('\n')).toStdString();
 }
+
+// Two programs starting at once on a file to be made afresh, the second judging it before the
+// first makes it: the one that makes it fills it before the other can open it, and the other
+// opens it filled. A file that was missing or empty is not made twice; the fresh one of a file
+// set aside is filled once and found filled by the other.
+TEST_F(CheckTest, AFreshFileIsFilledBeforeAnotherProgramOpensIt)
+{
+    struct Case {
+        const char* what;
+        std::function<void(const QString&)> make;
+        bool setAside;
+    };
+    const Case cases[] = {
+        {"missing", [](const QString&) {}, false},
+        {"empty", [](const QString& n) { writeBytes(n, QByteArray()); }, false},
+        {"no database", [](const QString& n) { writeBytes(n, QByteArray(3000, '\x5a')); }, true},
+    };
+    struct Unhook {
+        ~Unhook() { openCheckedJudged = nullptr; }
+    } unhook;
+    int i = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString name = path("user") + QString::number(++i) + QStringLiteral(".db");
+        c.make(name);
+        const TliteFreshFill fill = [](TliteDB& fresh) {
+            if (!fresh.tables().isEmpty())
+                return QStringLiteral("found filled");
+            fresh.ExecSQL(QStringLiteral("CREATE TABLE ini (key TEXT, value TEXT, blob BLOB)"));
+            fresh.ExecSQL(QStringLiteral("INSERT INTO ini (key, value) VALUES ('language', 'Deutsch')"));
+            return QStringLiteral("filled");
+        };
+        TliteDB first, second;
+        TliteCheckResult firstResult;
+        bool judged = false;
+        openCheckedJudged = [&](const QString&) {
+            if (!std::exchange(judged, true))
+                firstResult = openChecked(first, name, settingsTables, QStringLiteral("defaults"), fill);
+        };
+        const TliteCheckResult secondResult = openChecked(second, name, settingsTables, QStringLiteral("defaults"), fill);
+        openCheckedJudged = nullptr;
+        ASSERT_TRUE(judged);
+        EXPECT_TRUE(firstResult.opened && secondResult.opened);
+        if (c.setAside) {
+            EXPECT_TRUE(firstResult.message.endsWith(QLatin1String("in its place: filled."))) << firstResult.message.toStdString();
+            EXPECT_TRUE(secondResult.message.endsWith(QLatin1String("in its place: found filled.")))
+                << secondResult.message.toStdString();
+        } else {
+            EXPECT_EQ(firstResult.message.toStdString(),
+                      ("The database \"" + name + "\" was made afresh: filled.").toStdString());
+            EXPECT_TRUE(secondResult.message.isEmpty()) << secondResult.message.toStdString();
+        }
+        EXPECT_EQ(second.GetRowCount(QStringLiteral("ini"), QString()), 1);
+        EXPECT_EQ(first.GetRowCount(QStringLiteral("ini"), QString()), 1);
+    }
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('\n')).toStdString();
+}
