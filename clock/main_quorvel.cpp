@@ -7,6 +7,7 @@
 #include "i_Geom.h"
 #include "i_base.h"
 #include "i_dismiss.h"
+#include "i_message.h"
 #include "i_rss.h"
 #include "i_screensave.h"
 #include "quorvelconfig.h"
@@ -39,18 +40,26 @@ void finalizeUnits()
     finalizeBase();
 }
 
+// A termination signal (a logout, a shutdown, the saver daemon ending its saver) ends every loop,
+// a message window's too, and any started later; what is said from then on goes to stderr. The
+// window is closed once the loops have returned, never inside one of them: a message window may
+// be open in the middle of a write.
+void endLoopsOnSignal(TerminationWatcher& watcher)
+{
+    watcher.onSignal = [](int) { quitEventLoops(); };
+}
+
 // Modes 0 and 3: the main window and the mouse hint, until the main window closes.
 int runMainWindow(QApplication& app, const QStringList& original, const TsaverHost& host, int mode)
 {
     // The main window closes itself; a message window closing before it shows must not end it.
     QApplication::setQuitOnLastWindowClosed(false);
+    // Watched from before the window is made: its start may show a message.
+    TerminationWatcher stopSignals;
+    endLoopsOnSignal(stopSignals);
     auto* form = new TsunForm();
     form->startArguments = original;
     MouseHint = new TMouseHint();
-
-    // A termination signal (the saver daemon ends its savers so) closes the window as a user would.
-    TerminationWatcher stopSignals;
-    stopSignals.onSignal = [form](int) { form->close(); };
 
     const unsigned long hostWindow =
         mode == saverModeSaver ? hostWindowForSaver(host, qEnvironmentVariable("XSCREENSAVER_WINDOW")) : 0;
@@ -58,11 +67,13 @@ int runMainWindow(QApplication& app, const QStringList& original, const TsaverHo
     if (hostWindow != 0 && !form->embedInto(hostWindow)) {
         std::fprintf(stderr, "Brivane: the screen saver's window 0x%lx cannot be drawn into.\n", hostWindow);
         rc = 1;
-    } else {
+    } else if (!quitRequested()) {   // else a signal came while it was made: the loop would wait
         if (hostWindow == 0)
             form->showForm();
         rc = app.exec();
     }
+    if (quitRequested())
+        form->close();
     delete MouseHint;
     delete form;
     return rc;
@@ -136,11 +147,16 @@ int main(int argc, char** argv)
         QCoreApplication::processEvents();
         break;
     case saverModeConfig: {
-        auto form = std::make_unique<TConfigForm>();
         TerminationWatcher stopSignals;
-        stopSignals.onSignal = [&form](int) { form->close(); };
-        form->show();
-        rc = app.exec();
+        endLoopsOnSignal(stopSignals);
+        auto form = std::make_unique<TConfigForm>();
+        if (!quitRequested()) {
+            form->show();
+            rc = app.exec();
+        }
+        // Its close refreshes the backup.
+        if (quitRequested())
+            form->close();
         break;
     }
     default:

@@ -1,8 +1,9 @@
 // The clock program as a user runs it, on a private X server from a copy of the installation:
 // its normal window at two screen sizes, the screen saver ended by a key or a move, the preview
-// and the daemon-run saver drawing into a window the test made, the configuration window, and a
-// switch that starts nothing.
+// and the daemon-run saver drawing into a window the test made, the configuration window, a
+// switch that starts nothing, and the end a termination signal brings with a message window open.
 #include "eventwait.h"
+#include "immutable.h"
 #include "testwm.h"
 #include "i_sqlite.h"
 
@@ -45,6 +46,7 @@ protected:
     QSize screenSize() const override { return QSize(1280, 1024); }
 
     QString userDb() const { return work.filePath("data/Tolvern/Brivane 7/user.db"); }
+    QString backupDb() const { return work.filePath("data/Tolvern/Brivane 7/Tolvern Brivane 7 backup.db"); }
 
     void writeSettings(const std::vector<std::pair<QString, QString>>& settings)
     {
@@ -55,10 +57,10 @@ protected:
         for (const auto& [key, value] : settings)
             ini.writeIni(key, value);
     }
-    QString readSetting(const QString& key)
+    QString readSetting(const QString& key, const QString& file = QString())
     {
         TliteDB db;
-        if (!db.open(userDb(), TliteOpen::readOnly))
+        if (!db.open(file.isEmpty() ? userDb() : file, TliteOpen::readOnly))
             return QString();
         TliteIni ini(&db, "ini");
         return ini.readIni(key, QString());
@@ -391,6 +393,119 @@ TEST_F(QuorvelProgram, MissingDataIsNamedAndEndsWithStatusOne)
         const QString err = QString::fromLocal8Bit(p->readAllStandardError());
         EXPECT_TRUE(err.contains(work.filePath("install/data/"))) << err.toStdString();
         EXPECT_TRUE(err.contains("Brivane75-1920.db")) << err.toStdString();
+    }
+}
+
+// A termination signal (a logout, a shutdown, a saver daemon) ends the program in every mode
+// while a message window waits for an answer, with the exit's steps done: the backup beside the
+// user's file is refreshed from it (the saver leaves it alone).
+TEST_F(QuorvelProgram, TerminationEndsItWhileAMessageWindowIsOpen)
+{
+    struct Case {
+        const char* what;
+        QStringList args;
+        const char* window;          // the program's window
+        std::vector<KeySym> keys;    // typed into it on a read-only file: a store refused in the
+                                     // run; none: a damaged translations file's notice at the start
+        bool refreshes;              // the backup is refreshed at the exit
+    };
+    // The wall display by the settings: named on the command line it is stored at the start. In
+    // the configuration window the fourth field is the 24-hour clock's box.
+    const Case cases[] = {
+        {"a notice at the start, window", {}, "Tolvern Brivane", {}, true},
+        {"a notice at the start, saver", {"/s"}, "Tolvern Brivane", {}, false},
+        {"a notice at the start, configuration", {"/c"}, "Brivane configuration", {}, true},
+        {"a refused store, wall display", {}, "Tolvern Brivane", {XK_a}, true},
+        {"a refused store, configuration", {"/c"}, "Brivane configuration", {XK_Tab, XK_Tab, XK_Tab, XK_Tab, XK_space},
+         true},
+    };
+    const bool root = geteuid() == 0;
+    // File permissions do not bind the superuser; the immutable flag does.
+    const auto setWritable = [&](bool on) {
+        return root ? setImmutable(userDb(), !on)
+                    : QFile::setPermissions(userDb(), on ? QFile::ReadOwner | QFile::WriteOwner : QFile::ReadOwner);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool refused = !c.keys.empty();
+        ASSERT_TRUE(QDir(work.filePath("data/Tolvern")).removeRecursively());
+        writeSettings({{"quit on move", "no"}, {"wall display", refused ? "yes" : "no"}, {"end steps", "done"}});
+        if (refused) {
+            // A run first, which makes the user's file whole: a read-only one could not be.
+            QProcess* first = start(c.args);
+            ASSERT_NE(waitWindow(first, c.window), 0u);
+            terminate(first);
+        }
+        {
+            TliteDB backup;
+            ASSERT_TRUE(backup.open(backupDb(), TliteOpen::normal));
+            TliteIni(&backup, "ini").writeIni("end steps", "not yet");
+        }
+        if (refused) {
+            // The last cases: the others have run.
+            if (!setWritable(false))
+                GTEST_SKIP() << "the user's file cannot be made read-only here";
+        } else {
+            QFile words(work.filePath("data/Tolvern/Brivane 7/words.db"));
+            ASSERT_TRUE(words.open(QIODevice::WriteOnly));
+            ASSERT_EQ(words.write(QByteArray(4096, 'x')), 4096);
+        }
+        QProcess* p = start(c.args, {}, true);
+        unsigned long message = 0;
+        if (refused) {
+            unsigned long w = 0;
+            waitUntil([&] {
+                return (message = shownWindow("Tolvern")) != 0 || (w = shownWindow(c.window)) != 0 ||
+                       p->state() == QProcess::NotRunning;
+            });
+            EXPECT_EQ(message, 0u) << "a message at the start";
+            if (w) {
+                // No window manager here gives the window the keyboard.
+                XSetInputFocus(x->handle(), w, RevertToParent, CurrentTime);
+                for (const KeySym key : c.keys)
+                    sendKey(w, key);
+            }
+        }
+        message = waitWindow(p, "Tolvern");
+        ::kill(pid_t(p->processId()), SIGTERM);
+        const bool ended = finishes(p);
+        if (refused)
+            setWritable(true);
+        ASSERT_NE(message, 0u) << "no message window";
+        ASSERT_TRUE(ended);
+        EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p->exitCode(), 0);
+        EXPECT_EQ(readSetting("end steps", backupDb()), c.refreshes ? "done" : "not yet")
+            << p->readAllStandardError().toStdString();
+    }
+}
+
+// A refusal met on the way out after a termination signal (a backup that is no database) opens
+// no window that would hold the exit: it goes to stderr, naming the file, which is left as it is.
+TEST_F(QuorvelProgram, TerminationIsNotHeldByARefusalOnTheWayOut)
+{
+    const std::pair<QStringList, const char*> cases[] = {{{"/a", "map"}, "Tolvern Brivane"},
+                                                         {{"/c"}, "Brivane configuration"}};
+    for (const auto& [args, window] : cases) {
+        SCOPED_TRACE(window);
+        writeSettings({{"quit on move", "no"}});
+        const QByteArray junk(8192, 'x');
+        {
+            QFile backup(backupDb());
+            ASSERT_TRUE(backup.open(QIODevice::WriteOnly));
+            ASSERT_EQ(backup.write(junk), junk.size());
+        }
+        QProcess* p = start(args, {}, true);
+        ASSERT_NE(waitWindow(p, window), 0u);
+        ::kill(pid_t(p->processId()), SIGTERM);
+        ASSERT_TRUE(finishes(p));
+        EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p->exitCode(), 0);
+        const QString err = QString::fromLocal8Bit(p->readAllStandardError());
+        EXPECT_TRUE(err.contains("Tolvern Brivane 7 backup.db")) << err.toStdString();
+        QFile backup(backupDb());
+        ASSERT_TRUE(backup.open(QIODevice::ReadOnly));
+        EXPECT_EQ(backup.readAll(), junk);
     }
 }
 
