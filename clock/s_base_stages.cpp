@@ -677,8 +677,10 @@ void TsunBase::doclocks(QImage& bm, int h)
     if (!ini || ini->readIni(QStringLiteral("with mini clocks"), QStringLiteral("no")) != QLatin1String("yes")) return;
     const int w = bm.width();
     if (w <= 0) return;
-    if (fminiP <= 0 || miniface.isNull()) {
-        fminiP = isWide ? w / 50 : w / 36;
+    // Made again when the window went to a screen of the other shape.
+    const int unit = isWide ? w / 50 : w / 36;
+    if (fminiP != unit || miniface.isNull()) {
+        fminiP = unit;
         if (fminiP <= 0) return;
         const int p = fminiP;
         drawMiniFace(p);
