@@ -305,9 +305,11 @@ void TsunMap::showEvent(QShowEvent*)
 QScreen* TsunMap::screenOf(const QWidget* window)
 {
     if (!window) return QGuiApplication::primaryScreen();
-    // By the place on the desktop: a window inside another program's window (a saver host) is
-    // on that window's screen, which the toolkit does not know.
-    if (QScreen* s = QGuiApplication::screenAt(window->mapToGlobal(window->rect().center()))) return s;
+    // A window inside another program's window (a saver host) is on that window's screen, which
+    // the toolkit does not know: the one under its middle.
+    const QWindow* own = window->windowHandle();
+    if (own && own->parent())
+        if (QScreen* s = QGuiApplication::screenAt(window->mapToGlobal(window->rect().center()))) return s;
     return window->screen();
 }
 
