@@ -369,8 +369,8 @@ TEST_F(ClockTest, MiniClocksFollowTheScreensShape)
         s = make();
         s->setGmt(t);
         const QImage fresh = drawn(s, !wide);
-        EXPECT_NE(moved, before);
-        EXPECT_EQ(moved, fresh);
+        EXPECT_FALSE(moved == before);
+        EXPECT_TRUE(moved == fresh);
     }
 }
 
