@@ -1416,8 +1416,9 @@ void runOnThreeScreens(const QString& test)
 
 // The map's band by the screen the window is on, not the primary's: a window on the wide screen
 // shows the wide band (72 N to 58 S, no date strip); moved to the 4:3 or the portrait screen, the
-// whole world under the date strip, drawn again at once; back, the wide band again. The wall
-// display on each monitor the same. The flag the map's stages read follows.
+// whole world under the date strip, drawn again at once; back, the wide band again. The saver in
+// its host's window and the wall display on each monitor the same. The flag the map's stages
+// read follows.
 TEST_F(MainWindowTest, MapBandFollowsTheScreenTheWindowIsOn)
 {
     if (!qEnvironmentVariableIsSet("TOLVERN_SCREENS_CHILD")) {
@@ -1440,6 +1441,7 @@ TEST_F(MainWindowTest, MapBandFollowsTheScreenTheWindowIsOn)
     // A window on the wide monitor, then moved (not resized) from screen to screen.
     settings({{"monitor used", "1"}});
     start();
+    expectBand("1 wide", true);
     form->setGeometry(100, 100, 1000, 600);
     QCoreApplication::processEvents();
     expectBand("1 wide", true);
@@ -1457,6 +1459,28 @@ TEST_F(MainWindowTest, MapBandFollowsTheScreenTheWindowIsOn)
         EXPECT_NE(form->map->mini.cacheKey(), picture) << m.screen << ": not drawn again";
     }
     endRun();
+
+    // The saver in the saver host's window on the wide monitor: another program's window, which
+    // the toolkit takes to be on the primary screen.
+    isSaver = true;
+    QWindow host;
+    host.setGeometry(100, 100, 1200, 700);
+    host.create();
+    host.setScreen(QGuiApplication::primaryScreen());
+    start(false);
+    form->winId();
+    form->windowHandle()->setParent(&host);
+    form->setGeometry(0, 0, 1200, 700);
+    form->show();
+    QCoreApplication::processEvents();
+    {
+        SCOPED_TRACE("in the saver host's window");
+        EXPECT_EQ(form->map->MaxLat, 72);
+        EXPECT_FALSE(form->map->topStrip->isVisible());
+        EXPECT_TRUE(sunBase->isWide);
+    }
+    endRun();
+    isSaver = false;
 
     // The wall display on each monitor.
     for (const auto& [monitor, screen, wide] : {std::tuple{"0", "0 square", false}, {"1", "1 wide", true}, {"2", "2 portrait", false}}) {
