@@ -309,7 +309,7 @@ QScreen* TsunMap::screenOf(const QWidget* window)
     // the toolkit does not know: the one under its middle.
     const QWindow* own = window->windowHandle();
     if (own && own->parent())
-        if (QScreen* s = QGuiApplication::screenAt(window->mapToGlobal(window->rect().center()))) return s;
+        if (QScreen* s = QGuiApplication::screenAt(own->mapToGlobal(window->rect().center()))) return s;
     return window->screen();
 }
 

@@ -1460,26 +1460,34 @@ TEST_F(MainWindowTest, MapBandFollowsTheScreenTheWindowIsOn)
     }
     endRun();
 
-    // The saver in the saver host's window on the wide monitor: another program's window, which
-    // the toolkit takes to be on the primary screen.
+    // The saver in the saver host's window: another program's window, whose screen the toolkit
+    // may take for another (the primary, or any).
     isSaver = true;
-    QWindow host;
-    host.setGeometry(100, 100, 1200, 700);
-    host.create();
-    host.setScreen(QGuiApplication::primaryScreen());
-    start(false);
-    form->winId();
-    form->windowHandle()->setParent(&host);
-    form->setGeometry(0, 0, 1200, 700);
-    form->show();
-    QCoreApplication::processEvents();
-    {
-        SCOPED_TRACE("in the saver host's window");
-        EXPECT_EQ(form->map->MaxLat, 72);
-        EXPECT_FALSE(form->map->topStrip->isVisible());
-        EXPECT_TRUE(sunBase->isWide);
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    const struct {
+        const char* what;
+        QRect host;
+        QScreen* toolkitsScreen;
+        bool wide;
+    } hosts[] = {{"on the wide monitor", {100, 100, 1200, 700}, screens[0], true},
+                 {"on the 4:3 monitor", {1950, 50, 1000, 600}, screens[1], false}};
+    for (const auto& h : hosts) {
+        SCOPED_TRACE(h.what);
+        QWindow host;
+        host.setGeometry(h.host);
+        host.create();
+        host.setScreen(h.toolkitsScreen);
+        start(false);
+        form->winId();
+        form->windowHandle()->setParent(&host);
+        form->setGeometry(QRect(QPoint(), h.host.size()));
+        form->show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(form->map->MaxLat, h.wide ? 72 : 90);
+        EXPECT_EQ(form->map->topStrip->isVisible(), !h.wide);
+        EXPECT_EQ(sunBase->isWide, h.wide);
+        endRun();
     }
-    endRun();
     isSaver = false;
 
     // The wall display on each monitor.
