@@ -678,9 +678,9 @@ void TsunBase::doclocks(QImage& bm, int h)
     const int w = bm.width();
     if (w <= 0) return;
     // Made again when the window went to a screen of the other shape.
-    const int unit = isWide ? w / 50 : w / 36;
-    if (fminiP != unit || miniface.isNull()) {
-        fminiP = unit;
+    if (fminiP <= 0 || miniface.isNull() || fminiWide != isWide) {
+        fminiWide = isWide;
+        fminiP = isWide ? w / 50 : w / 36;
         if (fminiP <= 0) return;
         const int p = fminiP;
         drawMiniFace(p);
