@@ -239,7 +239,10 @@ void TsunForm::FormCreate()
     // The clock state.
     if (!sunBase)
         new TsunBase();
-    sunBase->isWide = screenSize.height() > 0 && screenSize.width() * 3 > screenSize.height() * 4;
+    // The shape of the screen the window is on (not yet placed: where it would open); the map
+    // page follows the window to another screen.
+    const QScreen* on = TsunMap::screenOf(this);
+    sunBase->isWide = TsunMap::wideWindow(on ? on->geometry().size() : screenSize);
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, widgets::qcolour(sunBase->backcolour));

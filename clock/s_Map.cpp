@@ -18,11 +18,14 @@
 #include "s_globe.h"
 #include "s_locations.h"
 
+#include <QGuiApplication>
 #include <QMetaObject>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPalette>
 #include <QPointer>
+#include <QScreen>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -171,6 +174,8 @@ TsunMap::TsunMap(QWidget* aowner) : QWidget(aowner)
     bottomStrip = new TbottomStrip(this);
     bottomStrip->setMap(this);
     hitbox = -1;
+    // The shape the main window read is that of the screen its window is on now.
+    fscreen = screenOf(window());
     wideScreen = sunBase && sunBase->isWide;
     setBand(wideScreen);
     locations = sunBase ? sunBase->locations() : nullptr;
@@ -288,6 +293,41 @@ void TsunMap::doSecond(QObject*)
 
 void TsunMap::resizeEvent(QResizeEvent*) { FrameResize(); }
 
+void TsunMap::showEvent(QShowEvent*)
+{
+    // The window's own screen signal exists once it is made; it may have gone to another screen
+    // while the page was hidden.
+    if (QWindow* w = window()->windowHandle())
+        connect(w, &QWindow::screenChanged, this, &TsunMap::screenMoved, Qt::UniqueConnection);
+    if (screenOf(window()) != fscreen) screenMoved();
+}
+
+QScreen* TsunMap::screenOf(const QWidget* window)
+{
+    if (!window) return QGuiApplication::primaryScreen();
+    // A window inside another program's window (a saver host) is on that window's screen, which
+    // the toolkit does not know: the one under its middle.
+    const QWindow* own = window->windowHandle();
+    if (own && own->parent())
+        if (QScreen* s = QGuiApplication::screenAt(own->mapToGlobal(window->rect().center()))) return s;
+    return window->screen();
+}
+
+void TsunMap::followScreen()
+{
+    QScreen* now = screenOf(window());
+    if (!now || now == fscreen) return;
+    fscreen = now;
+    wideScreen = wideWindow(now->geometry().size());   // the same measure as a window's
+}
+
+void TsunMap::screenMoved()
+{
+    FrameResize();
+    // the band may have changed, and with it the map's picture and the mini clocks on it
+    if (isVisible()) Redraw();
+}
+
 // Wide mode shows 72 N to 58 S without the date strip, so that a window wider than 4:3 keeps
 // room for the bottom strip; otherwise the whole world under the date strip.
 void TsunMap::setBand(bool wide)
@@ -326,6 +366,7 @@ QRect TsunMap::mapBox() const
 
 void TsunMap::FrameResize()
 {
+    followScreen();
     if (height() < 100) return;
     try {
         const int W = width(), H = height();

@@ -7,6 +7,7 @@
 #include "types.h"
 #include <QFont>
 #include <QImage>
+#include <QPointer>
 #include <QWidget>
 #include <utility>
 #include <vector>
@@ -23,6 +24,7 @@ class TmapBox;
 class QGlyphRun;
 class QMouseEvent;
 class QPainter;
+class QScreen;
 struct TsunMapAccess;
 
 class TsunMap : public QWidget {
@@ -56,16 +58,22 @@ public:
     // A window wider than 4:3: on a wide screen the page shows the wide band (72 N to 58 S, no
     // date strip).
     static bool wideWindow(QSize window);
+    // The screen a window is on: the one under its middle, else the one the toolkit gives it.
+    static QScreen* screenOf(const QWidget* window);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     friend class TmapBox;
     friend struct TsunMapAccess;
     void FrameResize();
     void setBand(bool wide);                   // the latitudes and the date strip of a mode
-    bool wideScreen = false;                   // the screen is wider than 4:3 (sunBase's isWide at creation)
+    bool wideScreen = false;                   // the window's screen is wider than 4:3 (sunBase's isWide at creation)
+    QPointer<QScreen> fscreen;                 // the screen wideScreen is of
+    void followScreen();                       // takes the shape of the screen the window is on now
+    void screenMoved();                        // the window went to another screen: its band, drawn again
     void PaintBox1Paint(QPainter& canvas);
     void PaintBox1MouseMove(int X, int Y);
     void PaintBox1MouseUp(Qt::MouseButton button);

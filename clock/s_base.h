@@ -227,7 +227,8 @@ private:
     bool fmaskFolderWritable = false;      // whether the user's folder took writes, as far as the system said, then
     bool fhitbmMade = false;               // hitbm is the bitmap of the zones now open
     qint64 fzoneMinute = -1;               // UTC minute of the last zone-offset computation
-    int fminiP = 0;                        // size unit of the mini clocks, fixed at first use
+    int fminiP = 0;                        // size unit of the mini clocks, fixed at first use for a screen's shape
+    bool fminiWide = false;                // the shape (isWide) the mini clocks were made for
     // The map's pixels are 32 bit from decoding on. Between minutes only the finished map is held:
     // each map reads its month's day image, and stage 3 the night image, from the database.
     QImage fdayBase;                       // a day image read ahead for the next stage 1; null once taken

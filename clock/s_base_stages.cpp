@@ -677,7 +677,9 @@ void TsunBase::doclocks(QImage& bm, int h)
     if (!ini || ini->readIni(QStringLiteral("with mini clocks"), QStringLiteral("no")) != QLatin1String("yes")) return;
     const int w = bm.width();
     if (w <= 0) return;
-    if (fminiP <= 0 || miniface.isNull()) {
+    // Made again when the window went to a screen of the other shape.
+    if (fminiP <= 0 || miniface.isNull() || fminiWide != isWide) {
+        fminiWide = isWide;
         fminiP = isWide ? w / 50 : w / 36;
         if (fminiP <= 0) return;
         const int p = fminiP;

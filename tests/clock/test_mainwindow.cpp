@@ -36,6 +36,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QProcess>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -43,6 +45,7 @@
 
 #include <functional>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 using namespace clocktest;
@@ -1373,4 +1376,126 @@ TEST_F(MainWindowTest, WhatTheStartSaysOfTheWordsFileIsWhatBecomesOfIt)
     EXPECT_EQ(messages.size(), 1) << messages.join('\n').toStdString();
     EXPECT_EQ(os->wd(QStringLiteral("test"), QStringLiteral("a word met")), QStringLiteral("a word met"));
     EXPECT_EQ(recorded("a word met"), 1);
+}
+
+// ---- the screen the window is on ----
+
+namespace {
+
+// Three screens side by side: a 16:9 one at the desktop's corner, where a window not yet placed
+// is, the 4:3 primary beside it and a portrait one beyond. The platform makes them in the order
+// of their names, the first the primary: the program's monitors 0, 1 and 2.
+const char kThreeScreens[] = R"({"screens": [
+    {"name": "0 square", "x": 1920, "y": 0, "width": 1024, "height": 768},
+    {"name": "1 wide", "x": 0, "y": 0, "width": 1920, "height": 1080},
+    {"name": "2 portrait", "x": 2944, "y": 0, "width": 768, "height": 1024}]})";
+
+// The test again in a child run of this program, on the offscreen platform with the three screens.
+void runOnThreeScreens(const QString& test)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile config(dir.filePath("screens.json"));
+    ASSERT_TRUE(config.open(QIODevice::WriteOnly) && config.write(kThreeScreens) > 0);
+    config.close();
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen:configfile=" + config.fileName());
+    env.insert("TOLVERN_SCREENS_CHILD", "1");
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=" + test});
+    ASSERT_TRUE(child.waitForFinished(120000));
+    const QByteArray out = child.readAll();
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0) << out.constData();
+    EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.constData();
+}
+
+} // namespace
+
+// The map's band by the screen the window is on, not the primary's: a window on the wide screen
+// shows the wide band (72 N to 58 S, no date strip); moved to the 4:3 or the portrait screen, the
+// whole world under the date strip, drawn again at once; back, the wide band again. The saver in
+// its host's window and the wall display on each monitor the same. The flag the map's stages
+// read follows.
+TEST_F(MainWindowTest, MapBandFollowsTheScreenTheWindowIsOn)
+{
+    if (!qEnvironmentVariableIsSet("TOLVERN_SCREENS_CHILD")) {
+        runOnThreeScreens("MainWindowTest.MapBandFollowsTheScreenTheWindowIsOn");
+        return;
+    }
+    ASSERT_EQ(QGuiApplication::screens().size(), 3) << "the offscreen platform did not take the screens";
+    ASSERT_EQ(QGuiApplication::primaryScreen()->name().toStdString(), "0 square");
+    const auto expectBand = [this](const char* screen, bool wide) {
+        SCOPED_TRACE(screen);
+        TsunMap* map = form->map;
+        EXPECT_EQ(form->screen()->name().toStdString(), screen);
+        EXPECT_EQ(map->MaxLat, wide ? 72 : 90);
+        EXPECT_EQ(map->minLat, wide ? -58 : -90);
+        EXPECT_EQ(map->topStrip->isVisible(), !wide);
+        EXPECT_EQ(map->PaintBox1->height(), roundEven((map->MaxLat - map->minLat) / 360 * map->PaintBox1->width()));
+        EXPECT_EQ(sunBase->isWide, wide);
+    };
+
+    // A window on the wide monitor, then moved (not resized) from screen to screen.
+    settings({{"monitor used", "1"}});
+    start();
+    expectBand("1 wide", true);
+    form->setGeometry(100, 100, 1000, 600);
+    QCoreApplication::processEvents();
+    expectBand("1 wide", true);
+    const struct {
+        const char* screen;
+        QPoint at;
+        bool wide;
+    } moves[] = {{"0 square", {2000, 100}, false}, {"2 portrait", {3000, 100}, false}, {"1 wide", {100, 100}, true}};
+    for (const auto& m : moves) {
+        const qint64 picture = form->map->mini.cacheKey();
+        form->move(m.at);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(form->size(), QSize(1000, 600));
+        expectBand(m.screen, m.wide);
+        EXPECT_NE(form->map->mini.cacheKey(), picture) << m.screen << ": not drawn again";
+    }
+    endRun();
+
+    // The saver in the saver host's window: another program's window, whose screen the toolkit
+    // may take for another (the primary, or any).
+    isSaver = true;
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    const struct {
+        const char* what;
+        QRect host;
+        QScreen* toolkitsScreen;
+        bool wide;
+    } hosts[] = {{"on the wide monitor", {100, 100, 1200, 700}, screens[0], true},
+                 {"on the 4:3 monitor", {1950, 50, 1000, 600}, screens[1], false}};
+    for (const auto& h : hosts) {
+        SCOPED_TRACE(h.what);
+        QWindow host;
+        host.setGeometry(h.host);
+        host.create();
+        host.setScreen(h.toolkitsScreen);
+        start(false);
+        form->winId();
+        form->windowHandle()->setParent(&host);
+        form->setGeometry(QRect(QPoint(), h.host.size()));
+        form->show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(form->map->MaxLat, h.wide ? 72 : 90);
+        EXPECT_EQ(form->map->topStrip->isVisible(), !h.wide);
+        EXPECT_EQ(sunBase->isWide, h.wide);
+        endRun();
+    }
+    isSaver = false;
+
+    // The wall display on each monitor.
+    for (const auto& [monitor, screen, wide] : {std::tuple{"0", "0 square", false}, {"1", "1 wide", true}, {"2", "2 portrait", false}}) {
+        settings({{"monitor used", monitor}, {"wall display", "yes"}});
+        start();
+        expectBand(screen, wide);
+        EXPECT_EQ(form->size(), form->screen()->size()) << screen;
+        endRun();
+    }
 }

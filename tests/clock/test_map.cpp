@@ -348,6 +348,32 @@ TEST_F(ClockTest, MiniClocksFollowTheTimeAndTheirColour)
     EXPECT_EQ(second, fresh);
 }
 
+// Drawn for one screen's shape, then after the window went to a screen of the other: as a fresh
+// state draws them there (their size and the caption's colour).
+TEST_F(ClockTest, MiniClocksFollowTheScreensShape)
+{
+    const SYSTEMTIME t = at(2024, 6, 21, 12, 0, 3);
+    const auto drawn = [&](TsunBase* s, bool wide) {
+        s->isWide = wide;
+        QImage bm = uniform(1800, 900, clWhite);
+        s->doclocks(bm, 900);
+        return bm;
+    };
+    for (bool wide : {false, true}) {
+        SCOPED_TRACE(wide ? "from a wide screen to a 4:3 one" : "from a 4:3 screen to a wide one");
+        TsunBase* s = make();
+        s->ini->writeIni("with mini clocks", "yes");
+        s->setGmt(t);
+        const QImage before = drawn(s, wide);
+        const QImage moved = drawn(s, !wide);
+        s = make();
+        s->setGmt(t);
+        const QImage fresh = drawn(s, !wide);
+        EXPECT_FALSE(moved == before);
+        EXPECT_TRUE(moved == fresh);
+    }
+}
+
 TEST_F(ClockTest, UnreadableMonthImageKeepsTheLastMonthsImage)
 {
     writeMapDatabase(mapFile(), 720, true);
