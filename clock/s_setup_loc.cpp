@@ -483,8 +483,14 @@ void TsetUpLoc::changeRule(QObject* sender)
         if (!supress)
             memoBox->setEnabled(!singleBox->checked());
         saveSelected();
+    } else if (sender == nameEdit) {
+        // The field reports being entered, and each key let go, as well: only a label that is not
+        // the place's is an edit.
+        const int i = placeIndex(loc, locBox, selectedRow(locBox));
+        if (i < 0 || nameEdit->text() != loc->getitem(i)->shownName())
+            saveSelected();
     } else {
-        // the name, either picker, the zone, a justification, the symbol or the text
+        // either picker, the zone, a justification, the symbol or the text
         saveSelected();
     }
 }

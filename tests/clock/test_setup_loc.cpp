@@ -1314,6 +1314,83 @@ TEST_F(SetUpLoc, WritesTheUsersFileRefusesAreSaidEachInPlainWords)
     }
 }
 
+// The name field reports being entered, and each key let go, as a change. Entered and left without
+// a change (by a click or by Tab), or with keys that change nothing, it writes nothing: the row
+// keeps its name, and a file that takes no writes says nothing and leaves the details open. A
+// letter typed is an edit, stored or refused and said.
+TEST_F(SetUpLoc, ANameFieldLeftUnchangedWritesNothing)
+{
+    writeCities(install + "data/cities.db", kCities);
+    const auto click = [](QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, w->rect().center()); };
+    widgets::Tedit* field = nullptr;
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+    };
+    const Case cases[] = {
+        {"a click in and one out", [&] { click(field); click(page->memoBox->viewport()); }},
+        {"keys that move the caret", [&] {
+             click(field);
+             for (Qt::Key k : {Qt::Key_End, Qt::Key_Home, Qt::Key_Right, Qt::Key_Left})
+                 QTest::keyClick(field, k);
+             QTest::keyClick(field, Qt::Key_End, Qt::ShiftModifier);
+             click(page->memoBox->viewport());
+         }},
+        {"Tab in and out", [&] {
+             page->locBox->setFocus(Qt::TabFocusReason);
+             for (int n = 0; n < 12 && !field->hasFocus(); ++n)
+                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+             ASSERT_TRUE(field->hasFocus());
+             QTest::keyClick(field, Qt::Key_Tab);
+             ASSERT_FALSE(field->hasFocus());
+         }},
+    };
+    for (bool refusing : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (refusing ? ", the file taking no writes" : ""));
+            messages.clear();
+            open();
+            pickCity("Japan  -  Tokyo");
+            page->show();
+            QApplication::setActiveWindow(page.get());
+            ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+            field = page->nameEdit->edit;
+            QTest::mouseClick(page->locBox->viewport(), Qt::LeftButton, Qt::NoModifier,
+                              page->locBox->visualItemRect(page->locBox->item(1)).center());
+            ASSERT_EQ(field->text(), "Tokyo");
+            const std::string names = "London, Japan|Tokyo";
+            ASSERT_EQ(rowNames().join(", ").toStdString(), names);
+            if (refusing)
+                s->userDB->RawExecSQL("PRAGMA query_only = 1");
+            const QString changes = s->userDB->getstr("SELECT total_changes()");
+            ClockLog log("a write failed");
+
+            c.act();
+            EXPECT_TRUE(messages.isEmpty()) << messages.join("\n").toStdString();
+            EXPECT_EQ(log.count(), 0) << log.lines.join("\n").toStdString();
+            EXPECT_EQ(s->userDB->getstr("SELECT total_changes()").toStdString(), changes.toStdString());
+            EXPECT_EQ(rowNames().join(", ").toStdString(), names);
+            EXPECT_EQ(itemsOf(page->locBox).join(", ").toStdString(), names);
+            EXPECT_EQ(page->locBox->currentRow(), 1) << "the place stays chosen";
+            EXPECT_TRUE(page->nameEdit->enabled()) << "the details stay open";
+            EXPECT_EQ(field->text().toStdString(), "Tokyo");
+
+            // a letter typed is an edit
+            click(field);
+            QTest::keyClick(field, Qt::Key_End);
+            QTest::keyClick(field, Qt::Key_X);
+            if (refusing) {
+                EXPECT_EQ(messages.size(), 1) << messages.join("\n").toStdString();
+                EXPECT_EQ(rowNames().join(", ").toStdString(), names);
+            } else {
+                EXPECT_TRUE(messages.isEmpty()) << messages.join("\n").toStdString();
+                EXPECT_EQ(rowNames().value(1).section('|', 1).toStdString(), "Tokyox");
+            }
+            fresh();
+        }
+    }
+}
+
 // A place whose name has no place part ("country|place"), as a places file may hold it: the name
 // field shows it whole, and an edit of anything else keeps it as it is, whatever its zone.
 TEST_F(SetUpLoc, ANameWithoutAPlacePartShowsWholeAndAnEditOfAnythingElseKeepsIt)
