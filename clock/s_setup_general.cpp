@@ -363,12 +363,20 @@ void TsetUpGeneral::pickTime(TDateTime preset, QWidget* beside)
     QPointer<TsetUpGeneral> self(this);
     if (!openPicker || !openPicker(picker, beside) || !self)
         return;
-    // The picked time is home time on the date picked; the clock runs on UTC. The button names
-    // the moment kept in home time, the same unless daylight saving skips the time picked.
+    // The picked time is home time on the date picked; the clock runs on UTC.
     sunBase->setFixedTime(utcOfHomeTime(picker.dateTime()));
+    dateBut->show();
+    showFixedTime();
+}
+
+void TsetUpGeneral::showFixedTime()
+{
+    if (!sunBase || dateBut->isHidden())
+        return;
+    // The moment kept, in home's time: the time picked, unless daylight saving skips it, or the
+    // same moment at a home chosen since.
     const TDateTime t = homeTimeOf(sunBase->fixedTime());
     dateBut->setCaption(dateMan ? dateMan->LongDateTimestrDT(t) : QString::number(t));
-    dateBut->show();
     layoutControls();
 }
 
@@ -380,6 +388,13 @@ void TsetUpGeneral::resizeEvent(QResizeEvent* event)
 {
     widgets::TCustomControl::resizeEvent(event);
     layoutControls();
+}
+
+void TsetUpGeneral::showEvent(QShowEvent* event)
+{
+    widgets::TCustomControl::showEvent(event);
+    // home may have moved while the page was not shown (the places page, a place's box on the map)
+    showFixedTime();
 }
 
 void TsetUpGeneral::layoutControls()

@@ -17,6 +17,7 @@
 #include "s_Map_clock.h"
 #include "s_setup.h"
 #include "s_setup_general.h"
+#include "s_setup_loc.h"
 #include "savedenv.h"
 
 #include <QApplication>
@@ -446,6 +447,77 @@ TEST_F(GeneralPage, FixedTimeIsHomeTimeWithTheOffsetOfItsDate)
         EXPECT_NEAR(sunBase->fixedTime(), row.utc, 1e-9);
         EXPECT_EQ(p->dateBut->caption().toStdString(), dateMan->LongDateTimestrDT(row.picked).toStdString());
     }
+}
+
+// The fixed time's button names the moment in home's time: once home has moved, by the places
+// page or by a click on a place's box on the map, it names the same moment in the new home's time
+// (Tokyo is 9 hours ahead of UTC, New York 4 hours behind in June).
+TEST_F(GeneralPage, TheFixedTimeButtonNamesTheMomentInTheHomeAsItNowIs)
+{
+    TsunBase* s = makeWithoutClouds();
+    s->setGmt(at(2026, 12, 15, 17, 0, 0));
+    ASSERT_TRUE(s->userDB->ExecSQL("INSERT INTO `locations` (`name`, `zone`, `long`, `lat`) VALUES "
+                                   "('Japan|Tokyo', 'JPN', 139.7, 35.7), ('US|New York', 'USE', -74, 40.7)"));
+    // The main window's map and set-up, each on its own tab, as the program makes them.
+    widgets::TtabPage window(nullptr);
+    window.resize(1200, 900);
+    auto* shownMap = new TsunMap(nullptr);
+    auto* setUp = new TsetUpTabs(nullptr);
+    widgets::Ttab* mapTab = window.tabs()->add("Map");
+    widgets::Ttab* setUpTab = window.tabs()->add("Set-up");
+    mapTab->setPage(shownMap);
+    setUpTab->setPage(setUp);
+    setUp->setup->setMap(shownMap);
+    setUp->setup->setDb(s->db);
+    TsetUpLoc::loadPlaces(shownMap->locations, TsetUpLoc::placesDbFor(s->db));
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    const auto clickTab = [](widgets::Ttabs* strip, widgets::Ttab* tab) {
+        QTest::mouseClick(strip, Qt::LeftButton, Qt::NoModifier, tab->tabbox.center());
+        QCoreApplication::processEvents();
+    };
+    const auto caption = [](TDateTime t) { return dateMan->LongDateTimestrDT(t).toStdString(); };
+
+    clickTab(window.tabs(), setUpTab);
+    TsetUpGeneral* p = setUp->setup->genP;
+    ASSERT_TRUE(p->isVisible());
+    p->openPicker = [](widgets::TpickDate& picker, QWidget*) {
+        picker.setDateTime(dateMan->EncodeDateTime(2027, 6, 21, 12, 0, 0));
+        return true;
+    };
+    click(p->fixedBox);
+    const TDateTime fixed = s->fixedTime();
+    EXPECT_EQ(p->dateBut->caption().toStdString(), caption(dateMan->EncodeDateTime(2027, 6, 21, 12, 0, 0)));
+
+    // the places page: Tokyo's home box
+    clickTab(setUp->tabs(), setUp->locTab);
+    TsetUpLoc* places = setUp->locP;
+    ASSERT_TRUE(places->isVisible());
+    QTest::mouseClick(places->locBox->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      places->locBox->visualItemRect(places->locBox->item(1)).center());
+    ASSERT_EQ(places->locBox->item(1)->text(), "Japan|Tokyo");
+    click(places->homeBox);
+    ASSERT_EQ(s->homePlace, "Japan|Tokyo");
+    clickTab(setUp->tabs(), setUp->optTab);
+    ASSERT_TRUE(p->isVisible());
+    EXPECT_EQ(p->dateBut->caption().toStdString(), caption(fixed + 9 / 24.0));
+
+    // the map: a click on New York's box
+    clickTab(window.tabs(), mapTab);
+    shownMap->Redraw();
+    const Tlocation* newYork = shownMap->locations->getitem(2);
+    ASSERT_EQ(newYork->name, "US|New York");
+    ASSERT_FALSE(shownMap->centreOnHome) << "the box is then at the place's pixel";
+    const QPoint at(newYork->xi, newYork->yi);
+    QTest::mouseMove(shownMap->PaintBox1, at);
+    QTest::mouseClick(shownMap->PaintBox1, Qt::LeftButton, Qt::NoModifier, at);
+    ASSERT_EQ(s->homePlace, "US|New York");
+    clickTab(window.tabs(), setUpTab);
+    ASSERT_TRUE(p->isVisible());
+    EXPECT_EQ(p->dateBut->caption().toStdString(), caption(fixed - 4 / 24.0));
+    EXPECT_EQ(s->fixedTime(), fixed) << "the moment stays";
+    EXPECT_EQ(p->dateBut->y(), p->fixedBox->y() + os->gp(24));
 }
 
 TEST_F(GeneralPage, ShortcutNamesAndArgumentsByProductName)
