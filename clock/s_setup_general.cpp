@@ -25,6 +25,7 @@
 #include <QPainter>
 #include <QProcess>
 #include <QScreen>
+#include <optional>
 
 namespace {
 
@@ -238,8 +239,14 @@ void TsetUpGeneral::changeRule(QObject* sender)
         const int percent = roundEven(fontSizeBox->position());
         if (sunBase)
             sunBase->mapFontPercent = percent;
-        if (TliteIni* ini = settings())
-            ini->writeIniI(QStringLiteral("map font percent"), percent);
+        if (TliteIni* ini = settings()) {
+            // A drag or a held key writes at each step: a refusal is said once for it.
+            const bool said = fontSizeBox->continuing() && sizeRefused;
+            std::optional<TliteDB::Unasked> quiet;
+            if (said)
+                quiet.emplace(ini->db);
+            sizeRefused = !ini->writeIniI(QStringLiteral("map font percent"), percent) || said;
+        }
     } else if (sender == Use24box) {
         if (sunBase)
             sunBase->use24 = Use24box->checked();

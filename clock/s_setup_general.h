@@ -92,4 +92,6 @@ private:
     void showFixedTime();
     void layoutControls();
     void writeYesNo(const char* key, bool on);
+
+    bool sizeRefused = false;   // a write of the map font size was refused in the slider's gesture
 };

@@ -8,6 +8,7 @@
 #include "test_locations_host.h"
 #include "i_Edit_check.h"
 #include "i_Edit_date.h"
+#include "i_Edit_fields.h"
 #include "i_Edit_fontpick.h"
 #include "i_Edit_lists.h"
 #include "i_Edit_slider.h"
@@ -326,6 +327,70 @@ TEST_F(GeneralPage, MapFontPercentOutsideTheSliderIsHeldToItsRange)
         stepUp(p->fontSizeBox);
         EXPECT_EQ(sunBase->mapFontPercent, c.stepped);
         EXPECT_EQ(sunBase->ini->readIni("map font percent", ""), QString::number(c.stepped));
+    }
+}
+
+// On a file that takes no writes, each step of the map font slider is written, refused and logged
+// as before, and the clock takes it; the refusal is said once for each gesture (a drag, a key held
+// down), each click on an arrow being one.
+TEST_F(GeneralPage, AMapFontSizeRefusedIsSaidOnceForEachGesture)
+{
+    // a key as X sends it held down: its repeats come as more presses (and releases) marked so
+    const auto keyHeld = [](QWidget* w, Qt::Key k, int repeats) {
+        const auto send = [w, k](QEvent::Type type, bool repeat) {
+            QKeyEvent e(type, k, Qt::NoModifier, QString(), repeat);
+            QApplication::sendEvent(w, &e);
+        };
+        send(QEvent::KeyPress, false);
+        for (int i = 0; i < repeats; ++i) {
+            send(QEvent::KeyRelease, true);
+            send(QEvent::KeyPress, true);
+        }
+        send(QEvent::KeyRelease, false);
+    };
+    struct Case {
+        const char* what;
+        std::function<void(widgets::Tslider*)> act;
+        int steps, said;
+    };
+    const Case cases[] = {
+        {"a drag", [](widgets::Tslider* s) {
+             const int bar = s->barRight(), y = s->height() / 2;
+             QTest::mousePress(s, Qt::LeftButton, Qt::NoModifier, QPoint(bar / 4, y));
+             for (int x : {bar / 3, bar / 2, bar * 2 / 3})
+                 QTest::mouseMove(s, QPoint(x, y));
+             QTest::mouseRelease(s, Qt::LeftButton, Qt::NoModifier, QPoint(bar * 2 / 3, y));
+         }, 4, 1},
+        {"Up held", [&](widgets::Tslider* s) {
+             click(s->edit);
+             keyHeld(s->edit, Qt::Key_Up, 5);
+         }, 6, 1},
+        {"Up held, let go and held again", [&](widgets::Tslider* s) {
+             click(s->edit);
+             keyHeld(s->edit, Qt::Key_Up, 2);
+             keyHeld(s->edit, Qt::Key_Up, 2);
+         }, 6, 2},
+        {"the up arrow clicked twice", [](widgets::Tslider* s) {
+             stepUp(s);
+             stepUp(s);
+         }, 2, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TsetUpGeneral* p = open({{"map font percent", "100"}});
+        QApplication::setActiveWindow(p);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(p));
+        sunBase->userDB->RawExecSQL("PRAGMA query_only = 1");
+        messages.clear();
+        LogCapture log;
+        c.act(p->fontSizeBox);
+        EXPECT_EQ(LogCapture::with({"Not saved", "map font percent"}).size(), c.steps);
+        EXPECT_EQ(messages.size(), c.said) << messages.join("\n").toStdString();
+        for (const QString& m : messages)
+            EXPECT_TRUE(m.endsWith("user.db\": the file or its folder is read-only.")) << m.toStdString();
+        EXPECT_GT(p->fontSizeBox->position(), 100);
+        EXPECT_EQ(sunBase->mapFontPercent, roundEven(p->fontSizeBox->position()));
+        EXPECT_EQ(sunBase->ini->readIni("map font percent", ""), "100");
     }
 }
 
