@@ -701,8 +701,7 @@ bool TsetUpLoc::refusedUnread(bool withList)
         return false;
     // The table is read again first: a change made once the other program has let go is stored.
     Write w(d);
-    bool read = true;
-    std::unique_ptr<TliteRead> rows = withList ? loadPlaces(loc, d, &read) : placesReader(d);
+    std::unique_ptr<TliteRead> rows = withList ? loadPlaces(loc, d) : placesReader(d);
     if (!rows) {
         notSaved(w);
         return true;
