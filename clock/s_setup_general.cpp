@@ -25,6 +25,7 @@
 #include <QPainter>
 #include <QProcess>
 #include <QScreen>
+#include <optional>
 
 namespace {
 
@@ -238,8 +239,14 @@ void TsetUpGeneral::changeRule(QObject* sender)
         const int percent = roundEven(fontSizeBox->position());
         if (sunBase)
             sunBase->mapFontPercent = percent;
-        if (TliteIni* ini = settings())
-            ini->writeIniI(QStringLiteral("map font percent"), percent);
+        if (TliteIni* ini = settings()) {
+            // A drag or a held key writes at each step: a refusal is said once for it.
+            const bool said = fontSizeBox->continuing() && sizeRefused;
+            std::optional<TliteDB::Unasked> quiet;
+            if (said)
+                quiet.emplace(ini->db);
+            sizeRefused = !ini->writeIniI(QStringLiteral("map font percent"), percent) || said;
+        }
     } else if (sender == Use24box) {
         if (sunBase)
             sunBase->use24 = Use24box->checked();
@@ -363,12 +370,20 @@ void TsetUpGeneral::pickTime(TDateTime preset, QWidget* beside)
     QPointer<TsetUpGeneral> self(this);
     if (!openPicker || !openPicker(picker, beside) || !self)
         return;
-    // The picked time is home time on the date picked; the clock runs on UTC. The button names
-    // the moment kept in home time, the same unless daylight saving skips the time picked.
+    // The picked time is home time on the date picked; the clock runs on UTC.
     sunBase->setFixedTime(utcOfHomeTime(picker.dateTime()));
+    dateBut->show();
+    showFixedTime();
+}
+
+void TsetUpGeneral::showFixedTime()
+{
+    if (!sunBase || dateBut->isHidden())
+        return;
+    // The moment kept, in home's time: the time picked, unless daylight saving skips it, or the
+    // same moment at a home chosen since.
     const TDateTime t = homeTimeOf(sunBase->fixedTime());
     dateBut->setCaption(dateMan ? dateMan->LongDateTimestrDT(t) : QString::number(t));
-    dateBut->show();
     layoutControls();
 }
 
@@ -380,6 +395,13 @@ void TsetUpGeneral::resizeEvent(QResizeEvent* event)
 {
     widgets::TCustomControl::resizeEvent(event);
     layoutControls();
+}
+
+void TsetUpGeneral::showEvent(QShowEvent* event)
+{
+    widgets::TCustomControl::showEvent(event);
+    // home may have moved while the page was not shown (the places page, a place's box on the map)
+    showFixedTime();
 }
 
 void TsetUpGeneral::layoutControls()

@@ -12,6 +12,7 @@
 class TsetUp2;
 class QPaintEvent;
 class QResizeEvent;
+class QShowEvent;
 namespace widgets {
 class TcheckBox;
 class TcomboBox;
@@ -74,6 +75,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 public:
     QSize minimumSizeHint() const override;
@@ -86,6 +88,10 @@ private:
     void startUpChanged();
     void fixedChanged();
     void pickTime(TDateTime preset, QWidget* beside);
+    // The fixed time's button names the moment in home's time as home now is.
+    void showFixedTime();
     void layoutControls();
     void writeYesNo(const char* key, bool on);
+
+    bool sizeRefused = false;   // a write of the map font size was refused in the slider's gesture
 };

@@ -39,6 +39,19 @@ constexpr TColor kBlue = 0xFF0000;
 
 QString nameIs(const QString& name) { return QStringLiteral("`name` = ") + TsqlBase::q(name); }
 
+// The reader of table "locations", the table made when missing and brought up to every column
+// the page writes (an older table takes them all); nullptr when the table could not be made or
+// looked at.
+std::unique_ptr<TliteRead> placesReader(TliteDB* db)
+{
+    if (!Tlocations::makeTable(db))
+        return nullptr;
+    auto rows = std::make_unique<TliteRead>(db, kLocations);
+    for (const char* column : {"hjustify", "vjustify", "single line", "symbol", "text"})
+        rows->FindOrAddCol(QLatin1String(column), 1);
+    return rows;
+}
+
 // A place's own row of "locations".
 QString rowOf(const Tlocation& place) { return QStringLiteral("ROWID = ") + QString::number(place.rowid); }
 
@@ -258,13 +271,8 @@ std::unique_ptr<TliteRead> TsetUpLoc::loadPlaces(Tlocations* places, TliteDB* db
                 *read = false;
             return nullptr;
         }
-        if (Tlocations::makeTable(db)) {
-            // every column the page writes, so that an older table takes them all
-            auto rows = std::make_unique<TliteRead>(db, kLocations);
-            for (const char* column : {"hjustify", "vjustify", "single line", "symbol", "text"})
-                rows->FindOrAddCol(QLatin1String(column), 1);
+        if (std::unique_ptr<TliteRead> rows = placesReader(db))
             return rows;
-        }
     } else {
         places->load(nullptr);
     }
@@ -475,8 +483,14 @@ void TsetUpLoc::changeRule(QObject* sender)
         if (!supress)
             memoBox->setEnabled(!singleBox->checked());
         saveSelected();
+    } else if (sender == nameEdit) {
+        // The field reports being entered, and each key let go, as well: only a label that is not
+        // the place's is an edit.
+        const int i = placeIndex(loc, locBox, selectedRow(locBox));
+        if (i < 0 || nameEdit->text() != loc->getitem(i)->shownName())
+            saveSelected();
     } else {
-        // the name, either picker, the zone, a justification, the symbol or the text
+        // either picker, the zone, a justification, the symbol or the text
         saveSelected();
     }
 }
@@ -562,7 +576,7 @@ bool TsetUpLoc::addPlaceRow(const QString& name, const QString& zone, double lon
 {
     rowid = 0;
     stored.clear();
-    if (refusedUnread())
+    if (refusedUnread(true))
         return false;
     if (!lr || !lr->db)
         return true;
@@ -680,14 +694,26 @@ void TsetUpLoc::homeChangedElsewhere(Write& w)
     readAgain(word(QStringLiteral("The home location was changed in another window; the locations are read again")), w);
 }
 
-bool TsetUpLoc::refusedUnread()
+bool TsetUpLoc::refusedUnread(bool withList)
 {
     TliteDB* d = lr ? nullptr : placesDb();
     if (!d || !d->valid())
         return false;
+    // The table is read again first: a change made once the other program has let go is stored.
     Write w(d);
-    notSaved(w);
-    return true;
+    std::unique_ptr<TliteRead> rows = withList ? loadPlaces(loc, d) : placesReader(d);
+    if (!rows) {
+        notSaved(w);
+        return true;
+    }
+    lr = std::move(rows);
+    w.release();
+    if (withList) {
+        fillPlaces();
+        homeFollows();
+        redrawMap();
+    }
+    return false;
 }
 
 void TsetUpLoc::notSaved(Write& w)
@@ -785,7 +811,7 @@ void TsetUpLoc::removePlace()
 {
     listPlaces();
     const int row = selectedRow(locBox);
-    if (row < 0 || refusedUnread())
+    if (row < 0 || refusedUnread(false))
         return;
     const int i = placeIndex(loc, locBox, row);
     // The home goes with its place when no other place has its name (a home that names no
@@ -888,7 +914,7 @@ void TsetUpLoc::saveSelected()
     listPlaces();
     const int row = selectedRow(locBox);
     const int i = placeIndex(loc, locBox, row);
-    if (i < 0 || refusedUnread())
+    if (i < 0 || refusedUnread(false))
         return;
     Tlocation& p = *loc->getitem(i);
     const QString old = locBox->item(row)->text();

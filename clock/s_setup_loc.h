@@ -152,10 +152,13 @@ private:
     // again).
     bool saveHome(TliteIni* settings, const QString& home);
     void homeChangedElsewhere(Write& w);
-    // A change of the places without the table's reader: true, refused, said and the list read
-    // again, when the table could not be read (another program held the file); false without a
-    // user database (the places are then the run's) or with the reader.
-    bool refusedUnread();
+    // A change of the places without the table's reader (the table could not be read when the
+    // page was filled): the table is read again first, with the places when `withList` (a place
+    // added joins the places as the table holds them; an edit or a removal works on the place
+    // shown, its row checked as it is written). True, refused, said and the list read again,
+    // when the table still cannot be read (another program holds the file); false without a
+    // user database (the places are then the run's), with the reader, or once it is made.
+    bool refusedUnread(bool withList);
     // A write that failed: the list read again, then one message (a file that takes no writes:
     // its connection's).
     void notSaved(Write& w);

@@ -432,6 +432,11 @@ void Tyo::moveFocus(bool toRight)
 
 void Tyo::keyPressEvent(QKeyEvent* event)
 {
+    // A key held down since before the window opened (stepping a value, say) answers nothing:
+    // its repeats are no key pressed here.
+    if (event->isAutoRepeat() && event->key() != pressedKey)
+        return;
+    pressedKey = event->key();
     // A question is answered by keys; a single button closes on any key.
     if (!cap2.isEmpty()) {
         const int k = event->key();

@@ -119,5 +119,6 @@ private:
     bool dragging = false;
     bool gonedown = false;
     bool pressdown = false;     // the key that went down was Enter or Space
+    int pressedKey = 0;         // the key last pressed in the window
     int ffocus = 2;             // the marked button: the safe answer first
 };

@@ -168,10 +168,10 @@ void Tslider::editRule()
     if (v < min)
         v = min;
     fposition = v;
-    // Only a typed change is the user's; one written by setPosition is not reported.
-    if (edit->hasFocus() && onChange)
-        onChange(this);
     update();
+    // Only a typed change is the user's; one written by setPosition is not reported.
+    if (edit->hasFocus())
+        changed(keyRepeats);
 }
 
 void Tslider::layout()
@@ -224,6 +224,7 @@ void Tslider::mousePressEvent(QMouseEvent* e)
         delete ph;
         ph = nullptr;
         pressedOnBar = true;
+        dragReported = false;
         setPosition(valueAt(x));
         return;
     }
@@ -232,32 +233,42 @@ void Tslider::mousePressEvent(QMouseEvent* e)
             step(1);
         } else if (y <= 0.7 * height()) {
             setPosition(max);
-            if (onChange)
-                onChange(this);
+            changed(false);
         } else {
             step(-1);
         }
     }
 }
 
-void Tslider::step(int direction)
+void Tslider::step(int direction, bool goesOn)
 {
     setPosition(fposition + direction / std::pow(10.0, decplaces));
+    changed(goesOn);
+}
+
+void Tslider::changed(bool goesOn)
+{
+    // nothing of the slider is touched after onChange: a message it shows may free the page
+    fcontinuing = goesOn;
     if (onChange)
         onChange(this);
 }
 
 bool Tslider::eventFilter(QObject* watched, QEvent* e)
 {
+    if (watched == edit && e->type() == QEvent::KeyRelease && !static_cast<QKeyEvent*>(e)->isAutoRepeat())
+        keyRepeats = false;
     if (watched == edit && e->type() == QEvent::KeyPress && isEnabled()) {
         const auto* k = static_cast<QKeyEvent*>(e);
+        // a key held down goes on with the gesture its first press began
+        keyRepeats = k->isAutoRepeat();
         const bool plain = (k->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
         if (plain && (k->key() == Qt::Key_Up || k->key() == Qt::Key_Down)) {
             // A number typed but not yet taken is the one stepped from.
             double typed = 0;
             if (edit->text() != valueText(fposition) && readText(edit->text(), typed))
                 fposition = std::clamp(typed, min, max);
-            step(k->key() == Qt::Key_Up ? 1 : -1);
+            step(k->key() == Qt::Key_Up ? 1 : -1, keyRepeats);
             return true;
         }
     }
@@ -278,8 +289,9 @@ void Tslider::mouseMoveEvent(QMouseEvent* e)
             hideHint();
             if (pressedOnBar) {
                 setPosition(valueAt(x));
-                if (onChange)
-                    onChange(this);
+                const bool goesOn = dragReported;
+                dragReported = true;
+                changed(goesOn);
             }
         } else {
             showHint(x + 8, y - uiPx(12), hintText(valueAt(x)));
@@ -310,8 +322,7 @@ void Tslider::mouseReleaseEvent(QMouseEvent* e)
     pressedOnBar = false;
     const int x = qBound(0, e->position().toPoint().x(), qMax(0, barRight() - 1));
     setPosition(valueAt(x));
-    if (onChange)
-        onChange(this);
+    changed(dragReported);
 }
 
 void Tslider::changeEvent(QEvent* e)

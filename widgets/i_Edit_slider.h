@@ -30,6 +30,10 @@ public:
     bool various() const { return fvarious; }
     void setVarious(bool on);
     bool dragging() const { return fdragging; }
+    // While onChange runs: whether this change goes on from one reported before in the same
+    // gesture (a drag's later steps and its release, the repeats of a held key), so that the
+    // owner can say a refusal of its writes once for the gesture.
+    bool continuing() const { return fcontinuing; }
     int thumbWidth() const { return cx; }
     int barRight() const { return width() - cx; }
     TPopHint* hint() const { return ph; }
@@ -67,7 +71,9 @@ private:
     void layout();
     void editRule();
     // One step up (+1) or down (-1), as the arrows make it; onChange fires.
-    void step(int direction);
+    void step(int direction, bool goesOn = false);
+    // onChange fires, continuing() telling whether the gesture reported before.
+    void changed(bool goesOn);
     void showHint(int x, int y, const QString& text);
     void hideHint();
     bool onBar(int x) const { return x < barRight(); }
@@ -80,6 +86,9 @@ private:
     bool fvarious = false;
     bool fdragging = false;
     bool pressedOnBar = false;
+    bool fcontinuing = false;
+    bool dragReported = false;   // the drag under way reported a change
+    bool keyRepeats = false;     // the key last pressed in the edit is held down
     QPointer<QScrollBar> fscroll;   // the placeholder replaced   // the drag stays on the bar until the release
 };
 

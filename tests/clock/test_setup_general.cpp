@@ -8,6 +8,7 @@
 #include "test_locations_host.h"
 #include "i_Edit_check.h"
 #include "i_Edit_date.h"
+#include "i_Edit_fields.h"
 #include "i_Edit_fontpick.h"
 #include "i_Edit_lists.h"
 #include "i_Edit_slider.h"
@@ -17,6 +18,7 @@
 #include "s_Map_clock.h"
 #include "s_setup.h"
 #include "s_setup_general.h"
+#include "s_setup_loc.h"
 #include "savedenv.h"
 
 #include <QApplication>
@@ -328,6 +330,70 @@ TEST_F(GeneralPage, MapFontPercentOutsideTheSliderIsHeldToItsRange)
     }
 }
 
+// On a file that takes no writes, each step of the map font slider is written, refused and logged
+// as before, and the clock takes it; the refusal is said once for each gesture (a drag, a key held
+// down), each click on an arrow being one.
+TEST_F(GeneralPage, AMapFontSizeRefusedIsSaidOnceForEachGesture)
+{
+    // a key as X sends it held down: its repeats come as more presses (and releases) marked so
+    const auto keyHeld = [](QWidget* w, Qt::Key k, int repeats) {
+        const auto send = [w, k](QEvent::Type type, bool repeat) {
+            QKeyEvent e(type, k, Qt::NoModifier, QString(), repeat);
+            QApplication::sendEvent(w, &e);
+        };
+        send(QEvent::KeyPress, false);
+        for (int i = 0; i < repeats; ++i) {
+            send(QEvent::KeyRelease, true);
+            send(QEvent::KeyPress, true);
+        }
+        send(QEvent::KeyRelease, false);
+    };
+    struct Case {
+        const char* what;
+        std::function<void(widgets::Tslider*)> act;
+        int steps, said;
+    };
+    const Case cases[] = {
+        {"a drag", [](widgets::Tslider* s) {
+             const int bar = s->barRight(), y = s->height() / 2;
+             QTest::mousePress(s, Qt::LeftButton, Qt::NoModifier, QPoint(bar / 4, y));
+             for (int x : {bar / 3, bar / 2, bar * 2 / 3})
+                 QTest::mouseMove(s, QPoint(x, y));
+             QTest::mouseRelease(s, Qt::LeftButton, Qt::NoModifier, QPoint(bar * 2 / 3, y));
+         }, 4, 1},
+        {"Up held", [&](widgets::Tslider* s) {
+             click(s->edit);
+             keyHeld(s->edit, Qt::Key_Up, 5);
+         }, 6, 1},
+        {"Up held, let go and held again", [&](widgets::Tslider* s) {
+             click(s->edit);
+             keyHeld(s->edit, Qt::Key_Up, 2);
+             keyHeld(s->edit, Qt::Key_Up, 2);
+         }, 6, 2},
+        {"the up arrow clicked twice", [](widgets::Tslider* s) {
+             stepUp(s);
+             stepUp(s);
+         }, 2, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TsetUpGeneral* p = open({{"map font percent", "100"}});
+        QApplication::setActiveWindow(p);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(p));
+        sunBase->userDB->RawExecSQL("PRAGMA query_only = 1");
+        messages.clear();
+        LogCapture log;
+        c.act(p->fontSizeBox);
+        EXPECT_EQ(LogCapture::with({"Not saved", "map font percent"}).size(), c.steps);
+        EXPECT_EQ(messages.size(), c.said) << messages.join("\n").toStdString();
+        for (const QString& m : messages)
+            EXPECT_TRUE(m.endsWith("user.db\": the file or its folder is read-only.")) << m.toStdString();
+        EXPECT_GT(p->fontSizeBox->position(), 100);
+        EXPECT_EQ(sunBase->mapFontPercent, roundEven(p->fontSizeBox->position()));
+        EXPECT_EQ(sunBase->ini->readIni("map font percent", ""), "100");
+    }
+}
+
 TEST_F(GeneralPage, TwentyFourHourBoxReachesTheMapPagesTimeStrip)
 {
     TsetUpGeneral* p = open();
@@ -446,6 +512,77 @@ TEST_F(GeneralPage, FixedTimeIsHomeTimeWithTheOffsetOfItsDate)
         EXPECT_NEAR(sunBase->fixedTime(), row.utc, 1e-9);
         EXPECT_EQ(p->dateBut->caption().toStdString(), dateMan->LongDateTimestrDT(row.picked).toStdString());
     }
+}
+
+// The fixed time's button names the moment in home's time: once home has moved, by the places
+// page or by a click on a place's box on the map, it names the same moment in the new home's time
+// (Tokyo is 9 hours ahead of UTC, New York 4 hours behind in June).
+TEST_F(GeneralPage, TheFixedTimeButtonNamesTheMomentInTheHomeAsItNowIs)
+{
+    TsunBase* s = makeWithoutClouds();
+    s->setGmt(at(2026, 12, 15, 17, 0, 0));
+    ASSERT_TRUE(s->userDB->ExecSQL("INSERT INTO `locations` (`name`, `zone`, `long`, `lat`) VALUES "
+                                   "('Japan|Tokyo', 'JPN', 139.7, 35.7), ('US|New York', 'USE', -74, 40.7)"));
+    // The main window's map and set-up, each on its own tab, as the program makes them.
+    widgets::TtabPage window(nullptr);
+    window.resize(1200, 900);
+    auto* shownMap = new TsunMap(nullptr);
+    auto* setUp = new TsetUpTabs(nullptr);
+    widgets::Ttab* mapTab = window.tabs()->add("Map");
+    widgets::Ttab* setUpTab = window.tabs()->add("Set-up");
+    mapTab->setPage(shownMap);
+    setUpTab->setPage(setUp);
+    setUp->setup->setMap(shownMap);
+    setUp->setup->setDb(s->db);
+    TsetUpLoc::loadPlaces(shownMap->locations, TsetUpLoc::placesDbFor(s->db));
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    const auto clickTab = [](widgets::Ttabs* strip, widgets::Ttab* tab) {
+        QTest::mouseClick(strip, Qt::LeftButton, Qt::NoModifier, tab->tabbox.center());
+        QCoreApplication::processEvents();
+    };
+    const auto caption = [](TDateTime t) { return dateMan->LongDateTimestrDT(t).toStdString(); };
+
+    clickTab(window.tabs(), setUpTab);
+    TsetUpGeneral* p = setUp->setup->genP;
+    ASSERT_TRUE(p->isVisible());
+    p->openPicker = [](widgets::TpickDate& picker, QWidget*) {
+        picker.setDateTime(dateMan->EncodeDateTime(2027, 6, 21, 12, 0, 0));
+        return true;
+    };
+    click(p->fixedBox);
+    const TDateTime fixed = s->fixedTime();
+    EXPECT_EQ(p->dateBut->caption().toStdString(), caption(dateMan->EncodeDateTime(2027, 6, 21, 12, 0, 0)));
+
+    // the places page: Tokyo's home box
+    clickTab(setUp->tabs(), setUp->locTab);
+    TsetUpLoc* places = setUp->locP;
+    ASSERT_TRUE(places->isVisible());
+    QTest::mouseClick(places->locBox->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      places->locBox->visualItemRect(places->locBox->item(1)).center());
+    ASSERT_EQ(places->locBox->item(1)->text(), "Japan|Tokyo");
+    click(places->homeBox);
+    ASSERT_EQ(s->homePlace, "Japan|Tokyo");
+    clickTab(setUp->tabs(), setUp->optTab);
+    ASSERT_TRUE(p->isVisible());
+    EXPECT_EQ(p->dateBut->caption().toStdString(), caption(fixed + 9 / 24.0));
+
+    // the map: a click on New York's box
+    clickTab(window.tabs(), mapTab);
+    shownMap->Redraw();
+    const Tlocation* newYork = shownMap->locations->getitem(2);
+    ASSERT_EQ(newYork->name, "US|New York");
+    ASSERT_FALSE(shownMap->centreOnHome) << "the box is then at the place's pixel";
+    const QPoint at(newYork->xi, newYork->yi);
+    QTest::mouseMove(shownMap->PaintBox1, at);
+    QTest::mouseClick(shownMap->PaintBox1, Qt::LeftButton, Qt::NoModifier, at);
+    ASSERT_EQ(s->homePlace, "US|New York");
+    clickTab(window.tabs(), setUpTab);
+    ASSERT_TRUE(p->isVisible());
+    EXPECT_EQ(p->dateBut->caption().toStdString(), caption(fixed - 4 / 24.0));
+    EXPECT_EQ(s->fixedTime(), fixed) << "the moment stays";
+    EXPECT_EQ(p->dateBut->y(), p->fixedBox->y() + os->gp(24));
 }
 
 TEST_F(GeneralPage, ShortcutNamesAndArgumentsByProductName)

@@ -1162,42 +1162,81 @@ TEST_F(SetUpLoc, AChangeWhileAnotherProgramHoldsTheFileIsRefusedAndTheListKept)
 }
 
 // The page made again while another program holds the file cannot read the places: it keeps the
-// map's, makes no table, and takes no place it could not store. A place added is refused and said
-// (the list is read again), and the next one is stored.
-TEST_F(SetUpLoc, APageThatCouldNotReadThePlacesKeepsTheMapsAndStoresOrRefusesEachNewOne)
+// map's (or its own list stays empty) and makes no table. A change made once the other program has
+// let go reads the table again and is stored: a place added joins the places the table holds. One
+// made while the file is still held is refused and said, and the list stays.
+TEST_F(SetUpLoc, APageThatCouldNotReadThePlacesReadsThemAgainBeforeAChange)
 {
-    open(true);
-    page->show();
-    QApplication::setActiveWindow(page.get());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
-    const auto clickNew = [this] { QTest::mouseClick(page->newBut, Qt::LeftButton, Qt::NoModifier, page->newBut->rect().center()); };
-    const QStringList names = {"London"};
-    ASSERT_EQ(placeNames(), names);
+    const auto click = [](QWidget* w, QPoint at = {}) {
+        QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, at.isNull() ? w->rect().center() : at);
+    };
+    const auto clickLondon = [&] {
+        click(page->locBox->viewport(), page->locBox->visualItemRect(page->locBox->item(0)).center());
+    };
+    struct Case {
+        const char* what;
+        bool withMap;
+        std::function<void()> act;
+        QStringList stored;
+    };
+    const Case cases[] = {
+        {"new", true, [&] { click(page->newBut); }, {"London", "London|New"}},
+        {"new on the page's own list", false, [&] { click(page->newBut); }, {"London", "London|New"}},
+        {"rename", true, [&] {
+             clickLondon();
+             click(page->nameEdit->edit);
+             QTest::keyClick(page->nameEdit->edit, Qt::Key_End);
+             QTest::keyClick(page->nameEdit->edit, Qt::Key_M);
+         }, {"London|Londonm"}},
+        {"remove", true, [&] { clickLondon(); click(page->delBut); }, {}},
+    };
+    const QString refused = "The locations could not be saved: another program is using them; try again";
+    for (bool stillHeld : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (stillHeld ? ", the file still held" : ", the file let go"));
+            messages.clear();
+            open(c.withMap);
+            page->show();
+            QApplication::setActiveWindow(page.get());
+            ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+            if (map)
+                map->Leave();
+            const QStringList names = {"London"};
+            ASSERT_EQ(placeNames(), names);
 
-    TliteDB other;
-    ASSERT_TRUE(other.open(userFolder() + "user.db", TliteOpen::normal));
-    other.RawExecSQL("BEGIN EXCLUSIVE");
-    // sqlite3_busy_handler: each statement held up gives up at once, counted
-    int heldUp = 0;
-    sqlBase->SQLite3_BusyHandler(s->userDB->db(), [](void* n, int) { return ++*static_cast<int*>(n), 0; }, &heldUp);
-    page->setDb(s->db);
-    EXPECT_GT(heldUp, 0) << "the reads were held up";
-    EXPECT_EQ(placeNames(), names);
-    EXPECT_EQ(itemsOf(page->locBox), names);
-    EXPECT_TRUE(messages.isEmpty()) << "nothing was tried that the lock refused: " << messages.join("\n").toStdString();
-    other.RawExecSQL("COMMIT");
-    s->userDB->setBusyWait(s->userDB->busyTimeout(), s->userDB->busyTries());
+            TliteDB other;
+            ASSERT_TRUE(other.open(userFolder() + "user.db", TliteOpen::normal));
+            other.RawExecSQL("BEGIN EXCLUSIVE");
+            // sqlite3_busy_handler: each statement held up gives up at once, counted
+            int heldUp = 0;
+            sqlBase->SQLite3_BusyHandler(s->userDB->db(), [](void* n, int) { return ++*static_cast<int*>(n), 0; }, &heldUp);
+            page->setDb(c.withMap ? s->db : s->userDB);
+            EXPECT_GT(heldUp, 0) << "the reads were held up";
+            const QStringList kept = c.withMap ? names : QStringList();
+            EXPECT_EQ(placeNames(), kept);
+            EXPECT_EQ(itemsOf(page->locBox), kept);
+            EXPECT_TRUE(messages.isEmpty()) << "nothing was tried that the lock refused: " << messages.join("\n").toStdString();
+            s->userDB->setBusyWait(s->userDB->busyTimeout(), s->userDB->busyTries());
+            if (!stillHeld)
+                other.RawExecSQL("COMMIT");
 
-    clickNew();
-    EXPECT_EQ(messages, QStringList({"The locations could not be saved: another program is using them; try again"}));
-    EXPECT_EQ(rowNames(), names);
-    EXPECT_EQ(placeNames(), names);
-    EXPECT_EQ(itemsOf(page->locBox), names);
-    clickNew();
-    EXPECT_EQ(rowNames(), QStringList({"London", "London|New"}));
-    EXPECT_EQ(placeNames(), rowNames());
-    EXPECT_EQ(itemsOf(page->locBox), rowNames());
-    EXPECT_EQ(messages.size(), 1) << messages.join("\n").toStdString();
+            c.act();
+            if (stillHeld) {
+                other.RawExecSQL("COMMIT");
+                EXPECT_EQ(messages.join("\n").toStdString(), refused.toStdString());
+                EXPECT_EQ(rowNames(), names);
+                EXPECT_EQ(placeNames(), kept);
+                EXPECT_EQ(itemsOf(page->locBox), kept);
+            } else {
+                EXPECT_TRUE(messages.isEmpty()) << messages.join("\n").toStdString();
+                const std::string stored = c.stored.join(", ").toStdString();
+                EXPECT_EQ(rowNames().join(", ").toStdString(), stored);
+                EXPECT_EQ(placeNames().join(", ").toStdString(), stored);
+                EXPECT_EQ(itemsOf(page->locBox).join(", ").toStdString(), stored);
+            }
+            fresh();
+        }
+    }
 }
 
 // The user data folder takes no writes (read-only, or a full disk): the page's refused writes are
@@ -1272,6 +1311,83 @@ TEST_F(SetUpLoc, WritesTheUsersFileRefusesAreSaidEachInPlainWords)
         EXPECT_FALSE(s->ini->writeIniBlob("picture", &blob));
         EXPECT_EQ(messages.size(), before + 1);
         fresh();
+    }
+}
+
+// The name field reports being entered, and each key let go, as a change. Entered and left without
+// a change (by a click or by Tab), or with keys that change nothing, it writes nothing: the row
+// keeps its name, and a file that takes no writes says nothing and leaves the details open. A
+// letter typed is an edit, stored or refused and said.
+TEST_F(SetUpLoc, ANameFieldLeftUnchangedWritesNothing)
+{
+    writeCities(install + "data/cities.db", kCities);
+    const auto click = [](QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, w->rect().center()); };
+    widgets::Tedit* field = nullptr;
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+    };
+    const Case cases[] = {
+        {"a click in and one out", [&] { click(field); click(page->memoBox->viewport()); }},
+        {"keys that move the caret", [&] {
+             click(field);
+             for (Qt::Key k : {Qt::Key_End, Qt::Key_Home, Qt::Key_Right, Qt::Key_Left})
+                 QTest::keyClick(field, k);
+             QTest::keyClick(field, Qt::Key_End, Qt::ShiftModifier);
+             click(page->memoBox->viewport());
+         }},
+        {"Tab in and out", [&] {
+             page->locBox->setFocus(Qt::TabFocusReason);
+             for (int n = 0; n < 12 && !field->hasFocus(); ++n)
+                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+             ASSERT_TRUE(field->hasFocus());
+             QTest::keyClick(field, Qt::Key_Tab);
+             ASSERT_FALSE(field->hasFocus());
+         }},
+    };
+    for (bool refusing : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (refusing ? ", the file taking no writes" : ""));
+            messages.clear();
+            open();
+            pickCity("Japan  -  Tokyo");
+            page->show();
+            QApplication::setActiveWindow(page.get());
+            ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+            field = page->nameEdit->edit;
+            QTest::mouseClick(page->locBox->viewport(), Qt::LeftButton, Qt::NoModifier,
+                              page->locBox->visualItemRect(page->locBox->item(1)).center());
+            ASSERT_EQ(field->text(), "Tokyo");
+            const std::string names = "London, Japan|Tokyo";
+            ASSERT_EQ(rowNames().join(", ").toStdString(), names);
+            if (refusing)
+                s->userDB->RawExecSQL("PRAGMA query_only = 1");
+            const QString changes = s->userDB->getstr("SELECT total_changes()");
+            ClockLog log("a write failed");
+
+            c.act();
+            EXPECT_TRUE(messages.isEmpty()) << messages.join("\n").toStdString();
+            EXPECT_EQ(log.count(), 0) << log.lines.join("\n").toStdString();
+            EXPECT_EQ(s->userDB->getstr("SELECT total_changes()").toStdString(), changes.toStdString());
+            EXPECT_EQ(rowNames().join(", ").toStdString(), names);
+            EXPECT_EQ(itemsOf(page->locBox).join(", ").toStdString(), names);
+            EXPECT_EQ(page->locBox->currentRow(), 1) << "the place stays chosen";
+            EXPECT_TRUE(page->nameEdit->enabled()) << "the details stay open";
+            EXPECT_EQ(field->text().toStdString(), "Tokyo");
+
+            // a letter typed is an edit
+            click(field);
+            QTest::keyClick(field, Qt::Key_End);
+            QTest::keyClick(field, Qt::Key_X);
+            if (refusing) {
+                EXPECT_EQ(messages.size(), 1) << messages.join("\n").toStdString();
+                EXPECT_EQ(rowNames().join(", ").toStdString(), names);
+            } else {
+                EXPECT_TRUE(messages.isEmpty()) << messages.join("\n").toStdString();
+                EXPECT_EQ(rowNames().value(1).section('|', 1).toStdString(), "Tokyox");
+            }
+            fresh();
+        }
     }
 }
 

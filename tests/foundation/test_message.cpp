@@ -266,6 +266,34 @@ TEST(MessageWindow, ClicksAndKeysGiveTheModalResults)
     EXPECT_EQ(keys.result(), 2);
 }
 
+// A key held down since before the window opened (an arrow stepping a value whose write is
+// refused) answers nothing: its repeats come as presses and releases marked so, and its last
+// release too. A key pressed in the window answers at its release, held or not.
+TEST(MessageWindow, AKeyHeldSinceBeforeTheWindowOpenedAnswersNothing)
+{
+    const auto send = [](QWidget* w, QEvent::Type type, int key, bool repeat) {
+        QKeyEvent e(type, key, Qt::NoModifier, QString(), repeat);
+        QCoreApplication::sendEvent(w, &e);
+    };
+    for (int buttons : {1, 2}) {
+        SCOPED_TRACE(buttons);
+        for (int heldKey : {int(Qt::Key_Up), int(Qt::Key_Return)}) {
+            Tyo yo;
+            withButtons(yo, buttons);
+            for (int i = 0; i < 3; ++i) {
+                send(&yo, QEvent::KeyRelease, heldKey, true);
+                send(&yo, QEvent::KeyPress, heldKey, true);
+            }
+            send(&yo, QEvent::KeyRelease, heldKey, false);
+            EXPECT_EQ(yo.result(), 0) << heldKey;
+            // held here, it answers at its first release
+            send(&yo, QEvent::KeyPress, Qt::Key_Escape, false);
+            send(&yo, QEvent::KeyRelease, Qt::Key_Escape, true);
+            EXPECT_EQ(yo.result(), 2);
+        }
+    }
+}
+
 TEST(MessageWindow, DraggingByTheTextMovesTheWindowAndReleaseOverAButtonCounts)
 {
     Tyo yo;

@@ -33,6 +33,13 @@ void release(QWidget* w, QPoint p)
     QApplication::sendEvent(w, &e);
 }
 
+// A key as X sends it: a repeat of a key held down comes as another press (and release) marked so.
+void key(QWidget* w, QEvent::Type type, Qt::Key k, bool repeat = false, const QString& text = QString())
+{
+    QKeyEvent e(type, k, Qt::NoModifier, text, repeat);
+    QApplication::sendEvent(w, &e);
+}
+
 struct SliderWindow : Window {
     Tslider s{&w};
     int changes = 0;
@@ -198,6 +205,66 @@ TEST(Tslider, DragStaysOnTheBar)
     EXPECT_EQ(sw.changes, 4);
     moveTo(&sw.s, QPoint(bar / 2, 8), Qt::NoButton);
     EXPECT_EQ(sw.changes, 4) << "hovering changes nothing";
+}
+
+// Each change of one gesture after its first goes on from it: a drag's later steps and its
+// release, the repeats of a key held down (an arrow stepping, a digit typed); a click, a key let go
+// and pressed again, or a new drag begins again.
+TEST(Tslider, ChangesAfterTheFirstOfAGestureGoOnFromIt)
+{
+    const auto keyHeld = [](QWidget* w, Qt::Key k, const QString& text, int repeats) {
+        key(w, QEvent::KeyPress, k, false, text);
+        for (int i = 0; i < repeats; ++i) {
+            key(w, QEvent::KeyRelease, k, true, text);
+            key(w, QEvent::KeyPress, k, true, text);
+        }
+        key(w, QEvent::KeyRelease, k, false, text);
+    };
+    struct Case {
+        const char* what;
+        std::function<void(Tslider&)> act;
+        QList<bool> continuing;   // continuing() at each change, in turn
+    };
+    const Case cases[] = {
+        {"a drag", [](Tslider& s) {
+             const int bar = s.barRight();
+             press(&s, QPoint(bar / 4, 8));
+             moveTo(&s, QPoint(bar / 3, 8), Qt::LeftButton);
+             moveTo(&s, QPoint(bar / 2, 8), Qt::LeftButton);
+             release(&s, QPoint(bar / 2, 8));
+             press(&s, QPoint(bar / 4, 8));
+             moveTo(&s, QPoint(bar / 3, 8), Qt::LeftButton);
+             release(&s, QPoint(bar / 3, 8));
+         }, {false, true, true, false, true}},
+        {"clicks on the bar", [](Tslider& s) {
+             press(&s, QPoint(10, 8));
+             release(&s, QPoint(10, 8));
+             press(&s, QPoint(20, 8));
+             release(&s, QPoint(20, 8));
+         }, {false, false}},
+        {"the up arrow clicked twice", [](Tslider& s) {
+             press(&s, QPoint(s.width() - 3, 1));
+             press(&s, QPoint(s.width() - 3, 1));
+         }, {false, false}},
+        {"Up held, then pressed again", [&](Tslider& s) {
+             s.edit->setFocus();
+             keyHeld(s.edit, Qt::Key_Up, QString(), 2);
+             keyHeld(s.edit, Qt::Key_Up, QString(), 0);
+         }, {false, true, true, false}},
+        {"a digit held", [&](Tslider& s) {
+             s.edit->setFocus();
+             s.edit->selectAll();
+             keyHeld(s.edit, Qt::Key_1, QStringLiteral("1"), 2);
+         }, {false, true, true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SliderWindow sw;
+        QList<bool> seen;
+        sw.s.onChange = [&](QObject*) { seen << sw.s.continuing(); };
+        c.act(sw.s);
+        EXPECT_EQ(seen, c.continuing);
+    }
 }
 
 TEST(Tslider, HintShowsTheValueUnderTheMouse)
