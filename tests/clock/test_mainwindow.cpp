@@ -1316,8 +1316,8 @@ TEST_F(MainWindowTest, SetUpMadeDuringARotationKeepsTheDisplayShown)
 }
 
 // What the start says of the words file is what becomes of it. One held by another program
-// past the wait "could not be opened", and the program goes on without it for the run, however
-// soon the other program lets go: nothing is recorded in it, and the language page is
+// past the wait is "in use by another program", and the program goes on with its defaults,
+// however soon the other program lets go: nothing is recorded in it, and the language page is
 // read-only. A damaged one is logged as replaced, with nothing said of the settings.
 TEST_F(MainWindowTest, WhatTheStartSaysOfTheWordsFileIsWhatBecomesOfIt)
 {
@@ -1344,7 +1344,7 @@ TEST_F(MainWindowTest, WhatTheStartSaysOfTheWordsFileIsWhatBecomesOfIt)
         setMessageHook(previous);
     }
     ASSERT_EQ(messages.size(), 1) << messages.join('\n').toStdString();
-    EXPECT_TRUE(messages[0].contains(wordsFile) && messages[0].contains("goes on without it")) << messages[0].toStdString();
+    EXPECT_EQ(messages[0].toStdString(), heldFileMessage(wordsFile).toStdString());
     EXPECT_EQ(os->wd(QStringLiteral("test"), QStringLiteral("a word met")), QStringLiteral("a word met"));
     EXPECT_EQ(recorded("a word met"), 0) << "the file is not used after all";
     ASSERT_NE(sunBase->lingua, nullptr);
