@@ -209,6 +209,8 @@ TsunForm::~TsunForm()
     map = nullptr;
     if (sunForm == this)
         sunForm = nullptr;
+    if (sunBase)
+        sunBase->onHeldFileFree = nullptr;
 }
 
 bool TsunForm::saverOrWall()
@@ -239,6 +241,13 @@ void TsunForm::FormCreate()
     // The clock state.
     if (!sunBase)
         new TsunBase();
+    // A settings file another program held at the start, free at a change: this run holds
+    // defaults, so the program starts again with what the file holds.
+    sunBase->onHeldFileFree = [this](const QString& notice) {
+        if (!backgroundReports())
+            errorMessage(notice);
+        restartProgram();
+    };
     sunBase->isWide = screenSize.height() > 0 && screenSize.width() * 3 > screenSize.height() * 4;
     setAutoFillBackground(true);
     QPalette pal = palette();

@@ -271,6 +271,10 @@ void TsunBase::openUserData()
          {QStringLiteral("name"), QStringLiteral("zone"), QStringLiteral("long"), QStringLiteral("lat")}},
     };
     userDB = new TliteDB;
+    // A file another program held at the start is opened at the first write: the run is then
+    // on defaults, which that write must not join.
+    const auto freed = [this](TliteDB* d) { return heldFileFree(d); };
+    userDB->onFreed = freed;
     const QString userFile = os->appDataDir() + QStringLiteral("user.db");
     const QFileInfo before(userFile);
     const TliteCheckResult checked = openChecked(*userDB, userFile, expected);
@@ -279,6 +283,7 @@ void TsunBase::openUserData()
     fuserFileFresh = !before.exists() || (before.isFile() && before.size() == 0) || checked.replaced;
     userDataNotice = checked.message;
     const QString wordsNotice = checkUserWords();
+    checkedWords->onFreed = freed;
     if (!wordsNotice.isEmpty())
         userDataNotice += (userDataNotice.isEmpty() ? QString() : QStringLiteral("\n")) + wordsNotice;
     // A program in the foreground says it here, once; a background one shows the notice its own way.
@@ -288,11 +293,16 @@ void TsunBase::openUserData()
     const QString locTable = QStringLiteral("locations"), iniTable = QStringLiteral("ini"),
                   masksTable = QStringLiteral("maps");
 
-    // A look that fails (the file held past the wait) is no answer: no table is made on it.
-    const auto absent = [&](const QString& table) {
+    // A look that fails (the file held past the wait) is no answer: no table is made on it, and
+    // the file is the user's, held by another program, as if it had been held at the open.
+    bool held = false;
+    const auto look = [&](const QString& table) {
         bool answered = false;
-        return !userDB->tableExists(table, answered) && answered;
+        const bool found = !held && userDB->tableExists(table, answered);
+        held = held || !answered;
+        return found;
     };
+    const auto absent = [&](const QString& table) { return !look(table) && !held; };
 
     const auto makeTables = [&] {
         if (absent(locTable)) {
@@ -309,8 +319,10 @@ void TsunBase::openUserData()
                     userDB->addField(iniTable, QStringLiteral("blob"), 15, QString());
             }
         }
+        if (held && checked.opened)
+            userDB->closeAsHeld();
         ini = new TliteIni(userDB, iniTable);
-        return userDB->tableExists(locTable) && userDB->tableExists(iniTable);
+        return look(locTable) && look(iniTable);
     };
     // The masks are a cache the program keeps by itself: a file that takes no table of them
     // (read-only, full, held by another program) keeps them in memory for the run, which is only
@@ -349,6 +361,17 @@ void TsunBase::openUserData()
     });
     const bool made = makeTables();
     userDB->onError = std::move(shown);
+    if (held && checked.opened) {
+        // Held after the open: said as for a file held at it.
+        userDB->closeAsHeld();
+        const QString notice = heldFileMessage(userFile);
+        qCWarning(lcClock).noquote() << notice;
+        keepMasks();
+        userDataNotice += (userDataNotice.isEmpty() ? QString() : QStringLiteral("\n")) + notice;
+        if (!backgroundReports())
+            errorMessage(notice);
+        return;
+    }
     if (made || !checked.opened) {
         // said as the connection says them
         for (const Failure& f : failures)
@@ -371,6 +394,25 @@ void TsunBase::openUserData()
     userDataNotice += (userDataNotice.isEmpty() ? QString() : QStringLiteral("\n")) + notice;
     if (!backgroundReports())
         errorMessage(notice);
+}
+
+bool TsunBase::heldFileFree(TliteDB* d)
+{
+    if (fheldFreeSaid) return false;
+    fheldFreeSaid = true;
+    const QString notice = QStringLiteral("The database \"") + d->database()
+        + QStringLiteral("\" is free again. The program starts again to take up what it holds; the change just made "
+                         "was not saved.");
+    qCWarning(lcClock).noquote() << notice;
+    // Not from within the write: the program may show a message and end this run.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [notice] {
+            if (sunBase && sunBase->onHeldFileFree) sunBase->onHeldFileFree(notice);
+            else qCWarning(lcClock) << "nothing starts the program again: its writes stay refused";
+        },
+        Qt::QueuedConnection);
+    return false;
 }
 
 void TsunBase::readSettings()
