@@ -87,5 +87,6 @@ private:
     void fixedChanged();
     void pickTime(TDateTime preset, QWidget* beside);
     void layoutControls();
-    void writeYesNo(const char* key, bool on);
+    // The box's setting written; one the file refused puts the box back as it was (the stored value).
+    bool storeBox(widgets::TcheckBox* box, const char* key);
 };
