@@ -17,6 +17,7 @@
 #include "secondclock.h"
 #include "test_base_support.h"
 #include "eventwait.h"
+#include "held_files.h"
 
 #include "i_Geom.h"
 #include "i_Grid.h"
@@ -716,6 +717,43 @@ TEST_F(MainWindowTest, LeavingSetUpRestartsOnlyWhenAChangeNeedsIt)
     EXPECT_EQ(form->timerTag, 99);
     EXPECT_TRUE(waitFor([&] { return restarts == 1; }, 20000)) << "no restart within the wait";
     EXPECT_EQ(form->timerTag, 0);
+}
+
+// A window started while another program holds the user's file runs on the defaults, and a box
+// ticked meanwhile is refused aloud. Once the lock has gone, the first box ticked is not kept
+// either: the program says so and starts again, to take up what the file holds.
+TEST_F(MainWindowTest, AStartUnderAnotherProgramsLockStartsAgainAtTheFirstChangeAfterIt)
+{
+    settings({{"use 24 hour format", "yes"}});
+    const QString user = userFolder() + "user.db";
+    int restarts = 0;
+    {
+        HeldFiles held({user});
+        start();
+        form->restarter = [&](const QString&, const QStringList&) { ++restarts; };
+        enterSetUp(false);
+        if (HasFatalFailure())
+            return;
+        widgets::TcheckBox* box = form->setUp->setup->genP->Use24box;
+        ASSERT_FALSE(box->checked()) << "the defaults";
+        messages.clear();
+        QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(4, 4));
+        EXPECT_EQ(messages.join("\n---\n").toStdString(),
+                  ("Changes could not be saved to \"" + user + "\": another program is using it; try again.").toStdString());
+        EXPECT_FALSE(box->checked());
+
+        held.letGo();
+        messages.clear();
+        QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(4, 4));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(restarts, 1);
+        EXPECT_EQ(messages.join("\n---\n").toStdString(),
+                  ("The database \"" + user + "\" is free again. The program starts again to take up what it holds; "
+                   "the change just made was not saved.").toStdString());
+    }
+    TliteDB stored;
+    ASSERT_TRUE(stored.open(user, TliteOpen::readOnly));
+    EXPECT_EQ(stored.getColumnValue("ini", "value", "`key` = 'use 24 hour format'"), "yes");
 }
 
 // Leaving set-up, in a window and in a wall display: the clock stood while set-up showed, and

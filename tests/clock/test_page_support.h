@@ -36,39 +36,4 @@ protected:
     QLocale savedLocale;
 };
 
-// Another program holding a connection's file (BEGIN EXCLUSIVE) while it lives; the connection's
-// waits for it give up at once and are counted.
-class HeldByAnotherProgram {
-public:
-    explicit HeldByAnotherProgram(TliteDB* mine) : fmine(mine)
-    {
-        EXPECT_TRUE(other.open(mine->database(), TliteOpen::normal));
-        other.RawExecSQL("BEGIN EXCLUSIVE");
-        mine->setBusyWait(0, 1);
-        sqlBase->SQLite3_BusyHandler(mine->db(), &waited, this);
-    }
-    ~HeldByAnotherProgram()
-    {
-        other.RawExecSQL("ROLLBACK");
-        fmine->setBusyWait(5000, 3);   // the storage layer's own
-    }
-    HeldByAnotherProgram(const HeldByAnotherProgram&) = delete;
-    HeldByAnotherProgram& operator=(const HeldByAnotherProgram&) = delete;
-    int waits = 0;
-    // What the user is told of a write it refused.
-    static QString refusal(const TliteDB* mine)
-    {
-        return "Changes could not be saved to \"" + mine->database() + "\": another program is using it; try again.";
-    }
-
-private:
-    static int waited(void* self, int)
-    {
-        ++static_cast<HeldByAnotherProgram*>(self)->waits;
-        return 0;
-    }
-    TliteDB* fmine;
-    TliteDB other;
-};
-
 } // namespace clocktest

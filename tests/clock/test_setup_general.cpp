@@ -5,6 +5,7 @@
 // change reaching every strip, and the page laid out at the set-up sizes.
 #include "shots.h"
 #include "test_page_support.h"
+#include "held_files.h"
 #include "test_locations_host.h"
 #include "i_Edit_check.h"
 #include "i_Edit_date.h"

@@ -4,6 +4,7 @@
 // values), the screen-saver button on a settings file of the X screen saver daemon, and the
 // pages' layout at the set-up's sizes.
 #include "test_page_support.h"
+#include "held_files.h"
 
 #include "i_Edit_check.h"
 #include "i_Edit_fields.h"
