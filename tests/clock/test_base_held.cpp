@@ -142,3 +142,30 @@ TEST_F(ClockTest, AUserFileTheLockHoldsUpBeforeItsTablesAreLookedAtIsKeptAsTheUs
         EXPECT_EQ(placesIn(user), "London, Albania|Tirana");
     }
 }
+
+// The other program lets go while the start says that the files are held: the start itself
+// writes nothing to them (it would find them free and start the program again at once), and the
+// run goes on with its defaults until a change takes the files up.
+TEST_F(ClockTest, FilesFreedWhileTheStartSaysTheyAreHeldAreTakenUpAtAChange)
+{
+    const QString user = userFolder() + "user.db", words = userFolder() + "words.db";
+    make();
+    finalizeSunBase();
+    int restarts = 0;
+    HeldFiles held({user, words});
+    const TmessageHook previous = setMessageHook([&](TmessageKind, const QString& text) {
+        messages << text;
+        held.letGo();
+        return false;
+    });
+    TsunBase* s = make();
+    setMessageHook(previous);
+    s->onHeldFileFree = [&](const QString&) { ++restarts; };
+    QCoreApplication::processEvents();
+    EXPECT_EQ(messages.size(), 1) << messages.join("\n---\n").toStdString();
+    EXPECT_EQ(restarts, 0);
+    EXPECT_FALSE(s->ini->writeIni("use miles", "yes"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(restarts, 1);
+    EXPECT_EQ(settingIn(user, "use miles"), "");
+}
