@@ -698,6 +698,8 @@ TEST_F(GeneralPage, ABoxTheSettingsRefuseUnderAnotherProgramsLockShowsTheStoredV
 {
     TsetUpGeneral* p = open({{"use 24 hour format", "yes"}});
     ASSERT_TRUE(p->Use24box->checked());
+    int picked = 0;
+    p->openPicker = [&picked](widgets::TpickDate&, QWidget*) { return ++picked, false; };
     struct Case {
         TcheckBox* box;
         const char* key;
@@ -724,4 +726,5 @@ TEST_F(GeneralPage, ABoxTheSettingsRefuseUnderAnotherProgramsLockShowsTheStoredV
         EXPECT_EQ(changes(before, settingsTable()), (QMap<QString, QString>{}));
     }
     EXPECT_FALSE(options->needsRestart);
+    EXPECT_EQ(picked, 0) << "no fixed time is picked for a box that stays unticked";
 }
