@@ -70,7 +70,8 @@ QString checkUserWords()
 void carryOverTranslations(TliteDB& words, TliteIni& settings, TliteDB& map, const QString& mapFile)
 {
     const QString done = QStringLiteral("translations carried over"), yes = QStringLiteral("yes");
-    if (!words.valid() || !settings.db) return;
+    // settings another program held at the start answer nothing
+    if (!words.valid() || !settings.db || !settings.db->valid()) return;
     bool failed = false;
     const auto note = [&failed](TliteDB* d) {
         failed = true;
@@ -404,11 +405,13 @@ bool TsunBase::heldFileFree(TliteDB* d)
         + QStringLiteral("\" is free again. The program starts again to take up what it holds; the change just made "
                          "was not saved.");
     qCWarning(lcClock).noquote() << notice;
-    // Not from within the write: the program may show a message and end this run.
+    // Not from within the write: the program may show a message and end this run (and this
+    // state, which the hook is a copy from). A state freed before the call is made drops it.
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
-        [notice] {
-            if (sunBase && sunBase->onHeldFileFree) sunBase->onHeldFileFree(notice);
+        [this, alive = std::weak_ptr<int>(falive), notice] {
+            if (alive.expired()) return;
+            if (const auto hook = onHeldFileFree) hook(notice);
             else qCWarning(lcClock) << "nothing starts the program again: its writes stay refused";
         },
         Qt::QueuedConnection);

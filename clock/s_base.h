@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QString>
 #include <functional>
+#include <memory>
 
 class QObject;
 class QPainter;
@@ -232,6 +233,7 @@ private:
     bool fmapWritable = false;             // the map database takes the zone bitmap cache
     bool fuserFileFresh = false;           // user.db was made afresh this run: missing, empty or set aside
     bool fheldFreeSaid = false;            // onHeldFileFree was called
+    std::shared_ptr<int> falive = std::make_shared<int>();   // expires with the state: for calls queued
     bool fmaskRefused = false;             // the user database refused a mask: none kept till the folder changes
     bool fmaskFolderWritable = false;      // whether the user's folder took writes, as far as the system said, then
     bool fhitbmMade = false;               // hitbm is the bitmap of the zones now open

@@ -14,20 +14,20 @@ QString refusal(const QString& file)
     return "Changes could not be saved to \"" + file + "\": another program is using it; try again.";
 }
 
-QString placesIn(const QString& file)
+std::string placesIn(const QString& file)
 {
     TliteDB db;
     if (!db.open(file, TliteOpen::readOnly)) return "not opened";
     QStringList names;
     db.getColumnValues("locations", "name", QString(), names);
-    return names.join(", ");
+    return names.join(", ").toStdString();
 }
 
-QString settingIn(const QString& file, const QString& key)
+std::string settingIn(const QString& file, const QString& key)
 {
     TliteDB db;
     if (!db.open(file, TliteOpen::readOnly)) return "not opened";
-    return db.getColumnValue("ini", "value", "`key` = " + TsqlBase::q(key));
+    return db.getColumnValue("ini", "value", "`key` = " + TsqlBase::q(key)).toStdString();
 }
 
 } // namespace
@@ -72,7 +72,7 @@ TEST_F(ClockTest, AStartUnderAnotherProgramsLockTakesUpTheFilesAtTheFirstChangeA
         };
         EXPECT_EQ(messages.join("\n---\n").toStdString(),
                   (heldFileMessage(user) + "\n" + heldFileMessage(words)).toStdString());
-        EXPECT_EQ(s->userDB->database(), user);
+        EXPECT_EQ(s->userDB->database().toStdString(), user.toStdString());
         EXPECT_FALSE(s->use24);
         EXPECT_EQ(os->wd("brivane", "Use miles"), "Use miles");
 
@@ -124,11 +124,15 @@ TEST_F(ClockTest, AUserFileTheLockHoldsUpBeforeItsTablesAreLookedAtIsKeptAsTheUs
                                        "VALUES ('Albania|Tirana', 'ALB', 19.8, 41.3)"));
         finalizeSunBase();
         messages.clear();
+        int restarts = 0;
         {
             HeldFiles held({user}, letGoAt, true);
             s = make();
             EXPECT_GE(held.waits, 1) << "the lock was not met";
         }
+        s->onHeldFileFree = [&restarts](const QString&) { ++restarts; };
+        QCoreApplication::processEvents();
+        EXPECT_EQ(restarts, 0) << "the start itself wrote to the file";
         EXPECT_EQ(s->userDB->database().toStdString(), user.toStdString());
         if (s->userDB->held()) {
             EXPECT_EQ(messages.join("\n---\n").toStdString(), heldFileMessage(user).toStdString());
@@ -168,4 +172,24 @@ TEST_F(ClockTest, FilesFreedWhileTheStartSaysTheyAreHeldAreTakenUpAtAChange)
     QCoreApplication::processEvents();
     EXPECT_EQ(restarts, 1);
     EXPECT_EQ(settingIn(user, "use miles"), "");
+}
+
+// A state freed before its call to start the program again is made (the program ended meanwhile):
+// the call is dropped, and never reaches the state made next.
+TEST_F(ClockTest, AStartAgainAskedForByAFreedStateIsDropped)
+{
+    const QString user = userFolder() + "user.db";
+    make();
+    finalizeSunBase();
+    TsunBase* s = nullptr;
+    {
+        HeldFiles held({user});
+        s = make();
+    }
+    EXPECT_FALSE(s->ini->writeIni("use miles", "yes"));
+    s = make();
+    int restarts = 0;
+    s->onHeldFileFree = [&restarts](const QString&) { ++restarts; };
+    QCoreApplication::processEvents();
+    EXPECT_EQ(restarts, 0);
 }
