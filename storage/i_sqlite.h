@@ -202,9 +202,9 @@ struct TliteCheckResult {
 // deleted or overwritten), and a fresh database is opened under filename. A file that cannot be
 // opened for other reasons (permissions, locked by another program) is left where it is and
 // the result is not opened; one another program held is the user's file all the same (held):
-// the connection opens it at its first write (TliteDB::onFreed). A file another program judged at the same time and set aside first is
-// not set aside again: the fresh database that program made is opened (replaced, movedTo where
-// the file went). Nothing is shown: the result's message is for the caller to show
+// the connection opens it at its first write (TliteDB::onFreed). A file another program judged
+// at the same time and set aside first is not set aside again: the fresh database that program
+// made is opened (replaced, movedTo where the file went). Nothing is shown: the result's message is for the caller to show
 // once; it is also logged as a warning. freshMeans ends the message of a file replaced: what
 // the fresh one means to the user (nothing added when empty). Never throws.
 TliteCheckResult openChecked(TliteDB& db, const QString& filename, const std::vector<TliteExpectedTable>& expected,
