@@ -209,6 +209,8 @@ TsunForm::~TsunForm()
     map = nullptr;
     if (sunForm == this)
         sunForm = nullptr;
+    if (sunBase)
+        sunBase->onHeldFileFree = nullptr;
 }
 
 bool TsunForm::saverOrWall()
@@ -239,6 +241,13 @@ void TsunForm::FormCreate()
     // The clock state.
     if (!sunBase)
         new TsunBase();
+    // A settings file another program held at the start, free at a change: this run holds
+    // defaults, so the program starts again with what the file holds.
+    sunBase->onHeldFileFree = [this](const QString& notice) {
+        if (!backgroundReports())
+            errorMessage(notice);
+        restartProgram();
+    };
     // The shape of the screen the window is on (not yet placed: where it would open); the map
     // page follows the window to another screen.
     const QScreen* on = TsunMap::screenOf(this);

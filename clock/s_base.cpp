@@ -72,7 +72,8 @@ QString checkUserWords()
 void carryOverTranslations(TliteDB& words, TliteIni& settings, TliteDB& map, const QString& mapFile)
 {
     const QString done = QStringLiteral("translations carried over"), yes = QStringLiteral("yes");
-    if (!words.valid() || !settings.db) return;
+    // settings another program held at the start answer nothing
+    if (!words.valid() || !settings.db || !settings.db->valid()) return;
     bool failed = false;
     const auto note = [&failed](TliteDB* d) {
         failed = true;
@@ -369,12 +370,17 @@ void TsunBase::openUserData()
     // fresh one made. A fresh file (none, an empty one, or one set aside) takes the user's
     // backup when there is one; the first-run imports below fill what it did not.
     userDB = new TliteDB;
+    // A file another program held at the start is opened at the first write: the run is then
+    // on defaults, which that write must not join.
+    const auto freed = [this](TliteDB* d) { return heldFileFree(d); };
+    userDB->onFreed = freed;
     const QString userFile = os->appDataDir() + QStringLiteral("user.db");
     const TliteCheckResult checked = openChecked(*userDB, userFile, {settingsColumns, masksColumns, placesColumns},
                                                  QStringLiteral("your settings start from their defaults"),
                                                  [this](TliteDB& fresh) { return takeBackup(fresh, fdata); });
     userDataNotice = checked.message;
     const QString wordsNotice = checkUserWords();
+    checkedWords->onFreed = freed;
     if (!wordsNotice.isEmpty())
         userDataNotice += (userDataNotice.isEmpty() ? QString() : QStringLiteral("\n")) + wordsNotice;
     // A program in the foreground says it here, once; a background one shows the notice its own way.
@@ -384,11 +390,16 @@ void TsunBase::openUserData()
     const QString locTable = QStringLiteral("locations"), iniTable = QStringLiteral("ini"),
                   masksTable = QStringLiteral("maps");
 
-    // A look that fails (the file held past the wait) is no answer: no table is made on it.
-    const auto absent = [&](const QString& table) {
+    // A look that fails (the file held past the wait) is no answer: no table is made on it, and
+    // the file is the user's, held by another program, as if it had been held at the open.
+    bool held = false;
+    const auto look = [&](const QString& table) {
         bool answered = false;
-        return !userDB->tableExists(table, answered) && answered;
+        const bool found = !held && userDB->tableExists(table, answered);
+        held = held || !answered;
+        return found;
     };
+    const auto absent = [&](const QString& table) { return !look(table) && !held; };
 
     const auto makeTables = [&] {
         if (absent(locTable)) {
@@ -405,8 +416,10 @@ void TsunBase::openUserData()
                     userDB->addField(iniTable, QStringLiteral("blob"), 15, QString());
             }
         }
+        if (held && checked.opened)
+            userDB->closeAsHeld();
         ini = new TliteIni(userDB, iniTable);
-        return userDB->tableExists(locTable) && userDB->tableExists(iniTable);
+        return look(locTable) && look(iniTable);
     };
     // The masks are a cache the program keeps by itself: a file that takes no table of them
     // (read-only, full, held by another program) keeps them in memory for the run, which is only
@@ -445,6 +458,17 @@ void TsunBase::openUserData()
     });
     const bool made = makeTables();
     userDB->onError = std::move(shown);
+    if (held && checked.opened) {
+        // Held after the open: said as for a file held at it.
+        userDB->closeAsHeld();
+        const QString notice = heldFileMessage(userFile);
+        qCWarning(lcClock).noquote() << notice;
+        keepMasks();
+        userDataNotice += (userDataNotice.isEmpty() ? QString() : QStringLiteral("\n")) + notice;
+        if (!backgroundReports())
+            errorMessage(notice);
+        return;
+    }
     if (made || !checked.opened) {
         // said as the connection says them
         for (const Failure& f : failures)
@@ -467,6 +491,27 @@ void TsunBase::openUserData()
     userDataNotice += (userDataNotice.isEmpty() ? QString() : QStringLiteral("\n")) + notice;
     if (!backgroundReports())
         errorMessage(notice);
+}
+
+bool TsunBase::heldFileFree(TliteDB* d)
+{
+    if (fheldFreeSaid) return false;
+    fheldFreeSaid = true;
+    const QString notice = QStringLiteral("The database \"") + d->database()
+        + QStringLiteral("\" is free again. The program starts again to take up what it holds; the change just made "
+                         "was not saved.");
+    qCWarning(lcClock).noquote() << notice;
+    // Not from within the write: the program may show a message and end this run (and this
+    // state, which the hook is a copy from). A state freed before the call is made drops it.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [this, alive = std::weak_ptr<int>(falive), notice] {
+            if (alive.expired()) return;
+            if (const auto hook = onHeldFileFree) hook(notice);
+            else qCWarning(lcClock) << "nothing starts the program again: its writes stay refused";
+        },
+        Qt::QueuedConnection);
+    return false;
 }
 
 void TsunBase::readSettings()

@@ -10,6 +10,8 @@
 #include <QHash>
 #include <QImage>
 #include <QString>
+#include <functional>
+#include <memory>
 
 class QObject;
 class QPainter;
@@ -97,6 +99,11 @@ public:
     TliteDB* userDB = nullptr;
     // What opening "user.db" and "words.db" found wrong and did about it; empty: all well.
     QString userDataNotice;
+    // Set by the program: says notice and starts the program again. Called once, from the event
+    // loop, when "user.db" or "words.db", held by another program when the run began (which then
+    // went on with defaults), is free at a write; that write and any before the program starts
+    // again are refused.
+    std::function<void(const QString& notice)> onHeldFileFree;
     Tobserver* ob = nullptr;               // the observer at home
     Tsun* sun = nullptr;
     TliteDB* db = nullptr;                 // the map database
@@ -180,6 +187,7 @@ private:
     void openUserData();
     void readSettings();
     void writeBackup();
+    bool heldFileFree(TliteDB* d);   // the connections' onFreed
     bool readZoneOffsets();   // true when an offset changed
     void updateHomeOffset();
     int offsetOf(const QString& id, bool& found) const;
@@ -223,6 +231,8 @@ private:
     double fsunLong = 0, fmoonLong = 0;
     Tlocations* flocations = nullptr;
     bool fmapWritable = false;             // the map database takes the zone bitmap cache
+    bool fheldFreeSaid = false;            // onHeldFileFree was called
+    std::shared_ptr<int> falive = std::make_shared<int>();   // expires with the state: for calls queued
     bool fmaskRefused = false;             // the user database refused a mask: none kept till the folder changes
     bool fmaskFolderWritable = false;      // whether the user's folder took writes, as far as the system said, then
     bool fhitbmMade = false;               // hitbm is the bitmap of the zones now open

@@ -225,10 +225,14 @@ QStringList TsetUpGeneral::launchArguments(const QString& product)
 
 // ---- changes ----
 
-void TsetUpGeneral::writeYesNo(const char* key, bool on)
+bool TsetUpGeneral::storeBox(widgets::TcheckBox* box, const char* key)
 {
-    if (TliteIni* ini = settings())
-        ini->writeIni(QLatin1String(key), Tos::BoolAsStr(on));
+    TliteIni* ini = settings();
+    if (ini && ini->writeIni(QLatin1String(key), Tos::BoolAsStr(box->checked())))
+        return true;
+    // said by the settings; read again, the stored value would wait for another program's lock
+    box->setChecked(!box->checked());
+    return false;
 }
 
 void TsetUpGeneral::changeRule(QObject* sender)
@@ -248,13 +252,13 @@ void TsetUpGeneral::changeRule(QObject* sender)
             sizeRefused = !ini->writeIniI(QStringLiteral("map font percent"), percent) || said;
         }
     } else if (sender == Use24box) {
-        if (sunBase)
+        if (storeBox(Use24box, "use 24 hour format") && sunBase)
             sunBase->use24 = Use24box->checked();
-        writeYesNo("use 24 hour format", Use24box->checked());
     } else if (sender == wallBox) {
+        if (!storeBox(wallBox, "wall display"))
+            return;
         if (sunBase)
             sunBase->setIsWall(wallBox->checked());
-        writeYesNo("wall display", wallBox->checked());
         if (setup)
             setup->needsRestart = true;
     } else if (sender == monitorBox) {
@@ -347,13 +351,13 @@ void TsetUpGeneral::fixedChanged()
 {
     if (!sunBase)
         return;
+    if (!storeBox(fixedBox, "use fixed time"))
+        return;
     if (fixedBox->checked()) {
         sunBase->useFixedTime = true;
-        writeYesNo("use fixed time", true);
         pickTime(sunBase->LocalTime(sunBase->homeTZid()), fixedBox);
     } else {
         sunBase->useFixedTime = false;
-        writeYesNo("use fixed time", false);
         dateBut->hide();
         sunBase->setFixedTime(0);
     }

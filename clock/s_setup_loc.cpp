@@ -697,6 +697,17 @@ void TsetUpLoc::homeChangedElsewhere(Write& w)
 bool TsetUpLoc::refusedUnread(bool withList)
 {
     TliteDB* d = lr ? nullptr : placesDb();
+    if (d && d->held()) {
+        // Another program held the file when the run began, which holds no places of it: the
+        // change is refused. The write tried opens the file once it is free, and the program then
+        // starts again to take it up (and says so); else the refusal is said here.
+        Write w(d);
+        if (d->beginUpdate())
+            w.end(true, true);
+        if (w.failed || d->valid())
+            notSaved(w);
+        return true;
+    }
     if (!d || !d->valid())
         return false;
     // The table is read again first: a change made once the other program has let go is stored.

@@ -62,13 +62,21 @@ int readNumber(const char* key, int def)
 bool onlyYes(const char* key) { return readSetting(key, "no") == QLatin1String("yes"); }
 bool allButNo(const char* key) { return readSetting(key, "yes") != QLatin1String("no"); }
 
-void writeSetting(const char* key, const QString& value)
+bool writeSetting(const char* key, const QString& value)
 {
-    if (TliteIni* ini = settings())
-        ini->writeIni(QString::fromLatin1(key), value);
+    TliteIni* ini = settings();
+    return ini && ini->writeIni(QString::fromLatin1(key), value);
 }
 
-void writeYesNo(const char* key, bool on) { writeSetting(key, Tos::BoolAsStr(on)); }
+// A box's setting written. One the file refused (said by the settings) puts the box back as it
+// was, which is what is stored: read again, it would wait for another program's lock once more.
+bool storeBox(TcheckBox* box, const char* key)
+{
+    if (writeSetting(key, Tos::BoolAsStr(box->checked())))
+        return true;
+    box->setChecked(!box->checked());
+    return false;
+}
 
 void writeNumber(const char* key, int value)
 {
@@ -262,11 +270,13 @@ void TsetUpMap::change(QObject* sender)
     Tlocations* lists[2] = {sunBase->locations(), setup && setup->locP ? setup->locP->loc : nullptr};
 
     if (box(centreBox)) {
-        writeYesNo("centre on home", centreBox->checked());
+        if (!storeBox(centreBox, "centre on home"))
+            return;
         if (fmap)
             fmap->centreOnHome = centreBox->checked();
     } else if (box(withDateBox)) {
-        writeYesNo("show location date", withDateBox->checked());
+        if (!storeBox(withDateBox, "show location date"))
+            return;
         for (Tlocations* l : lists)
             if (l)
                 l->showdate = withDateBox->checked();
@@ -274,20 +284,24 @@ void TsetUpMap::change(QObject* sender)
         if (TsetUpLoc* lp = setup ? setup->locP : nullptr; lp && lp->singleBox && lp->locBox)
             lp->singleBox->setEnabled(!withDateBox->checked() && !lp->locBox->selectedItems().isEmpty());
     } else if (box(centreLabelsBox)) {
-        writeYesNo("centre align labels", centreLabelsBox->checked());
+        if (!storeBox(centreLabelsBox, "centre align labels"))
+            return;
         for (Tlocations* l : lists)
             if (l)
                 l->centreAligned = centreLabelsBox->checked();
     } else if (box(sunMoonBox)) {
+        if (!storeBox(sunMoonBox, "show sun and moon"))
+            return;
         sunBase->showSunAndMoon = sunMoonBox->checked();
-        writeYesNo("show sun and moon", sunBase->showSunAndMoon);
         recompose();
     } else if (box(qiblahBox)) {
+        if (!storeBox(qiblahBox, "show qiblah"))
+            return;
         sunBase->showQiblah = qiblahBox->checked();
-        writeYesNo("show qiblah", sunBase->showQiblah);
     } else if (box(latLongBox)) {
+        if (!storeBox(latLongBox, "show grid lines"))
+            return;
         sunBase->showLatLong = latLongBox->checked();
-        writeYesNo("show grid lines", sunBase->showLatLong);
         llIntensityBox->setEnabled(sunBase->showLatLong);
         recompose();
         update();
@@ -296,22 +310,24 @@ void TsetUpMap::change(QObject* sender)
         writeNumber("grid line intensity", sunBase->LLintensity);
         recompose();
     } else if (box(justMapBox)) {
+        if (!storeBox(justMapBox, "just map"))
+            return;
         sunBase->justMap = justMapBox->checked();
-        writeYesNo("just map", sunBase->justMap);
         if (setup)
             setup->needsRestart = true;
     } else if (box(milesBox)) {
-        sunBase->useMiles = milesBox->checked();
-        writeYesNo("use miles", sunBase->useMiles);
+        if (storeBox(milesBox, "use miles"))
+            sunBase->useMiles = milesBox->checked();
     } else if (box(miniclockBox)) {
-        writeYesNo("with mini clocks", miniclockBox->checked());
+        storeBox(miniclockBox, "with mini clocks");
     } else if (sender == tzIntensityBox) {
         sunBase->TZopacity = roundEven(tzIntensityBox->position());
         writeNumber("time zone intensity", sunBase->TZopacity);
         recompose();
     } else if (box(cloudBox)) {
+        if (!storeBox(cloudBox, "show clouds"))
+            return;
         sunBase->wantclouds = cloudBox->checked();
-        writeYesNo("show clouds", sunBase->wantclouds);
         if (setup)
             setup->needsRestart = true;
     } else if (rssEdit && sender == rssEdit) {
@@ -436,8 +452,8 @@ void TsetUpClock::change(QObject* sender)
 {
     if (sender != yearLocBox || !sunBase)
         return;
-    sunBase->locationsOnClock = yearLocBox->checked();
-    writeYesNo("locations on year clock", sunBase->locationsOnClock);
+    if (storeBox(yearLocBox, "locations on year clock"))
+        sunBase->locationsOnClock = yearLocBox->checked();
 }
 
 // ---------------------------------------------------------------- screen saver
@@ -552,7 +568,7 @@ void TsetUpSaver::change(QObject* sender)
             qCWarning(lcClock) << "the screen saver choice could not be kept in the per-user store";
         saverBut->hide();
     } else if (sender == moveBox) {
-        sunBase->quitOnMove = moveBox->checked();
-        writeYesNo("quit on move", sunBase->quitOnMove);
+        if (storeBox(moveBox, "quit on move"))
+            sunBase->quitOnMove = moveBox->checked();
     }
 }

@@ -462,6 +462,14 @@ void TVantrelForm::FormCreate(const QStringList& arguments)
     // The clock state, on the 1920-pixel map database.
     if (!sunBase)
         new TsunBase();
+    // A settings file another program held at the start, free at a change in set-up: this run
+    // holds defaults, so the program starts again with what the file holds.
+    sunBase->onHeldFileFree = [this](const QString& notice) {
+        notify(notice);
+        closeDown();   // its stop socket free for the new copy
+        if (os)
+            os->ReStart(QString(), QCoreApplication::arguments().mid(1));
+    };
 
     // Hidden items; grid lines and the sun and moon always.
     Refresh1->setVisible(false);
@@ -513,6 +521,8 @@ void TVantrelForm::notify(const QString& text)
 
 void TVantrelForm::FormDestroy()
 {
+    if (sunBase)
+        sunBase->onHeldFileFree = nullptr;
     setMessageHook({});
     closeDown();
     stopSignals.reset();

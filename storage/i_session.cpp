@@ -74,7 +74,9 @@ Tlingua::Tlingua(std::unique_ptr<TliteDB> connection) : db(connection ? connecti
 {
     {
         const Quiet quiet(this);
-        if (!db->tableExists(wordsTable)) {
+        // A look that could not be made (the file held by another program) is no missing table.
+        bool answered = false;
+        if (!db->tableExists(wordsTable, answered) && answered) {
             db->startTable(wordsTable);
             db->addField(QStringLiteral("group"), 1);
             db->addField(english, 1);

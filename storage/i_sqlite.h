@@ -192,6 +192,7 @@ struct TliteCheckResult {
     QString movedTo;        // where the unusable file (or folder) now is; empty unless it was moved
     QString problem;        // what was wrong, for the log; empty when the file was sound
     QString message;        // one text for the user when something happened; empty otherwise
+    bool held = false;      // another program held the file past the wait: kept as it is, not opened
 };
 
 // Fills a database made afresh, and says what it then holds to the user (empty: nothing to say).
@@ -203,9 +204,10 @@ using TliteFreshFill = std::function<QString(TliteDB& fresh)>;
 // "<filename>.damaged-YYYYMMDD-HHMMSS" (a number added when that is taken; nothing is ever
 // deleted or overwritten), and a fresh database is opened under filename. A file that cannot be
 // opened for other reasons (permissions, locked by another program) is left where it is and
-// the result is not opened. A file another program judged at the same time and set aside first is
-// not set aside again: the fresh database that program made is opened (replaced, movedTo where
-// the file went). Nothing is shown: the result's message is for the caller to show
+// the result is not opened; one another program held is the user's file all the same (held):
+// the connection opens it at its first write (TliteDB::onFreed). A file another program judged
+// at the same time and set aside first is not set aside again: the fresh database that program
+// made is opened (replaced, movedTo where the file went). Nothing is shown: the result's message is for the caller to show
 // once; it is also logged as a warning. freshMeans ends the message of a file replaced: what
 // the fresh one means to the user (nothing added when empty). Never throws.
 // A fresh database (the file missing, empty, or set aside) is made under a lock on its folder,
@@ -216,6 +218,9 @@ using TliteFreshFill = std::function<QString(TliteDB& fresh)>;
 TliteCheckResult openChecked(TliteDB& db, const QString& filename, const std::vector<TliteExpectedTable>& expected,
                              const QString& freshMeans = QStringLiteral("your settings start from their defaults"),
                              const TliteFreshFill& fill = {});
+// What openChecked says of a file another program held past the wait, for a caller that finds it
+// so later (a look the lock held up after the open).
+QString heldFileMessage(const QString& filename);
 // For tests: called with the file's name when openChecked has judged it missing, empty or
 // unusable, before it takes the folder's lock (where another program that judged the same file
 // may make the fresh one first).
@@ -304,6 +309,11 @@ public:
     // ---- transactions (one level) ----
     // The transaction keeps the connection's lock until endUpdate (on the same thread): other
     // threads' calls wait rather than join it. A second beginUpdate is reported and refused.
+    // The write lock is waited for once: when another program holds it past the wait, the
+    // transaction's statements try once more without waiting, and a refused one is said (for
+    // the user's own data, in plain words). A file another program held when it was opened is
+    // opened here (its one wait), and one opened read-only that takes writes since is opened
+    // again; a file still held refuses the transaction, said when it ends.
     bool beginUpdate();
     // Commits; a commit that fails is reported and rolled back, and gives false.
     bool endUpdate();
@@ -414,6 +424,17 @@ public:
     bool getColumnNotes(const QString& table, const QString& colName, const QString& wherestr, Tnotes* notes);
     bool setColumnNotes(const QString& table, const QString& colName, const QString& wherestr, Tnotes* notes);
 
+    // ---- a file another program held ----
+    // Closes the connection as one whose file another program held past the wait when it was
+    // opened: reads give nothing, and the next write opens it again. For a caller that found
+    // the file held after the open.
+    void closeAsHeld();
+    bool held() const { return fheld; }
+    // Called when a write opened a file another program held when the connection was opened:
+    // false refuses that write, unsaid, and leaves the connection as held again (what the caller
+    // read meanwhile were no file's values: it takes up the file by itself). Unset: the write goes on.
+    std::function<bool(TliteDB* sender)> onFreed;
+
     // ---- error report ----
     // When set, a failing statement is handed here (errorStr holds its SQL) instead of being shown.
     std::function<void(TliteDB* sender)> onError;
@@ -449,6 +470,9 @@ private:
     void reportText(const QString& message, const QString& sql);
     void loadTables();
     int stepOnce(sqlite3_stmt* stmt);
+    int runStep(const QString& sql);     // prepare, step, finish: the step's code (or the prepare's); no report
+    bool openForWrite();                 // see beginUpdate; false when onFreed refused the write
+    bool sayRefused(int code);           // sayUnsaved, and a file held by another program
     bool runSimple(const QString& sql);  // prepare, step to DONE, finish; no report
     QString tableRef(const QString& name) const;
     QString creationBody(const QString& tablename, const QStringList* columnswanted);
@@ -484,6 +508,10 @@ private:
     int fbusyTimeout = 5000;
     int fbusyTries = 3;
     bool fsaidUnsaved = false;   // the plain report of a file that takes no writes was shown
+    bool fheld = false;          // closed: another program held the file past the wait at its open
+    bool freadOnlyAtOpen = false;   // the file took no writes when it was opened: SQLite opened it read-only
+    bool fwaitedOut = false;     // this transaction waited out another program's lock: no second wait
+    int frefusedOpen = sqlOK;    // this transaction found its file held (sqlBUSY) or refused by onFreed (sqlMISUSE)
     int funasked = 0;            // Unasked objects held
 };
 

@@ -137,6 +137,13 @@ QString codeText(int code)
 
 std::function<void(const QString& filename)> openCheckedJudged;
 
+QString heldFileMessage(const QString& filename)
+{
+    return QStringLiteral("The database \"") + filename
+        + QStringLiteral("\" is in use by another program. The program goes on with its defaults until it is "
+                         "free; changes made meanwhile are not saved.");
+}
+
 // The check of an open connection: the problem found, empty when none. damaged tells whether
 // the problem lies in the file (else the check could not run, e.g. the file is locked).
 static QString checkOpen(TliteDB& db, const std::vector<TliteExpectedTable>& expected, bool& damaged,
@@ -257,8 +264,11 @@ TliteCheckResult openChecked(TliteDB& db, const QString& filename, const std::ve
     }
 
     if (!damaged) {
-        r.message = QStringLiteral("The database \"") + filename + QStringLiteral("\" could not be opened (") + r.problem
-            + QStringLiteral("). The program goes on without it.");
+        // Held by another program: the file is as good as ever, and opened at the first write.
+        r.held = db.held();
+        r.message = r.held ? heldFileMessage(filename)
+                           : QStringLiteral("The database \"") + filename + QStringLiteral("\" could not be opened (")
+                + r.problem + QStringLiteral("). The program goes on without it.");
         qCWarning(lcStorage).noquote() << r.message;
         return r;
     }

@@ -33,6 +33,13 @@ bool refusedWrite(int code)
     return unwritable(code) || code == sqlFULL;
 }
 
+// Another program holds the file (its lock outlasted the wait).
+bool heldByOther(int code)
+{
+    code &= 0xff;
+    return code == sqlBUSY || code == sqlLOCKED;
+}
+
 TDateTime toDateTime(const QDateTime& t)
 {
     if (!t.isValid())
@@ -97,6 +104,7 @@ void TliteDB::setDatabase(const QString& name)
     ffailedToOpen = false;
     fopenError = sqlOK;
     fsaidUnsaved = false;
+    fheld = false;
     lastUpdate = fileTime(name);
     fvalid = false;
     if (!sqlBase || !sqlBase->loaded()) {
@@ -114,6 +122,16 @@ void TliteDB::setDatabase(const QString& name)
         }
         flags = openMode == TliteOpen::readOnly ? openReadOnly : openReadWrite;
     }
+    // The user's file the user may not write is opened read-only by SQLite, for good: opened
+    // again at a write once it takes writes.
+    const QFileInfo file(name);
+    freadOnlyAtOpen = openMode == TliteOpen::normal && file.isFile() && !file.isWritable();
+    // Another program holding the file is no fault of it: the name is kept for the next write.
+    const auto heldAtOpen = [&] {
+        fheld = openMode == TliteOpen::normal && heldByOther(fopenError);
+        if (fheld)
+            fname = name;
+    };
     sqlite3* handle = nullptr;
     int rc = sqlBase->SQLite3_Open_v2(QFile::encodeName(name).constData(), &handle, flags, nullptr);
     if (rc != sqlOK) {
@@ -121,6 +139,7 @@ void TliteDB::setDatabase(const QString& name)
         fopenError = rc;
         if (handle)
             sqlBase->SQLite3_Close(handle);
+        heldAtOpen();
         return;
     }
     fDB = handle;
@@ -160,6 +179,7 @@ void TliteDB::setDatabase(const QString& name)
         fDB = nullptr;
         ftables.clear();
         ffailedToOpen = true;
+        heldAtOpen();
         return;
     }
     ftables.sort(Qt::CaseInsensitive);
@@ -251,7 +271,7 @@ int TliteDB::stepOnce(sqlite3_stmt* stmt)
 {
     int rc = sqlBase->Sqlite3_Step(stmt);
     // Each try already waits up to the busy timeout for the other connection.
-    for (int tries = 1; (rc == sqlBUSY || rc == sqlLOCKED) && tries < fbusyTries; ++tries)
+    for (int tries = 1; (rc == sqlBUSY || rc == sqlLOCKED) && tries < (fwaitedOut ? 1 : fbusyTries); ++tries)
         rc = sqlBase->Sqlite3_Step(stmt);
     return rc;
 }
@@ -275,13 +295,19 @@ void TliteDB::finish(sqlite3_stmt*& stmt)
     stmt = nullptr;
 }
 
-bool TliteDB::runSimple(const QString& sql)
+int TliteDB::runStep(const QString& sql)
 {
     sqlite3_stmt* st = startSelect(sql);
     if (!st)
-        return false;
-    int rc = stepOnce(st);
+        return ok() ? sqlBase->SQLite3_ErrCode(fDB) : sqlMISUSE;
+    const int rc = stepOnce(st);
     finish(st);
+    return rc;
+}
+
+bool TliteDB::runSimple(const QString& sql)
+{
+    const int rc = runStep(sql);
     return rc == sqlDONE || rc == sqlROW;
 }
 
@@ -511,9 +537,24 @@ bool TliteDB::beginUpdate()
         fmutex.unlock();
         return false;
     }
-    // IMMEDIATE takes the write lock at once (waiting for it); a file that cannot be written
-    // still gets a plain transaction.
-    sqlTransOpen = runSimple(QStringLiteral("BEGIN IMMEDIATE")) || runSimple(QStringLiteral("BEGIN"));
+    frefusedOpen = sqlOK;
+    if (!openForWrite()) {
+        frefusedOpen = sqlMISUSE;   // said by onFreed's owner
+    } else if (!fDB && fheld) {
+        frefusedOpen = sqlBUSY;
+    } else {
+        // IMMEDIATE takes the write lock at once (waiting for it); a file that cannot be written
+        // still gets a plain transaction. One whose lock another program kept past that wait
+        // is not waited for again: the statements try once, and a refused one is said.
+        const int rc = runStep(QStringLiteral("BEGIN IMMEDIATE"));
+        sqlTransOpen = rc == sqlDONE;
+        if (!sqlTransOpen && heldByOther(rc) && ok()) {
+            fwaitedOut = true;
+            sqlBase->SQLite3_BusyTimeout(fDB, 0);
+        }
+        if (!sqlTransOpen)
+            sqlTransOpen = runSimple(QStringLiteral("BEGIN"));
+    }
     inTrans = true;
     fstate = 1;
     transThread = std::this_thread::get_id();
@@ -528,6 +569,26 @@ bool TliteDB::endUpdate()
     int code = sqlOK;
     QString message;
     const QString commit = QStringLiteral("COMMIT");
+    QString failed = commit;   // the statement a refusal names
+    if (fwaitedOut) {
+        fwaitedOut = false;
+        if (ok())
+            sqlBase->SQLite3_BusyTimeout(fDB, fbusyTimeout);
+    }
+    if (inTrans && frefusedOpen != sqlOK) {
+        // No file to write: held by another program (said here, as a commit refused is), or
+        // refused by onFreed (whose owner says it).
+        committed = false;
+        told = frefusedOpen != sqlBUSY;
+        code = sqlBUSY;
+        message = TsqlBase::errorMessage(sqlBUSY);
+        failed = QStringLiteral("BEGIN IMMEDIATE");
+        if (!told && onError) {
+            reportFailure(code, message, failed);
+            told = true;
+        }
+    }
+    frefusedOpen = sqlOK;
     if (inTrans && ok() && sqlTransOpen) {
         sqlite3_stmt* st = startSelect(commit);
         // finish clears st: whether it ran is kept apart
@@ -564,8 +625,31 @@ bool TliteDB::endUpdate()
         fmutex.unlock();
     }
     if (!committed && !told)
-        reportFailure(code, message, commit);
+        reportFailure(code, message, failed);
     return committed;
+}
+
+bool TliteDB::openForWrite()
+{
+    const bool wasHeld = !fDB && fheld;
+    // Reopening finishes the statements open: a read in progress keeps the connection as it is.
+    const bool nowWritable = fDB && freadOnlyAtOpen && openStmts.empty() && QFileInfo(fname).isWritable();
+    if (!wasHeld && !nowWritable)
+        return true;
+    setDatabase(fname);
+    if (!wasHeld || !fvalid || !onFreed || onFreed(this))
+        return true;
+    closeAsHeld();
+    return false;
+}
+
+void TliteDB::closeAsHeld()
+{
+    std::lock_guard<std::recursive_mutex> lock(fmutex);
+    close();
+    ffailedToOpen = true;
+    fopenError = sqlBUSY;
+    fheld = true;
 }
 
 liteDetail::TownTrans::~TownTrans()
@@ -647,12 +731,12 @@ void TliteDB::reportFailure(int code, const QString& message, const QString& sql
         errorStr = sql;
         return;
     }
-    // The user's own data in a folder that takes no writes (read-only or full): said in plain
-    // words; each refused statement goes to the log.
-    if (openMode == TliteOpen::normal && refusedWrite(code) && !onError) {
+    // The user's own data in a folder that takes no writes (read-only or full), or held by
+    // another program past the wait: said in plain words; each refused statement goes to the log.
+    if (openMode == TliteOpen::normal && (refusedWrite(code) || heldByOther(code)) && !onError) {
         errorStr = sql;
         qCWarning(lcStorage).noquote() << "Not saved in" << fname << ":" << message << "in" << sql;
-        sayUnsaved(code);
+        sayRefused(code);
         return;
     }
     reportText(message, sql);
@@ -663,6 +747,11 @@ bool TliteDB::sayUnsaved(int code)
     code &= 0xff;
     if (openMode != TliteOpen::normal || !refusedWrite(code))
         return false;
+    return sayRefused(code);
+}
+
+bool TliteDB::sayRefused(int code)
+{
     {
         // The user hears of each save refused; of the program's own writes, once.
         std::lock_guard<std::recursive_mutex> lock(fmutex);
@@ -671,8 +760,9 @@ bool TliteDB::sayUnsaved(int code)
         fsaidUnsaved = true;
     }
     liteDetail::deliver(false, QStringLiteral("Changes could not be saved to \"") + fname + QStringLiteral("\": ")
-                                   + (code == sqlFULL ? QStringLiteral("the disk is full.")
-                                                       : QStringLiteral("the file or its folder is read-only.")));
+                                   + (heldByOther(code)   ? QStringLiteral("another program is using it; try again.")
+                                          : code == sqlFULL ? QStringLiteral("the disk is full.")
+                                                            : QStringLiteral("the file or its folder is read-only.")));
     return true;
 }
 

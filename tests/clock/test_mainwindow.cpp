@@ -17,6 +17,7 @@
 #include "secondclock.h"
 #include "test_base_support.h"
 #include "eventwait.h"
+#include "held_files.h"
 
 #include "i_Geom.h"
 #include "i_Grid.h"
@@ -721,6 +722,43 @@ TEST_F(MainWindowTest, LeavingSetUpRestartsOnlyWhenAChangeNeedsIt)
     EXPECT_EQ(form->timerTag, 0);
 }
 
+// A window started while another program holds the user's file runs on the defaults, and a box
+// ticked meanwhile is refused aloud. Once the lock has gone, the first box ticked is not kept
+// either: the program says so and starts again, to take up what the file holds.
+TEST_F(MainWindowTest, AStartUnderAnotherProgramsLockStartsAgainAtTheFirstChangeAfterIt)
+{
+    settings({{"use 24 hour format", "yes"}});
+    const QString user = userFolder() + "user.db";
+    int restarts = 0;
+    {
+        HeldFiles held({user});
+        start();
+        form->restarter = [&](const QString&, const QStringList&) { ++restarts; };
+        enterSetUp(false);
+        if (HasFatalFailure())
+            return;
+        widgets::TcheckBox* box = form->setUp->setup->genP->Use24box;
+        ASSERT_FALSE(box->checked()) << "the defaults";
+        messages.clear();
+        QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(4, 4));
+        EXPECT_EQ(messages.join("\n---\n").toStdString(),
+                  ("Changes could not be saved to \"" + user + "\": another program is using it; try again.").toStdString());
+        EXPECT_FALSE(box->checked());
+
+        held.letGo();
+        messages.clear();
+        QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(4, 4));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(restarts, 1);
+        EXPECT_EQ(messages.join("\n---\n").toStdString(),
+                  ("The database \"" + user + "\" is free again. The program starts again to take up what it holds; "
+                   "the change just made was not saved.").toStdString());
+    }
+    TliteDB stored;
+    ASSERT_TRUE(stored.open(user, TliteOpen::readOnly));
+    EXPECT_EQ(stored.getColumnValue("ini", "value", "`key` = 'use 24 hour format'"), "yes");
+}
+
 // Leaving set-up, in a window and in a wall display: the clock stood while set-up showed, and
 // the pages come back at the present moment (the places' times on the map with them).
 TEST_F(MainWindowTest, LeavingSetUpShowsThePresentMoment)
@@ -1319,8 +1357,8 @@ TEST_F(MainWindowTest, SetUpMadeDuringARotationKeepsTheDisplayShown)
 }
 
 // What the start says of the words file is what becomes of it. One held by another program
-// past the wait "could not be opened", and the program goes on without it for the run, however
-// soon the other program lets go: nothing is recorded in it, and the language page is
+// past the wait is "in use by another program", and the program goes on with its defaults,
+// however soon the other program lets go: nothing is recorded in it, and the language page is
 // read-only. A damaged one is logged as replaced, with nothing said of the settings.
 TEST_F(MainWindowTest, WhatTheStartSaysOfTheWordsFileIsWhatBecomesOfIt)
 {
@@ -1347,7 +1385,7 @@ TEST_F(MainWindowTest, WhatTheStartSaysOfTheWordsFileIsWhatBecomesOfIt)
         setMessageHook(previous);
     }
     ASSERT_EQ(messages.size(), 1) << messages.join('\n').toStdString();
-    EXPECT_TRUE(messages[0].contains(wordsFile) && messages[0].contains("goes on without it")) << messages[0].toStdString();
+    EXPECT_EQ(messages[0].toStdString(), heldFileMessage(wordsFile).toStdString());
     EXPECT_EQ(os->wd(QStringLiteral("test"), QStringLiteral("a word met")), QStringLiteral("a word met"));
     EXPECT_EQ(recorded("a word met"), 0) << "the file is not used after all";
     ASSERT_NE(sunBase->lingua, nullptr);

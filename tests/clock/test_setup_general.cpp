@@ -5,6 +5,7 @@
 // change reaching every strip, and the page laid out at the set-up sizes.
 #include "shots.h"
 #include "test_page_support.h"
+#include "held_files.h"
 #include "test_locations_host.h"
 #include "i_Edit_check.h"
 #include "i_Edit_date.h"
@@ -825,4 +826,42 @@ TEST_F(GeneralPage, LaidOutWithinThePageAtTheSetUpSizes)
         const QImage shot = p->grab().toImage();
         saveShot(shot, QStringLiteral("setup-general-%1x%2.png").arg(window.width()).arg(window.height()));
     }
+}
+
+// A box changed while another program holds the settings past the wait: the lock is waited for
+// once, the refusal is said once in plain words, and the box and the clock state show the stored
+// value again.
+TEST_F(GeneralPage, ABoxTheSettingsRefuseUnderAnotherProgramsLockShowsTheStoredValue)
+{
+    TsetUpGeneral* p = open({{"use 24 hour format", "yes"}});
+    ASSERT_TRUE(p->Use24box->checked());
+    int picked = 0;
+    p->openPicker = [&picked](widgets::TpickDate&, QWidget*) { return ++picked, false; };
+    struct Case {
+        TcheckBox* box;
+        const char* key;
+        std::function<bool()> state;
+    };
+    const std::vector<Case> cases = {
+        {p->Use24box, "use 24 hour format", [] { return sunBase->use24; }},
+        {p->wallBox, "wall display", [] { return sunBase->isWall(); }},
+        {p->fixedBox, "use fixed time", [] { return sunBase->useFixedTime; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        const bool shown = c.box->checked();
+        const auto before = settingsTable();
+        messages.clear();
+        {
+            HeldByAnotherProgram held(sunBase->userDB);
+            click(c.box);
+            EXPECT_EQ(held.waits, 1);
+        }
+        EXPECT_EQ(messages.join("\n---\n").toStdString(), HeldByAnotherProgram::refusal(sunBase->userDB).toStdString());
+        EXPECT_EQ(c.box->checked(), shown);
+        EXPECT_EQ(c.state(), shown);
+        EXPECT_EQ(changes(before, settingsTable()), (QMap<QString, QString>{}));
+    }
+    EXPECT_FALSE(options->needsRestart);
+    EXPECT_EQ(picked, 0) << "no fixed time is picked for a box that stays unticked";
 }

@@ -3,6 +3,7 @@
 // user database as well as in the list), the symbol choice, the places file, and the layout at
 // the sizes the set-up has in common windows.
 #include "test_page_support.h"
+#include "held_files.h"
 #include "i_Edit_check.h"
 #include "i_Edit_fields.h"
 #include "i_Edit_filebuttons.h"
@@ -1700,4 +1701,46 @@ TEST_F(SetUpLoc, AfterRemoveByTheKeysTheFocusStaysOnThePlaces)
     QTest::keyClick(page->locBox, Qt::Key_Down);
     EXPECT_EQ(page->locBox->currentRow(), 0);
     EXPECT_TRUE(page->delBut->enabled()) << "the first place is chosen, its details shown";
+}
+
+// A start while another program holds the user's file: the page has no places of the file, and a
+// place added is refused aloud, not shown as kept. Once the lock has gone, the next place added is
+// refused too, and the program starts again to take up the file; nothing is written meanwhile.
+TEST_F(SetUpLoc, APlaceAddedInARunStartedUnderAnotherProgramsLockIsRefusedUntilTheProgramStartsAgain)
+{
+    const QString user = userFolder() + "user.db";
+    make();
+    finalizeSunBase();
+    int restarts = 0;
+    {
+        HeldFiles held({user});
+        open(true);
+        s->onHeldFileFree = [&restarts](const QString&) { ++restarts; };
+        page->show();
+        QApplication::setActiveWindow(page.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+        const auto clickNew = [this] {
+            QTest::mouseClick(page->newBut, Qt::LeftButton, Qt::NoModifier, page->newBut->rect().center());
+        };
+        const QStringList shown = placeNames();
+        messages.clear();
+        clickNew();
+        EXPECT_EQ(messages.join("\n").toStdString(), "The locations could not be saved: another program is using them; try again");
+        EXPECT_EQ(placeNames().join(", ").toStdString(), shown.join(", ").toStdString());
+        EXPECT_EQ(itemsOf(page->locBox).join(", ").toStdString(), shown.join(", ").toStdString());
+
+        held.letGo();
+        messages.clear();
+        clickNew();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(restarts, 1);
+        EXPECT_TRUE(messages.isEmpty()) << messages.join("\n").toStdString();
+        EXPECT_EQ(placeNames().join(", ").toStdString(), shown.join(", ").toStdString());
+        EXPECT_EQ(itemsOf(page->locBox).join(", ").toStdString(), shown.join(", ").toStdString());
+    }
+    TliteDB stored;
+    ASSERT_TRUE(stored.open(user, TliteOpen::readOnly));
+    QStringList names;
+    stored.getColumnValues("locations", "name", QString(), names);
+    EXPECT_EQ(names.join(", ").toStdString(), "London");
 }

@@ -4,6 +4,7 @@
 // values), the screen-saver button on a settings file of the X screen saver daemon, and the
 // pages' layout at the set-up's sizes.
 #include "test_page_support.h"
+#include "held_files.h"
 
 #include "i_Edit_check.h"
 #include "i_Edit_fields.h"
@@ -716,4 +717,50 @@ TEST_F(SetUpOptions, MapCaptionsStandApartAtEachScreenAndInALanguageOfLongWords)
                 p->grab().save(QStringLiteral("%1/mapopt-%2%3.png").arg(shots).arg(screen.width()).arg(translated ? "-de" : ""));
         }
     }
+}
+
+// A box changed while another program holds the settings past the wait: the lock is waited for
+// once, the refusal is said once in plain words, and the box and the clock state show the stored
+// value again.
+TEST_F(SetUpOptions, ABoxTheSettingsRefuseUnderAnotherProgramsLockShowsTheStoredValue)
+{
+    state(withCloudAddress);
+    TsetUpMap* p = mapPage();
+    auto* year = page<TsetUpClock>();
+    auto* saver = page<TsetUpSaver>();
+    struct Case {
+        TcheckBox* box;
+        const char* key;
+        bool TsunBase::*field;   // nullptr: read elsewhere
+    } cases[] = {
+        {p->centreBox, "centre on home", nullptr},
+        {p->withDateBox, "show location date", nullptr},
+        {p->centreLabelsBox, "centre align labels", nullptr},
+        {p->sunMoonBox, "show sun and moon", &TsunBase::showSunAndMoon},
+        {p->qiblahBox, "show qiblah", &TsunBase::showQiblah},
+        {p->latLongBox, "show grid lines", &TsunBase::showLatLong},
+        {p->justMapBox, "just map", &TsunBase::justMap},
+        {p->milesBox, "use miles", &TsunBase::useMiles},
+        {p->miniclockBox, "with mini clocks", nullptr},
+        {p->cloudBox, "show clouds", &TsunBase::wantclouds},
+        {year->yearLocBox, "locations on year clock", &TsunBase::locationsOnClock},
+        {saver->moveBox, "quit on move", &TsunBase::quitOnMove},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        const bool shown = c.box->checked();
+        const Settings before = readSettings(s);
+        messages.clear();
+        {
+            HeldByAnotherProgram held(s->userDB);
+            click(c.box);
+            EXPECT_EQ(held.waits, 1);
+        }
+        EXPECT_EQ(messages.join("\n---\n").toStdString(), HeldByAnotherProgram::refusal(s->userDB).toStdString());
+        EXPECT_EQ(c.box->checked(), shown);
+        if (c.field)
+            EXPECT_EQ(s->*c.field, shown);
+        EXPECT_EQ(changedKeys(before, readSettings(s)), QStringList{});
+    }
+    EXPECT_FALSE(setup->needsRestart);
 }

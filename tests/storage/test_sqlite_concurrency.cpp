@@ -214,3 +214,82 @@ TEST_F(ConcurrencyTest, ASettingsTableTheLockHidesIsNeitherDroppedNorMade)
         EXPECT_TRUE(messages.isEmpty()) << messages.join("\n").toStdString();
     }
 }
+
+// A write under another program's lock kept past the wait: the lock is waited for once, not again
+// by each statement of the write, and the refusal is said in plain words.
+TEST_F(ConcurrencyTest, AWriteUnderAnotherProgramsLockWaitsOnceAndIsRefusedInPlainWords)
+{
+    const QString key = QStringLiteral("seed 7");
+    const std::vector<std::pair<const char*, std::function<bool(TliteIni&)>>> writes = {
+        {"writeIni", [&](TliteIni& ini) { return ini.writeIni(key, QStringLiteral("no")); }},
+        {"ExecSQL", [&](TliteIni& ini) {
+             return ini.db->ExecSQL(QStringLiteral("UPDATE `ini` SET `value` = 'no' WHERE `key` = ") + TsqlBase::q(key));
+         }},
+    };
+    for (const auto& [name, write] : writes) {
+        SCOPED_TRACE(name);
+        messages.clear();
+        TliteDB mine, other;
+        ASSERT_TRUE(mine.open(file, TliteOpen::normal));
+        ASSERT_TRUE(other.open(file, TliteOpen::normal));
+        TliteIni ini(&mine, QStringLiteral("ini"));
+        other.RawExecSQL(QStringLiteral("BEGIN EXCLUSIVE"));
+        OtherProgramsLock lock{&other, false};
+        mine.setBusyWait(0, 1);
+        sqlBase->SQLite3_BusyHandler(mine.db(), &OtherProgramsLock::handler, &lock);
+        EXPECT_FALSE(write(ini));
+        EXPECT_EQ(lock.waits, 1);
+        other.RawExecSQL(QStringLiteral("ROLLBACK"));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(messages.join("\n").toStdString(),
+                  ("Changes could not be saved to \"" + file + "\": another program is using it; try again.").toStdString());
+        EXPECT_EQ(ini.readIni(key, QString()), QStringLiteral("7"));
+    }
+}
+
+// A user's file another program holds past the wait as it is opened is that file, kept as it is.
+// Each write while it is held is refused aloud; the first write after the lock has gone opens it,
+// and goes on, or is refused as the connection's owner asks (who then takes up the file itself).
+TEST_F(ConcurrencyTest, AFileHeldAtItsOpenIsOpenedAtTheFirstWriteAfterTheLock)
+{
+    const QString key = QStringLiteral("seed 7");
+    for (const bool ownerRefuses : {false, true}) {
+        SCOPED_TRACE(ownerRefuses ? "the owner takes the file up itself" : "no owner's word");
+        messages.clear();
+        TliteDB other;
+        ASSERT_TRUE(other.open(file, TliteOpen::normal));
+        TliteIni(&other, QStringLiteral("ini")).writeIni(key, QStringLiteral("7"));
+        other.RawExecSQL(QStringLiteral("BEGIN EXCLUSIVE"));
+        TliteDB mine;
+        mine.setBusyWait(0, 1);
+        int freed = 0;
+        if (ownerRefuses)
+            mine.onFreed = [&freed](TliteDB*) { return ++freed, false; };
+        const TliteCheckResult checked = openChecked(mine, file, {{QStringLiteral("ini"), {QStringLiteral("key")}}});
+        EXPECT_FALSE(checked.opened);
+        EXPECT_TRUE(checked.held);
+        EXPECT_FALSE(checked.replaced);
+        EXPECT_EQ(checked.message.toStdString(), heldFileMessage(file).toStdString());
+        EXPECT_EQ(mine.database(), file);
+        TliteIni ini(&mine, QStringLiteral("ini"));
+        EXPECT_EQ(ini.readIni(key, QStringLiteral("default")), QStringLiteral("default"));
+
+        EXPECT_FALSE(ini.writeIni(key, QStringLiteral("held")));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(messages.join("\n").toStdString(),
+                  ("Changes could not be saved to \"" + file + "\": another program is using it; try again.").toStdString());
+
+        other.RawExecSQL(QStringLiteral("ROLLBACK"));
+        messages.clear();
+        EXPECT_EQ(ini.writeIni(key, QStringLiteral("free")), !ownerRefuses);
+        EXPECT_EQ(freed, ownerRefuses ? 1 : 0);
+        EXPECT_EQ(mine.held(), ownerRefuses);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(messages.isEmpty()) << messages.join("\n").toStdString();
+        TliteDB check;
+        ASSERT_TRUE(check.open(file, TliteOpen::readOnly));
+        EXPECT_EQ(check.getColumnValue(QStringLiteral("ini"), QStringLiteral("value"), "`key` = " + TsqlBase::q(key)),
+                  ownerRefuses ? QStringLiteral("7") : QStringLiteral("free"));
+        EXPECT_EQ(check.GetRowCount(QStringLiteral("ini"), QString()), 50);
+    }
+}

@@ -328,22 +328,33 @@ TEST_F(ConnectionTest, SaveAsCopiesTheFileAndReopensConnectionsToIt)
     EXPECT_FALSE(TsqlBase::isSQLite(path("none.db")));
 }
 
-// A user's file that could only be opened read-only stays so on this connection when it is made
-// writable later: each write the user asks for then is said, not only the first.
-TEST_F(ConnectionTest, AFileOpenedReadOnlyAndMadeWritableLaterSaysEachRefusedWrite)
+// A user's file that could only be opened read-only: each write the user asks for is said, not
+// only the first; once the file is made writable the next write is stored, without a restart.
+TEST_F(ConnectionTest, AFileOpenedReadOnlySaysEachRefusedWriteAndTakesWritesOnceWritable)
 {
     ASSERT_TRUE(db.ExecSQL(QStringLiteral("CREATE TABLE t (a)")));
     db.close();
     if (!setImmutable(path("test.db"), true))
         GTEST_SKIP() << "no immutable files here";
+    struct Writable {
+        QString file;
+        ~Writable() { setImmutable(file, false); }
+    } writable{path("test.db")};
     TliteDB user;
-    const bool opened = user.open(path("test.db"), TliteOpen::normal);
-    setImmutable(path("test.db"), false);
-    ASSERT_TRUE(opened);
+    ASSERT_TRUE(user.open(path("test.db"), TliteOpen::normal));
     for (int i = 1; i <= 2; ++i) {
         EXPECT_FALSE(user.ExecSQL(QStringLiteral("INSERT INTO t VALUES (1)")));
         ASSERT_EQ(messages.size(), i) << messages.join(QLatin1Char('\n')).toStdString();
         EXPECT_EQ(messages.last(), QStringLiteral("Changes could not be saved to \"") + path("test.db")
                                        + QStringLiteral("\": the file or its folder is read-only."));
     }
+    setImmutable(path("test.db"), false);
+    EXPECT_TRUE(user.ExecSQL(QStringLiteral("INSERT INTO t VALUES (2)")));
+    TliteIni(&user, QStringLiteral("ini")).writeIni(QStringLiteral("use miles"), QStringLiteral("yes"));
+    EXPECT_EQ(messages.size(), 2) << messages.join(QLatin1Char('\n')).toStdString();
+    TliteDB check;
+    ASSERT_TRUE(check.open(path("test.db"), TliteOpen::readOnly));
+    EXPECT_EQ(check.GetRowCount(QStringLiteral("t"), QStringLiteral("a = 2")), 1);
+    EXPECT_EQ(check.getColumnValue(QStringLiteral("ini"), QStringLiteral("value"), QStringLiteral("`key` = 'use miles'")),
+              QStringLiteral("yes"));
 }

@@ -1,0 +1,195 @@
+// The clock state on user files another program holds (a write lock kept past the wait): at the
+// start, and between the opening of the user's file and the looks at its tables.
+#include "test_base_support.h"
+#include "held_files.h"
+#include <QCoreApplication>
+#include <QFile>
+
+using namespace clocktest;
+
+namespace {
+
+QString refusal(const QString& file)
+{
+    return "Changes could not be saved to \"" + file + "\": another program is using it; try again.";
+}
+
+std::string placesIn(const QString& file)
+{
+    TliteDB db;
+    if (!db.open(file, TliteOpen::readOnly)) return "not opened";
+    QStringList names;
+    db.getColumnValues("locations", "name", QString(), names);
+    return names.join(", ").toStdString();
+}
+
+std::string settingIn(const QString& file, const QString& key)
+{
+    TliteDB db;
+    if (!db.open(file, TliteOpen::readOnly)) return "not opened";
+    return db.getColumnValue("ini", "value", "`key` = " + TsqlBase::q(key)).toStdString();
+}
+
+} // namespace
+
+// A start while another program holds the user's files: they are the user's, held, not missing.
+// The run goes on with the defaults; a change while they are held is refused aloud; the first
+// change once they are free is refused too, and the program starts again with what they hold.
+// Nothing stored is written over with a default, the backup beside included.
+TEST_F(ClockTest, AStartUnderAnotherProgramsLockTakesUpTheFilesAtTheFirstChangeAfterIt)
+{
+    productName = "Quorvel";
+    const QString user = userFolder() + "user.db", words = userFolder() + "words.db";
+    const QString backup = userFolder() + "Tolvern Brivane 7 backup.db";
+    TsunBase* s = make();
+    s->ini->writeIni("use 24 hour format", "yes");
+    s->ini->writeIni("language", "Deutsch");
+    ASSERT_TRUE(s->userDB->ExecSQL("INSERT INTO `locations` (`name`, `zone`, `long`, `lat`) "
+                                   "VALUES ('Albania|Tirana', 'ALB', 19.8, 41.3)"));
+    finalizeSunBase();
+    {
+        TliteDB db;
+        ASSERT_TRUE(db.open(words, TliteOpen::normal));
+        ASSERT_TRUE(db.addField("words", "Deutsch", 1, QString()));
+        ASSERT_TRUE(db.ExecSQL("INSERT INTO `words` (`group`, `English`, `Deutsch`) VALUES ('brivane', 'Use miles', 'Meilen')"));
+        TliteDB created;
+        ASSERT_TRUE(created.open(backup, TliteOpen::normal));
+    }
+    s = make();
+    ASSERT_EQ(os->wd("brivane", "Use miles"), "Meilen");
+    finalizeSunBase();   // the backup holds the user's settings and places
+    ASSERT_EQ(settingIn(backup, "use 24 hour format"), "yes");
+    messages.clear();
+
+    int restarts = 0;
+    QString said;
+    {
+        HeldFiles held({user, words});
+        s = make();
+        s->onHeldFileFree = [&](const QString& notice) {
+            ++restarts;
+            said = notice;
+        };
+        EXPECT_EQ(messages.join("\n---\n").toStdString(),
+                  (heldFileMessage(user) + "\n" + heldFileMessage(words)).toStdString());
+        EXPECT_EQ(s->userDB->database().toStdString(), user.toStdString());
+        EXPECT_FALSE(s->use24);
+        EXPECT_EQ(os->wd("brivane", "Use miles"), "Use miles");
+
+        messages.clear();
+        EXPECT_FALSE(s->ini->writeIni("use miles", "yes"));
+        EXPECT_EQ(messages.join("\n---\n").toStdString(), refusal(user).toStdString());
+
+        held.letGo();
+        messages.clear();
+        EXPECT_FALSE(s->ini->writeIni("use 24 hour format", "no"));
+        EXPECT_FALSE(s->ini->writeIni("use miles", "yes"));
+        EXPECT_EQ(restarts, 0) << "not from within the write";
+        QCoreApplication::processEvents();
+        EXPECT_EQ(restarts, 1);
+        EXPECT_EQ(said.toStdString(), ("The database \"" + user + "\" is free again. The program starts again to take up "
+                                       "what it holds; the change just made was not saved.")
+                                          .toStdString());
+        EXPECT_TRUE(messages.isEmpty()) << messages.join("\n---\n").toStdString();
+    }
+    finalizeSunBase();
+    EXPECT_EQ(settingIn(backup, "use 24 hour format"), "yes");
+    EXPECT_EQ(placesIn(backup), "London, Albania|Tirana");
+
+    // the next start: the user's settings, places and captions
+    s = make();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join("\n---\n").toStdString();
+    EXPECT_TRUE(s->use24);
+    EXPECT_FALSE(s->useMiles);
+    EXPECT_EQ(os->wd("brivane", "Use miles"), "Meilen");
+    EXPECT_EQ(placesIn(user), "London, Albania|Tirana");
+    EXPECT_EQ(restarts, 1);
+}
+
+// The other program's lock taken after the user's file was opened and checked, before its tables
+// are looked at, and let go at any of the waits for it or kept: a look it held up is no missing
+// table, so no table is made or imported over the user's, and the file is never taken for one that
+// cannot be made (the run is never moved to memory). A start whose looks were held up goes on as
+// a start under the lock.
+TEST_F(ClockTest, AUserFileTheLockHoldsUpBeforeItsTablesAreLookedAtIsKeptAsTheUsers)
+{
+    const QString user = userFolder() + "user.db";
+    for (int letGoAt : {0, 1, 2, 3, 4, 5, 6}) {
+        SCOPED_TRACE(letGoAt);
+        finalizeSunBase();
+        QDir(root + "user").removeRecursively();
+        TsunBase* s = make();
+        s->ini->writeIni("use miles", "yes");
+        ASSERT_TRUE(s->userDB->ExecSQL("INSERT INTO `locations` (`name`, `zone`, `long`, `lat`) "
+                                       "VALUES ('Albania|Tirana', 'ALB', 19.8, 41.3)"));
+        finalizeSunBase();
+        messages.clear();
+        int restarts = 0;
+        {
+            HeldFiles held({user}, letGoAt, true);
+            s = make();
+            EXPECT_GE(held.waits, 1) << "the lock was not met";
+        }
+        s->onHeldFileFree = [&restarts](const QString&) { ++restarts; };
+        QCoreApplication::processEvents();
+        EXPECT_EQ(restarts, 0) << "the start itself wrote to the file";
+        EXPECT_EQ(s->userDB->database().toStdString(), user.toStdString());
+        if (s->userDB->held()) {
+            EXPECT_EQ(messages.join("\n---\n").toStdString(), heldFileMessage(user).toStdString());
+            EXPECT_FALSE(s->useMiles);
+        } else {
+            EXPECT_TRUE(messages.isEmpty()) << messages.join("\n---\n").toStdString();
+            EXPECT_TRUE(s->useMiles);
+        }
+        finalizeSunBase();
+        EXPECT_EQ(settingIn(user, "use miles"), "yes");
+        EXPECT_EQ(placesIn(user), "London, Albania|Tirana");
+    }
+}
+
+// The other program lets go while the start says that the files are held: the start itself
+// writes nothing to them (it would find them free and start the program again at once), and the
+// run goes on with its defaults until a change takes the files up.
+TEST_F(ClockTest, FilesFreedWhileTheStartSaysTheyAreHeldAreTakenUpAtAChange)
+{
+    const QString user = userFolder() + "user.db", words = userFolder() + "words.db";
+    make();
+    finalizeSunBase();
+    int restarts = 0;
+    HeldFiles held({user, words});
+    const TmessageHook previous = setMessageHook([&](TmessageKind, const QString& text) {
+        messages << text;
+        held.letGo();
+        return false;
+    });
+    TsunBase* s = make();
+    setMessageHook(previous);
+    s->onHeldFileFree = [&](const QString&) { ++restarts; };
+    QCoreApplication::processEvents();
+    EXPECT_EQ(messages.size(), 1) << messages.join("\n---\n").toStdString();
+    EXPECT_EQ(restarts, 0);
+    EXPECT_FALSE(s->ini->writeIni("use miles", "yes"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(restarts, 1);
+    EXPECT_EQ(settingIn(user, "use miles"), "");
+}
+
+// A state freed before its call to start the program again is made (the program ended meanwhile):
+// the call is dropped, and never reaches the state made next.
+TEST_F(ClockTest, AStartAgainAskedForByAFreedStateIsDropped)
+{
+    const QString user = userFolder() + "user.db";
+    make();
+    finalizeSunBase();
+    TsunBase* s = nullptr;
+    {
+        HeldFiles held({user});
+        s = make();
+    }
+    EXPECT_FALSE(s->ini->writeIni("use miles", "yes"));
+    s = make();
+    int restarts = 0;
+    s->onHeldFileFree = [&restarts](const QString&) { ++restarts; };
+    QCoreApplication::processEvents();
+    EXPECT_EQ(restarts, 0);
+}
