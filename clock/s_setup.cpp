@@ -4,6 +4,7 @@
 #include "i_Edit_base.h"
 #include "i_Font.h"
 #include "i_Lingua.h"
+#include "i_Edit_slider.h"
 #include "i_WebLink.h"
 #include "i_session.h"
 #include "i_sqlite.h"
@@ -22,8 +23,22 @@
 #include <QShowEvent>
 
 #include <algorithm>
+#include <optional>
 
 bool setupInDesktopProgram = false;
+
+bool writeSliderStep(TliteIni* ini, const widgets::Tslider* slider, bool& refused, const QString& key, int value)
+{
+    if (!ini)
+        return false;
+    const bool said = slider->continuing() && refused;
+    std::optional<TliteDB::Unasked> quiet;
+    if (said)
+        quiet.emplace(ini->db);
+    const bool stored = ini->writeIniI(key, value);
+    refused = !stored || said;
+    return stored;
+}
 
 namespace {
 

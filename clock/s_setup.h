@@ -23,6 +23,7 @@ class TsetUpClock;
 class TsetUpSaver;
 namespace widgets {
 class Tbutton;
+class Tslider;
 class TlinguaPage;
 class TBrowserControl;
 }
@@ -37,6 +38,10 @@ QSize setUpLeastSize(const QWidget* page, const QRect& painted = QRect(), const 
 QWidget* setUpScrolled(QWidget* page);
 // The page a holder holds (the page itself when it is none).
 QWidget* setUpPageIn(QWidget* holder);
+
+// A slider's value written at each step of its gesture (a drag, a key held down): a refusal is
+// said once for the gesture. refused: whether a step was refused since the gesture began.
+bool writeSliderStep(TliteIni* ini, const widgets::Tslider* slider, bool& refused, const QString& key, int value);
 
 // True in the desktop program's process: its configuration window offers neither "Quit" nor
 // "Return to display", and no box that starts or stops the desktop program itself.

@@ -25,7 +25,6 @@
 #include <QPainter>
 #include <QProcess>
 #include <QScreen>
-#include <optional>
 
 namespace {
 
@@ -243,14 +242,7 @@ void TsetUpGeneral::changeRule(QObject* sender)
         const int percent = roundEven(fontSizeBox->position());
         if (sunBase)
             sunBase->mapFontPercent = percent;
-        if (TliteIni* ini = settings()) {
-            // A drag or a held key writes at each step: a refusal is said once for it.
-            const bool said = fontSizeBox->continuing() && sizeRefused;
-            std::optional<TliteDB::Unasked> quiet;
-            if (said)
-                quiet.emplace(ini->db);
-            sizeRefused = !ini->writeIniI(QStringLiteral("map font percent"), percent) || said;
-        }
+        writeSliderStep(settings(), fontSizeBox, sizeRefused, QStringLiteral("map font percent"), percent);
     } else if (sender == Use24box) {
         if (storeBox(Use24box, "use 24 hour format") && sunBase)
             sunBase->use24 = Use24box->checked();

@@ -307,7 +307,8 @@ void TsetUpMap::change(QObject* sender)
         update();
     } else if (sender == llIntensityBox) {
         sunBase->LLintensity = roundEven(llIntensityBox->position());
-        writeNumber("grid line intensity", sunBase->LLintensity);
+        writeSliderStep(settings(), llIntensityBox, sliderRefused, QStringLiteral("grid line intensity"),
+                        sunBase->LLintensity);
         recompose();
     } else if (box(justMapBox)) {
         if (!storeBox(justMapBox, "just map"))
@@ -322,7 +323,8 @@ void TsetUpMap::change(QObject* sender)
         storeBox(miniclockBox, "with mini clocks");
     } else if (sender == tzIntensityBox) {
         sunBase->TZopacity = roundEven(tzIntensityBox->position());
-        writeNumber("time zone intensity", sunBase->TZopacity);
+        writeSliderStep(settings(), tzIntensityBox, sliderRefused, QStringLiteral("time zone intensity"),
+                        sunBase->TZopacity);
         recompose();
     } else if (box(cloudBox)) {
         if (!storeBox(cloudBox, "show clouds"))
@@ -414,7 +416,8 @@ void TsetUpSky::change(QObject* sender)
         writeNumber("sky orientation", sunBase->skyOption);
     } else if (sender == nightIntensityBox) {
         sunBase->nightBackgroundIntensity = roundEven(nightIntensityBox->position());
-        writeNumber("night sky intensity", sunBase->nightBackgroundIntensity);
+        writeSliderStep(settings(), nightIntensityBox, sliderRefused, QStringLiteral("night sky intensity"),
+                        sunBase->nightBackgroundIntensity);
     }
 }
 

@@ -60,6 +60,8 @@ public:
 private:
     void change(QObject* sender);
     void makeRssEdits();
+
+    bool sliderRefused = false;   // a slider's write was refused in its gesture
 };
 
 // "Sky view": the sky page's orientation and the strength of its night-sky picture.
@@ -83,6 +85,8 @@ public:
 private:
     void change(QObject* sender);
     void fill();
+
+    bool sliderRefused = false;   // the slider's write was refused in its gesture
 };
 
 // "Year clock": the places around the year clock.

@@ -5,6 +5,7 @@
 // pages' layout at the set-up's sizes.
 #include "test_page_support.h"
 #include "held_files.h"
+#include "test_locations_host.h"
 
 #include "i_Edit_check.h"
 #include "i_Edit_fields.h"
@@ -229,6 +230,41 @@ TEST_F(SetUpOptions, MapSlidersWriteTheirRoundedPositions)
         EXPECT_EQ(s->ini->readIniI(c.key, -1), roundEven(slider->position()));
         EXPECT_EQ(s->*c.field, roundEven(slider->position()));
         EXPECT_NEAR(slider->position(), 100 * c.at, 3);
+    }
+}
+
+// On a file that takes no writes, each step of a drag is written, refused and logged, and the
+// clock takes it; the refusal is said once for the drag.
+TEST_F(SetUpOptions, ASliderDraggedOnAFileThatTakesNoWritesSaysItOnce)
+{
+    state();
+    TsetUpMap* p = mapPage();
+    auto* sky = page<TsetUpSky>();
+    struct Case {
+        Tslider* slider;
+        const char* key;
+        int TsunBase::*field;
+    } cases[] = {
+        {p->llIntensityBox, "grid line intensity", &TsunBase::LLintensity},
+        {p->tzIntensityBox, "time zone intensity", &TsunBase::TZopacity},
+        {sky->nightIntensityBox, "night sky intensity", &TsunBase::nightBackgroundIntensity},
+    };
+    s->userDB->RawExecSQL("PRAGMA query_only = 1");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        const QString stored = s->ini->readIni(c.key, "none");
+        messages.clear();
+        LogCapture log;
+        const int bar = c.slider->barRight(), y = c.slider->height() / 2;
+        QTest::mousePress(c.slider, Qt::LeftButton, Qt::NoModifier, QPoint(bar / 5, y));
+        for (int x : {bar / 3, bar / 2, bar * 2 / 3})
+            QTest::mouseMove(c.slider, QPoint(x, y));
+        QTest::mouseRelease(c.slider, Qt::LeftButton, Qt::NoModifier, QPoint(bar * 2 / 3, y));
+        EXPECT_EQ(LogCapture::with({"Not saved", c.key}).size(), 4);
+        ASSERT_EQ(messages.size(), 1) << messages.join("\n").toStdString();
+        EXPECT_TRUE(messages[0].endsWith("user.db\": the file or its folder is read-only.")) << messages[0].toStdString();
+        EXPECT_EQ(s->*c.field, roundEven(c.slider->position()));
+        EXPECT_EQ(s->ini->readIni(c.key, "none"), stored);
     }
 }
 
