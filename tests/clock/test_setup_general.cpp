@@ -524,11 +524,14 @@ TEST_F(GeneralPage, TheFixedTimeButtonNamesTheMomentInTheHomeAsItNowIs)
     s->setGmt(at(2026, 12, 15, 17, 0, 0));
     ASSERT_TRUE(s->userDB->ExecSQL("INSERT INTO `locations` (`name`, `zone`, `long`, `lat`) VALUES "
                                    "('Japan|Tokyo', 'JPN', 139.7, 35.7), ('US|New York', 'USE', -74, 40.7)"));
-    // The main window's map and set-up, each on its own tab, as the program makes them.
+    // The main window's map and set-up, each on its own tab, as the program makes them. The tabs
+    // do not own their pages: the window goes first, then the set-up, then the map it shows.
+    auto mapOwned = std::make_unique<TsunMap>(nullptr);
+    auto setUpOwned = std::make_unique<TsetUpTabs>(nullptr);
+    TsunMap* shownMap = mapOwned.get();
+    TsetUpTabs* setUp = setUpOwned.get();
     widgets::TtabPage window(nullptr);
     window.resize(1200, 900);
-    auto* shownMap = new TsunMap(nullptr);
-    auto* setUp = new TsetUpTabs(nullptr);
     widgets::Ttab* mapTab = window.tabs()->add("Map");
     widgets::Ttab* setUpTab = window.tabs()->add("Set-up");
     mapTab->setPage(shownMap);
