@@ -175,7 +175,13 @@ void TlinguaPage::checkWritable(bool refused)
     TliteDB* d = flr ? flr->db : nullptr;
     const QString file = d ? d->database() : QString();
     const bool held = d && d->valid() && d->tableExists(tableName());
-    if (d && !held) {
+    if (d && d->held()) {
+        // Another program held the file when it was opened: the file is sound, and taken up at
+        // the next start.
+        fwritable = false;
+        freason = wd("Read only: another program is using this file; it is read at the next start") + QStringLiteral(": ")
+            + file;
+    } else if (d && !held) {
         // A file that could not be opened (its opening said why) takes nothing either; nor one
         // whose table could not be made (a first start on a full disk).
         fwritable = false;

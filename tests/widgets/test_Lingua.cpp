@@ -696,6 +696,27 @@ TEST_F(Lingua, AWordsFileWithoutItsTableIsReadOnlyAndShowsNoSql)
     EXPECT_FALSE(QFile::exists(scratch.filePath(QStringLiteral("out.QVlingua"))));
 }
 
+// A words file another program held when it was opened: the page is read-only and says why in
+// plain words, naming the file; no table is made and nothing is said as stored.
+TEST_F(Lingua, AWordsFileAnotherProgramHeldIsReadOnlyForThatReason)
+{
+    words.reset();
+    db.reset();
+    const QString file = scratch.filePath(QStringLiteral("words.db"));
+    auto connection = std::make_unique<TliteDB>();
+    ASSERT_TRUE(connection->open(file, TliteOpen::normal));
+    connection->closeAsHeld();
+    messages.clear();
+    StorePage s(std::move(connection), &host, QStringLiteral("English"), settings.get());
+    TlinguaPage& p = s.page;
+    EXPECT_FALSE(p.writable());
+    EXPECT_EQ(p.readOnlyReason().toStdString(),
+              ("Read only: another program is using this file; it is read at the next start: " + file).toStdString());
+    EXPECT_FALSE(p.addBut->enabled());
+    EXPECT_TRUE(p.grid->readonly());
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('\n')).toStdString();
+}
+
 // Choosing, from the language box, the language the settings already name changes nothing: no
 // restart is asked for and the setting is not written again. Another language still is.
 TEST_F(Lingua, ChoosingTheLanguageAlreadySetAsksNothing)
