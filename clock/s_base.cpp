@@ -64,6 +64,12 @@ QString checkUserWords()
         + QStringLiteral("\", and a new one was made in its place.");
 }
 
+// What SQLite says of a connection's last failure; empty for one that is not open.
+QString sqliteMessage(TliteDB* d)
+{
+    return d->db() ? QString::fromUtf8(sqlBase->SQLite3_ErrMsg(d->db())) : QString();
+}
+
 // Fills a new words file with the translations a map database holds from before they moved to
 // the user's file, once for a user: the settings record it, so a words file made afresh later (a
 // damaged one set aside) starts without them, though every rebuild of the map data keeps them. A
@@ -78,7 +84,7 @@ void carryOverTranslations(TliteDB& words, TliteIni& settings, TliteDB& map, con
     const auto note = [&failed](TliteDB* d) {
         failed = true;
         qCWarning(lcClock).noquote() << "The translations' carry-over stopped on" << d->database() << ":"
-                                     << (d->db() ? QString::fromUtf8(sqlBase->SQLite3_ErrMsg(d->db())) : QString());
+                                     << sqliteMessage(d);
     };
     auto wordsShown = std::exchange(words.onError, note);
     auto settingsShown = std::exchange(settings.db->onError, note);
@@ -116,11 +122,6 @@ QString backupFile()
     // The name comes from the command line: it may only name a file in the per-user folder.
     if (!validProductName(name)) return QString();
     return os->appDataDir() + name + QStringLiteral(" backup.db");
-}
-
-QString sqliteMessage(TliteDB* d)
-{
-    return d->db() ? QString::fromUtf8(sqlBase->SQLite3_ErrMsg(d->db())) : QString();
 }
 
 // Copies tables of another file into a settings file made afresh: of the settings, the rows
@@ -429,7 +430,7 @@ void TsunBase::openUserData()
         auto shown = std::exchange(userDB->onError, [&refused](TliteDB* d) {
             refused = true;
             qCWarning(lcClock).noquote() << "Not made in" << d->database() << ":"
-                                         << (d->db() ? QString::fromUtf8(sqlBase->SQLite3_ErrMsg(d->db())) : QString())
+                                         << sqliteMessage(d)
                                          << "in" << d->errorStr;
         });
         shadowIni = new TliteIni(userDB, masksTable);
@@ -452,7 +453,7 @@ void TsunBase::openUserData()
     auto shown = std::exchange(userDB->onError, [&failures](TliteDB* d) {
         const bool open = d->db() != nullptr;
         failures.push_back({open ? sqlBase->SQLite3_ErrCode(d->db()) : sqlERROR,
-                            open ? QString::fromUtf8(sqlBase->SQLite3_ErrMsg(d->db())) : QString(), d->errorStr});
+                            sqliteMessage(d), d->errorStr});
         qCWarning(lcClock).noquote() << "Not made in" << d->database() << ":" << failures.back().text << "in"
                                      << d->errorStr;
     });

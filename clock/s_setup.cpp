@@ -4,6 +4,7 @@
 #include "i_Edit_base.h"
 #include "i_Font.h"
 #include "i_Lingua.h"
+#include "i_Edit_check.h"
 #include "i_Edit_slider.h"
 #include "i_WebLink.h"
 #include "i_session.h"
@@ -26,6 +27,14 @@
 #include <optional>
 
 bool setupInDesktopProgram = false;
+
+bool storeBox(TliteIni* ini, widgets::TcheckBox* box, const char* key)
+{
+    if (ini && ini->writeIni(QLatin1String(key), Tos::BoolAsStr(box->checked())))
+        return true;
+    box->setChecked(!box->checked());
+    return false;
+}
 
 bool writeSliderStep(TliteIni* ini, const widgets::Tslider* slider, bool& refused, const QString& key, int value)
 {

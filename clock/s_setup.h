@@ -24,6 +24,7 @@ class TsetUpSaver;
 namespace widgets {
 class Tbutton;
 class Tslider;
+class TcheckBox;
 class TlinguaPage;
 class TBrowserControl;
 }
@@ -42,6 +43,11 @@ QWidget* setUpPageIn(QWidget* holder);
 // A slider's value written at each step of its gesture (a drag, a key held down): a refusal is
 // said once for the gesture. refused: whether a step was refused since the gesture began.
 bool writeSliderStep(TliteIni* ini, const widgets::Tslider* slider, bool& refused, const QString& key, int value);
+
+// A box's setting written as "yes" or "no". One the file refused (said by the settings) puts the
+// box back as it was, which is what is stored: read again, it would wait for another program's
+// lock once more.
+bool storeBox(TliteIni* ini, widgets::TcheckBox* box, const char* key);
 
 // True in the desktop program's process: its configuration window offers neither "Quit" nor
 // "Return to display", and no box that starts or stops the desktop program itself.

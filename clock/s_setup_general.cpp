@@ -224,16 +224,6 @@ QStringList TsetUpGeneral::launchArguments(const QString& product)
 
 // ---- changes ----
 
-bool TsetUpGeneral::storeBox(widgets::TcheckBox* box, const char* key)
-{
-    TliteIni* ini = settings();
-    if (ini && ini->writeIni(QLatin1String(key), Tos::BoolAsStr(box->checked())))
-        return true;
-    // said by the settings; read again, the stored value would wait for another program's lock
-    box->setChecked(!box->checked());
-    return false;
-}
-
 void TsetUpGeneral::changeRule(QObject* sender)
 {
     if (sender == fontList) {
@@ -244,10 +234,10 @@ void TsetUpGeneral::changeRule(QObject* sender)
             sunBase->mapFontPercent = percent;
         writeSliderStep(settings(), fontSizeBox, sizeRefused, QStringLiteral("map font percent"), percent);
     } else if (sender == Use24box) {
-        if (storeBox(Use24box, "use 24 hour format") && sunBase)
+        if (storeBox(settings(), Use24box, "use 24 hour format") && sunBase)
             sunBase->use24 = Use24box->checked();
     } else if (sender == wallBox) {
-        if (!storeBox(wallBox, "wall display"))
+        if (!storeBox(settings(), wallBox, "wall display"))
             return;
         if (sunBase)
             sunBase->setIsWall(wallBox->checked());
@@ -343,7 +333,7 @@ void TsetUpGeneral::fixedChanged()
 {
     if (!sunBase)
         return;
-    if (!storeBox(fixedBox, "use fixed time"))
+    if (!storeBox(settings(), fixedBox, "use fixed time"))
         return;
     if (fixedBox->checked()) {
         sunBase->useFixedTime = true;

@@ -91,8 +91,6 @@ private:
     // The fixed time's button names the moment in home's time as home now is.
     void showFixedTime();
     void layoutControls();
-    // The box's setting written; one the file refused puts the box back as it was (the stored value).
-    bool storeBox(widgets::TcheckBox* box, const char* key);
 
     bool sizeRefused = false;   // a write of the map font size was refused in the slider's gesture
 };

@@ -68,16 +68,6 @@ bool writeSetting(const char* key, const QString& value)
     return ini && ini->writeIni(QString::fromLatin1(key), value);
 }
 
-// A box's setting written. One the file refused (said by the settings) puts the box back as it
-// was, which is what is stored: read again, it would wait for another program's lock once more.
-bool storeBox(TcheckBox* box, const char* key)
-{
-    if (writeSetting(key, Tos::BoolAsStr(box->checked())))
-        return true;
-    box->setChecked(!box->checked());
-    return false;
-}
-
 void writeNumber(const char* key, int value)
 {
     if (TliteIni* ini = settings())
@@ -270,12 +260,12 @@ void TsetUpMap::change(QObject* sender)
     Tlocations* lists[2] = {sunBase->locations(), setup && setup->locP ? setup->locP->loc : nullptr};
 
     if (box(centreBox)) {
-        if (!storeBox(centreBox, "centre on home"))
+        if (!storeBox(settings(), centreBox, "centre on home"))
             return;
         if (fmap)
             fmap->centreOnHome = centreBox->checked();
     } else if (box(withDateBox)) {
-        if (!storeBox(withDateBox, "show location date"))
+        if (!storeBox(settings(), withDateBox, "show location date"))
             return;
         for (Tlocations* l : lists)
             if (l)
@@ -284,22 +274,22 @@ void TsetUpMap::change(QObject* sender)
         if (TsetUpLoc* lp = setup ? setup->locP : nullptr; lp && lp->singleBox && lp->locBox)
             lp->singleBox->setEnabled(!withDateBox->checked() && !lp->locBox->selectedItems().isEmpty());
     } else if (box(centreLabelsBox)) {
-        if (!storeBox(centreLabelsBox, "centre align labels"))
+        if (!storeBox(settings(), centreLabelsBox, "centre align labels"))
             return;
         for (Tlocations* l : lists)
             if (l)
                 l->centreAligned = centreLabelsBox->checked();
     } else if (box(sunMoonBox)) {
-        if (!storeBox(sunMoonBox, "show sun and moon"))
+        if (!storeBox(settings(), sunMoonBox, "show sun and moon"))
             return;
         sunBase->showSunAndMoon = sunMoonBox->checked();
         recompose();
     } else if (box(qiblahBox)) {
-        if (!storeBox(qiblahBox, "show qiblah"))
+        if (!storeBox(settings(), qiblahBox, "show qiblah"))
             return;
         sunBase->showQiblah = qiblahBox->checked();
     } else if (box(latLongBox)) {
-        if (!storeBox(latLongBox, "show grid lines"))
+        if (!storeBox(settings(), latLongBox, "show grid lines"))
             return;
         sunBase->showLatLong = latLongBox->checked();
         llIntensityBox->setEnabled(sunBase->showLatLong);
@@ -311,23 +301,23 @@ void TsetUpMap::change(QObject* sender)
                         sunBase->LLintensity);
         recompose();
     } else if (box(justMapBox)) {
-        if (!storeBox(justMapBox, "just map"))
+        if (!storeBox(settings(), justMapBox, "just map"))
             return;
         sunBase->justMap = justMapBox->checked();
         if (setup)
             setup->needsRestart = true;
     } else if (box(milesBox)) {
-        if (storeBox(milesBox, "use miles"))
+        if (storeBox(settings(), milesBox, "use miles"))
             sunBase->useMiles = milesBox->checked();
     } else if (box(miniclockBox)) {
-        storeBox(miniclockBox, "with mini clocks");
+        storeBox(settings(), miniclockBox, "with mini clocks");
     } else if (sender == tzIntensityBox) {
         sunBase->TZopacity = roundEven(tzIntensityBox->position());
         writeSliderStep(settings(), tzIntensityBox, sliderRefused, QStringLiteral("time zone intensity"),
                         sunBase->TZopacity);
         recompose();
     } else if (box(cloudBox)) {
-        if (!storeBox(cloudBox, "show clouds"))
+        if (!storeBox(settings(), cloudBox, "show clouds"))
             return;
         sunBase->wantclouds = cloudBox->checked();
         if (setup)
@@ -455,7 +445,7 @@ void TsetUpClock::change(QObject* sender)
 {
     if (sender != yearLocBox || !sunBase)
         return;
-    if (storeBox(yearLocBox, "locations on year clock"))
+    if (storeBox(settings(), yearLocBox, "locations on year clock"))
         sunBase->locationsOnClock = yearLocBox->checked();
 }
 
@@ -571,7 +561,7 @@ void TsetUpSaver::change(QObject* sender)
             qCWarning(lcClock) << "the screen saver choice could not be kept in the per-user store";
         saverBut->hide();
     } else if (sender == moveBox) {
-        if (storeBox(moveBox, "quit on move"))
+        if (storeBox(settings(), moveBox, "quit on move"))
             sunBase->quitOnMove = moveBox->checked();
     }
 }
