@@ -171,7 +171,7 @@ TEST_F(VantrelStartUpBox, IsTheClocksEntry)
         EXPECT_FALSE(p->startUpBox->checked());
         click(p->startUpBox);
     });
-    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{"Brivane Desktop.desktop"});
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files).join(" + ").toStdString(), "Brivane Desktop.desktop");
     EXPECT_EQ(execLine(clocks).toStdString(), (install + "vantrel").toStdString());
 
     // Whichever program wrote it, under any name the default product had, the box shows it
