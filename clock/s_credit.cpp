@@ -21,6 +21,11 @@ bool isClockName(const QString& productName)
     return productName.isEmpty() || productName.compare(QLatin1String("Quorvel"), Qt::CaseInsensitive) == 0;
 }
 
+bool isDefaultProduct(const QString& productName)
+{
+    return isClockName(productName) || productName == shownProductName(QString());
+}
+
 QString shownProductName(const QString& productName)
 {
     if (isClockName(productName))

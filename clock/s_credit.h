@@ -13,6 +13,10 @@ QString defaultSiteUrl();
 // started with a switch runs under its program file's name, "quorvel").
 bool isClockName(const QString& productName);
 
+// Whether a product name is the default product's in either program: the clock's own name, or
+// the name it is shown under, "Tolvern Brivane 7" (the desktop program's default).
+bool isDefaultProduct(const QString& productName);
+
 // The product's name as the pages show it: "Tolvern Brivane 7" for the clock's own name
 // ("Quorvel", in any case) or none, else the name it runs under.
 QString shownProductName(const QString& productName);

@@ -180,7 +180,7 @@ QString TsetUpGeneral::checkedProductName()
 
 QString TsetUpGeneral::shortcutName(const QString& product)
 {
-    return (isClockName(product) ? QStringLiteral("Brivane") : product) + QStringLiteral(" Desktop.desktop");
+    return (isDefaultProduct(product) ? QStringLiteral("Brivane") : product) + QStringLiteral(" Desktop.desktop");
 }
 
 QString TsetUpGeneral::shortcutFile()
@@ -191,16 +191,16 @@ QString TsetUpGeneral::shortcutFile()
 QStringList TsetUpGeneral::olderClockEntries()
 {
     // Earlier versions named the entry after the program file when started with a switch
-    // ("quorvel Desktop.desktop", starting "vantrel quorvel"): it starts the desktop program at
-    // login all the same.
-    if (!isClockName(checkedProductName()))
+    // ("quorvel Desktop.desktop", starting "vantrel quorvel"), and the desktop program after its
+    // default name ("Tolvern Brivane 7 Desktop.desktop"): each starts the same program at login.
+    if (!isDefaultProduct(checkedProductName()))
         return {};
     const QString folder = Tos::LocationOf(CSIDL_STARTUP);
     const QString tail = QStringLiteral(" Desktop.desktop");
     QStringList found;
     for (const QString& name : QDir(folder).entryList({QLatin1Char('*') + tail}, QDir::Files)) {
         const QString product = name.chopped(tail.size());
-        if (!product.isEmpty() && isClockName(product) && name.endsWith(tail))
+        if (!product.isEmpty() && isDefaultProduct(product) && name.endsWith(tail))
             found << folder + name;
     }
     return found;
@@ -208,7 +208,8 @@ QStringList TsetUpGeneral::olderClockEntries()
 
 QString TsetUpGeneral::shortcutArguments(const QString& product)
 {
-    if (isClockName(product))
+    // One entry for the default product, whichever program writes it.
+    if (isDefaultProduct(product))
         return QString();
     // The entry's command line is split by QProcess::splitCommand, where a quote inside quotes
     // is written three times.

@@ -58,16 +58,17 @@ public:
     static QString desktopProgram();
     // productName when it may go into file names and command lines; otherwise none (logged).
     static QString checkedProductName();
-    // "Brivane Desktop.desktop" without a product name or for "Quorvel" in any letter case,
-    // else the name + " Desktop.desktop".
+    // "Brivane Desktop.desktop" for the default product (isDefaultProduct: both programs show
+    // and change this one entry), else the name + " Desktop.desktop".
     static QString shortcutName(const QString& product);
     // The entry in the user's start-up folder for the present product name.
     static QString shortcutFile();
-    // Start-up entries an earlier version wrote for the clock under its program file's name
-    // (none when the page runs for another product).
+    // Start-up entries an earlier version wrote for the default product under another name:
+    // the program file's ("quorvel") or the desktop program's ("Tolvern Brivane 7"). None when
+    // the page runs for another product.
     static QStringList olderClockEntries();
     // The start-up entry's arguments as a command line: the product name in double quotes, or
-    // nothing without one or for "Quorvel".
+    // nothing for the default product.
     static QString shortcutArguments(const QString& product);
     // The desktop program's arguments when this page starts it: the product name, if any.
     static QStringList launchArguments(const QString& product);

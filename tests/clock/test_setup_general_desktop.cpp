@@ -1,6 +1,7 @@
 // The general options page's desktop box with the real wallpaper program: checking it starts
 // the program from the installation, detached and with the product name as its one argument;
-// the program is then found, a second check starts no other copy, and unchecking stops it.
+// the program is then found, a second check starts no other copy, and unchecking stops it. The
+// start-up box finds the entry the program's own set-up wrote, under any name it had.
 #include "eventwait.h"
 #include "VantrelLink.h"
 #include "i_Edit_check.h"
@@ -12,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QTest>
 #include <QThread>
@@ -140,4 +142,46 @@ TEST_F(DesktopBox, StartsTheProgramOnceAndStopsIt)
     EXPECT_FALSE(page->deskBox->checked());
     EXPECT_TRUE(waitUntil([pid] { return gone(pid); })) << "unchecking ends the program";
     EXPECT_FALSE(vantrelRunning(200));
+}
+
+TEST_F(DesktopBox, StartUpBoxFindsAndRemovesEveryEntryOfTheDesktopProgram)
+{
+    // The entries the default product had: the clock's, the desktop program's under its default
+    // name, and one written under the program file's name; any of them starts the program at
+    // login. The one the issue left: both programs' entries at once.
+    const QString folder = work.filePath("config/autostart/");
+    // Other products' entries, the default name in other letters among them.
+    const QStringList kept{"P Desktop.desktop", "tolvern brivane 7 Desktop.desktop"};
+    const QStringList cases[] = {
+        {"Brivane Desktop.desktop"},
+        {"Tolvern Brivane 7 Desktop.desktop"},
+        {"quorvel Desktop.desktop"},
+        {"Brivane Desktop.desktop", "Tolvern Brivane 7 Desktop.desktop"},
+    };
+    for (const QStringList& names : cases) {
+        SCOPED_TRACE(names.join(" + ").toStdString());
+        ASSERT_TRUE(QDir().mkpath(folder));
+        for (const QString& name : names + kept) {
+            QFile entry(folder + name);
+            ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
+            entry.write("[Desktop Entry]\nType=Application\nExec=vantrel\n");
+        }
+        productName.clear();
+        page = std::make_unique<TsetUpGeneral>(nullptr);
+        page->resize(600, 400);
+        page->show();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(page->startUpBox->isVisible());
+        EXPECT_TRUE(page->startUpBox->checked()) << "the desktop program starts at login";
+
+        click(page->startUpBox);
+        EXPECT_FALSE(page->startUpBox->checked());
+        for (const QString& name : names)
+            EXPECT_FALSE(QFile::exists(folder + name)) << name.toStdString();
+        for (const QString& name : kept)
+            EXPECT_TRUE(QFile::exists(folder + name)) << name.toStdString() << " stays";
+        page->reenter();
+        EXPECT_FALSE(page->startUpBox->checked());
+        page.reset();
+    }
 }
