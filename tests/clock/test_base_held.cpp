@@ -196,9 +196,10 @@ TEST_F(ClockTest, AStartAgainAskedForByAFreedStateIsDropped)
 
 // A start while another program holds the user's file alone (the words file is free): settings
 // that answered nothing get no record of the carried-over translations. Held through the start,
-// the start tries no write on them; let go while the start says they are held, it does not take
-// the file up through that write, which would start the program again at once and tell of a
-// change the user never made.
+// the start does not wait for the file again once it has said it is held (a refused record would
+// stand it still for the whole wait); let go meanwhile, the start does not take the file up
+// through that write, which would start the program again at once and tell of a change the user
+// never made.
 TEST_F(ClockTest, AStartWithOnlyTheSettingsHeldRecordsNoCarriedOverTranslationsInThem)
 {
     const QString user = userFolder() + "user.db";
@@ -210,11 +211,12 @@ TEST_F(ClockTest, AStartWithOnlyTheSettingsHeldRecordsNoCarriedOverTranslationsI
         SCOPED_TRACE(letGoAtTheMessage ? "let go at the start's message" : "held through the start");
         messages.clear();
         ClockLog log("carry-over");
-        int restarts = 0;
+        int restarts = 0, waitsWhenSaid = -1;
         {
             HeldFiles held({user});
             const TmessageHook previous = setMessageHook([&](TmessageKind, const QString& text) {
                 messages << text;
+                waitsWhenSaid = held.waits;
                 if (letGoAtTheMessage) held.letGo();
                 return false;
             });
@@ -223,6 +225,7 @@ TEST_F(ClockTest, AStartWithOnlyTheSettingsHeldRecordsNoCarriedOverTranslationsI
             s->onHeldFileFree = [&restarts](const QString&) { ++restarts; };
             QCoreApplication::processEvents();
             EXPECT_TRUE(s->userDB->held());
+            EXPECT_EQ(held.waits, waitsWhenSaid) << "waits for the file after the start said it is held";
         }
         EXPECT_EQ(messages.join("\n---\n").toStdString(), heldFileMessage(user).toStdString());
         EXPECT_EQ(restarts, 0) << "the start itself took the file up";
