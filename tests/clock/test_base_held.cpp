@@ -193,3 +193,44 @@ TEST_F(ClockTest, AStartAgainAskedForByAFreedStateIsDropped)
     QCoreApplication::processEvents();
     EXPECT_EQ(restarts, 0);
 }
+
+// A start while another program holds the user's file alone (the words file is free): settings
+// that answered nothing get no record of the carried-over translations. Held through the start,
+// the start does not wait for the file again once it has said it is held (a refused record would
+// stand it still for the whole wait); let go meanwhile, the start does not take the file up
+// through that write, which would start the program again at once and tell of a change the user
+// never made.
+TEST_F(ClockTest, AStartWithOnlyTheSettingsHeldRecordsNoCarriedOverTranslationsInThem)
+{
+    const QString user = userFolder() + "user.db";
+    make();   // makes the words file's table
+    make();   // records that it holds what there was to carry over
+    finalizeSunBase();
+    ASSERT_EQ(settingIn(user, "translations carried over"), "yes");
+    for (const bool letGoAtTheMessage : {false, true}) {
+        SCOPED_TRACE(letGoAtTheMessage ? "let go at the start's message" : "held through the start");
+        messages.clear();
+        ClockLog log("carry-over");
+        int restarts = 0, waitsWhenSaid = -1;
+        {
+            HeldFiles held({user});
+            const TmessageHook previous = setMessageHook([&](TmessageKind, const QString& text) {
+                messages << text;
+                waitsWhenSaid = held.waits;
+                if (letGoAtTheMessage) held.letGo();
+                return false;
+            });
+            TsunBase* s = make();
+            setMessageHook(previous);
+            s->onHeldFileFree = [&restarts](const QString&) { ++restarts; };
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(s->userDB->held());
+            EXPECT_EQ(held.waits, waitsWhenSaid) << "waits for the file after the start said it is held";
+        }
+        EXPECT_EQ(messages.join("\n---\n").toStdString(), heldFileMessage(user).toStdString());
+        EXPECT_EQ(restarts, 0) << "the start itself took the file up";
+        EXPECT_TRUE(log.lines.isEmpty()) << log.lines.join("\n").toStdString();
+        finalizeSunBase();
+        EXPECT_EQ(settingIn(user, "translations carried over"), "yes");
+    }
+}

@@ -482,12 +482,24 @@ TEST_F(QuorvelProgram, TerminationEndsItWhileAMessageWindowIsOpen)
 
 // A refusal met on the way out after a termination signal (a backup that is no database) opens
 // no window that would hold the exit: it goes to stderr, naming the file, which is left as it is.
+// So also when the signal comes while the start's notice (a damaged translations file) waits for
+// an answer: the exit's steps are done all the same, not cut short by the signal.
 TEST_F(QuorvelProgram, TerminationIsNotHeldByARefusalOnTheWayOut)
 {
-    const std::pair<QStringList, const char*> cases[] = {{{"/a", "map"}, "Tolvern Brivane"},
-                                                         {{"/c"}, "Brivane configuration"}};
-    for (const auto& [args, window] : cases) {
-        SCOPED_TRACE(window);
+    struct Case {
+        const char* what;
+        QStringList args;
+        const char* window;   // shown when the signal is sent
+        bool notice;          // the start's notice, over a damaged translations file
+    };
+    const Case cases[] = {
+        {"window", {"/a", "map"}, "Tolvern Brivane", false},
+        {"configuration", {"/c"}, "Brivane configuration", false},
+        {"window, at the start's notice", {"/a", "map"}, "Tolvern", true},
+        {"configuration, at the start's notice", {"/c"}, "Tolvern", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         writeSettings({{"quit on move", "no"}});
         const QByteArray junk(8192, 'x');
         {
@@ -495,8 +507,13 @@ TEST_F(QuorvelProgram, TerminationIsNotHeldByARefusalOnTheWayOut)
             ASSERT_TRUE(backup.open(QIODevice::WriteOnly));
             ASSERT_EQ(backup.write(junk), junk.size());
         }
-        QProcess* p = start(args, {}, true);
-        ASSERT_NE(waitWindow(p, window), 0u);
+        if (c.notice) {
+            QFile words(work.filePath("data/Tolvern/Brivane 7/words.db"));
+            ASSERT_TRUE(words.open(QIODevice::WriteOnly));
+            ASSERT_EQ(words.write(QByteArray(4096, 'x')), 4096);
+        }
+        QProcess* p = start(c.args, {}, true);
+        ASSERT_NE(waitWindow(p, c.window), 0u);
         ::kill(pid_t(p->processId()), SIGTERM);
         ASSERT_TRUE(finishes(p));
         EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);

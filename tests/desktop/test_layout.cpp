@@ -293,3 +293,41 @@ TEST_F(ClockTest, WallpaperAsRecorded)
         }
     }
 }
+
+// The screen's width changes under a running wallpaper (another resolution, another monitor):
+// the mini clocks keep the size they were first made at, so the middle clock on the new screen
+// is the first screen's, pixel for pixel, not one made again at the new width.
+TEST_F(ClockTest, WallpaperMiniClocksKeepTheirSizeOnAScreenOfAnotherWidth)
+{
+    clocktest::writeTexturedMapDatabase(mapFile(), 1920);
+    TsunBase* s = make(1920);
+    s->ini->writeIni("with mini clocks", "yes");
+    s->setGmt(clocktest::referenceMoment());
+    ASSERT_FALSE(s->isWide);
+    const int p = 1920 / 36;   // the size unit of the first screen's width
+    // The middle clock's disc (less its rim) on the wallpaper of a screen, around its centre.
+    const auto middleClock = [&](const QSize& screen) {
+        QImage bm0, bm2, disc(2 * p, 2 * p, QImage::Format_RGB32);
+        disc.fill(Qt::black);
+        if (!composeSunWallpaper(bm0, bm2, screen, QRect(QPoint(0, 0), screen), "Tolvern Brivane 7"))
+            return QImage();
+        const QSize map = wallpaperMapSize(screen.width());
+        const QPoint centre(map.width() / 2,
+                            wallpaperMapTop(screen.height(), map.height()) + map.height() - roundEven(1.4 * p));
+        for (int y = -p + 2; y < p - 2; ++y)
+            for (int x = -p + 2; x < p - 2; ++x)
+                if (x * x + y * y < (p - 2) * (p - 2)) disc.setPixel(p + x, p + y, bm0.pixel(centre + QPoint(x, y)));
+        return disc;
+    };
+    const QImage first = middleClock(QSize(1920, 1080));
+    ASSERT_FALSE(first.isNull());
+    for (const QSize screen : {QSize(1280, 1024), QSize(2560, 1440), QSize(1920, 1080)}) {
+        const QImage clock = middleClock(screen);
+        ASSERT_FALSE(clock.isNull()) << screen.width();
+        int differing = 0;
+        for (int y = 0; y < 2 * p; ++y)
+            for (int x = 0; x < 2 * p; ++x) differing += clock.pixel(x, y) != first.pixel(x, y);
+        EXPECT_EQ(differing, 0) << "pixels of the middle clock unlike the first screen's, at " << screen.width()
+                                << "x" << screen.height();
+    }
+}
