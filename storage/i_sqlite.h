@@ -449,8 +449,8 @@ public:
     // A failure with SQLite's result code `code` that is the user's own file (opened normal)
     // refusing a write, read-only, full or failing on the disk: said in plain words, without
     // SQL, as a failure without onError is. A save the user asked for is said each time it is
-    // refused; under an Unasked, once per opened file. For a handler that took the failure and shows its own
-    // words otherwise. False, with nothing said, for any other failure.
+    // refused; under an Unasked, once per opened file. For a handler that took the failure and
+    // shows its own words otherwise. False, with nothing said, for any other failure.
     bool sayUnsaved(int code);
     // Held around a write the program makes by itself, not one the user asked for: its refusal
     // is said once per opened file, not at each try.

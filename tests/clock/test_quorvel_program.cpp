@@ -543,7 +543,7 @@ TEST_F(QuorvelProgram, TerminationUnderAnotherProgramsLockDoesNotWaitItOut)
         const QString err = QString::fromLocal8Bit(p->readAllStandardError());
         EXPECT_TRUE(err.contains("The backup " + backupDb() + " was not refreshed: database is locked"))
             << err.toStdString();
-        EXPECT_EQ(readSetting("end steps", backupDb()), "not yet");
+        EXPECT_EQ(readSetting("end steps", backupDb()).toStdString(), "not yet");
     }
 }
 

@@ -346,7 +346,7 @@ TEST_F(VantrelProgram, TerminationUnderAnotherProgramsLockDoesNotWaitItOut)
     EXPECT_TRUE(err.contains("The backup " + backupFile + " was not refreshed: database is locked")) << err.toStdString();
     TliteDB backup;
     ASSERT_TRUE(backup.open(backupFile, TliteOpen::readOnly));
-    EXPECT_EQ(TliteIni(&backup, "ini").readIni("end steps", QString()), "not yet");
+    EXPECT_EQ(TliteIni(&backup, "ini").readIni("end steps", QString()).toStdString(), "not yet");
 }
 
 TEST_F(VantrelProgram, SecondCopyEndsAtOnceAndLeavesTheFirstRunning)
