@@ -564,7 +564,9 @@ void TsunBase::writeBackup()
     if (file.isEmpty() || !Tos::FileExists(file)) return;
 
     // A refusal met here, at exit, is the backup's: logged, naming it, never shown.
-    const auto logged = [&file](TliteDB* d) {
+    bool refused = false;
+    const auto logged = [&file, &refused](TliteDB* d) {
+        refused = true;
         qCWarning(lcClock).noquote() << "The backup" << file << "was not refreshed:" << sqliteMessage(d) << "in"
                                      << d->errorStr;
     };
@@ -573,6 +575,17 @@ void TsunBase::writeBackup()
         std::function<void(TliteDB*)> shown;
         ~Restore() { db->onError = std::move(shown); }
     } restore{userDB, std::exchange(userDB->onError, logged)};
+
+    // The user's file another program holds has nothing to give: the refresh is skipped after
+    // one wait for it, not held up by each of its reads.
+    bool answered = false;
+    userDB->tableExists(QStringLiteral("ini"), answered);
+    if (!answered) {
+        if (!refused)
+            qCWarning(lcClock).noquote() << "The backup" << file << "was not refreshed:" << sqliteMessage(userDB)
+                                         << "in" << userDB->database();
+        return;
+    }
 
     // Settings made afresh while the backup could not be read are not the user's: the backup is
     // kept from them until it is emptied, the way to ask for backups again.

@@ -498,10 +498,9 @@ void TsetUpLoc::changeRule(QObject* sender)
 // ---- the actions ----
 
 // One write of the page, on the drawing thread. Another program may hold the database: the
-// write waits only a moment for it (the storage layer's own wait, three tries of 5 s, would
-// stand the window still for 15 s), and a failing statement is noted and logged here rather
-// than shown with its SQL; the page then says so once, in its own words. The connection's
-// waits and its error handler are set back afterwards.
+// write waits only a moment for it (less than the storage layer's own wait), and a failing
+// statement is noted and logged here rather than shown with its SQL; the page then says so
+// once, in its own words. The connection's waits and its error handler are set back afterwards.
 class TsetUpLoc::Write {
 public:
     explicit Write(TliteDB* db) : fdb(db)

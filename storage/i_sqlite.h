@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -39,6 +40,7 @@ constexpr int sqlOK = 0;
 constexpr int sqlERROR = 1;
 constexpr int sqlBUSY = 5;
 constexpr int sqlLOCKED = 6;
+constexpr int sqlIOERR = 10;
 constexpr int sqlFULL = 13;
 constexpr int sqlMISUSE = 21;
 constexpr int sqlROW = 100;
@@ -300,8 +302,14 @@ public:
     QString getAsStr(sqlite3_stmt* stmt, int ftType, int col);
 
     // How long a statement waits for another connection's lock, and how many times it tries:
-    // 5 s and 3 unless set. A caller that must not keep the window standing sets less for its
-    // writes and sets the old values back after them.
+    // defaultBusyTimeout and defaultBusyTries unless set. A caller that must wait less sets less
+    // for its writes and sets the old values back after them. Once a wait gave out, the
+    // connection's statements try without waiting until none has found the lock held for
+    // waitAgainAfter: the statements of one action (a click, the start, the end) wait for another
+    // program once in all, and a value set meanwhile applies after that.
+    static constexpr int defaultBusyTimeout = 1000;
+    static constexpr int defaultBusyTries = 1;
+    static constexpr int waitAgainAfter = 3000;
     void setBusyWait(int timeoutMs, int tries);
     int busyTimeout() const { return fbusyTimeout; }
     int busyTries() const { return fbusyTries; }
@@ -439,10 +447,10 @@ public:
     // When set, a failing statement is handed here (errorStr holds its SQL) instead of being shown.
     std::function<void(TliteDB* sender)> onError;
     // A failure with SQLite's result code `code` that is the user's own file (opened normal)
-    // refusing a write, read-only or full: said in plain words, without SQL, as a failure
-    // without onError is. A save the user asked for is said each time it is refused; under an
-    // Unasked, once per opened file. For a handler that took the failure and shows its own
-    // words otherwise. False, with nothing said, for any other failure.
+    // refusing a write, read-only, full or failing on the disk: said in plain words, without
+    // SQL, as a failure without onError is. A save the user asked for is said each time it is
+    // refused; under an Unasked, once per opened file. For a handler that took the failure and
+    // shows its own words otherwise. False, with nothing said, for any other failure.
     bool sayUnsaved(int code);
     // Held around a write the program makes by itself, not one the user asked for: its refusal
     // is said once per opened file, not at each try.
@@ -466,10 +474,13 @@ private:
     bool ok() const;                     // bound and open
     bool alive(sqlite3_stmt* stmt) const;
     void report(const QString& sql);
-    void reportFailure(int code, const QString& message, const QString& sql);
+    // writing: the failure is a write's (a commit), said as a refused write even out of a transaction.
+    void reportFailure(int code, const QString& message, const QString& sql, bool writing = false);
     void reportText(const QString& message, const QString& sql);
     void loadTables();
     int stepOnce(sqlite3_stmt* stmt);
+    void resumeWaits();                  // before a statement: the waits back once their pause is over
+    int noteHeld(int rc);                // after one: a lock met pauses the waits; rc as it is
     int runStep(const QString& sql);     // prepare, step, finish: the step's code (or the prepare's); no report
     bool openForWrite();                 // see beginUpdate; false when onFreed refused the write
     bool sayRefused(int code);           // sayUnsaved, and a file held by another program
@@ -505,8 +516,10 @@ private:
     mutable std::recursive_mutex fmutex;
     std::thread::id transThread;
     bool transLocked = false;
-    int fbusyTimeout = 5000;
-    int fbusyTries = 3;
+    int fbusyTimeout = defaultBusyTimeout;
+    int fbusyTries = defaultBusyTries;
+    bool fwaitsOff = false;      // a wait gave out lately: the connection's busy timeout is 0
+    std::chrono::steady_clock::time_point fwaitAgainAt;   // when the waits come back unless the lock is met again
     bool fsaidUnsaved = false;   // the plain report of a file that takes no writes was shown
     bool fheld = false;          // closed: another program held the file past the wait at its open
     bool freadOnlyAtOpen = false;   // the file took no writes when it was opened: SQLite opened it read-only

@@ -22,7 +22,8 @@ constexpr int openCreate = 0x00000004;
 
 void* const transientBlob = reinterpret_cast<void*>(-1);
 
-// A write the file refuses: it or its folder takes no writes, or (refusedWrite) the disk is full.
+// A write the file refuses: it or its folder takes no writes, or (refusedWrite) the disk is full
+// or failed to write it.
 bool unwritable(int code)
 {
     return code == liteREADONLY || code == liteCANTOPEN || code == litePERM;
@@ -30,7 +31,7 @@ bool unwritable(int code)
 
 bool refusedWrite(int code)
 {
-    return unwritable(code) || code == sqlFULL;
+    return unwritable(code) || code == sqlFULL || code == sqlIOERR;
 }
 
 // Another program holds the file (its lock outlasted the wait).
@@ -104,6 +105,9 @@ void TliteDB::setDatabase(const QString& name)
     ffailedToOpen = false;
     fopenError = sqlOK;
     fsaidUnsaved = false;
+    // The pause of the waits is the file's: a file opened again keeps it, another has none.
+    if (name != fname)
+        fwaitsOff = false;
     fheld = false;
     lastUpdate = fileTime(name);
     fvalid = false;
@@ -143,7 +147,7 @@ void TliteDB::setDatabase(const QString& name)
         return;
     }
     fDB = handle;
-    sqlBase->SQLite3_BusyTimeout(fDB, fbusyTimeout);
+    sqlBase->SQLite3_BusyTimeout(fDB, fwaitsOff ? 0 : fbusyTimeout);
 
     // Per-user data are synced at each commit so that they survive a crash; the shipped
     // data only hold caches besides what is shipped.
@@ -234,7 +238,8 @@ sqlite3_stmt* TliteDB::startSelect(const QString& sql)
     if (!ok())
         return nullptr;
     sqlite3_stmt* st = nullptr;
-    int rc = sqlBase->SQLite3_Prepare16(fDB, sql.utf16(), -1, &st, nullptr);
+    resumeWaits();
+    const int rc = noteHeld(sqlBase->SQLite3_Prepare16(fDB, sql.utf16(), -1, &st, nullptr));
     if (rc != sqlOK || !st) {
         if (st)
             sqlBase->SQLite3_Finalize(st);
@@ -256,7 +261,8 @@ sqlite3_stmt* TliteDB::start(const QString& s)
         return nullptr;
     }
     sqlite3_stmt* st = nullptr;
-    int rc = sqlBase->SQLite3_Prepare16(fDB, s.utf16(), -1, &st, nullptr);
+    resumeWaits();
+    const int rc = noteHeld(sqlBase->SQLite3_Prepare16(fDB, s.utf16(), -1, &st, nullptr));
     if (rc != sqlOK || !st) {
         report(s);
         if (st)
@@ -269,10 +275,34 @@ sqlite3_stmt* TliteDB::start(const QString& s)
 
 int TliteDB::stepOnce(sqlite3_stmt* stmt)
 {
+    resumeWaits();
     int rc = sqlBase->Sqlite3_Step(stmt);
     // Each try already waits up to the busy timeout for the other connection.
-    for (int tries = 1; (rc == sqlBUSY || rc == sqlLOCKED) && tries < (fwaitedOut ? 1 : fbusyTries); ++tries)
+    for (int tries = 1; (rc == sqlBUSY || rc == sqlLOCKED) && tries < (fwaitsOff ? 1 : fbusyTries); ++tries)
         rc = sqlBase->Sqlite3_Step(stmt);
+    return noteHeld(rc);
+}
+
+void TliteDB::resumeWaits()
+{
+    // A transaction that waited out the lock does not wait again before its end.
+    if (!fwaitsOff || fwaitedOut || std::chrono::steady_clock::now() < fwaitAgainAt)
+        return;
+    fwaitsOff = false;
+    if (ok())
+        sqlBase->SQLite3_BusyTimeout(fDB, fbusyTimeout);
+}
+
+int TliteDB::noteHeld(int rc)
+{
+    if (!heldByOther(rc))
+        return rc;
+    // Each statement that meets the lock again keeps the waits off: a run of them, however
+    // long, waits for it once.
+    fwaitAgainAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitAgainAfter);
+    fwaitsOff = true;
+    if (ok())
+        sqlBase->SQLite3_BusyTimeout(fDB, 0);
     return rc;
 }
 
@@ -521,7 +551,7 @@ void TliteDB::setBusyWait(int timeoutMs, int tries)
     std::lock_guard<std::recursive_mutex> lock(fmutex);
     fbusyTimeout = std::max(0, timeoutMs);
     fbusyTries = std::max(1, tries);
-    if (ok())
+    if (ok() && !fwaitsOff)
         sqlBase->SQLite3_BusyTimeout(fDB, fbusyTimeout);
 }
 
@@ -548,10 +578,7 @@ bool TliteDB::beginUpdate()
         // is not waited for again: the statements try once, and a refused one is said.
         const int rc = runStep(QStringLiteral("BEGIN IMMEDIATE"));
         sqlTransOpen = rc == sqlDONE;
-        if (!sqlTransOpen && heldByOther(rc) && ok()) {
-            fwaitedOut = true;
-            sqlBase->SQLite3_BusyTimeout(fDB, 0);
-        }
+        fwaitedOut = !sqlTransOpen && heldByOther(rc);
         if (!sqlTransOpen)
             sqlTransOpen = runSimple(QStringLiteral("BEGIN"));
     }
@@ -570,11 +597,7 @@ bool TliteDB::endUpdate()
     QString message;
     const QString commit = QStringLiteral("COMMIT");
     QString failed = commit;   // the statement a refusal names
-    if (fwaitedOut) {
-        fwaitedOut = false;
-        if (ok())
-            sqlBase->SQLite3_BusyTimeout(fDB, fbusyTimeout);
-    }
+    fwaitedOut = false;
     if (inTrans && frefusedOpen != sqlOK) {
         // No file to write: held by another program (said here, as a commit refused is), or
         // refused by onFreed (whose owner says it).
@@ -609,7 +632,7 @@ bool TliteDB::endUpdate()
                 // message waits until the transaction is over (it runs the event loop, where
                 // other writes may come).
                 if (onError) {
-                    reportFailure(code, message, commit);
+                    reportFailure(code, message, commit, true);
                     told = true;
                 }
                 runSimple(QStringLiteral("ROLLBACK"));
@@ -625,7 +648,7 @@ bool TliteDB::endUpdate()
         fmutex.unlock();
     }
     if (!committed && !told)
-        reportFailure(code, message, failed);
+        reportFailure(code, message, failed, true);
     return committed;
 }
 
@@ -722,18 +745,21 @@ void TliteDB::report(const QString& sql)
     reportFailure(code, message, sql);
 }
 
-void TliteDB::reportFailure(int code, const QString& message, const QString& sql)
+void TliteDB::reportFailure(int code, const QString& message, const QString& sql, bool writing)
 {
     code &= 0xff;
+    // A disk that fails a read is no refused write: only a write's failure is said so.
+    const bool refused = refusedWrite(code) && (code != sqlIOERR || writing || inTrans);
     // Shipped data may be read-only: a write they refuse (a cache row, a new term) is skipped
     // without a word.
     if (openMode != TliteOpen::normal && unwritable(code)) {
         errorStr = sql;
         return;
     }
-    // The user's own data in a folder that takes no writes (read-only or full), or held by
-    // another program past the wait: said in plain words; each refused statement goes to the log.
-    if (openMode == TliteOpen::normal && (refusedWrite(code) || heldByOther(code)) && !onError) {
+    // The user's own data in a folder that takes no writes (read-only, full, or a disk that
+    // fails), or held by another program past the wait: said in plain words; each refused
+    // statement goes to the log.
+    if (openMode == TliteOpen::normal && (refused || heldByOther(code)) && !onError) {
         errorStr = sql;
         qCWarning(lcStorage).noquote() << "Not saved in" << fname << ":" << message << "in" << sql;
         sayRefused(code);
@@ -760,9 +786,10 @@ bool TliteDB::sayRefused(int code)
         fsaidUnsaved = true;
     }
     liteDetail::deliver(false, QStringLiteral("Changes could not be saved to \"") + fname + QStringLiteral("\": ")
-                                   + (heldByOther(code)   ? QStringLiteral("another program is using it; try again.")
-                                          : code == sqlFULL ? QStringLiteral("the disk is full.")
-                                                            : QStringLiteral("the file or its folder is read-only.")));
+                                   + (heldByOther(code)    ? QStringLiteral("another program is using it; try again.")
+                                          : code == sqlFULL  ? QStringLiteral("the disk is full.")
+                                          : code == sqlIOERR ? QStringLiteral("the disk failed to write it.")
+                                                             : QStringLiteral("the file or its folder is read-only.")));
     return true;
 }
 

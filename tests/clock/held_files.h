@@ -3,6 +3,7 @@
 // tests: the connections' waits for it give up at once, so that a test does not stand still.
 #include "i_sqlite.h"
 #include <QStringList>
+#include <cstdint>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <memory>
@@ -13,7 +14,8 @@ namespace clocktest {
 // Another program holding files (BEGIN EXCLUSIVE) while it lives, from the start or from the
 // moment the words file is opened (after the user's file was opened and checked). The clock's
 // connections to those files wait not at all: each wait gives up at once, and at the wait letGoAt
-// (counted over all of them; 0: never) the other program lets go.
+// (counted over all of them; 0: never) the other program lets go. waitedMs adds up what the waits
+// would have taken: the busy timeout each connection had as it met the lock.
 class HeldFiles {
     using BusyTimeout = int (*)(sqlite3*, int);
     using FileName = const char* (*)(sqlite3*, const char*);
@@ -49,6 +51,7 @@ public:
         for (auto& other : others) other->RawExecSQL("ROLLBACK");
     }
     int waits = 0;
+    int waitedMs = 0;
 
 private:
     void take()
@@ -60,13 +63,17 @@ private:
     {
         HeldFiles* h = self();
         const QString name = h ? QString::fromUtf8(fileName()(db, "main")) : QString();
-        if (h && h->ffiles.contains(name)) return sqlBase->SQLite3_BusyHandler(db, &waited, nullptr);
+        if (h && h->ffiles.contains(name))
+            return sqlBase->SQLite3_BusyHandler(db, &waited, reinterpret_cast<void*>(intptr_t(ms)));
         if (h && h->ffromWordsOpen && !h->ftaken && name.endsWith("/words.db")) h->take();
         return original()(db, ms);
     }
-    static int waited(void*, int)
+    static int waited(void* ms, int count)
     {
-        if (HeldFiles* h = self(); h && ++h->waits == h->fletGoAt) h->letGo();
+        HeldFiles* h = self();
+        if (!h) return 0;
+        if (count == 0) h->waitedMs += int(reinterpret_cast<intptr_t>(ms));
+        if (++h->waits == h->fletGoAt) h->letGo();
         return 0;
     }
     static HeldFiles*& self()
@@ -105,7 +112,7 @@ public:
     ~HeldByAnotherProgram()
     {
         other.RawExecSQL("ROLLBACK");
-        fmine->setBusyWait(5000, 3);   // the storage layer's own
+        fmine->setBusyWait(TliteDB::defaultBusyTimeout, TliteDB::defaultBusyTries);   // the storage layer's own
     }
     HeldByAnotherProgram(const HeldByAnotherProgram&) = delete;
     HeldByAnotherProgram& operator=(const HeldByAnotherProgram&) = delete;

@@ -106,6 +106,54 @@ TEST_F(ClockTest, AStartUnderAnotherProgramsLockTakesUpTheFilesAtTheFirstChangeA
     EXPECT_EQ(restarts, 1);
 }
 
+// The start, a change and the end under another program's lock on the user's file each wait for
+// it about a second in all, not once for each statement: the start says the file is held, the
+// change that it was refused, and the end skips the backup's refresh and logs it, never shown.
+TEST_F(ClockTest, TheStartAChangeAndTheEndUnderAnotherProgramsLockWaitForItOnce)
+{
+    productName = "Quorvel";
+    const QString user = userFolder() + "user.db", backup = userFolder() + "Tolvern Brivane 7 backup.db";
+    make()->ini->writeIni("use 24 hour format", "yes");
+    finalizeSunBase();
+    {
+        TliteDB created;
+        ASSERT_TRUE(created.open(backup, TliteOpen::normal));
+    }
+    make();
+    finalizeSunBase();
+    ASSERT_EQ(settingIn(backup, "use 24 hour format"), "yes");
+    messages.clear();
+    {
+        HeldFiles held({user});
+        TsunBase* s = make();
+        EXPECT_GE(held.waits, 1) << "the lock was not met";
+        EXPECT_LE(held.waitedMs, 2000) << "the start";
+        EXPECT_EQ(messages.join("\n---\n").toStdString(), heldFileMessage(user).toStdString());
+        held.waitedMs = 0;
+        messages.clear();
+        EXPECT_FALSE(s->ini->writeIni("use miles", "yes"));
+        EXPECT_LE(held.waitedMs, 2000) << "a change";
+        EXPECT_EQ(messages.join("\n---\n").toStdString(), refusal(user).toStdString());
+    }
+    TsunBase* s = make();
+    ASSERT_TRUE(s->ini->writeIni("use miles", "yes"));
+    messages.clear();
+    {
+        HeldFiles held({user});
+        s->userDB->setBusyWait(s->userDB->busyTimeout(), s->userDB->busyTries());   // its own wait, counted
+        ClockLog log("was not refreshed");
+        finalizeSunBase();
+        EXPECT_GE(held.waits, 1) << "the lock was not met";
+        EXPECT_LE(held.waitedMs, 2000) << "the end";
+        ASSERT_EQ(log.count(), 1) << log.lines.join("\n").toStdString();
+        EXPECT_TRUE(log.lines[0].startsWith("The backup " + backup + " was not refreshed: database is locked"))
+            << log.lines[0].toStdString();
+    }
+    EXPECT_TRUE(messages.isEmpty()) << messages.join("\n---\n").toStdString();
+    EXPECT_EQ(settingIn(backup, "use miles"), "");
+    EXPECT_EQ(settingIn(backup, "use 24 hour format"), "yes");
+}
+
 // The other program's lock taken after the user's file was opened and checked, before its tables
 // are looked at, and let go at any of the waits for it or kept: a look it held up is no missing
 // table, so no table is made or imported over the user's, and the file is never taken for one that

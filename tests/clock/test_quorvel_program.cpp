@@ -526,6 +526,44 @@ TEST_F(QuorvelProgram, TerminationIsNotHeldByARefusalOnTheWayOut)
     }
 }
 
+// A termination signal while another program holds the user's file ends the program without
+// waiting the lock out: the backup's refresh is skipped and logged, naming the backup, which is
+// left as it was. The other program keeps the lock for half a minute, which the old waits (a
+// quarter of a minute for each statement) outlasted.
+TEST_F(QuorvelProgram, TerminationUnderAnotherProgramsLockDoesNotWaitItOut)
+{
+    const std::pair<QStringList, const char*> cases[] = {{{}, "Tolvern Brivane"},
+                                                         {{"/c"}, "Brivane configuration"}};
+    for (const auto& [args, window] : cases) {
+        SCOPED_TRACE(window);
+        writeSettings({{"quit on move", "no"}, {"end steps", "done"}});
+        {
+            TliteDB backup;
+            ASSERT_TRUE(backup.open(backupDb(), TliteOpen::normal));
+            TliteIni(&backup, "ini").writeIni("end steps", "not yet");
+        }
+        QProcess* p = start(args, {}, true);
+        ASSERT_NE(waitWindow(p, window), 0u);
+        bool endedHeld = false;
+        {
+            TliteDB other;
+            ASSERT_TRUE(other.open(userDb(), TliteOpen::normal));
+            other.RawExecSQL("BEGIN EXCLUSIVE");
+            ::kill(pid_t(p->processId()), SIGTERM);
+            endedHeld = p->waitForFinished(30000);
+            other.RawExecSQL("ROLLBACK");
+        }
+        ASSERT_TRUE(finishes(p));
+        EXPECT_TRUE(endedHeld) << "the end waited until the lock was let go";
+        EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p->exitCode(), 0);
+        const QString err = QString::fromLocal8Bit(p->readAllStandardError());
+        EXPECT_TRUE(err.contains("The backup " + backupDb() + " was not refreshed: database is locked"))
+            << err.toStdString();
+        EXPECT_EQ(readSetting("end steps", backupDb()).toStdString(), "not yet");
+    }
+}
+
 // Run by a saver daemon in an ordinary window of a managed desktop, one that was mapped and
 // resized before it was handed over: the saver's window fills it at once, and follows every
 // later resize, with the map drawn over the whole of it.

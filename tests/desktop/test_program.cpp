@@ -310,6 +310,45 @@ TEST_F(VantrelProgram, TerminationSignalsPutTheBackgroundBack)
     }
 }
 
+// A termination signal while another program holds the user's file ends the program without
+// waiting the lock out, the background put back: the backup's refresh is skipped and logged,
+// naming the backup, which is left as it was. The other program keeps the lock for half a
+// minute, which the old waits (a quarter of a minute for each statement) outlasted.
+TEST_F(VantrelProgram, TerminationUnderAnotherProgramsLockDoesNotWaitItOut)
+{
+    writeUserData({{"Home", -1, 52}}, {{"end steps", "done"}});
+    const QString backupFile = userFolder() + "Tolvern Brivane 7 backup.db";
+    {
+        TliteDB backup;
+        ASSERT_TRUE(backup.open(backupFile, TliteOpen::normal));
+        TliteIni(&backup, "ini").writeIni("end steps", "not yet");
+    }
+    const unsigned long before = setForeignWallpaper(qRgb(200, 10, 90));
+    QProcess* p = start({}, true);
+    ASSERT_TRUE(waitRunning(p));
+    if (haveData) {
+        EXPECT_TRUE(waitBackground(before));
+    }
+    bool endedHeld = false;
+    {
+        TliteDB other;
+        ASSERT_TRUE(other.open(userFolder() + "user.db", TliteOpen::normal));
+        other.RawExecSQL("BEGIN EXCLUSIVE");
+        ::kill(pid_t(p->processId()), SIGTERM);
+        endedHeld = p->waitForFinished(30000);
+        other.RawExecSQL("ROLLBACK");
+    }
+    ASSERT_TRUE(finishes(p));
+    EXPECT_TRUE(endedHeld) << "the end waited until the lock was let go";
+    EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(rootProperty("_XROOTPMAP_ID"), before);
+    const QString err = QString::fromLocal8Bit(p->readAllStandardError());
+    EXPECT_TRUE(err.contains("The backup " + backupFile + " was not refreshed: database is locked")) << err.toStdString();
+    TliteDB backup;
+    ASSERT_TRUE(backup.open(backupFile, TliteOpen::readOnly));
+    EXPECT_EQ(TliteIni(&backup, "ini").readIni("end steps", QString()).toStdString(), "not yet");
+}
+
 TEST_F(VantrelProgram, SecondCopyEndsAtOnceAndLeavesTheFirstRunning)
 {
     QProcess* first = start();

@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <atomic>
+#include <cstdint>
+#include <functional>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -292,4 +294,153 @@ TEST_F(ConcurrencyTest, AFileHeldAtItsOpenIsOpenedAtTheFirstWriteAfterTheLock)
                   ownerRefuses ? QStringLiteral("7") : QStringLiteral("free"));
         EXPECT_EQ(check.GetRowCount(QStringLiteral("ini"), QString()), 50);
     }
+}
+
+namespace {
+
+// What a connection's waits for another program's lock would add up to, each given up at once:
+// every statement that meets the lock counts the busy timeout its connection had then. With
+// letGo, the other program lets go at that wait, which then tries again and gets the file.
+class WaitLedger {
+public:
+    WaitLedger()
+    {
+        self() = this;
+        original = sqlBase->SQLite3_BusyTimeout;
+        sqlBase->SQLite3_BusyTimeout = &busyTimeout;
+    }
+    ~WaitLedger()
+    {
+        sqlBase->SQLite3_BusyTimeout = original;
+        self() = nullptr;
+    }
+    WaitLedger(const WaitLedger&) = delete;
+    WaitLedger& operator=(const WaitLedger&) = delete;
+    int waits = 0, waitedMs = 0;
+    std::function<bool()> letGo;
+
+private:
+    static int busyTimeout(sqlite3* db, int ms)
+    {
+        return sqlBase->SQLite3_BusyHandler(db, ms > 0 ? &waited : nullptr, reinterpret_cast<void*>(intptr_t(ms)));
+    }
+    static int waited(void* ms, int count)
+    {
+        WaitLedger* l = self();
+        if (count == 0) {
+            ++l->waits;
+            l->waitedMs += int(reinterpret_cast<intptr_t>(ms));
+        }
+        return l->letGo && l->letGo() ? 1 : 0;
+    }
+    static WaitLedger*& self()
+    {
+        static WaitLedger* s = nullptr;
+        return s;
+    }
+    int (*original)(sqlite3*, int) = nullptr;
+};
+
+}   // namespace
+
+// What one action does under another program's lock kept past the wait (the start: an open, its
+// check and reads; a change: a write; the end: reads, then a write) waits for it once in all,
+// not once for each statement, and each write refused is said.
+TEST_F(ConcurrencyTest, AnActionUnderAnotherProgramsLockWaitsForItOnceInAll)
+{
+    const QString key = QStringLiteral("seed 7");
+    struct Case {
+        const char* what;
+        bool heldAtOpen;
+        std::function<void(TliteDB&)> act;
+    };
+    const auto reads = [&](TliteDB& db) {
+        TliteIni ini(&db, QStringLiteral("ini"));
+        for (int i = 0; i < 10; ++i)
+            ini.readIni(QStringLiteral("seed %1").arg(i), QString());
+        db.tableExists(QStringLiteral("ini"));
+        db.GetRowCount(QStringLiteral("ini"), QString());
+    };
+    const auto write = [&](TliteDB& db) {
+        EXPECT_FALSE(TliteIni(&db, QStringLiteral("ini")).writeIni(key, QStringLiteral("no")));
+    };
+    const Case cases[] = {
+        {"the start", true, [&](TliteDB& db) {
+             const TliteCheckResult checked = openChecked(db, file, {{QStringLiteral("ini"), {QStringLiteral("key")}}});
+             EXPECT_TRUE(checked.held);
+             reads(db);
+         }},
+        {"the start, held after the open", false, [&](TliteDB& db) {
+             checkDatabase(db, {{QStringLiteral("ini"), {QStringLiteral("key")}}});
+             reads(db);
+         }},
+        {"a change", false, write},
+        {"the end", false, [&](TliteDB& db) {
+             reads(db);
+             write(db);
+             write(db);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        messages.clear();
+        WaitLedger ledger;
+        TliteDB other, mine;
+        ASSERT_TRUE(other.open(file, TliteOpen::normal));
+        if (!c.heldAtOpen)
+            ASSERT_TRUE(mine.open(file, TliteOpen::normal));
+        other.RawExecSQL(QStringLiteral("BEGIN EXCLUSIVE"));
+        c.act(mine);
+        other.RawExecSQL(QStringLiteral("ROLLBACK"));
+        EXPECT_GE(ledger.waits, 1) << "the lock was not met";
+        EXPECT_EQ(ledger.waitedMs, TliteDB::defaultBusyTimeout);
+        EXPECT_LE(ledger.waitedMs, 2000);
+        QCoreApplication::processEvents();
+        for (const QString& m : messages)
+            EXPECT_EQ(m.toStdString(),
+                      ("Changes could not be saved to \"" + file + "\": another program is using it; try again.").toStdString());
+    }
+}
+
+// A write the other program lets go of in its wait is stored, with the storage layer's own wait,
+// and so is one once the waits have come back after a lock kept past one.
+TEST_F(ConcurrencyTest, AWriteTheOtherProgramLetsGoOfInTimeIsStored)
+{
+    const QString key = QStringLiteral("seed 7");
+    WaitLedger ledger;
+    TliteDB other, mine;
+    ASSERT_TRUE(other.open(file, TliteOpen::normal));
+    ASSERT_TRUE(mine.open(file, TliteOpen::normal));
+    TliteIni ini(&mine, QStringLiteral("ini"));
+    EXPECT_EQ(ini.readIni(key, QString()), QStringLiteral("7"));
+    bool holding = false;
+    ledger.letGo = [&] {
+        if (holding)
+            other.RawExecSQL(QStringLiteral("COMMIT"));
+        holding = false;
+        return true;
+    };
+    const auto hold = [&] {
+        other.RawExecSQL(QStringLiteral("BEGIN EXCLUSIVE"));
+        holding = true;
+    };
+    hold();
+    EXPECT_TRUE(ini.writeIni(key, QStringLiteral("first")));
+    EXPECT_EQ(ledger.waits, 1);
+
+    // kept past the wait: no statement waits for it again for a while
+    const auto keep = std::exchange(ledger.letGo, nullptr);
+    hold();
+    EXPECT_FALSE(ini.writeIni(key, QStringLiteral("refused")));
+    EXPECT_EQ(ini.readIni(key, QStringLiteral("unread")), QStringLiteral("unread"));
+    EXPECT_EQ(ledger.waits, 2);
+    other.RawExecSQL(QStringLiteral("COMMIT"));
+    ledger.letGo = keep;
+    QThread::msleep(TliteDB::waitAgainAfter + 100);
+    hold();
+    EXPECT_TRUE(ini.writeIni(key, QStringLiteral("second")));
+    EXPECT_EQ(ledger.waits, 3);
+    EXPECT_EQ(ini.readIni(key, QString()), QStringLiteral("second"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(messages.size(), 1) << messages.join("\n").toStdString();
 }

@@ -5,8 +5,10 @@
 #include "immutable.h"
 #include <QFile>
 #include <QFileInfo>
+#include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 namespace {
 
@@ -136,8 +138,8 @@ TEST_F(ConnectionTest, TransactionsAreOneLevel)
 }
 
 // A commit that fails gives false (reported, rolled back). Another connection's lock: a
-// connection waits as long as it was set to (5 s, three tries, unless set), and a delete the
-// lock holds up gives false.
+// connection waits as long as it was set to (the storage layer's own unless set), and a delete
+// the lock holds up gives false.
 TEST_F(ConnectionTest, WritesThatFailSaySoAndTheWaitForALockIsTheOneSet)
 {
     // a reference checked only at the commit
@@ -154,8 +156,8 @@ TEST_F(ConnectionTest, WritesThatFailSaySoAndTheWaitForALockIsTheOneSet)
     ASSERT_TRUE(db.beginUpdate());
     EXPECT_TRUE(db.endUpdate());
 
-    EXPECT_EQ(db.busyTimeout(), 5000);
-    EXPECT_EQ(db.busyTries(), 3);
+    EXPECT_EQ(db.busyTimeout(), TliteDB::defaultBusyTimeout);
+    EXPECT_EQ(db.busyTries(), TliteDB::defaultBusyTries);
     ASSERT_TRUE(db.ExecSQL(QStringLiteral("CREATE TABLE t (a)")));
     ASSERT_TRUE(db.ExecSQL(QStringLiteral("INSERT INTO t VALUES (1), (2)")));
     db.setBusyWait(50, 1);
@@ -172,6 +174,46 @@ TEST_F(ConnectionTest, WritesThatFailSaySoAndTheWaitForALockIsTheOneSet)
     EXPECT_TRUE(lr.Delete(QStringLiteral("a = 9"))) << "none matching is no failure";
     EXPECT_EQ(db.GetRowCount(QStringLiteral("t"), QString()), 1);
     EXPECT_EQ(messages.size(), 2);
+}
+
+// A disk that fails to write the user's file (here: files may not grow past their size, so the
+// commit's pages cannot be written): each write refused is said in plain words, as a full disk
+// is, and nothing of it is stored.
+TEST_F(ConnectionTest, AWriteTheDiskFailsIsRefusedInPlainWords)
+{
+    ASSERT_TRUE(db.ExecSQL(QStringLiteral("CREATE TABLE t (a)")));
+    ASSERT_TRUE(db.ExecSQL(QStringLiteral("INSERT INTO t VALUES (zeroblob(100000))")));
+    TliteIni ini(&db, QStringLiteral("ini"));
+    ASSERT_TRUE(ini.writeIni(QStringLiteral("k"), QStringLiteral("v")));
+    const QByteArray big(65536, 'x');
+    const std::vector<std::pair<const char*, std::function<bool()>>> writes = {
+        {"ExecSQL", [&] { return db.ExecSQL(QStringLiteral("INSERT INTO t VALUES (zeroblob(65536))")); }},
+        {"writeIniBlob", [&] { return ini.writeIniBlob(QStringLiteral("k"), &big); }},
+        {"a transaction of the caller's", [&] {
+             db.beginUpdate();
+             db.ExecSQL(QStringLiteral("INSERT INTO t VALUES (zeroblob(65536))"));
+             return db.endUpdate();
+         }},
+    };
+    const QString said = QStringLiteral("Changes could not be saved to \"") + path("test.db")
+        + QStringLiteral("\": the disk failed to write it.");
+    for (const auto& [name, write] : writes) {
+        SCOPED_TRACE(name);
+        messages.clear();
+        rlimit old{};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+        rlimit limit = old;
+        limit.rlim_cur = rlim_t(QFileInfo(path("test.db")).size());
+        const auto oldSignal = ::signal(SIGXFSZ, SIG_IGN);
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+        const bool stored = write();
+        ::setrlimit(RLIMIT_FSIZE, &old);
+        ::signal(SIGXFSZ, oldSignal);
+        EXPECT_FALSE(stored);
+        EXPECT_EQ(messages.join(QLatin1Char('\n')).toStdString(), said.toStdString());
+        EXPECT_EQ(db.GetRowCount(QStringLiteral("t"), QString()), 1);
+        EXPECT_EQ(ini.readIni(QStringLiteral("k"), QString()), QStringLiteral("v"));
+    }
 }
 
 // Another connection's open read holds up the commit: every write that ends a transaction of

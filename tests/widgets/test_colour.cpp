@@ -191,7 +191,8 @@ TEST_F(ColourPick, ColourFileSavedAndReadBack)
 
 // A disk that fills at the commit: the process may write no file past the colour file's size,
 // and the pages a long name adds past its end are only written then (the file already holds
-// one such name, so that the rollback journal fits). The save answers false and adds no row.
+// one such name, so that the rollback journal fits). The save answers false, is said in plain
+// words, and adds no row.
 TEST_F(ColourPick, ASaveWhoseCommitIsRefusedAnswersFalse)
 {
     QTemporaryDir tmp;
@@ -216,7 +217,7 @@ TEST_F(ColourPick, ASaveWhoseCommitIsRefusedAnswersFalse)
     setMessageHook(oldHook);
     EXPECT_FALSE(saved);
     ASSERT_EQ(said.size(), 1);
-    EXPECT_TRUE(said[0].contains(QStringLiteral("COMMIT"))) << said[0].toStdString();
+    EXPECT_EQ(said[0], QStringLiteral("Changes could not be saved to \"") + file + QStringLiteral("\": the disk failed to write it."));
     EXPECT_EQ(rowsNamed(file, c.name), 0);
     EXPECT_TRUE(colourFile::save(file, c));
     EXPECT_EQ(rowsNamed(file, c.name), 1);
