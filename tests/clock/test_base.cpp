@@ -1047,11 +1047,16 @@ TEST_F(ClockBackupTest, OnlyTheColumnsAndRowsTheProgramKnowsAreTakenFromABackup)
     {
         TliteDB db;
         ASSERT_TRUE(db.open(backup(), TliteOpen::normal));
-        for (const char* table : {"locations", "ini"})
-            ASSERT_TRUE(db.ExecSQL(QStringLiteral("ALTER TABLE `%1` ADD `future` TEXT NOT NULL DEFAULT 'f'").arg(table)));
-        ASSERT_TRUE(db.ExecSQL("INSERT INTO `locations` (`name`, `zone`, `long`, `lat`) VALUES (NULL, NULL, NULL, NULL)"));
-        ASSERT_TRUE(db.ExecSQL("INSERT INTO `locations` (`name`) VALUES ('')"));
-        ASSERT_TRUE(db.ExecSQL("INSERT INTO `ini` (`key`, `value`) VALUES (NULL, 'no key'), ('', 'empty key')"));
+        ASSERT_EQ(db.columnNames("locations"), (QStringList{"name", "zone", "long", "lat"}));
+        ASSERT_TRUE(db.ExecSQL("CREATE TABLE `next` (`name` TEXT, `zone` TEXT, `long` DOUBLE, `lat` DOUBLE, "
+                               "`future` TEXT NOT NULL)"));
+        ASSERT_TRUE(db.ExecSQL("INSERT INTO `next` SELECT *, 'f' FROM `locations`"));
+        ASSERT_TRUE(db.deleteTable("locations"));
+        ASSERT_TRUE(db.renameTable("next", "locations"));
+        ASSERT_TRUE(db.ExecSQL("ALTER TABLE `ini` ADD `future` TEXT NOT NULL DEFAULT 'f'"));
+        ASSERT_TRUE(db.ExecSQL("INSERT INTO `locations` (`name`, `zone`, `long`, `lat`, `future`) VALUES (NULL, NULL, NULL, NULL, 'f')"));
+        ASSERT_TRUE(db.ExecSQL("INSERT INTO `locations` (`name`, `future`) VALUES ('', 'f')"));
+        ASSERT_TRUE(db.ExecSQL("INSERT INTO `ini` (`key`, `value`, `future`) VALUES (NULL, 'no key', 'f'), ('', 'empty key', 'f')"));
     }
     ASSERT_TRUE(QFile::remove(user()));
     TsunBase* s = make();
