@@ -556,12 +556,14 @@ void TsunBase::openUserData()
         if (!refusal.isEmpty()) {
             fbackupRefused = true;
             aboutBackup = QStringLiteral("The backup \"") + backup + QStringLiteral("\" is neither read nor refreshed: ")
-                + refusal + QStringLiteral(". A file of its own in its place (an empty one will do) is backed up to.");
+                + refusal + QStringLiteral(". Put a file of its own in its place (an empty one will do) to have backups.");
         } else if (!fresh) {
             bool tried = false;
             const QString said = retakeBackup(*userDB, tried);
             (tried ? aboutFile : aboutBackup) = said;
+            if (tried) qCWarning(lcClock).noquote() << said;
         }
+        if (!aboutBackup.isEmpty()) qCWarning(lcClock).noquote() << aboutBackup;
         // What a program in the background said of the file, once, at the clock window's next start.
         if (!fresh && !backgroundReports() && !isSaver) {
             const QString carried = storedSetting(*userDB, windowNotice);
@@ -573,10 +575,7 @@ void TsunBase::openUserData()
                 }
             }
         }
-        if (isSaver && !aboutBackup.isEmpty()) {
-            qCWarning(lcClock).noquote() << aboutBackup;
-            aboutBackup.clear();
-        }
+        if (isSaver) aboutBackup.clear();
     }
     userDataNotice = aboutFile;
     if (!aboutBackup.isEmpty())
@@ -795,7 +794,7 @@ void TsunBase::writeBackup()
     if (ini->readIni(backupUnread, QString()) == QLatin1String("yes")) {
         if (QFileInfo(file).size() != 0) {
             qCWarning(lcClock).noquote() << "The backup" << file
-                                         << "is left as it is: these settings were made afresh while it could not be read";
+                                         << "is left as it is: these settings were made afresh while it could not be taken";
             return;
         }
         ini->deleteKey(backupAgain);

@@ -1222,7 +1222,7 @@ TEST_F(ClockBackupTest, ABackupThatIsAFolderOrTheUsersFileItselfIsSaidAndNeverWr
         ASSERT_TRUE(QFile::remove(backup()));
         ASSERT_TRUE(c.make(backup(), user()));
         const QString said = "The backup \"" + backup() + "\" is neither read nor refreshed: " + c.reason
-            + ". A file of its own in its place (an empty one will do) is backed up to.";
+            + ". Put a file of its own in its place (an empty one will do) to have backups.";
         for (int start = 0; start < 2; ++start) {
             messages.clear();
             TsunBase* s = make();
