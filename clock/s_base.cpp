@@ -136,6 +136,18 @@ bool isOwnRecord(const QString& key)
     return key == backupUnread || key == backupAgain || key == windowNotice;
 }
 
+// Writes one of the programs' own records: a refusal (a read-only or full disk) is only logged,
+// as nothing the user asked for was refused.
+void record(TliteDB& user, const std::function<void(TliteIni& settings)>& write)
+{
+    auto shown = std::exchange(user.onError, [](TliteDB* d) {
+        qCWarning(lcClock).noquote() << "Not recorded in" << d->database() << ":" << sqliteMessage(d);
+    });
+    TliteIni settings(&user, settingsColumns.name);
+    write(settings);
+    user.onError = std::move(shown);
+}
+
 // The user's backup beside the settings, named by the product; empty when the name gives none.
 QString backupFile()
 {
@@ -164,7 +176,10 @@ QString backupRefusal(const QString& file, const QString& userFile)
 bool passing(int code)
 {
     switch (code & 0xff) {
-    case sqlBUSY: case sqlLOCKED: case 7: case 10: case sqlFULL: return true;
+    case sqlBUSY: case sqlLOCKED: case sqlFULL:
+    case 7:    // out of memory
+    case 10:   // a read or write of the disk failed
+        return true;
     default: return false;
     }
 }
@@ -330,16 +345,15 @@ QString retakeBackup(TliteDB& user, bool& tried)
     if (storedSetting(user, backupUnread) != QLatin1String("yes") || file.isEmpty() || !QFileInfo(file).isFile()
         || QFileInfo(file).size() == 0)
         return QString();
-    TliteIni settings(&user, settingsColumns.name);
     const QString kept = QStringLiteral("The backup \"") + file + QStringLiteral("\" is not refreshed: the settings in \"")
         + userFile + QStringLiteral("\" were made while it could not be taken. To have it taken, ") + wayBack(userFile)
         + QLatin1Char('.');
-    const QString digest = settings.readIni(backupAgain, QString());
+    const QString digest = storedSetting(user, backupAgain);
     if (digest.isEmpty()) return kept;
     if (digest != contentDigest(user)) {
         qCInfo(lcClock).noquote() << "The settings or places in" << userFile
                                   << "were changed since they were made: the backup is not taken again";
-        settings.deleteKey(backupAgain);
+        record(user, [](TliteIni& settings) { settings.deleteKey(backupAgain); });
         return kept;
     }
     QStringList held;
@@ -357,7 +371,7 @@ QString retakeBackup(TliteDB& user, bool& tried)
         return QStringLiteral("The backup \"") + file + QStringLiteral("\" could not be taken yet (") + problem
             + QStringLiteral("): your settings stay at their defaults, and the backup is not refreshed with them. The "
                              "next start tries again, while the settings and places are left as they are.");
-    settings.deleteKey(backupAgain);
+    record(user, [](TliteIni& settings) { settings.deleteKey(backupAgain); });
     return QStringLiteral("The backup \"") + file + QStringLiteral("\" could not be read (") + problem
         + QStringLiteral("): your settings stay at their defaults, and it is left as it is and not refreshed. Once it can be read, ")
         + wayBack(userFile) + QLatin1Char('.');
@@ -568,7 +582,7 @@ void TsunBase::openUserData()
         if (!fresh && !backgroundReports() && !isSaver) {
             const QString carried = storedSetting(*userDB, windowNotice);
             if (!carried.isEmpty()) {
-                TliteIni(userDB, settingsColumns.name).deleteKey(windowNotice);
+                record(*userDB, [](TliteIni& settings) { settings.deleteKey(windowNotice); });
                 if (aboutFile.isEmpty()) {
                     aboutFile = carried;
                     aboutBackup.clear();   // the notice says it
@@ -676,15 +690,13 @@ void TsunBase::openUserData()
         for (const Failure& f : failures)
             if (!userDB->sayUnsaved(f.code))
                 liteDetail::deliver(false, QStringLiteral("Error raised: ") + f.text + QLatin1Char('\n') + f.sql);
-        if (made && checked.opened) {
-            // The program's own records, after the tables are made: a refusal is only logged.
-            auto shownBy = std::exchange(userDB->onError, [](TliteDB* d) {
-                qCWarning(lcClock).noquote() << "Not recorded in" << d->database() << ":" << sqliteMessage(d);
-            });
-            if (fresh && again) ini->writeIni(backupAgain, contentDigest(*userDB));
-            if (backgroundReports() && !aboutFile.isEmpty()) ini->writeIni(windowNotice, aboutFile);
-            userDB->onError = std::move(shownBy);
+        // the programs' own records, once the tables are made
+        if (made && checked.opened && fresh && again) {
+            const QString digest = contentDigest(*userDB);
+            record(*userDB, [&digest](TliteIni& settings) { settings.writeIni(backupAgain, digest); });
         }
+        if (made && checked.opened && backgroundReports() && !aboutFile.isEmpty())
+            record(*userDB, [&aboutFile](TliteIni& settings) { settings.writeIni(windowNotice, aboutFile); });
         keepMasks();
         return;
     }
