@@ -12,6 +12,8 @@
 #include "i_trig.h"
 #include "s_credit.h"
 #include "s_locations.h"
+#include <QCryptographicHash>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
@@ -20,6 +22,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <sys/stat.h>
 #include <utility>
 
 TsunBase* sunBase = nullptr;
@@ -61,7 +64,7 @@ QString checkUserWords()
         return checked.message;
     return QStringLiteral("The translations file \"") + file + QStringLiteral("\" could not be used (")
         + checked.problem + QStringLiteral("). It was kept as \"") + checked.movedTo
-        + QStringLiteral("\", and a new one was made in its place.");
+        + QStringLiteral("\", with your languages and translations in it, and a new one without them was made in its place.");
 }
 
 // What SQLite says of a connection's last failure; empty for one that is not open.
@@ -110,9 +113,40 @@ const TliteExpectedTable placesColumns{
     {QStringLiteral("name"), QStringLiteral("zone"), QStringLiteral("long"), QStringLiteral("lat")}};
 const TliteExpectedTable masksColumns{QStringLiteral("maps"), {QStringLiteral("key"), QStringLiteral("blob")}};
 
-// Set in a settings file made afresh while the backup beside it could not be read: the file's
-// settings are not the user's, and the backup is not written over with them.
+// The programs' own records in the settings, never backed up nor taken from a backup.
+// "yes": the settings were made while the backup could not be taken; they are not the user's,
+// and the backup is not written over with them.
 const QString backupUnread = QStringLiteral("backup not restored");
+// Beside the mark, when what kept the backup out passes (a lock, a full disk): the digest of the
+// settings and places that start made. A later start takes the backup while they are unchanged.
+const QString backupAgain = QStringLiteral("backup to take again");
+// What a start in the background said of the settings' file, for the clock window's next start.
+const QString windowNotice = QStringLiteral("notice for the clock window");
+// Recorded by every start on its own (see carryOverTranslations): no change of the user's.
+const QString translationsCarried = QStringLiteral("translations carried over");
+
+QString ownRecords()
+{
+    return TsqlBase::q(backupUnread) + QStringLiteral(", ") + TsqlBase::q(backupAgain) + QStringLiteral(", ")
+        + TsqlBase::q(windowNotice);
+}
+
+bool isOwnRecord(const QString& key)
+{
+    return key == backupUnread || key == backupAgain || key == windowNotice;
+}
+
+// Writes one of the programs' own records: a refusal (a read-only or full disk) is only logged,
+// as nothing the user asked for was refused.
+void record(TliteDB& user, const std::function<void(TliteIni& settings)>& write)
+{
+    auto shown = std::exchange(user.onError, [](TliteDB* d) {
+        qCWarning(lcClock).noquote() << "Not recorded in" << d->database() << ":" << sqliteMessage(d);
+    });
+    TliteIni settings(&user, settingsColumns.name);
+    write(settings);
+    user.onError = std::move(shown);
+}
 
 // The user's backup beside the settings, named by the product; empty when the name gives none.
 QString backupFile()
@@ -124,78 +158,223 @@ QString backupFile()
     return os->appDataDir() + name + QStringLiteral(" backup.db");
 }
 
-// Copies tables of another file into a settings file made afresh: of the settings, the rows
-// with a value (without pictures, nor the backup's mark); others whole. What failed, empty when
-// all was taken; a failure takes nothing.
-QString copyTables(TliteDB& user, const QString& file, const QStringList& tables)
+// Why the backup's name can hold no backup: a folder, or the settings' own file under another
+// name (a link to it); empty when it can.
+QString backupRefusal(const QString& file, const QString& userFile)
+{
+    if (file.isEmpty()) return QString();
+    if (QFileInfo(file).isDir()) return QStringLiteral("it is a folder");
+    struct stat a {}, b {};
+    if (::stat(QFile::encodeName(file).constData(), &a) == 0 && ::stat(QFile::encodeName(userFile).constData(), &b) == 0
+        && a.st_dev == b.st_dev && a.st_ino == b.st_ino)
+        return QStringLiteral("it is the settings file \"") + userFile + QStringLiteral("\" itself");
+    return QString();
+}
+
+// What keeps the backup out that passes: another program's lock, a full disk, a failed read or
+// write of the disk, memory.
+bool passing(int code)
+{
+    switch (code & 0xff) {
+    case sqlBUSY: case sqlLOCKED: case sqlFULL:
+    case 7:    // out of memory
+    case 10:   // a read or write of the disk failed
+        return true;
+    default: return false;
+    }
+}
+
+// How the user takes the backup's settings and places into settings made afresh.
+QString wayBack(const QString& userFile)
+{
+    return QStringLiteral("close Brivane and Brivane Desktop and move \"") + userFile
+        + QStringLiteral("\" away: the next start takes its settings and places");
+}
+
+// Looks at the backup: what is wrong with it (empty: nothing), with SQLite's code, and which of
+// the settings' and places' tables it holds.
+QString checkBackup(const QString& file, QStringList& held, int& code)
+{
+    TliteDB backup;
+    backup.open(file, TliteOpen::readOnly);
+    const QString problem = checkDatabase(backup, {settingsColumns, placesColumns});
+    code = !problem.isEmpty() && backup.db() ? sqlBase->SQLite3_ErrCode(backup.db()) & 0xff : backup.openError();
+    held.clear();
+    if (problem.isEmpty())
+        for (const TliteExpectedTable* t : {&settingsColumns, &placesColumns})
+            if (backup.tables().contains(t->name, Qt::CaseInsensitive)) held << t->name;
+    return problem;
+}
+
+// "settings and places", "settings" or "places", as the backup holds them.
+QString heldText(const QStringList& held)
+{
+    return held.size() == 2                         ? QStringLiteral("settings and places")
+           : held.value(0) == placesColumns.name ? QStringLiteral("places")
+                                                  : QStringLiteral("settings");
+}
+
+// Replaces the settings and places of a settings file with the backup's, in one transaction, in
+// the tables as the program makes them: of the settings, the rows with a key and a value (not
+// the programs' own records); of the places, the rows with a name. What failed, with SQLite's
+// code; empty when all was taken.
+QString copyTables(TliteDB& user, const QString& file, int& code)
 {
     QString failure;
-    auto shown = std::exchange(user.onError, [&failure](TliteDB* d) {
-        if (failure.isEmpty()) failure = sqliteMessage(d);
+    code = sqlOK;
+    auto shown = std::exchange(user.onError, [&failure, &code](TliteDB* d) {
+        if (!failure.isEmpty()) return;
+        failure = sqliteMessage(d);
+        code = d->db() ? sqlBase->SQLite3_ErrCode(d->db()) & 0xff : sqlERROR;
     });
-    bool ok = true;
-    for (const QString& table : tables) {
-        if (table == settingsColumns.name) {
-            ok = user.ImportTable(table, file, table,
-                                  QStringLiteral("`value` IS NOT NULL AND `value` <> '' AND `key` <> ")
-                                      + TsqlBase::q(backupUnread))
-                && (user.columnExists(table, QStringLiteral("blob"))
-                        ? user.ExecSQL(QStringLiteral("UPDATE `ini` SET `blob` = NULL"))
-                        : user.addField(table, QStringLiteral("blob"), 15, QString()));
-        } else {
-            ok = user.ImportTable(table, file, table);
-        }
-        if (!ok) break;
-    }
-    if (!ok) {
-        for (const QString& table : tables) user.deleteTable(table);
-        if (failure.isEmpty()) failure = QStringLiteral("its tables could not be copied");
-    }
+    const bool ok = user.ImportTables(
+        file, {{settingsColumns.name, settingsColumns.columns,
+                QStringLiteral("`key` IS NOT NULL AND `key` <> '' AND `value` IS NOT NULL AND `value` <> '' AND `key` NOT IN (")
+                    + ownRecords() + QLatin1Char(')'),
+                [](TliteDB& d) {
+                    const TliteIni made(&d, settingsColumns.name);
+                    return true;
+                }},
+               {placesColumns.name, QStringList(), QStringLiteral("`name` IS NOT NULL AND `name` <> ''"),
+                [](TliteDB& d) { return Tlocations::makeTable(&d); }}});
     user.onError = std::move(shown);
+    if (ok) return QString();
+    if (failure.isEmpty()) failure = QStringLiteral("its tables could not be copied");
     return failure;
+}
+
+// A setting of the file, read without making its table; empty when there is none.
+QString storedSetting(TliteDB& user, const QString& key)
+{
+    bool answered = false;
+    if (!user.tableExists(settingsColumns.name, answered)) return QString();
+    return TliteIni(&user, settingsColumns.name).readIni(key, QString());
 }
 
 // Fills a settings file made afresh (or the one another program made in the same moment) from
 // the user's backup, in place of the shipped defaults; what the file then means to the user,
-// empty for the defaults. A backup that cannot be read is marked in the file, so that no run on
-// it writes the backup over; the file then takes the shipped settings.
-QString takeBackup(TliteDB& user, const QString& shipped)
+// empty for the defaults. A backup that cannot be taken is marked in the file, so that no run on
+// it writes the backup over; the file then takes the shipped settings. again: what kept it out
+// passes, and a later start tries again.
+QString takeBackup(TliteDB& user, const QString& shipped, bool& again)
 {
+    again = false;
     const QString file = backupFile();
-    if (file.isEmpty() || !QFileInfo(file).isFile()) return QString();
-    QString problem;
+    // a folder, or the file itself, is said by the start
+    if (file.isEmpty() || !QFileInfo(file).isFile() || !backupRefusal(file, user.database()).isEmpty()) return QString();
     QStringList held;
-    {
-        TliteDB backup;
-        backup.open(file, TliteOpen::readOnly);
-        problem = checkDatabase(backup, {settingsColumns, placesColumns});
-        for (const TliteExpectedTable* t : {&settingsColumns, &placesColumns})
-            if (problem.isEmpty() && backup.tables().contains(t->name, Qt::CaseInsensitive)) held << t->name;
-    }
+    int code = sqlOK;
+    QString problem = checkBackup(file, held, code);
     if (problem.isEmpty() && held.isEmpty()) return QString();   // nothing in it yet
     const bool empty = user.tables().isEmpty();
-    if (problem.isEmpty() && empty) problem = copyTables(user, file, held);
-    if (problem.isEmpty()) {
-        const QString what = held.size() == 2                 ? QStringLiteral("settings and places")
-                             : held.front() == placesColumns.name ? QStringLiteral("places")
-                                                                : QStringLiteral("settings");
-        return QStringLiteral("your ") + what + QStringLiteral(" were taken from the backup \"") + file
+    if (!empty) {
+        // Made by another program in the same moment: taken, unless it could not take it either.
+        bool answered = false;
+        const bool marked = user.tableExists(settingsColumns.name, answered)
+            && TliteIni(&user, settingsColumns.name).readIni(backupUnread, QString()) == QLatin1String("yes");
+        return problem.isEmpty() && !marked
+            ? QStringLiteral("your ") + heldText(held) + QStringLiteral(" were taken from the backup \"") + file + QLatin1Char('"')
+            : QString();
+    }
+    if (problem.isEmpty()) problem = copyTables(user, file, code);
+    if (problem.isEmpty())
+        return QStringLiteral("your ") + heldText(held) + QStringLiteral(" were taken from the backup \"") + file
             + QLatin1Char('"');
-    }
     qCWarning(lcClock).noquote() << "The backup" << file << "was not taken into" << user.database() << ":" << problem;
-    if (empty) {
-        // as a first run seeds them, which it does not in a file that holds settings
-        copyTables(user, shipped, {settingsColumns.name});
-        // A file that takes no mark takes no settings either: the program then runs on defaults
-        // kept in memory, which are never backed up, and says so itself.
-        bool refused = false;
-        auto shown = std::exchange(user.onError, [&refused](TliteDB*) { refused = true; });
+    again = passing(code);
+    // As a first run seeds them, which it does not in a file that holds settings; with the mark,
+    // in the same transaction.
+    auto shown = std::exchange(user.onError, [](TliteDB*) {});
+    const auto marked = [](TliteDB& d) {
+        return TliteIni(&d, settingsColumns.name).writeIni(backupUnread, QStringLiteral("yes"), false);
+    };
+    user.ImportTables(shipped, {{settingsColumns.name, settingsColumns.columns,
+                                 QStringLiteral("`value` IS NOT NULL AND `value` <> ''"), marked}});
+    // no shipped settings: the mark alone
+    if (storedSetting(user, backupUnread) != QLatin1String("yes"))
         TliteIni(&user, settingsColumns.name).writeIni(backupUnread, QStringLiteral("yes"));
-        user.onError = std::move(shown);
-        if (refused) return QString();
+    user.onError = std::move(shown);
+    // A file that takes no mark takes no settings either: the program then runs on defaults
+    // kept in memory, which are never backed up, and says so itself.
+    if (storedSetting(user, backupUnread) != QLatin1String("yes")) {
+        again = false;
+        return QString();
     }
+    if (again)
+        return QStringLiteral("your settings start from their defaults for now, as the backup \"") + file
+            + QStringLiteral("\" could not be taken (") + problem
+            + QStringLiteral("); the next start tries again, while the settings and places are left as they are");
     return QStringLiteral("your settings start from their defaults, as the backup \"") + file
-        + QStringLiteral("\" could not be read (") + problem + QStringLiteral("); it is left as it is");
+        + QStringLiteral("\" could not be read (") + problem + QStringLiteral("); it is left as it is and not refreshed. Once it can be read, ")
+        + wayBack(user.database());
+}
+
+// The settings (the programs' own records aside) and places of a file as one digest: whether
+// they are still as a start made them. Empty when they could not be read.
+QString contentDigest(TliteDB& user)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    const auto add = [&user, &hash](const QString& sql) {
+        sqlite3_stmt* st = user.start(sql);
+        if (!st) return false;
+        const int n = user.ColumnCount(st);
+        while (user.getnext(st))
+            for (int c = 0; c < n; ++c) {
+                const QByteArray v = user.getstr(st, c).toUtf8();
+                hash.addData(QByteArray::number(v.size()) + ':' + v);
+            }
+        const bool read = (user.lastGetNext & 0xff) == sqlDONE;
+        user.finish(st);
+        return read;
+    };
+    if (!add(QStringLiteral("SELECT `key`, `value` FROM `ini` WHERE `key` NOT IN (") + ownRecords() + QStringLiteral(", ")
+             + TsqlBase::q(translationsCarried) + QStringLiteral(") ORDER BY `key`, `value`"))
+        || !add(QStringLiteral("SELECT * FROM `locations` ORDER BY ROWID")))
+        return QString();
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+// A start on settings made while the backup could not be taken (the mark): takes it now when
+// what kept it out passes and the settings and places are as that start made them. What the
+// start says: the backup taken, still out, or kept from refreshes. tried: it was tried again.
+QString retakeBackup(TliteDB& user, bool& tried)
+{
+    tried = false;
+    const QString file = backupFile(), userFile = user.database();
+    // None there, or emptied by the user: the exit backs the settings up again.
+    if (storedSetting(user, backupUnread) != QLatin1String("yes") || file.isEmpty() || !QFileInfo(file).isFile()
+        || QFileInfo(file).size() == 0)
+        return QString();
+    const QString kept = QStringLiteral("The backup \"") + file + QStringLiteral("\" is not refreshed: the settings in \"")
+        + userFile + QStringLiteral("\" were made while it could not be taken. To have it taken, ") + wayBack(userFile)
+        + QLatin1Char('.');
+    const QString digest = storedSetting(user, backupAgain);
+    if (digest.isEmpty()) return kept;
+    if (digest != contentDigest(user)) {
+        qCInfo(lcClock).noquote() << "The settings or places in" << userFile
+                                  << "were changed since they were made: the backup is not taken again";
+        record(user, [](TliteIni& settings) { settings.deleteKey(backupAgain); });
+        return kept;
+    }
+    QStringList held;
+    int code = sqlOK;
+    QString problem = checkBackup(file, held, code);
+    if (problem.isEmpty() && held.isEmpty()) return kept;
+    tried = true;
+    if (problem.isEmpty()) problem = copyTables(user, file, code);
+    if (problem.isEmpty()) {
+        return QStringLiteral("The database \"") + userFile + QStringLiteral("\" took your ") + heldText(held)
+            + QStringLiteral(" from the backup \"") + file + QStringLiteral("\", which an earlier start could not take.");
+    }
+    qCWarning(lcClock).noquote() << "The backup" << file << "was again not taken into" << userFile << ":" << problem;
+    if (passing(code))
+        return QStringLiteral("The backup \"") + file + QStringLiteral("\" could not be taken yet (") + problem
+            + QStringLiteral("): your settings stay at their defaults, and the backup is not refreshed with them. The "
+                             "next start tries again, while the settings and places are left as they are.");
+    record(user, [](TliteIni& settings) { settings.deleteKey(backupAgain); });
+    return QStringLiteral("The backup \"") + file + QStringLiteral("\" could not be read (") + problem
+        + QStringLiteral("): your settings stay at their defaults, and it is left as it is and not refreshed. Once it can be read, ")
+        + wayBack(userFile) + QLatin1Char('.');
 }
 
 // The computer's own offset from UTC, in minutes.
@@ -376,10 +555,45 @@ void TsunBase::openUserData()
     const auto freed = [this](TliteDB* d) { return heldFileFree(d); };
     userDB->onFreed = freed;
     const QString userFile = os->appDataDir() + QStringLiteral("user.db");
+    bool fresh = false, again = false;
     const TliteCheckResult checked = openChecked(*userDB, userFile, {settingsColumns, masksColumns, placesColumns},
                                                  QStringLiteral("your settings start from their defaults"),
-                                                 [this](TliteDB& fresh) { return takeBackup(fresh, fdata); });
-    userDataNotice = checked.message;
+                                                 [this, &fresh, &again](TliteDB& made) {
+                                                     fresh = made.tables().isEmpty();
+                                                     return takeBackup(made, fdata, again);
+                                                 });
+    // What became of the settings' file at this start, and the backup's state, said at each
+    // start while it lasts; the screen saver, which never refreshes the backup, only logs that.
+    QString aboutFile = checked.message, aboutBackup;
+    if (checked.opened) {
+        const QString backup = backupFile(), refusal = backupRefusal(backup, userFile);
+        if (!refusal.isEmpty()) {
+            fbackupRefused = true;
+            aboutBackup = QStringLiteral("The backup \"") + backup + QStringLiteral("\" is neither read nor refreshed: ")
+                + refusal + QStringLiteral(". Put a file of its own in its place (an empty one will do) to have backups.");
+        } else if (!fresh) {
+            bool tried = false;
+            const QString said = retakeBackup(*userDB, tried);
+            (tried ? aboutFile : aboutBackup) = said;
+            if (tried) qCWarning(lcClock).noquote() << said;
+        }
+        if (!aboutBackup.isEmpty()) qCWarning(lcClock).noquote() << aboutBackup;
+        // What a program in the background said of the file, once, at the clock window's next start.
+        if (!fresh && !backgroundReports() && !isSaver) {
+            const QString carried = storedSetting(*userDB, windowNotice);
+            if (!carried.isEmpty()) {
+                record(*userDB, [](TliteIni& settings) { settings.deleteKey(windowNotice); });
+                if (aboutFile.isEmpty()) {
+                    aboutFile = carried;
+                    aboutBackup.clear();   // the notice says it
+                }
+            }
+        }
+        if (isSaver) aboutBackup.clear();
+    }
+    userDataNotice = aboutFile;
+    if (!aboutBackup.isEmpty())
+        userDataNotice += (userDataNotice.isEmpty() ? QString() : QStringLiteral("\n")) + aboutBackup;
     const QString wordsNotice = checkUserWords();
     checkedWords->onFreed = freed;
     if (!wordsNotice.isEmpty())
@@ -404,6 +618,7 @@ void TsunBase::openUserData()
 
     const auto makeTables = [&] {
         if (absent(locTable)) {
+            fplacesMade = true;
             if (!(shipped && db->tableExists(locTable) && userDB->ImportTable(locTable, fdata, locTable)))
                 Tlocations::makeTable(userDB);
         }
@@ -475,6 +690,13 @@ void TsunBase::openUserData()
         for (const Failure& f : failures)
             if (!userDB->sayUnsaved(f.code))
                 liteDetail::deliver(false, QStringLiteral("Error raised: ") + f.text + QLatin1Char('\n') + f.sql);
+        // the programs' own records, once the tables are made
+        if (made && checked.opened && fresh && again) {
+            const QString digest = contentDigest(*userDB);
+            record(*userDB, [&digest](TliteIni& settings) { settings.writeIni(backupAgain, digest); });
+        }
+        if (made && checked.opened && backgroundReports() && !aboutFile.isEmpty())
+            record(*userDB, [&aboutFile](TliteIni& settings) { settings.writeIni(windowNotice, aboutFile); });
         keepMasks();
         return;
     }
@@ -562,6 +784,11 @@ void TsunBase::writeBackup()
     if (userDB->database() == QLatin1String(":memory:")) return;
     const QString file = backupFile();
     if (file.isEmpty() || !Tos::FileExists(file)) return;
+    // a folder, or the settings' own file: said at the start
+    if (fbackupRefused || !backupRefusal(file, userDB->database()).isEmpty()) {
+        qCInfo(lcClock).noquote() << "The backup" << file << "is not refreshed:" << backupRefusal(file, userDB->database());
+        return;
+    }
 
     // A refusal met here, at exit, is the backup's: logged, naming it, never shown.
     bool refused = false;
@@ -592,24 +819,28 @@ void TsunBase::writeBackup()
     if (ini->readIni(backupUnread, QString()) == QLatin1String("yes")) {
         if (QFileInfo(file).size() != 0) {
             qCWarning(lcClock).noquote() << "The backup" << file
-                                         << "is left as it is: these settings were made afresh while it could not be read";
+                                         << "is left as it is: these settings were made afresh while it could not be taken";
             return;
         }
+        ini->deleteKey(backupAgain);
         ini->deleteKey(backupUnread);
     }
-    QString problem;
-    {
-        TliteDB backup;
-        backup.open(file, TliteOpen::readOnly);
-        problem = checkDatabase(backup, {settingsColumns, placesColumns});
-    }
+    QStringList held;
+    int code = sqlOK;
+    const QString problem = checkBackup(file, held, code);
     if (!problem.isEmpty()) {
         qCWarning(lcClock).noquote() << "The backup" << file
                                      << QStringLiteral("is left as it is: it could not be read (%1)").arg(problem);
         return;
     }
 
-    userDB->ExportTable(QStringLiteral("locations"), file, QStringLiteral("locations"));
+    // A places table this run made (the file had none) holds no places of the user's: the
+    // backup keeps its own.
+    if (fplacesMade && held.contains(placesColumns.name))
+        qCWarning(lcClock).noquote() << "The places in the backup" << file << "are kept: the places table of"
+                                     << userDB->database() << "was made afresh in this run";
+    else
+        userDB->ExportTable(QStringLiteral("locations"), file, QStringLiteral("locations"));
     TliteDB backupDB;
     backupDB.onError = logged;
     if (!backupDB.open(file, TliteOpen::normal)) {
@@ -624,7 +855,7 @@ void TsunBase::writeBackup()
             const QString key = rows.getnamed(QStringLiteral("key"))->s();
             const QString value = rows.getnamed(QStringLiteral("value"))->s();
             // one refusal is enough to say: the next writes would meet the same
-            if (!value.isEmpty() && key != backupUnread && !backup.writeIni(key, value, !own)) break;
+            if (!value.isEmpty() && !isOwnRecord(key) && !backup.writeIni(key, value, !own)) break;
         }
     }
     if (own && !backupDB.endUpdate())

@@ -232,6 +232,8 @@ private:
     Tlocations* flocations = nullptr;
     bool fmapWritable = false;             // the map database takes the zone bitmap cache
     bool fheldFreeSaid = false;            // onHeldFileFree was called
+    bool fplacesMade = false;              // this run made the places table (empty or the shipped ones)
+    bool fbackupRefused = false;           // the backup's name is a folder or the settings' own file
     std::shared_ptr<int> falive = std::make_shared<int>();   // expires with the state: for calls queued
     bool fmaskRefused = false;             // the user database refused a mask: none kept till the folder changes
     bool fmaskFolderWritable = false;      // whether the user's folder took writes, as far as the system said, then

@@ -239,6 +239,16 @@ QString checkDatabase(TliteDB& db, const std::vector<TliteExpectedTable>& expect
 void setBackgroundReports(bool on);
 bool backgroundReports();
 
+// One table of TliteDB::ImportTables: rows of the other file's table `table` into this file's
+// table of that name, as make lays it out (made anew). Only the columns named that both tables
+// have are taken, and only the rows wherestr takes (all when empty).
+struct TliteRowsImport {
+    QString table;
+    QStringList columns;
+    QString wherestr;
+    std::function<bool(TliteDB& db)> make;
+};
+
 // One connection to one SQLite file.
 class TliteDB {
     friend class TliteRead;
@@ -372,6 +382,12 @@ public:
     bool ImportTable(const QString& localTable, const QString& database, const QString& table,
                      const QString& wherestr);
     bool ImportTables(const QString& database, const QStringList& tables);
+    // Replaces this file's tables by ones made anew and filled with rows of the other file's
+    // (see TliteRowsImport), in one transaction: every table is replaced or none. The file is
+    // attached before it begins, as SQLite attaches none inside a transaction. A table the other
+    // file lacks is left as it is. False, with nothing changed, when the file is not there or
+    // cannot be attached, a transaction is open already, or a statement fails (reported).
+    bool ImportTables(const QString& database, const std::vector<TliteRowsImport>& tables);
     bool Replace(const QString& filename);
     bool ExportTable(const QString& localTable, const QStringList* columnswanted, const QString& database,
                      const QString& table, const QString& wherestr);

@@ -749,6 +749,57 @@ bool TliteDB::ImportTables(const QString& database, const QStringList& tables)
     return ok;
 }
 
+bool TliteDB::ImportTables(const QString& database, const std::vector<TliteRowsImport>& tables)
+{
+    std::lock_guard<std::recursive_mutex> lock(fmutex);
+    // Attaching a file that is not there would create it.
+    if (inTrans || !QFileInfo(database).isFile() || !attach(database))
+        return false;
+    const QString master = attachedName + QStringLiteral(".sqlite_master");
+    beginUpdate();
+    bool ok = true;
+    for (const TliteRowsImport& t : tables) {
+        lastGetNext = sqlMISUSE;
+        if (!tableExists(master, t.table)) {
+            // a look that was not answered (the file held) is no absence
+            ok = (lastGetNext & 0xff) == sqlDONE;
+            if (!ok)
+                break;
+            continue;
+        }
+        // Named with their schema: a name without one stands for the other file's table where
+        // this file has none.
+        const QString source = liteDetail::qualified(attachedName, t.table),
+                      target = liteDetail::qualified(QStringLiteral("main"), t.table);
+        const QStringList theirs = columnNames(source);
+        ok = !theirs.isEmpty() && (!tableExists(t.table) || dropTableRaw(target)) && t.make && t.make(*this)
+            && tableExists(t.table);
+        if (!ok)
+            break;
+        const QStringList mine = columnNames(target);
+        const QStringList& wanted = t.columns.isEmpty() ? mine : t.columns;
+        const auto has = [](const QStringList& names, const QString& name) {
+            return std::any_of(names.begin(), names.end(), [&name](const QString& n) { return sameName(n, name); });
+        };
+        QStringList taken;
+        for (const QString& c : wanted)
+            if (has(theirs, c) && has(mine, c))
+                taken << TsqlBase::quoteName(c);
+        if (taken.isEmpty())
+            continue;
+        const QString cols = taken.join(QStringLiteral(", "));
+        ok = ExecSQL(QStringLiteral("INSERT INTO ") + tableRef(target) + QStringLiteral(" (") + cols
+                     + QStringLiteral(") SELECT ") + cols + QStringLiteral(" FROM ") + tableRef(source)
+                     + (t.wherestr.isEmpty() ? QString() : QStringLiteral(" WHERE ") + t.wherestr));
+        if (!ok)
+            break;
+    }
+    ok = finishOwn(true, ok);
+    detach();
+    loadTables();
+    return ok;
+}
+
 bool TliteDB::Replace(const QString& filename)
 {
     std::lock_guard<std::recursive_mutex> lock(fmutex);

@@ -2,13 +2,18 @@
 // backup, and the shipped database's cache of the zone bitmap.
 #include "test_base_support.h"
 #include "s_locations.h"
+#include "held_files.h"
 #include "immutable.h"
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <dlfcn.h>
 #include <functional>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <utility>
 
 using namespace clocktest;
@@ -480,8 +485,9 @@ TEST_F(ClockBackupTest, TwoProgramsStartingAtOnceBothRunOnTheFileTheBackupFilled
 }
 
 // A backup that cannot be read is left as it is, byte for byte: by the run that made the user
-// file afresh without it and by every later run on that file, until the user empties it to have
-// backups again.
+// file afresh without it and by every later run on that file, each of which says so with the way
+// back that keeps the places the backup holds: the user's file moved away once the backup can be
+// read. Emptying the backup asks for backups again instead.
 TEST_F(ClockBackupTest, ABackupThatCannotBeReadIsNeverWrittenOver)
 {
     struct Case {
@@ -507,42 +513,80 @@ TEST_F(ClockBackupTest, ABackupThatCannotBeReadIsNeverWrittenOver)
          "the table \"ini\" has no column \"value\""},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        finalizeSunBase();
-        QDir(root + "user").removeRecursively();
-        ASSERT_TRUE(QDir().mkpath(userFolder()));
-        ASSERT_NO_FATAL_FAILURE(c.make(backup()));
-        const QByteArray kept = bytesOf(backup());
-        messages.clear();
+        for (const bool emptied : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (emptied ? ", emptied" : ", the user's file moved away"));
+            ASSERT_NO_FATAL_FAILURE(backUpTheUsersOwn());
+            const QByteArray readable = bytesOf(backup());
+            finalizeSunBase();
+            QDir(root + "user").removeRecursively();
+            ASSERT_TRUE(QDir().mkpath(userFolder()));
+            ASSERT_NO_FATAL_FAILURE(c.make(backup()));
+            const QByteArray kept = bytesOf(backup());
+            messages.clear();
 
-        TsunBase* s = make();
-        EXPECT_EQ(messages.join("\n---\n").toStdString(),
-                  ("The database \"" + user() + "\" was made afresh: your settings start from their defaults, as the backup \""
-                   + backup() + "\" could not be read (" + c.reason + "); it is left as it is.")
-                      .toStdString());
-        EXPECT_EQ(settingAndPlaces(s), "http://127.0.0.1:9/clouds/clouds_2048.jpg; London");   // the shipped ones
-        s->ini->writeIni("use miles", "yes");
-        finalizeSunBase();
-        EXPECT_EQ(bytesOf(backup()), kept);
-        make();
-        finalizeSunBase();
-        EXPECT_EQ(bytesOf(backup()), kept) << "a later run";
-        EXPECT_EQ(messages.size(), 1) << messages.join("\n---\n").toStdString();
+            const QString wayBack = "close Brivane and Brivane Desktop and move \"" + user()
+                + "\" away: the next start takes its settings and places.";
+            TsunBase* s = make();
+            EXPECT_EQ(messages.join("\n---\n").toStdString(),
+                      ("The database \"" + user() + "\" was made afresh: your settings start from their defaults, as the "
+                       "backup \"" + backup() + "\" could not be read (" + c.reason
+                       + "); it is left as it is and not refreshed. Once it can be read, " + wayBack)
+                          .toStdString());
+            EXPECT_EQ(settingAndPlaces(s), "http://127.0.0.1:9/clouds/clouds_2048.jpg; London");   // the shipped ones
+            s->ini->writeIni("use miles", "yes");
+            finalizeSunBase();
+            EXPECT_EQ(bytesOf(backup()), kept);
+            const std::string keptNotice = ("The backup \"" + backup() + "\" is not refreshed: the settings in \"" + user()
+                                            + "\" were made while it could not be taken. To have it taken, " + wayBack)
+                                               .toStdString();
+            messages.clear();
+            make();
+            finalizeSunBase();
+            EXPECT_EQ(bytesOf(backup()), kept) << "a later run";
+            EXPECT_EQ(messages.join("\n---\n").toStdString(), keptNotice);
 
-        // emptied by the user: backed up again, and from then on
-        ASSERT_NO_FATAL_FAILURE(cutTo(backup(), 0, QByteArray()));
-        make();
-        finalizeSunBase();
-        s = make();
-        s->ini->writeIni("cloud url", "mine");
-        finalizeSunBase();
-        EXPECT_EQ(settingAndPlaces(backup()), "mine; London");
-        TliteDB db;
-        ASSERT_TRUE(db.open(backup(), TliteOpen::readOnly));
-        EXPECT_EQ(db.getColumnValue("ini", "value", "`key` = 'use miles'"), "yes");
-        TliteDB own;
-        ASSERT_TRUE(own.open(user(), TliteOpen::readOnly));
-        EXPECT_EQ(keysOf(db, "ini"), keysOf(own, "ini"));
+            if (!emptied) {
+                // readable again: still not written over, until the user's file is moved away
+                {
+                    QFile f(backup());
+                    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                    ASSERT_EQ(f.write(readable), readable.size());
+                }
+                messages.clear();
+                make();
+                finalizeSunBase();
+                EXPECT_EQ(messages.join("\n---\n").toStdString(), keptNotice);
+                EXPECT_EQ(bytesOf(backup()), readable);
+                ASSERT_TRUE(QFile::rename(user(), user() + ".moved"));
+                messages.clear();
+                s = make();
+                EXPECT_EQ(messages.join("\n---\n").toStdString(),
+                          ("The database \"" + user() + "\" was made afresh: your settings and places were taken from "
+                           "the backup \"" + backup() + "\".")
+                              .toStdString());
+                EXPECT_EQ(settingAndPlaces(s), "mine; London, Home");
+                finalizeSunBase();
+                EXPECT_EQ(settingAndPlaces(backup()), "mine; London, Home");
+                continue;
+            }
+
+            // emptied by the user: backed up again, and from then on
+            ASSERT_NO_FATAL_FAILURE(cutTo(backup(), 0, QByteArray()));
+            messages.clear();
+            make();
+            finalizeSunBase();
+            EXPECT_TRUE(messages.isEmpty()) << messages.join("\n---\n").toStdString();
+            s = make();
+            s->ini->writeIni("cloud url", "mine");
+            finalizeSunBase();
+            EXPECT_EQ(settingAndPlaces(backup()), "mine; London");
+            TliteDB db;
+            ASSERT_TRUE(db.open(backup(), TliteOpen::readOnly));
+            EXPECT_EQ(db.getColumnValue("ini", "value", "`key` = 'use miles'"), "yes");
+            TliteDB own;
+            ASSERT_TRUE(own.open(user(), TliteOpen::readOnly));
+            EXPECT_EQ(keysOf(db, "ini"), keysOf(own, "ini"));
+        }
     }
 }
 
@@ -864,4 +908,364 @@ TEST_F(ClockTest, AUserTableTheOtherProgramMakesMeanwhileIsTakenAsMade)
         EXPECT_TRUE(messages.isEmpty()) << messages.join("\n---\n").toStdString();
         EXPECT_EQ(mine.GetRowCount(table, QString()), 1);
     }
+}
+
+namespace {
+
+// Kills the process at a statement of the start on "user.db": the statement `at`, counted from
+// the first that attaches a file (the restore from the backup begins with it). Through SQLite's
+// own trace of the statements each connection to that file starts, set as it opens.
+class KillAtStatement {
+    using Trace = int (*)(sqlite3*, unsigned, int (*)(unsigned, void*, void*, void*), void*);
+    using FileName = const char* (*)(sqlite3*, const char*);
+
+public:
+    explicit KillAtStatement(int at)
+    {
+        if (!sqlBase) {
+            TliteDB binding;   // the library is bound by the first connection
+        }
+        killAt() = at;
+        trace() = reinterpret_cast<Trace>(dlsym(sqlBase->h, "sqlite3_trace_v2"));
+        fileName() = reinterpret_cast<FileName>(dlsym(sqlBase->h, "sqlite3_db_filename"));
+        auto autoExtension = reinterpret_cast<int (*)(void (*)())>(dlsym(sqlBase->h, "sqlite3_auto_extension"));
+        if (!trace() || !fileName() || !autoExtension) _exit(3);
+        autoExtension(reinterpret_cast<void (*)()>(&entry));
+    }
+
+private:
+    static int entry(sqlite3* db, char**, const sqlite3_api_routines*)
+    {
+        const char* name = fileName()(db, "main");
+        if (name && QString::fromUtf8(name).endsWith("/user.db")) trace()(db, 1, &step, nullptr);
+        return 0;
+    }
+    static int step(unsigned, void*, void*, void* sql)
+    {
+        static int counted = -1;
+        if (counted < 0 && qstrncmp(static_cast<const char*>(sql), "ATTACH", 6) == 0) counted = 0;
+        if (counted >= 0 && ++counted == killAt()) ::raise(SIGKILL);
+        return 0;
+    }
+    static int& killAt()
+    {
+        static int at = 0;
+        return at;
+    }
+    static Trace& trace()
+    {
+        static Trace t = nullptr;
+        return t;
+    }
+    static FileName& fileName()
+    {
+        static FileName f = nullptr;
+        return f;
+    }
+};
+
+// What a file holds of the settings and places: "as made" (neither table), else as
+// settingAndPlaces. Read as the next start reads it: an open that takes a transaction left by a
+// killed program back.
+std::string heldAfterAKill(const QString& file)
+{
+    TliteDB db;
+    if (!db.open(file, TliteOpen::normal)) return "not opened";
+    if (!db.tableExists("ini") && !db.tableExists("locations")) return "as made";
+    db.close();
+    return settingAndPlaces(file);
+}
+
+} // namespace
+
+// The restore from the backup is one transaction: the program killed at any statement of it
+// leaves the fresh file as it was made or with the whole backup, and the next start takes the
+// whole backup.
+TEST_F(ClockBackupTest, ARestoreKilledAtAnyStatementLeavesTheFileAsMadeOrWithTheWholeBackup)
+{
+    ASSERT_NO_FATAL_FAILURE(backUpTheUsersOwn());
+    bool whole = false;
+    for (int at = 1; at < 400 && !whole; ++at) {
+        SCOPED_TRACE(at);
+        finalizeSunBase();
+        for (const char* side : {"", "-journal"}) QFile::remove(user() + side);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            KillAtStatement kill(at);
+            new TsunBase;
+            _exit(0);
+        }
+        int status = 0;
+        for (int waited = 0; ::waitpid(child, &status, WNOHANG) == 0; ++waited) {
+            if (waited == 1200) {
+                ::kill(child, SIGKILL);
+                ::waitpid(child, &status, 0);
+                FAIL() << "the start did not end";
+            }
+            QThread::msleep(50);
+        }
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the start ended by itself: " << status;
+        const std::string held = heldAfterAKill(user());
+        EXPECT_TRUE(held == "as made" || held == "mine; London, Home") << held;
+        whole = held == "mine; London, Home";
+        messages.clear();
+        TsunBase* s = make();
+        EXPECT_EQ(settingAndPlaces(s), "mine; London, Home");
+        finalizeSunBase();
+        EXPECT_EQ(settingAndPlaces(backup()), "mine; London, Home");
+    }
+    EXPECT_TRUE(whole) << "no kill came after the restore";
+}
+
+// A places table the run made (the user's file had none, as a restore cut short before left it)
+// holds none of the user's places: the backup keeps its own at the exit, and takes the settings.
+TEST_F(ClockBackupTest, APlacesTableTheRunMadeNeverReplacesTheBackupsPlaces)
+{
+    ASSERT_NO_FATAL_FAILURE(backUpTheUsersOwn());
+    {
+        TliteDB db;
+        ASSERT_TRUE(db.open(user(), TliteOpen::normal));
+        ASSERT_TRUE(db.deleteTable("locations"));
+    }
+    TsunBase* s = make();
+    EXPECT_EQ(settingAndPlaces(s), "mine; London");   // the shipped place
+    s->ini->writeIni("use miles", "yes");
+    finalizeSunBase();
+    EXPECT_EQ(settingAndPlaces(backup()), "mine; London, Home");
+    TliteDB db;
+    ASSERT_TRUE(db.open(backup(), TliteOpen::readOnly));
+    EXPECT_EQ(db.getColumnValue("ini", "value", "`key` = 'use miles'"), "yes");
+}
+
+// A backup from another version: only the columns the program makes are taken (its own NOT
+// NULL column would refuse every place added), and neither a place without a name nor a
+// setting without a key.
+TEST_F(ClockBackupTest, OnlyTheColumnsAndRowsTheProgramKnowsAreTakenFromABackup)
+{
+    ASSERT_NO_FATAL_FAILURE(backUpTheUsersOwn());
+    {
+        TliteDB db;
+        ASSERT_TRUE(db.open(backup(), TliteOpen::normal));
+        ASSERT_EQ(db.columnNames("locations"), (QStringList{"name", "zone", "long", "lat"}));
+        ASSERT_TRUE(db.ExecSQL("CREATE TABLE `next` (`name` TEXT, `zone` TEXT, `long` DOUBLE, `lat` DOUBLE, "
+                               "`future` TEXT NOT NULL)"));
+        ASSERT_TRUE(db.ExecSQL("INSERT INTO `next` SELECT *, 'f' FROM `locations`"));
+        ASSERT_TRUE(db.deleteTable("locations"));
+        ASSERT_TRUE(db.renameTable("next", "locations"));
+        ASSERT_TRUE(db.ExecSQL("ALTER TABLE `ini` ADD `future` TEXT NOT NULL DEFAULT 'f'"));
+        ASSERT_TRUE(db.ExecSQL("INSERT INTO `locations` (`name`, `zone`, `long`, `lat`, `future`) VALUES (NULL, NULL, NULL, NULL, 'f')"));
+        ASSERT_TRUE(db.ExecSQL("INSERT INTO `locations` (`name`, `future`) VALUES ('', 'f')"));
+        ASSERT_TRUE(db.ExecSQL("INSERT INTO `ini` (`key`, `value`, `future`) VALUES (NULL, 'no key', 'f'), ('', 'empty key', 'f')"));
+    }
+    ASSERT_TRUE(QFile::remove(user()));
+    TsunBase* s = make();
+    EXPECT_EQ(settingAndPlaces(s), "mine; London, Home");
+    EXPECT_EQ(s->userDB->GetRowCount("locations", QString()), 2);
+    EXPECT_EQ(s->userDB->GetRowCount("ini", "`value` IN ('no key', 'empty key')"), 0);
+    EXPECT_FALSE(s->userDB->columnExists("locations", "future"));
+    EXPECT_FALSE(s->userDB->columnExists("ini", "future"));
+    messages.clear();
+    EXPECT_TRUE(s->userDB->ExecSQL("INSERT INTO `locations` (`name`, `zone`, `long`, `lat`) VALUES ('Added', 'GBR', 0, 51)"));
+    EXPECT_TRUE(s->ini->writeIni("new setting", "yes"));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join("\n---\n").toStdString();
+}
+
+// What keeps the backup out for a while (another program's lock, a full disk) is said as such;
+// a later start takes the backup while the settings and places are as the start made them, and
+// keeps it from refreshes once they were changed. Until it is taken, no exit writes it.
+TEST_F(ClockBackupTest, APassingFailureIsSaidAsSuchAndTheBackupTakenByALaterStart)
+{
+    struct Case {
+        const char* what;
+        std::function<std::shared_ptr<void>(const QString& backup)> failing;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"another program's lock on the backup",
+         [](const QString& backup) { return std::make_shared<HeldFiles>(QStringList{backup}); },
+         "The database file is locked"},
+        {"a full disk",
+         [](const QString&) { return std::make_shared<RefusingUserFiles>("PRAGMA max_page_count = 24"); },
+         "database or disk is full"},
+    };
+    const std::string shipped = "http://127.0.0.1:9/clouds/clouds_2048.jpg; London";
+    for (const Case& c : cases) {
+        for (const bool changed : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (changed ? ", changed" : ""));
+            ASSERT_NO_FATAL_FAILURE(backUpTheUsersOwn());
+            {
+                // a setting the full disk has no room for
+                TliteDB db;
+                ASSERT_TRUE(db.open(backup(), TliteOpen::normal));
+                ASSERT_TRUE(TliteIni(&db, "ini").writeIni("notes", QString(200000, 'x')));
+            }
+            const QByteArray kept = bytesOf(backup());
+            ASSERT_TRUE(QFile::remove(user()));
+            {
+                const auto failing = c.failing(backup());
+                TsunBase* s = make();
+                EXPECT_EQ(messages.join("\n---\n").toStdString(),
+                          ("The database \"" + user() + "\" was made afresh: your settings start from their defaults "
+                           "for now, as the backup \"" + backup() + "\" could not be taken (" + c.reason
+                           + "); the next start tries again, while the settings and places are left as they are.")
+                              .toStdString());
+                EXPECT_EQ(settingAndPlaces(s), shipped);
+                finalizeSunBase();
+                EXPECT_EQ(bytesOf(backup()), kept);
+
+                // still there at the next start
+                messages.clear();
+                make();
+                EXPECT_EQ(messages.join("\n---\n").toStdString(),
+                          ("The backup \"" + backup() + "\" could not be taken yet (" + c.reason
+                           + "): your settings stay at their defaults, and the backup is not refreshed with them. The next "
+                             "start tries again, while the settings and places are left as they are.")
+                              .toStdString());
+                if (changed) sunBase->ini->writeIni("use miles", "yes");
+                finalizeSunBase();
+                EXPECT_EQ(bytesOf(backup()), kept);
+            }
+            messages.clear();
+            TsunBase* s = make();
+            if (changed) {
+                EXPECT_EQ(messages.join("\n---\n").toStdString(),
+                          ("The backup \"" + backup() + "\" is not refreshed: the settings in \"" + user()
+                           + "\" were made while it could not be taken. To have it taken, close Brivane and Brivane "
+                             "Desktop and move \"" + user() + "\" away: the next start takes its settings and places.")
+                              .toStdString());
+                EXPECT_EQ(settingAndPlaces(s), shipped);
+                EXPECT_TRUE(s->useMiles);
+                finalizeSunBase();
+                EXPECT_EQ(bytesOf(backup()), kept);
+                continue;
+            }
+            EXPECT_EQ(messages.join("\n---\n").toStdString(),
+                      ("The database \"" + user() + "\" took your settings and places from the backup \"" + backup()
+                       + "\", which an earlier start could not take.")
+                          .toStdString());
+            EXPECT_EQ(settingAndPlaces(s), "mine; London, Home");
+            s->ini->writeIni("use miles", "yes");
+            finalizeSunBase();
+            messages.clear();
+            make();
+            EXPECT_TRUE(messages.isEmpty()) << messages.join("\n---\n").toStdString();
+            finalizeSunBase();
+            EXPECT_EQ(settingAndPlaces(backup()), "mine; London, Home");
+            TliteDB db;
+            ASSERT_TRUE(db.open(backup(), TliteOpen::readOnly));
+            EXPECT_EQ(db.getColumnValue("ini", "value", "`key` = 'use miles'"), "yes");
+            EXPECT_EQ(db.GetRowCount("ini", "`key` LIKE 'backup%' OR `key` LIKE 'notice%'"), 0) << "the programs' own records";
+        }
+    }
+}
+
+// Vantrel, in the background, makes the user's file afresh (it starts first at a login): what
+// it said of it in its notification is said once more, once, at the clock window's next start
+// (not by the screen saver's).
+TEST_F(ClockBackupTest, AFreshFileMadeInTheBackgroundIsSaidAtTheClockWindowsNextStart)
+{
+    struct Foreground {
+        ~Foreground() { setBackgroundReports(false); }
+    } foreground;
+    const std::vector<std::pair<const char*, std::function<void()>>> backups = {
+        {"taken", [] {}},
+        {"not a database", [this] { cutTo(backup(), 3000, QByteArray(3000, 'x')); }},
+    };
+    for (const auto& [what, spoil] : backups) {
+        SCOPED_TRACE(what);
+        ASSERT_NO_FATAL_FAILURE(backUpTheUsersOwn());
+        ASSERT_NO_FATAL_FAILURE(spoil());
+        ASSERT_TRUE(QFile::remove(user()));
+        setBackgroundReports(true);
+        const QString said = make()->userDataNotice;
+        EXPECT_TRUE(said.startsWith("The database \"" + user() + "\" was made afresh: ")) << said.toStdString();
+        finalizeSunBase();
+        setBackgroundReports(false);
+        isSaver = true;
+        make();
+        finalizeSunBase();
+        isSaver = false;
+        EXPECT_TRUE(messages.isEmpty()) << messages.join("\n---\n").toStdString();
+
+        make();
+        EXPECT_EQ(messages.join("\n---\n").toStdString(), said.toStdString());
+        finalizeSunBase();
+        messages.clear();
+        make();
+        finalizeSunBase();
+        if (std::string(what) == "taken") EXPECT_TRUE(messages.isEmpty()) << messages.join("\n---\n").toStdString();
+        else EXPECT_EQ(messages.size(), 1) << "the backup kept from refreshes, said at each start";
+    }
+}
+
+// A backup that is a folder, or the user's file itself under another name (a link to it): said
+// at each start, never read nor written (an exit does not wait for the file it holds itself).
+TEST_F(ClockBackupTest, ABackupThatIsAFolderOrTheUsersFileItselfIsSaidAndNeverWritten)
+{
+    struct Case {
+        const char* what;
+        std::function<bool(const QString& backup, const QString& user)> make;
+        QString reason;
+    };
+    const Case cases[] = {
+        {"a folder", [](const QString& b, const QString&) { return QDir().mkpath(b); }, "it is a folder"},
+        {"a link to the user's file", [](const QString& b, const QString& u) { return QFile::link(u, b); },
+         "it is the settings file \"" + user() + "\" itself"},
+        {"the user's file by another name",
+         [](const QString& b, const QString& u) { return ::link(QFile::encodeName(u), QFile::encodeName(b)) == 0; },
+         "it is the settings file \"" + user() + "\" itself"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NO_FATAL_FAILURE(backUpTheUsersOwn());
+        ASSERT_TRUE(QFile::remove(backup()));
+        ASSERT_TRUE(c.make(backup(), user()));
+        const QString said = "The backup \"" + backup() + "\" is neither read nor refreshed: " + c.reason
+            + ". Put a file of its own in its place (an empty one will do) to have backups.";
+        for (int start = 0; start < 2; ++start) {
+            messages.clear();
+            TsunBase* s = make();
+            EXPECT_EQ(messages.join("\n---\n").toStdString(), said.toStdString());
+            s->ini->writeIni("use miles", start ? "no" : "yes");
+            QElapsedTimer exit;
+            exit.start();
+            finalizeSunBase();
+            EXPECT_LT(exit.elapsed(), 10000) << "the exit waited for the file";
+            EXPECT_EQ(messages.size(), 1) << messages.join("\n---\n").toStdString();
+            EXPECT_EQ(settingAndPlaces(user()), "mine; London, Home");
+        }
+        TliteDB db;
+        ASSERT_TRUE(db.open(user(), TliteOpen::readOnly));
+        EXPECT_EQ(db.getColumnValue("ini", "value", "`key` = 'use miles'"), "no");
+        db.close();
+        if (QFileInfo(backup()).isDir()) {
+            // the user's file made afresh beside it: the folder is not taken either
+            ASSERT_TRUE(QFile::remove(user()));
+            messages.clear();
+            make();
+            EXPECT_EQ(messages.join("\n---\n").toStdString(), said.toStdString());
+            ASSERT_TRUE(QDir(backup()).removeRecursively());
+        } else {
+            ASSERT_TRUE(QFile::remove(backup()));
+        }
+    }
+}
+
+// A damaged translations file is kept aside whole; the notice says that the user's languages
+// and translations are in the file kept.
+TEST_F(ClockTest, ADamagedWordsFilesNoticeSaysTheTranslationsAreInTheFileKept)
+{
+    make();
+    finalizeSunBase();
+    cutTo(userFolder() + "words.db", 4096, QByteArray(4096, 'x'));
+    messages.clear();
+    make();
+    const QStringList aside = QDir(userFolder()).entryList({"words.db.damaged-*"}, QDir::Files);
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(messages.join("\n---\n").toStdString(),
+              ("The translations file \"" + userFolder() + "words.db\" could not be used (it is not a database). It was "
+               "kept as \"" + userFolder() + aside.first() + "\", with your languages and translations in it, and a new "
+               "one without them was made in its place.")
+                  .toStdString());
 }

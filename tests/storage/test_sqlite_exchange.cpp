@@ -79,6 +79,56 @@ TEST_F(ExchangeTest, ImportFromAFileWithoutTheTableKeepsTheLocalTable)
     EXPECT_EQ(values(user, "words", "English"), QStringList{"OK"});
 }
 
+// Rows of the other file's tables into tables made anew here, in one transaction: the columns
+// made here that the other table has, the rows the condition takes. A failure in any table
+// leaves every table as it was.
+TEST_F(ExchangeTest, ImportOfRowsIntoTablesMadeHereIsAllOrNothing)
+{
+    const auto makeIni = [](TliteDB& d) { return d.ExecSQL(QStringLiteral("CREATE TABLE ini (key TEXT, value TEXT, blob BLOB)")); };
+    const auto places = [](const char* lat) {
+        return [lat](TliteDB& d) {
+            return d.ExecSQL(QStringLiteral("CREATE TABLE locations (name TEXT, lat DOUBLE %1, zone TEXT DEFAULT 'UTC')")
+                                 .arg(QLatin1String(lat)));
+        };
+    };
+    ASSERT_TRUE(makeIni(user));
+    ASSERT_TRUE(user.ExecSQL(QStringLiteral("INSERT INTO ini VALUES ('local', 'old', x'01')")));
+    EXPECT_TRUE(user.ImportTables(shipped, {{"ini", {"key", "value"}, "value IS NOT NULL", makeIni},
+                                            {"locations", {}, "lat > 45", places("")},
+                                            {"words", {}, QString(), makeIni}}))
+        << messages.join("\n").toStdString();
+    EXPECT_EQ(values(user, "ini", "key"), QStringList{"cloud url"});
+    EXPECT_TRUE(user.isColumnNull(QStringLiteral("ini"), QStringLiteral("blob"), QStringLiteral("1")));
+    EXPECT_EQ(user.columnNames(QStringLiteral("locations")), (QStringList{"name", "lat", "zone"}));
+    EXPECT_EQ(values(user, "locations", "name"), (QStringList{"London", "Zürich"}));
+    EXPECT_EQ(values(user, "locations", "zone"), (QStringList{"UTC", "UTC"}));
+    EXPECT_EQ(user.tables(), (QStringList{"ini", "locations"})) << "a table the other file lacks is not made";
+    EXPECT_TRUE(messages.isEmpty()) << messages.join("\n").toStdString();
+
+    // a row the table made here refuses, in the second table: the first is as it was too
+    ASSERT_TRUE(user.ExecSQL(QStringLiteral("UPDATE ini SET value = 'mine'")));
+    EXPECT_FALSE(user.ImportTables(shipped, {{"ini", {"key", "value"}, QString(), makeIni},
+                                             {"locations", {"name", "lat"}, QString(), places("CHECK (lat > 45)")}}));
+    EXPECT_FALSE(messages.isEmpty()) << "the failure is reported";
+    messages.clear();
+    EXPECT_EQ(values(user, "ini", "value"), QStringList{"mine"});
+    EXPECT_EQ(values(user, "locations", "name"), (QStringList{"London", "Zürich"}));
+    EXPECT_EQ(user.tables(), (QStringList{"ini", "locations"}));
+
+    // none inside a transaction (no file is attached in one), and none from a file not there
+    ASSERT_TRUE(user.beginUpdate());
+    EXPECT_FALSE(user.ImportTables(shipped, {{"ini", {"key", "value"}, QString(), makeIni}}));
+    user.rollbackUpdate();
+    const QString missing = dir.filePath(QStringLiteral("missing.db"));
+    EXPECT_FALSE(user.ImportTables(missing, {{"ini", {"key", "value"}, QString(), makeIni}}));
+    EXPECT_FALSE(QFile::exists(missing));
+    EXPECT_EQ(values(user, "ini", "value"), QStringList{"mine"});
+
+    TliteDB other;
+    ASSERT_TRUE(other.open(shipped, TliteOpen::readOnly));
+    EXPECT_EQ(values(other, "locations", "name").size(), 3) << "the other file is only read";
+}
+
 TEST_F(ExchangeTest, ExportReplacesTheOtherTable)
 {
     ASSERT_TRUE(user.ImportTable(QStringLiteral("locations"), shipped, QStringLiteral("locations")));
