@@ -108,6 +108,7 @@ public:
     TColor fontcolour = clWhite;
 
 protected:
+    bool event(QEvent* event) override;        // the rescale message: its height again
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -129,6 +130,7 @@ public:
     TsunMap* map = nullptr;
 
 protected:
+    bool event(QEvent* event) override;        // the rescale message: its height again
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;

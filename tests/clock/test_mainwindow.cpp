@@ -11,6 +11,7 @@
 #include "i_Edit_base.h"
 #include "i_Edit_check.h"
 #include "i_Edit_lists.h"
+#include "i_Edit_fontpick.h"
 #include "s_skyview.h"
 #include "s_MouseHint.h"
 #include "s_globe.h"
@@ -1536,4 +1537,165 @@ TEST_F(MainWindowTest, MapBandFollowsTheScreenTheWindowIsOn)
         EXPECT_EQ(form->size(), form->screen()->size()) << screen;
         endRun();
     }
+}
+
+namespace {
+
+// The controls a window shows by their place in the tree: class, where each stands, its font.
+// (The font picker keeps the font of its first filling, and its button with it: it draws its
+// rows at the interface's size of the moment.)
+QStringList layoutOf(const QWidget* w, const QString& path = QString(), bool fonts = true)
+{
+    const QString here = path + QLatin1Char('/') + QLatin1String(w->metaObject()->className());
+    fonts = fonts && !qobject_cast<const widgets::TfontPick*>(w);
+    // the window itself by its size: where it stands is the test's doing
+    const QRect g = path.isEmpty() ? QRect(QPoint(), w->size()) : w->geometry();
+    QStringList out{QStringLiteral("%1 %2,%3 %4x%5 %6pt")
+                        .arg(here)
+                        .arg(g.x())
+                        .arg(g.y())
+                        .arg(g.width())
+                        .arg(g.height())
+                        .arg(fonts ? w->font().pointSizeF() : 0)};
+    int i = 0;
+    for (const QObject* o : w->children())
+        if (const auto* c = qobject_cast<const QWidget*>(o); c && !c->isWindow() && c->isVisibleTo(w))
+            out << layoutOf(c, here + QStringLiteral("[%1]").arg(i++), fonts);
+    return out;
+}
+
+// The first line in which two layouts differ, or nothing.
+std::string firstDifference(const QStringList& got, const QStringList& wanted)
+{
+    for (qsizetype i = 0; i < std::max(got.size(), wanted.size()); ++i)
+        if (got.value(i) != wanted.value(i))
+            return QStringLiteral("line %1 of %2:\n  got    %3\n  wanted %4")
+                .arg(i)
+                .arg(wanted.size())
+                .arg(got.value(i), wanted.value(i))
+                .toStdString();
+    return {};
+}
+
+} // namespace
+
+// The interface magnification by the height of the screen the window is on, not the primary's:
+// a window moved to another screen shows every page as a window opened there does, the tab
+// row, the map's strips and the set-up's controls alike.
+TEST_F(MainWindowTest, MagnificationFollowsTheScreenTheWindowIsOn)
+{
+    if (!qEnvironmentVariableIsSet("TOLVERN_SCREENS_CHILD")) {
+        runOnThreeScreens("MainWindowTest.MagnificationFollowsTheScreenTheWindowIsOn");
+        return;
+    }
+    ASSERT_EQ(QGuiApplication::screens().size(), 3) << "the offscreen platform did not take the screens";
+    const struct {
+        const char* monitor;
+        const char* screen;
+        QPoint at;
+        double magnification;
+    } screens[] = {{"0", "0 square", {2000, 100}, 1.1},
+                   {"1", "1 wide", {100, 100}, 1.5},
+                   {"2", "2 portrait", {3000, 100}, 1024 * 1.5 / 1080}};
+    // Each page as the window shows it, chosen by a click on its tab, the set-up's option pages
+    // too; the map last. (The saver page's option box, the places page's name field and the
+    // language page are measured again by the toolkit's own rules, which differ from those they
+    // are made by.)
+    const auto pages = [this] {
+        QStringList shown;
+        const auto choose = [&](widgets::Ttab* t) {
+            QTest::mouseClick(t->tabs(), Qt::LeftButton, Qt::NoModifier, t->tabbox.center());
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(t->page() && t->page()->isVisibleTo(form.get())) << shown.size();
+            shown << layoutOf(form.get());
+        };
+        choose(form->setupTab);
+        TsetUp2* options = form->setUp->setup;
+        for (widgets::Ttab* t : {options->mapTab, options->skyTab, options->clockTab, options->genTab})
+            choose(t);
+        for (widgets::Ttab* t : {form->skyTab, form->clockTab, form->mapTab})
+            choose(t);
+        return shown;
+    };
+    const auto place = [this](QPoint at) {
+        form->setGeometry(QRect(at, QSize(1000, 600)));
+        QCoreApplication::processEvents();
+    };
+
+    // Opened on each screen: the pages to match (made before the window takes the test's size,
+    // as the moved window's were).
+    std::vector<QStringList> opened;
+    for (const auto& s : screens) {
+        SCOPED_TRACE(s.screen);
+        settings({{"monitor used", s.monitor}});
+        start();
+        pages();
+        place(s.at);
+        EXPECT_EQ(form->screen()->name().toStdString(), s.screen);
+        EXPECT_DOUBLE_EQ(os->fontMagnification(), s.magnification);
+        opened.push_back(pages());
+        endRun();
+    }
+
+    // Opened on the 4:3 screen (on the corner's wide one until it is placed), each page made,
+    // then moved from screen to screen: the shown page at once, the others when chosen.
+    settings({{"monitor used", "0"}});
+    start();
+    place(screens[0].at);
+    pages();
+    for (const int i : {1, 2, 0}) {
+        SCOPED_TRACE(screens[i].screen);
+        form->move(screens[i].at);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(form->screen()->name().toStdString(), screens[i].screen);
+        EXPECT_DOUBLE_EQ(os->fontMagnification(), screens[i].magnification);
+        const QStringList map = layoutOf(form.get());
+        EXPECT_EQ(firstDifference(map, opened[i].mid(opened[i].size() - map.size())), "") << "the map page";
+        EXPECT_EQ(firstDifference(pages(), opened[i]), "");
+    }
+}
+
+// The wall displays and the saver take the magnification of their monitor, whatever screen the
+// window was taken to be on before it was placed; the saver in its host's window that of the
+// screen under the host. The map's strips are measured with it.
+TEST_F(MainWindowTest, MagnificationOfTheWallDisplaysAndTheSaverIsTheirScreens)
+{
+    if (!qEnvironmentVariableIsSet("TOLVERN_SCREENS_CHILD")) {
+        runOnThreeScreens("MainWindowTest.MagnificationOfTheWallDisplaysAndTheSaverIsTheirScreens");
+        return;
+    }
+    ASSERT_EQ(QGuiApplication::screens().size(), 3) << "the offscreen platform did not take the screens";
+    const double portrait = 1024 * 1.5 / 1080;
+    const auto expectSizes = [this](double magnification) {
+        EXPECT_DOUBLE_EQ(os->fontMagnification(), magnification);
+        EXPECT_EQ(form->map->topStrip->height(), os->gp(18));
+        EXPECT_EQ(form->map->bottomStrip->timeStrip()->height(), os->gp(24));
+    };
+    for (const auto& [page, saver] : {std::pair{"map", false}, {"sky", false}, {"clock", false}, {"", true}})
+        for (const auto& [monitor, magnification] : {std::pair{"0", 1.1}, {"1", 1.5}, {"2", portrait}}) {
+            SCOPED_TRACE(std::string(saver ? "saver" : page) + " on monitor " + monitor);
+            settings({{"monitor used", monitor}});
+            saverPage = QString::fromLatin1(page);
+            isSaver = saver;
+            start();
+            expectSizes(magnification);
+            endRun();
+        }
+    saverPage.clear();
+
+    // In a host window on the 4:3 monitor, which the toolkit takes to be on the wide one.
+    isSaver = true;
+    QWindow host;
+    host.setGeometry(1950, 50, 1000, 600);
+    host.create();
+    host.setScreen(QGuiApplication::screens()[1]);
+    start(false);
+    form->winId();
+    form->windowHandle()->setParent(&host);
+    form->setGeometry(QRect(QPoint(), host.size()));
+    form->show();
+    QCoreApplication::processEvents();
+    expectSizes(1.1);
+    endRun();
+    isSaver = false;
 }
