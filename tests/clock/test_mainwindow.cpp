@@ -1649,6 +1649,8 @@ TEST_F(MainWindowTest, MagnificationFollowsTheScreenTheWindowIsOn)
         QCoreApplication::processEvents();
         ASSERT_EQ(form->screen()->name().toStdString(), screens[i].screen);
         EXPECT_DOUBLE_EQ(os->fontMagnification(), screens[i].magnification);
+        EXPECT_EQ(form->tabs->tabHeight, os->gp(20));
+        EXPECT_EQ(form->map->bottomStrip->timeStrip()->height(), os->gp(24));
         const QStringList map = layoutOf(form.get());
         EXPECT_EQ(firstDifference(map, opened[i].mid(opened[i].size() - map.size())), "") << "the map page";
         EXPECT_EQ(firstDifference(pages(), opened[i]), "");
