@@ -36,7 +36,6 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPalette>
-#include <QPointer>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QWindow>
@@ -100,20 +99,6 @@ void rescaleControls(QWidget* w, bool handedOn = false)
     for (QObject* o : w->children())
         if (auto* c = qobject_cast<QWidget*>(o); c && !c->isWindow())
             rescaleControls(c, handsOn);
-}
-
-// Every control under w laid out again at its size, as a resize would, each before its children.
-void layOutAgain(QWidget* w)
-{
-    QResizeEvent again(w->size(), w->size());
-    QCoreApplication::sendEvent(w, &again);
-    QList<QPointer<QWidget>> children;
-    for (QObject* o : w->children())
-        if (auto* c = qobject_cast<QWidget*>(o); c && !c->isWindow())
-            children << c;
-    for (const QPointer<QWidget>& c : children)
-        if (c)
-            layOutAgain(c);
 }
 
 } // namespace
@@ -480,29 +465,34 @@ void TsunForm::resizeEvent(QResizeEvent*)
 void TsunForm::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    // The window's screen signal exists once it is made; it may have gone to another screen
-    // while it was hidden.
+    // The window's screen signal exists once it is made; the pages follow the window's screen
+    // through it, the map page too. It may have gone to another screen while it was hidden.
     if (QWindow* own = windowHandle())
         connect(own, &QWindow::screenChanged, this, &TsunForm::followScreen, Qt::UniqueConnection);
     followScreen();
 }
 
-void TsunForm::followScreen()
+void TsunForm::followScreen(QScreen* movedTo)
 {
-    if (!os)
+    if (!os || !map)
         return;
     const double m = mainMagnification(this);
-    if (m == os->fontMagnification())
+    const bool rescaled = m != os->fontMagnification();
+    if (!rescaled && !movedTo)
         return;
-    os->setFontMagnification(m);
-    rescaleControls(this);
-    layOutAgain(this);
+    if (rescaled) {
+        os->setFontMagnification(m);
+        rescaleControls(this);
+    }
+    // The tab row, at its new height, lays the other pages out again; the map page's layout also
+    // reads the heights its strips measured just now, and the shape of the screen.
+    map->layOutAgain();
     // A resize goes on to draw the pages itself.
     if (fresizing)
         return;
-    if (map && map->isVisibleTo(this))
+    if (map->isVisibleTo(this))
         map->Redraw();
-    if (skyView && skyView->isVisibleTo(this))
+    if (rescaled && skyView && skyView->isVisibleTo(this))
         skyView->redraw();
 }
 

@@ -15,6 +15,7 @@
 #include <memory>
 
 class QKeyEvent;
+class QScreen;
 class QWindow;
 class TsecondClock;
 class TsunMap;
@@ -143,8 +144,9 @@ private:
     // The first picture of the map page, once the window has its size.
     void firstDraw();
     // The magnification of the screen the window is on now; when it differs, every page
-    // measures itself and is laid out again with it.
-    void followScreen();
+    // measures itself and is laid out again with it. Moved to another screen (movedTo), the map
+    // page is laid out for that screen's shape and drawn again in any case.
+    void followScreen(QScreen* movedTo = nullptr);
 
     std::unique_ptr<X11ForeignWindow> fhost;   // the saver daemon's window, when embedded: watched
     QWindow* fforeign = nullptr;               // the same, as the parent of ours

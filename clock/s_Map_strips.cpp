@@ -170,7 +170,9 @@ void TtopStrip::redraw()
     } catch (...) {
         qCInfo(lcClock) << "date strip: the redraw stopped on an error";
     }
-    repaint();
+    // Asked for, not painted at once: a paint from within a layout goes by the toolkit's record of
+    // what covered the page before it, and leaves the corners the strip uncovered as they were.
+    update();
 }
 
 void TtopStrip::paintEvent(QPaintEvent*)

@@ -29,6 +29,7 @@
 #include "i_WebLink.h"
 #include "i_screensave.h"
 #include "s_Map.h"
+#include "s_Map_rss.h"
 #include "s_locations.h"
 #include "i_sqlite.h"
 #include "warninglog.h"
@@ -1577,6 +1578,27 @@ std::string firstDifference(const QStringList& got, const QStringList& wanted)
     return {};
 }
 
+// The first pixel in which what a window shows on its screen differs from the window drawn
+// afresh, or nothing.
+std::string staleAt(QWidget* window)
+{
+    const QImage shown = window->screen()->grabWindow(window->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage afresh = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    if (shown.size() != afresh.size())
+        return "shown " + std::to_string(shown.width()) + "x" + std::to_string(shown.height()) + ", drawn " +
+               std::to_string(afresh.width()) + "x" + std::to_string(afresh.height());
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            if (shown.pixel(x, y) != afresh.pixel(x, y))
+                return QStringLiteral("at %1,%2: shown %3, drawn %4")
+                    .arg(x)
+                    .arg(y)
+                    .arg(shown.pixel(x, y) & 0xFFFFFF, 6, 16, QLatin1Char('0'))
+                    .arg(afresh.pixel(x, y) & 0xFFFFFF, 6, 16, QLatin1Char('0'))
+                    .toStdString();
+    return {};
+}
+
 } // namespace
 
 // The interface magnification by the height of the screen the window is on, not the primary's:
@@ -1638,23 +1660,51 @@ TEST_F(MainWindowTest, MagnificationFollowsTheScreenTheWindowIsOn)
     }
 
     // Opened on the 4:3 screen (on the corner's wide one until it is placed), each page made,
-    // then moved from screen to screen: the shown page at once, the others when chosen.
+    // then moved from screen to screen: the shown page at once, the others when chosen. First to
+    // the portrait screen, where the date strip stays and the map under it is narrower.
     settings({{"monitor used", "0"}});
     start();
     place(screens[0].at);
     pages();
-    for (const int i : {1, 2, 0}) {
+    for (const int i : {2, 1, 0}) {
         SCOPED_TRACE(screens[i].screen);
+        PictureCount drawn([this] { return form->map->mini.cacheKey(); });
+        const qint64 from = form->Timer1->done();
         form->move(screens[i].at);
         QCoreApplication::processEvents();
         ASSERT_EQ(form->screen()->name().toStdString(), screens[i].screen);
+        // the map drawn once for the other screen (and at the minute's start, when one began)
+        const bool minute = from / 60 != form->Timer1->done() / 60;
+        EXPECT_EQ(drawn.count(), minute ? 2 : 1);
         EXPECT_DOUBLE_EQ(os->fontMagnification(), screens[i].magnification);
         EXPECT_EQ(form->tabs->tabHeight, os->gp(20));
         EXPECT_EQ(form->map->bottomStrip->timeStrip()->height(), os->gp(24));
         const QStringList map = layoutOf(form.get());
         EXPECT_EQ(firstDifference(map, opened[i].mid(opened[i].size() - map.size())), "") << "the map page";
+        // and shows it as drawn afresh: nothing of the strips as they were stays beside them
+        EXPECT_EQ(staleAt(form.get()), "") << "the map page on the screen";
         EXPECT_EQ(firstDifference(pages(), opened[i]), "");
     }
+
+    // A window on the wide screen whose band fits whole: at another magnification the page and
+    // its bottom strip keep their sizes, and the strip's parts, measured again, are laid out as
+    // a resize of the page lays them out.
+    form->setGeometry(QRect(screens[1].at, QSize(1400, 1000)));
+    QCoreApplication::processEvents();
+    TsunMap* page = form->map;
+    ASSERT_EQ(page->PaintBox1->width(), page->width()) << "the band does not fit whole";
+    const QRect strip = page->bottomStrip->geometry();
+    os->setFontMagnification(1.6);
+    for (QWidget* w : std::initializer_list<QWidget*>{page->bottomStrip->timeStrip(), page->bottomStrip->rss}) {
+        QEvent rescale(QEvent::Type(Tos::rescaleEvent));
+        QCoreApplication::sendEvent(w, &rescale);
+    }
+    page->layOutAgain();
+    ASSERT_EQ(page->bottomStrip->geometry(), strip);
+    const QStringList again = layoutOf(page);
+    page->resize(page->width(), page->height() - 1);
+    page->resize(page->width(), page->height() + 1);
+    EXPECT_EQ(firstDifference(again, layoutOf(page)), "");
 }
 
 // The wall displays and the saver take the magnification of their monitor, whatever screen the
