@@ -1603,7 +1603,8 @@ std::string staleAt(QWidget* window)
 
 // The interface magnification by the height of the screen the window is on, not the primary's:
 // a window moved to another screen shows every page as a window opened there does, the tab
-// row, the map's strips and the set-up's controls alike.
+// row, the map's strips and the set-up's controls alike; the map is drawn once for the move, and
+// nothing of the strips as they were stays on the screen.
 TEST_F(MainWindowTest, MagnificationFollowsTheScreenTheWindowIsOn)
 {
     if (!qEnvironmentVariableIsSet("TOLVERN_SCREENS_CHILD")) {
@@ -1686,9 +1687,9 @@ TEST_F(MainWindowTest, MagnificationFollowsTheScreenTheWindowIsOn)
         EXPECT_EQ(firstDifference(pages(), opened[i]), "");
     }
 
-    // A window on the wide screen whose band fits whole: at another magnification the page and
-    // its bottom strip keep their sizes, and the strip's parts, measured again, are laid out as
-    // a resize of the page lays them out.
+    // A window on the wide screen whose band fits whole, at another magnification (as on a wide
+    // screen of another height): the page and its bottom strip keep their sizes, and the strip's
+    // parts, measured again, are laid out as a resize of the page lays them out.
     form->setGeometry(QRect(screens[1].at, QSize(1400, 1000)));
     QCoreApplication::processEvents();
     TsunMap* page = form->map;
