@@ -5,6 +5,8 @@
 #include "s_skyview.h"
 
 #include "i_Edit_base.h"
+#include "i_Edit_lists.h"
+#include "i_Edit_slider.h"
 #include "i_Geom.h"
 #include "i_Sun.h"
 #include "i_Tabs.h"
@@ -83,6 +85,22 @@ bool belongsTo(const QObject* object, const QWidget* form)
     return inWidget(form) || inWidget(MouseHint);
 }
 
+// The rescale event to every control under w once: a tab strip or tab page hands it on to its
+// own children, and a combo box or slider measures its own parts.
+void rescaleControls(QWidget* w, bool handedOn = false)
+{
+    if (!handedOn) {
+        QEvent rescale(QEvent::Type(widgets::rescaleEventType));
+        QCoreApplication::sendEvent(w, &rescale);
+    }
+    if (qobject_cast<widgets::TcomboBox*>(w) || qobject_cast<widgets::Tslider*>(w))
+        return;
+    const bool handsOn = qobject_cast<widgets::Ttabs*>(w) || qobject_cast<widgets::TtabPage*>(w);
+    for (QObject* o : w->children())
+        if (auto* c = qobject_cast<QWidget*>(o); c && !c->isWindow())
+            rescaleControls(c, handsOn);
+}
+
 } // namespace
 
 // ---- placing the window ----
@@ -117,6 +135,12 @@ TwindowPlace mainWindowPlace(const QList<QRect>& geometries, const QList<QRect>&
 double mainMagnification(int screenHeight)
 {
     return std::max(1.1, screenHeight * 1.5 / 1080);
+}
+
+double mainMagnification(const QWidget* window)
+{
+    const QScreen* on = TsunMap::screenOf(window);
+    return mainMagnification(on ? on->geometry().height() : 1080);
 }
 
 bool rotationDue(const QDateTime& utc, int interval)
@@ -230,9 +254,10 @@ void TsunForm::FormCreate()
         os = new Tos();
     if (!baseFolder.isEmpty())
         os->setBasedir(baseFolder);
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const QSize screenSize = screen ? screen->geometry().size() : QSize(1920, 1080);
-    os->setFontMagnification(mainMagnification(screenSize.height()));
+    // The screen the window is on (not yet placed: where it would open); the window follows it
+    // to another screen, the map page's band too.
+    const QScreen* on = TsunMap::screenOf(this);
+    os->setFontMagnification(mainMagnification(this));
     if (!lineMan)
         lineMan = new TlineMan();
     if (!timeZones)
@@ -248,10 +273,7 @@ void TsunForm::FormCreate()
             errorMessage(notice);
         restartProgram();
     };
-    // The shape of the screen the window is on (not yet placed: where it would open); the map
-    // page follows the window to another screen.
-    const QScreen* on = TsunMap::screenOf(this);
-    sunBase->isWide = TsunMap::wideWindow(on ? on->geometry().size() : screenSize);
+    sunBase->isWide = TsunMap::wideWindow(on ? on->geometry().size() : QSize(1920, 1080));
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, widgets::qcolour(sunBase->backcolour));
@@ -440,6 +462,40 @@ void TsunForm::resizeEvent(QResizeEvent*)
     FormResize();
 }
 
+void TsunForm::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // The window's screen signal exists once it is made; the pages follow the window's screen
+    // through it, the map page too. It may have gone to another screen while it was hidden.
+    if (QWindow* own = windowHandle())
+        connect(own, &QWindow::screenChanged, this, &TsunForm::followScreen, Qt::UniqueConnection);
+    followScreen();
+}
+
+void TsunForm::followScreen(QScreen* movedTo)
+{
+    if (!os || !map)
+        return;
+    const double m = mainMagnification(this);
+    const bool rescaled = m != os->fontMagnification();
+    if (!rescaled && !movedTo)
+        return;
+    if (rescaled) {
+        os->setFontMagnification(m);
+        rescaleControls(this);
+    }
+    // The tab row, at its new height, lays the other pages out again; the map page's layout also
+    // reads the heights its strips measured just now, and the shape of the screen.
+    map->layOutAgain();
+    // A resize goes on to draw the pages itself.
+    if (fresizing)
+        return;
+    if (map->isVisibleTo(this))
+        map->Redraw();
+    if (rescaled && skyView && skyView->isVisibleTo(this))
+        skyView->redraw();
+}
+
 void TsunForm::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
@@ -455,6 +511,8 @@ void TsunForm::FormResize()
     fresizing = true;
     QString step = QStringLiteral("a");
     try {
+        // A saver in its host's window is on the screen under it, which a resize may change.
+        followScreen();
         const bool minimised = isMinimized();
         if (minimised)
             hibernate();

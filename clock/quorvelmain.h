@@ -15,6 +15,7 @@
 #include <memory>
 
 class QKeyEvent;
+class QScreen;
 class QWindow;
 class TsecondClock;
 class TsunMap;
@@ -47,6 +48,8 @@ TwindowPlace mainWindowPlace(const QList<QRect>& geometries, const QList<QRect>&
 
 // The font magnification of the clock's windows: screen height x 1.5 / 1080, at least 1.1.
 double mainMagnification(int screenHeight);
+// The same for the screen a window is on (TsunMap::screenOf); a 1080-pixel screen without one.
+double mainMagnification(const QWidget* window);
 
 // Whether the display changes at this UTC moment in a rotating screen-saver or wall display:
 // at second 30 of every minute m of the day (hour x 60 + minute) with m divisible by interval.
@@ -123,6 +126,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -139,6 +143,10 @@ private:
     bool setupVisible() const;
     // The first picture of the map page, once the window has its size.
     void firstDraw();
+    // The magnification of the screen the window is on now; when it differs, every page
+    // measures itself and is laid out again with it. Moved to another screen (movedTo), the map
+    // page is laid out for that screen's shape and drawn again in any case.
+    void followScreen(QScreen* movedTo = nullptr);
 
     std::unique_ptr<X11ForeignWindow> fhost;   // the saver daemon's window, when embedded: watched
     QWindow* fforeign = nullptr;               // the same, as the parent of ours

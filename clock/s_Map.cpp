@@ -293,15 +293,6 @@ void TsunMap::doSecond(QObject*)
 
 void TsunMap::resizeEvent(QResizeEvent*) { FrameResize(); }
 
-void TsunMap::showEvent(QShowEvent*)
-{
-    // The window's own screen signal exists once it is made; it may have gone to another screen
-    // while the page was hidden.
-    if (QWindow* w = window()->windowHandle())
-        connect(w, &QWindow::screenChanged, this, &TsunMap::screenMoved, Qt::UniqueConnection);
-    if (screenOf(window()) != fscreen) screenMoved();
-}
-
 QScreen* TsunMap::screenOf(const QWidget* window)
 {
     if (!window) return QGuiApplication::primaryScreen();
@@ -321,11 +312,12 @@ void TsunMap::followScreen()
     wideScreen = wideWindow(now->geometry().size());   // the same measure as a window's
 }
 
-void TsunMap::screenMoved()
+void TsunMap::layOutAgain()
 {
     FrameResize();
-    // the band may have changed, and with it the map's picture and the mini clocks on it
-    if (isVisible()) Redraw();
+    // The bottom strip may keep its size (a wide band that fits whole) while its time strip and
+    // ticker took other heights: laid out again all the same.
+    if (bottomStrip) bottomStrip->layoutChildren();
 }
 
 // Wide mode shows 72 N to 58 S without the date strip, so that a window wider than 4:3 keeps

@@ -60,10 +60,13 @@ public:
     static bool wideWindow(QSize window);
     // The screen a window is on: the one under its middle, else the one the toolkit gives it.
     static QScreen* screenOf(const QWidget* window);
+    // Laid out again as a resize lays it out, for the screen its window is on now and with the
+    // strips' heights of the magnification of the moment (the window went to another screen);
+    // the caller draws it again.
+    void layOutAgain();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
-    void showEvent(QShowEvent* event) override;
 
 private:
     friend class TmapBox;
@@ -73,7 +76,6 @@ private:
     bool wideScreen = false;                   // the window's screen is wider than 4:3 (sunBase's isWide at creation)
     QPointer<QScreen> fscreen;                 // the screen wideScreen is of
     void followScreen();                       // takes the shape of the screen the window is on now
-    void screenMoved();                        // the window went to another screen: its band, drawn again
     void PaintBox1Paint(QPainter& canvas);
     void PaintBox1MouseMove(int X, int Y);
     void PaintBox1MouseUp(Qt::MouseButton button);
@@ -108,6 +110,7 @@ public:
     TColor fontcolour = clWhite;
 
 protected:
+    bool event(QEvent* event) override;        // the rescale message: its height again
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -129,6 +132,7 @@ public:
     TsunMap* map = nullptr;
 
 protected:
+    bool event(QEvent* event) override;        // the rescale message: its height again
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -163,6 +167,7 @@ public:
     void setMap(TsunMap* value);
     TtimeStrip* timeStrip() const { return timestrip; }
     int leastHeight() const;                   // the time strip, the smallest panel drawn and the ticker
+    void layoutChildren();                     // at its size, and after its parts measured themselves again
 
     Tanalogue* clock = nullptr;
     Tsplash* splash = nullptr;
@@ -176,7 +181,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void layoutChildren();
     TsunMap* fmap = nullptr;
     TtimeStrip* timestrip = nullptr;
 };

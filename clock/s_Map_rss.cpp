@@ -71,6 +71,25 @@ TrssStrip::~TrssStrip()
     fetch.reset();
 }
 
+bool TrssStrip::event(QEvent* e)
+{
+    // The interface magnification changed: the font it is made with, at the new one.
+    if (e->type() == QEvent::Type(Tos::rescaleEvent)) {
+        if (os)
+            ffont = makeFont(os->fontname(), os->fontsize());
+        // the titles on show stand where the new font puts them
+        if (rss) {
+            totalwid = layTitles(*rss);
+            if (totalwid > 0)
+                x %= totalwid;
+            drawStrip();
+        }
+        update();
+        return true;
+    }
+    return QWidget::event(e);
+}
+
 bool TrssStrip::hasFeed() const { return !furl.isEmpty(); }
 
 bool TrssStrip::scrolling() const { return timer->isActive(); }
@@ -151,6 +170,22 @@ void TrssStrip::startLoad()
     }
 }
 
+int TrssStrip::layTitles(Trss& feed) const
+{
+    QImage scratch(1, 1, QImage::Format_RGB32);
+    QPainter p(&scratch);
+    p.setFont(ffont);
+    const int gap = os ? os->gp(12) : 12;
+    int total = 0;
+    for (int i = 0; i < feed.title.count(); ++i) {
+        TrssStory* s = feed.getItem(i);
+        s->x = total;
+        s->wid = canvasTextWidth(&p, feed.title.strings.at(i)) + gap;
+        total += s->wid;
+    }
+    return total;
+}
+
 void TrssStrip::loaded(std::unique_ptr<Trss> fresh)
 {
     // Called from the fetch's own delivery: it goes once that has returned.
@@ -172,18 +207,7 @@ void TrssStrip::loaded(std::unique_ptr<Trss> fresh)
             return;
         }
         step = "c";
-        QImage scratch(1, 1, QImage::Format_RGB32);
-        QPainter p(&scratch);
-        p.setFont(ffont);
-        const int gap = os ? os->gp(12) : 12;
-        int total = 0;
-        for (int i = 0; i < fresh->title.count(); ++i) {
-            TrssStory* s = fresh->getItem(i);
-            s->x = total;
-            s->wid = canvasTextWidth(&p, fresh->title.strings.at(i)) + gap;
-            total += s->wid;
-        }
-        p.end();
+        const int total = layTitles(*fresh);
         rss = std::move(fresh);
         totalwid = total;
         if (totalwid > 0)

@@ -47,11 +47,13 @@ public:
     TColor linecolour = 8421504;
 
 protected:
+    bool event(QEvent* event) override;        // the rescale message: its font again
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    int layTitles(Trss& feed) const;       // each title's place and width in the font; the sum
     void startLoad();
     void loaded(std::unique_ptr<Trss> fresh);
     void dropFeed();

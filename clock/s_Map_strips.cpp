@@ -54,6 +54,16 @@ TtopStrip::TtopStrip(QWidget* aowner) : QWidget(aowner)
 
 TtopStrip::~TtopStrip() = default;
 
+bool TtopStrip::event(QEvent* e)
+{
+    // The interface magnification changed: the height it is made with, at the new one.
+    if (e->type() == QEvent::Type(Tos::rescaleEvent)) {
+        resize(width(), os ? os->gp(18) : 18);
+        return true;
+    }
+    return QWidget::event(e);
+}
+
 void TtopStrip::resizeEvent(QResizeEvent*)
 {
     if (bm.size() != size()) bm = QImage(std::max(1, width()), std::max(1, height()), QImage::Format_RGB32);
@@ -160,7 +170,9 @@ void TtopStrip::redraw()
     } catch (...) {
         qCInfo(lcClock) << "date strip: the redraw stopped on an error";
     }
-    repaint();
+    // Asked for, not painted at once: a paint from within a layout goes by the toolkit's record of
+    // what covered the page before it, and leaves the corners the strip uncovered as they were.
+    update();
 }
 
 void TtopStrip::paintEvent(QPaintEvent*)
@@ -187,6 +199,16 @@ TtimeStrip::TtimeStrip(QWidget* aowner) : QWidget(aowner)
 }
 
 TtimeStrip::~TtimeStrip() = default;
+
+bool TtimeStrip::event(QEvent* e)
+{
+    // The interface magnification changed: the height it is made with, at the new one.
+    if (e->type() == QEvent::Type(Tos::rescaleEvent)) {
+        resize(width(), os ? os->gp(24) : 24);
+        return true;
+    }
+    return QWidget::event(e);
+}
 
 void TtimeStrip::resizeEvent(QResizeEvent*)
 {

@@ -560,6 +560,11 @@ void TcomboBox::setItemHeight(int h)
 
 void TcomboBox::rescale()
 {
+    // the fonts as made, at the new magnification
+    setFont(uiFont(os ? os->ArialFontSize(9) : 9));
+    deadPanel->setFont(uiFont());
+    if (varPanel)
+        varPanel->setFont(uiFont());
     setItemHeight(uiPx(16));
     resize(width(), uiPx(16) + 4);
 }

@@ -190,6 +190,8 @@ void Tslider::refreshSize()
 
 void Tslider::rescale()
 {
+    // the value area as made, at the new magnification
+    cx = uiPx(40);
     layout();
     edit->setFont(uiFont());
 }

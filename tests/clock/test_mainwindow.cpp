@@ -11,6 +11,7 @@
 #include "i_Edit_base.h"
 #include "i_Edit_check.h"
 #include "i_Edit_lists.h"
+#include "i_Edit_fontpick.h"
 #include "s_skyview.h"
 #include "s_MouseHint.h"
 #include "s_globe.h"
@@ -28,6 +29,7 @@
 #include "i_WebLink.h"
 #include "i_screensave.h"
 #include "s_Map.h"
+#include "s_Map_rss.h"
 #include "s_locations.h"
 #include "i_sqlite.h"
 #include "warninglog.h"
@@ -1536,4 +1538,217 @@ TEST_F(MainWindowTest, MapBandFollowsTheScreenTheWindowIsOn)
         EXPECT_EQ(form->size(), form->screen()->size()) << screen;
         endRun();
     }
+}
+
+namespace {
+
+// The controls a window shows by their place in the tree: class, where each stands, its font.
+// (The font picker keeps the font of its first filling, and its button with it: it draws its
+// rows at the interface's size of the moment.)
+QStringList layoutOf(const QWidget* w, const QString& path = QString(), bool fonts = true)
+{
+    const QString here = path + QLatin1Char('/') + QLatin1String(w->metaObject()->className());
+    fonts = fonts && !qobject_cast<const widgets::TfontPick*>(w);
+    // the window itself by its size: where it stands is the test's doing
+    const QRect g = path.isEmpty() ? QRect(QPoint(), w->size()) : w->geometry();
+    QStringList out{QStringLiteral("%1 %2,%3 %4x%5 %6pt")
+                        .arg(here)
+                        .arg(g.x())
+                        .arg(g.y())
+                        .arg(g.width())
+                        .arg(g.height())
+                        .arg(fonts ? w->font().pointSizeF() : 0)};
+    int i = 0;
+    for (const QObject* o : w->children())
+        if (const auto* c = qobject_cast<const QWidget*>(o); c && !c->isWindow() && c->isVisibleTo(w))
+            out << layoutOf(c, here + QStringLiteral("[%1]").arg(i++), fonts);
+    return out;
+}
+
+// The first line in which two layouts differ, or nothing.
+std::string firstDifference(const QStringList& got, const QStringList& wanted)
+{
+    for (qsizetype i = 0; i < std::max(got.size(), wanted.size()); ++i)
+        if (got.value(i) != wanted.value(i))
+            return QStringLiteral("line %1 of %2:\n  got    %3\n  wanted %4")
+                .arg(i)
+                .arg(wanted.size())
+                .arg(got.value(i), wanted.value(i))
+                .toStdString();
+    return {};
+}
+
+// The first pixel in which what a window shows on its screen differs from the window drawn
+// afresh, or nothing.
+std::string staleAt(QWidget* window)
+{
+    const QImage shown = window->screen()->grabWindow(window->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage afresh = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    if (shown.size() != afresh.size())
+        return "shown " + std::to_string(shown.width()) + "x" + std::to_string(shown.height()) + ", drawn " +
+               std::to_string(afresh.width()) + "x" + std::to_string(afresh.height());
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            if (shown.pixel(x, y) != afresh.pixel(x, y))
+                return QStringLiteral("at %1,%2: shown %3, drawn %4")
+                    .arg(x)
+                    .arg(y)
+                    .arg(shown.pixel(x, y) & 0xFFFFFF, 6, 16, QLatin1Char('0'))
+                    .arg(afresh.pixel(x, y) & 0xFFFFFF, 6, 16, QLatin1Char('0'))
+                    .toStdString();
+    return {};
+}
+
+} // namespace
+
+// The interface magnification by the height of the screen the window is on, not the primary's:
+// a window moved to another screen shows every page as a window opened there does, the tab
+// row, the map's strips and the set-up's controls alike; the map is drawn once for the move, and
+// nothing of the strips as they were stays on the screen.
+TEST_F(MainWindowTest, MagnificationFollowsTheScreenTheWindowIsOn)
+{
+    if (!qEnvironmentVariableIsSet("TOLVERN_SCREENS_CHILD")) {
+        runOnThreeScreens("MainWindowTest.MagnificationFollowsTheScreenTheWindowIsOn");
+        return;
+    }
+    ASSERT_EQ(QGuiApplication::screens().size(), 3) << "the offscreen platform did not take the screens";
+    const struct {
+        const char* monitor;
+        const char* screen;
+        QPoint at;
+        double magnification;
+    } screens[] = {{"0", "0 square", {2000, 100}, 1.1},
+                   {"1", "1 wide", {100, 100}, 1.5},
+                   {"2", "2 portrait", {3000, 100}, 1024 * 1.5 / 1080}};
+    // Each page as the window shows it, chosen by a click on its tab, the set-up's option pages
+    // too; the map last. (The saver page's option box, the places page's name field and the
+    // language page are measured again by the toolkit's own rules, which differ from those they
+    // are made by.)
+    const auto pages = [this] {
+        QStringList shown;
+        const auto choose = [&](widgets::Ttab* t) {
+            QTest::mouseClick(t->tabs(), Qt::LeftButton, Qt::NoModifier, t->tabbox.center());
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(t->page() && t->page()->isVisibleTo(form.get())) << shown.size();
+            shown << layoutOf(form.get());
+        };
+        choose(form->setupTab);
+        TsetUp2* options = form->setUp->setup;
+        for (widgets::Ttab* t : {options->mapTab, options->skyTab, options->clockTab, options->genTab})
+            choose(t);
+        for (widgets::Ttab* t : {form->skyTab, form->clockTab, form->mapTab})
+            choose(t);
+        return shown;
+    };
+    const auto place = [this](QPoint at) {
+        form->setGeometry(QRect(at, QSize(1000, 600)));
+        QCoreApplication::processEvents();
+    };
+
+    // Opened on each screen: the pages to match (made before the window takes the test's size,
+    // as the moved window's were).
+    std::vector<QStringList> opened;
+    for (const auto& s : screens) {
+        SCOPED_TRACE(s.screen);
+        settings({{"monitor used", s.monitor}});
+        start();
+        pages();
+        place(s.at);
+        EXPECT_EQ(form->screen()->name().toStdString(), s.screen);
+        EXPECT_DOUBLE_EQ(os->fontMagnification(), s.magnification);
+        opened.push_back(pages());
+        endRun();
+    }
+
+    // Opened on the 4:3 screen (on the corner's wide one until it is placed), each page made,
+    // then moved from screen to screen: the shown page at once, the others when chosen. First to
+    // the portrait screen, where the date strip stays and the map under it is narrower.
+    settings({{"monitor used", "0"}});
+    start();
+    place(screens[0].at);
+    pages();
+    for (const int i : {2, 1, 0}) {
+        SCOPED_TRACE(screens[i].screen);
+        PictureCount drawn([this] { return form->map->mini.cacheKey(); });
+        const qint64 from = form->Timer1->done();
+        form->move(screens[i].at);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(form->screen()->name().toStdString(), screens[i].screen);
+        // the map drawn once for the other screen (and at the minute's start, when one began)
+        const bool minute = from / 60 != form->Timer1->done() / 60;
+        EXPECT_EQ(drawn.count(), minute ? 2 : 1);
+        EXPECT_DOUBLE_EQ(os->fontMagnification(), screens[i].magnification);
+        EXPECT_EQ(form->tabs->tabHeight, os->gp(20));
+        EXPECT_EQ(form->map->bottomStrip->timeStrip()->height(), os->gp(24));
+        const QStringList map = layoutOf(form.get());
+        EXPECT_EQ(firstDifference(map, opened[i].mid(opened[i].size() - map.size())), "") << "the map page";
+        // and shows it as drawn afresh: nothing of the strips as they were stays beside them
+        EXPECT_EQ(staleAt(form.get()), "") << "the map page on the screen";
+        EXPECT_EQ(firstDifference(pages(), opened[i]), "");
+    }
+
+    // A window on the wide screen whose band fits whole, at another magnification (as on a wide
+    // screen of another height): the page and its bottom strip keep their sizes, and the strip's
+    // parts, measured again, are laid out as a resize of the page lays them out.
+    form->setGeometry(QRect(screens[1].at, QSize(1400, 1000)));
+    QCoreApplication::processEvents();
+    TsunMap* page = form->map;
+    ASSERT_EQ(page->PaintBox1->width(), page->width()) << "the band does not fit whole";
+    const QRect strip = page->bottomStrip->geometry();
+    os->setFontMagnification(1.6);
+    for (QWidget* w : std::initializer_list<QWidget*>{page->bottomStrip->timeStrip(), page->bottomStrip->rss}) {
+        QEvent rescale(QEvent::Type(Tos::rescaleEvent));
+        QCoreApplication::sendEvent(w, &rescale);
+    }
+    page->layOutAgain();
+    ASSERT_EQ(page->bottomStrip->geometry(), strip);
+    const QStringList again = layoutOf(page);
+    page->resize(page->width(), page->height() - 1);
+    page->resize(page->width(), page->height() + 1);
+    EXPECT_EQ(firstDifference(again, layoutOf(page)), "");
+}
+
+// The wall displays and the saver take the magnification of their monitor, whatever screen the
+// window was taken to be on before it was placed; the saver in its host's window that of the
+// screen under the host. The map's strips are measured with it.
+TEST_F(MainWindowTest, MagnificationOfTheWallDisplaysAndTheSaverIsTheirScreens)
+{
+    if (!qEnvironmentVariableIsSet("TOLVERN_SCREENS_CHILD")) {
+        runOnThreeScreens("MainWindowTest.MagnificationOfTheWallDisplaysAndTheSaverIsTheirScreens");
+        return;
+    }
+    ASSERT_EQ(QGuiApplication::screens().size(), 3) << "the offscreen platform did not take the screens";
+    const double portrait = 1024 * 1.5 / 1080;
+    const auto expectSizes = [this](double magnification) {
+        EXPECT_DOUBLE_EQ(os->fontMagnification(), magnification);
+        EXPECT_EQ(form->map->topStrip->height(), os->gp(18));
+        EXPECT_EQ(form->map->bottomStrip->timeStrip()->height(), os->gp(24));
+    };
+    for (const auto& [page, saver] : {std::pair{"map", false}, {"sky", false}, {"clock", false}, {"", true}})
+        for (const auto& [monitor, magnification] : {std::pair{"0", 1.1}, {"1", 1.5}, {"2", portrait}}) {
+            SCOPED_TRACE(std::string(saver ? "saver" : page) + " on monitor " + monitor);
+            settings({{"monitor used", monitor}});
+            saverPage = QString::fromLatin1(page);
+            isSaver = saver;
+            start();
+            expectSizes(magnification);
+            endRun();
+        }
+    saverPage.clear();
+
+    // In a host window on the 4:3 monitor, which the toolkit takes to be on the wide one.
+    isSaver = true;
+    QWindow host;
+    host.setGeometry(1950, 50, 1000, 600);
+    host.create();
+    host.setScreen(QGuiApplication::screens()[1]);
+    start(false);
+    form->winId();
+    form->windowHandle()->setParent(&host);
+    form->setGeometry(QRect(QPoint(), host.size()));
+    form->show();
+    QCoreApplication::processEvents();
+    expectSizes(1.1);
+    endRun();
+    isSaver = false;
 }

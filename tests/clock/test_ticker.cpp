@@ -186,6 +186,29 @@ TEST_F(TickerTest, ScrollsTheTitlesOfAServedFeed)
     EXPECT_GT(textPixels, 50);
 }
 
+// The window went to a screen of another magnification: the titles on show are measured again
+// in the interface font at the new size, end to end as before.
+TEST_F(TickerTest, TitlesMeasuredAgainAtANewMagnification)
+{
+    server.setRoute("/feed.xml", route(feedXml("World news", threeStories)));
+    ASSERT_TRUE(load(server.url("/feed.xml")));
+    strip->setScrolling(false);
+    const double keep = os->fontMagnification();
+    os->setFontMagnification(keep * 2);
+    QEvent rescale(QEvent::Type(Tos::rescaleEvent));
+    QCoreApplication::sendEvent(strip, &rescale);
+    QImage probe(1, 1, QImage::Format_RGB32);
+    QPainter p(&probe);
+    p.setFont(makeFont(os->fontname(), os->fontsize()));
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(story(i)->wid, canvasTextWidth(&p, titles().at(i)) + os->gp(12)) << i;
+    p.end();
+    strip->tick();
+    for (int i = 1; i < 4; ++i)
+        EXPECT_EQ(story(i)->x, story(i - 1)->x + story(i - 1)->wid) << i;
+    os->setFontMagnification(keep);
+}
+
 TEST_F(TickerTest, AFeedNameIsLookedUpInTheResourceFolder)
 {
     server.setRoute("/named.xml", route(feedXml("Named by a text file", {{"Story", "https://a.example/"}})));

@@ -353,13 +353,17 @@ TEST(Rescale, ControlsMeasureThemselvesAgain)
     widgets::ToptionBox options(&win.w);
     widgets::TfontPick fonts(&win.w);
     Tmemo memo(&win.w);
+    widgets::Tslider slider(&win.w);
     const int fontsItem = fonts.itemHeight();
     os->setFontMagnification(1.6);
     QEvent rescale{QEvent::Type(widgets::rescaleEventType)};
-    for (QWidget* w : std::initializer_list<QWidget*>{&combo, &list, &options, &fonts, &memo})
+    for (QWidget* w : std::initializer_list<QWidget*>{&combo, &list, &options, &fonts, &memo, &slider})
         QApplication::sendEvent(w, &rescale);
     EXPECT_EQ(combo.itemHeight(), os->gp(16));
     EXPECT_EQ(combo.height(), os->gp(16) + 4);
+    // what they are made with at the new magnification: the combo's font, the slider's value area
+    EXPECT_EQ(combo.font().pointSize(), os->ArialFontSize(9));
+    EXPECT_EQ(slider.thumbWidth(), os->gp(40));
     EXPECT_EQ(list.itemHeight(), os->gp(16));
     EXPECT_EQ(options.rowHeight(), os->gp(2) + os->fontsize());
     EXPECT_EQ(fonts.itemHeight(), fontsItem) << "the font picker keeps its rows";
