@@ -241,13 +241,6 @@ void TsunForm::FormCreate()
     // The clock state.
     if (!sunBase)
         new TsunBase();
-    // A settings file another program held at the start, free at a change: this run holds
-    // defaults, so the program starts again with what the file holds.
-    sunBase->onHeldFileFree = [this](const QString& notice) {
-        if (!backgroundReports())
-            errorMessage(notice);
-        restartProgram();
-    };
     // The shape of the screen the window is on (not yet placed: where it would open); the map
     // page follows the window to another screen.
     const QScreen* on = TsunMap::screenOf(this);
@@ -325,6 +318,15 @@ void TsunForm::FormCreate()
 
     if (saverOrWall())
         showDisplay(nullptr);
+
+    // A settings file another program held at the start, now free: this run holds defaults, so
+    // the program starts again with what the file holds. Not before the window is made: it
+    // would start again in the middle of that.
+    sunBase->onHeldFileFree = [this](const QString& notice) {
+        if (!backgroundReports())
+            errorMessage(notice);
+        return restartProgram();
+    };
 }
 
 void TsunForm::showForm()
@@ -720,24 +722,32 @@ TskyView* TsunForm::makeSkyView()
     return skyView;
 }
 
-void TsunForm::restartProgram()
+bool TsunForm::restartProgram()
 {
     if (Timer1)
         Timer1->stop();
     if (MouseHint)
         MouseHint->hide();
     // The saver's lock goes first: the new copy would otherwise find it held and end.
-    InstanceLock::release(QString::fromLatin1(X11Saver::ownLockName));
-    finalizeSunBase();
+    const QString saverLock = QString::fromLatin1(X11Saver::ownLockName);
+    const bool saverLocked = InstanceLock::isLocked(saverLock);
+    InstanceLock::release(saverLock);
     QStringList args = startArguments.isEmpty() ? QCoreApplication::arguments() : startArguments;
     const QString program = programStartedAs(args.value(0));
     if (!args.isEmpty())
         args.removeFirst();
     args = restartArguments(program, args);
-    if (restarter)
-        restarter(program, args);
-    else if (os)
-        os->ReStart(program, args);
+    // This run lets nothing go before the new copy is started (the state goes at the end of
+    // the run): one that cannot be started leaves it as it was.
+    QString why;
+    if (restarter ? restarter(program, args) : os && os->ReStart(program, args, {}, &why))
+        return true;
+    if (saverLocked)
+        InstanceLock::tryLock(saverLock);
+    if (Timer1)
+        Timer1->start();
+    errorMessage(restartFailedNotice(why));
+    return false;
 }
 
 void TsunForm::FormKeyDown(QKeyEvent* event)
