@@ -261,10 +261,10 @@ void TsunForm::FormCreate()
             sunBase->saverChoice = 1;
         else if (saverPage == QLatin1String("clock"))
             sunBase->saverChoice = 2;
-        if (sunBase->ini) {
-            sunBase->ini->writeIniI(QStringLiteral("saver option"), sunBase->saverChoice);
-            sunBase->ini->writeIni(QStringLiteral("wall display"), QStringLiteral("yes"));
-        }
+        // Refused (a file another program holds), the page is named again at a restart.
+        const bool choice = sunBase->ini && sunBase->ini->writeIniI(QStringLiteral("saver option"), sunBase->saverChoice);
+        const bool wall = sunBase->ini && sunBase->ini->writeIni(QStringLiteral("wall display"), QStringLiteral("yes"));
+        fpageStored = choice && wall;
         sunBase->setIsWall(true);
     }
 
@@ -736,7 +736,10 @@ bool TsunForm::restartProgram()
     const QString program = programStartedAs(args.value(0));
     if (!args.isEmpty())
         args.removeFirst();
-    args = restartArguments(program, args);
+    // A page the start stored is not named again: the settings (set-up may have changed them
+    // since) say the mode.
+    if (fpageStored)
+        args = restartArguments(program, args);
     // This run lets nothing go before the new copy is started (the state goes at the end of
     // the run): one that cannot be started leaves it as it was.
     QString why;

@@ -149,6 +149,7 @@ private:
     bool fclosing = false;
     bool fresizing = false;
     bool fdrawn = false;   // the map page was drawn for the window's size
+    bool fpageStored = true;   // a page named on the command line was stored as the mode
 };
 
 extern TsunForm* sunForm;

@@ -775,7 +775,8 @@ TEST_F(MainWindowTest, AStartUnderAnotherProgramsLockStartsAgainAtTheFirstChange
 
 // Started while another program holds the user's file, the window, the wall display and the
 // screen saver each start again by themselves once the lock has gone, with no change made (none
-// is said to be lost), as they were started; nothing is written to the file.
+// is said to be lost), as they were started (the wall display's page named again: its start
+// could not store it); nothing is written to the file.
 TEST_F(MainWindowTest, AStartUnderAnotherProgramsLockStartsAgainOnceTheLockHasGone)
 {
     struct Case {
@@ -786,7 +787,7 @@ TEST_F(MainWindowTest, AStartUnderAnotherProgramsLockStartsAgainOnceTheLockHasGo
     };
     const Case cases[] = {
         {"window", "", false, {"./quorvel"}, {}},
-        {"wall display", "map", false, {"./quorvel", "/a", "map"}, {"/a"}},
+        {"wall display", "map", false, {"./quorvel", "/a", "map"}, {"/a", "map"}},
         {"screen saver", "", true, {"./quorvel", "/s"}, {"/s"}},
     };
     const QString user = userFolder() + "user.db";
