@@ -676,8 +676,8 @@ TEST_F(VantrelProgram, AStartUnderAnotherProgramsLockStartsAgainOnceTheLockGoes)
             err = f.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(f.readAll()) : QString();
             return err.contains(text);
         };
-        ASSERT_TRUE(pollUntil([&] { return said("is in use by another program") || p->state() == QProcess::NotRunning; },
-                              slowWaitMs));
+        ASSERT_TRUE(waitFor([&] { return said("is in use by another program") || p->state() == QProcess::NotRunning; },
+                            slowWaitMs));
         ASSERT_TRUE(waitBackground(before)) << "no background set";
         if (!startable)
             ASSERT_TRUE(QFile::remove(program()));
@@ -689,8 +689,8 @@ TEST_F(VantrelProgram, AStartUnderAnotherProgramsLockStartsAgainOnceTheLockGoes)
             EXPECT_TRUE(pollUntil([] { return vantrelRunning(200); }, slowWaitMs)) << "no new copy";
             EXPECT_TRUE(waitBackground(before)) << "no background from the new copy";
         } else {
-            EXPECT_TRUE(pollUntil([&] { return said("could not be started again") || p->state() == QProcess::NotRunning; },
-                                  slowWaitMs))
+            EXPECT_TRUE(waitFor([&] { return said("could not be started again") || p->state() == QProcess::NotRunning; },
+                                slowWaitMs))
                 << err.toStdString();
             EXPECT_EQ(p->state(), QProcess::Running);
             EXPECT_TRUE(vantrelRunning());
