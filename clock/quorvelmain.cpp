@@ -728,9 +728,10 @@ bool TsunForm::restartProgram()
         Timer1->stop();
     if (MouseHint)
         MouseHint->hide();
-    // The saver's lock goes first: the new copy would otherwise find it held and end.
+    // The saver's lock goes first: the new copy would otherwise find it held and end. Taken
+    // again should that copy not start: a saver's only.
     const QString saverLock = QString::fromLatin1(X11Saver::ownLockName);
-    const bool saverLocked = InstanceLock::isLocked(saverLock);
+    const bool saverLocked = isSaver && InstanceLock::isLocked(saverLock);
     InstanceLock::release(saverLock);
     QStringList args = startArguments.isEmpty() ? QCoreApplication::arguments() : startArguments;
     const QString program = programStartedAs(args.value(0));
