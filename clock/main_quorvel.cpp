@@ -150,6 +150,7 @@ int main(int argc, char** argv)
         TerminationWatcher stopSignals;
         endLoopsOnSignal(stopSignals);
         auto form = std::make_unique<TConfigForm>();
+        form->startArguments = original;
         if (!quitRequested()) {
             form->show();
             rc = app.exec();

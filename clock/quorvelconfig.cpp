@@ -3,10 +3,13 @@
 #include "i_Font.h"
 #include "i_TimeZones.h"
 #include "i_base.h"
+#include "i_message.h"
+#include "i_screensave.h"
 #include "s_base.h"
 #include "s_setup.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 
 bool configHosted = false;
 
@@ -55,6 +58,27 @@ void TConfigForm::FormCreate()
         resize(width(), natural);
     su->show();
     FormResize();
+    // A settings file another program held at the start, now free: the window shows defaults,
+    // so the program starts again with what the file holds. A hosted window is the host's.
+    if (!configHosted && sunBase)
+        sunBase->onHeldFileFree = [this](const QString& notice) {
+            errorMessage(notice);
+            return restartProgram();
+        };
+}
+
+bool TConfigForm::restartProgram()
+{
+    QStringList args = startArguments.isEmpty() ? QCoreApplication::arguments() : startArguments;
+    const QString program = programStartedAs(args.value(0));
+    if (!args.isEmpty())
+        args.removeFirst();
+    // The program ends once the new copy is started (the window and the state with it).
+    QString why;
+    if (restarter ? restarter(program, args) : os && os->ReStart(program, args, {}, &why))
+        return true;
+    errorMessage(restartFailedNotice(why));
+    return false;
 }
 
 void TConfigForm::resizeEvent(QResizeEvent*)
@@ -84,6 +108,9 @@ void TConfigForm::FormClose()
     delete su;
     su = nullptr;
     // The clock state goes with the window that made it (which refreshes the backup).
-    if (!configHosted)
+    if (!configHosted) {
+        if (sunBase)
+            sunBase->onHeldFileFree = nullptr;
         finalizeSunBase();
+    }
 }

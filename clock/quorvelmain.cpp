@@ -266,13 +266,6 @@ void TsunForm::FormCreate()
     // The clock state.
     if (!sunBase)
         new TsunBase();
-    // A settings file another program held at the start, free at a change: this run holds
-    // defaults, so the program starts again with what the file holds.
-    sunBase->onHeldFileFree = [this](const QString& notice) {
-        if (!backgroundReports())
-            errorMessage(notice);
-        restartProgram();
-    };
     sunBase->isWide = TsunMap::wideWindow(on ? on->geometry().size() : QSize(1920, 1080));
     setAutoFillBackground(true);
     QPalette pal = palette();
@@ -290,10 +283,10 @@ void TsunForm::FormCreate()
             sunBase->saverChoice = 1;
         else if (saverPage == QLatin1String("clock"))
             sunBase->saverChoice = 2;
-        if (sunBase->ini) {
-            sunBase->ini->writeIniI(QStringLiteral("saver option"), sunBase->saverChoice);
-            sunBase->ini->writeIni(QStringLiteral("wall display"), QStringLiteral("yes"));
-        }
+        // Refused (a file another program holds), the page is named again at a restart.
+        const bool choice = sunBase->ini && sunBase->ini->writeIniI(QStringLiteral("saver option"), sunBase->saverChoice);
+        const bool wall = sunBase->ini && sunBase->ini->writeIni(QStringLiteral("wall display"), QStringLiteral("yes"));
+        fpageStored = choice && wall;
         sunBase->setIsWall(true);
     }
 
@@ -347,6 +340,15 @@ void TsunForm::FormCreate()
 
     if (saverOrWall())
         showDisplay(nullptr);
+
+    // A settings file another program held at the start, now free: this run holds defaults, so
+    // the program starts again with what the file holds. Not before the window is made: it
+    // would start again in the middle of that.
+    sunBase->onHeldFileFree = [this](const QString& notice) {
+        if (!backgroundReports())
+            errorMessage(notice);
+        return restartProgram();
+    };
 }
 
 void TsunForm::showForm()
@@ -778,24 +780,36 @@ TskyView* TsunForm::makeSkyView()
     return skyView;
 }
 
-void TsunForm::restartProgram()
+bool TsunForm::restartProgram()
 {
     if (Timer1)
         Timer1->stop();
     if (MouseHint)
         MouseHint->hide();
-    // The saver's lock goes first: the new copy would otherwise find it held and end.
-    InstanceLock::release(QString::fromLatin1(X11Saver::ownLockName));
-    finalizeSunBase();
+    // The saver's lock goes first: the new copy would otherwise find it held and end. Taken
+    // again should that copy not start: a saver's only.
+    const QString saverLock = QString::fromLatin1(X11Saver::ownLockName);
+    const bool saverLocked = isSaver && InstanceLock::isLocked(saverLock);
+    InstanceLock::release(saverLock);
     QStringList args = startArguments.isEmpty() ? QCoreApplication::arguments() : startArguments;
     const QString program = programStartedAs(args.value(0));
     if (!args.isEmpty())
         args.removeFirst();
-    args = restartArguments(program, args);
-    if (restarter)
-        restarter(program, args);
-    else if (os)
-        os->ReStart(program, args);
+    // A page the start stored is not named again: the settings (set-up may have changed them
+    // since) say the mode.
+    if (fpageStored)
+        args = restartArguments(program, args);
+    // This run lets nothing go before the new copy is started (the state goes at the end of
+    // the run): one that cannot be started leaves it as it was.
+    QString why;
+    if (restarter ? restarter(program, args) : os && os->ReStart(program, args, {}, &why))
+        return true;
+    if (saverLocked)
+        InstanceLock::tryLock(saverLock);
+    if (Timer1)
+        Timer1->start();
+    errorMessage(restartFailedNotice(why));
+    return false;
 }
 
 void TsunForm::FormKeyDown(QKeyEvent* event)

@@ -90,7 +90,9 @@ public:
 
     void cycleDisplay(bool forward);
     void showDisplay(QObject* sender);
-    void restartProgram();
+    // Starts the program again as it was started; the running one ends once the new copy is
+    // started. False, said, with this run going on as it was, when it cannot be started.
+    bool restartProgram();
     void updateTime();                      // for the present moment
     void updateTime(const QDateTime& utc);  // for this UTC second
     void tabChanged(widgets::Ttab* sender);
@@ -102,8 +104,9 @@ public:
     // The command line the program was started with (program first), given again on a
     // restart (less a page name: see restartArguments); by default the present process's.
     QStringList startArguments;
-    // Starts the program again (program path, arguments); by default Tos::ReStart.
-    std::function<void(const QString& program, const QStringList& arguments)> restarter;
+    // Starts the program again (program path, arguments): true when the new copy started; by
+    // default Tos::ReStart.
+    std::function<bool(const QString& program, const QStringList& arguments)> restarter;
 
     // Fields of the form.
     QWidget* f = nullptr;                 // the current main page
@@ -154,6 +157,7 @@ private:
     bool fclosing = false;
     bool fresizing = false;
     bool fdrawn = false;   // the map page was drawn for the window's size
+    bool fpageStored = true;   // a page named on the command line was stored as the mode
 };
 
 extern TsunForm* sunForm;

@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
 #include <QSet>
 #include <algorithm>
 #include <cmath>
@@ -422,6 +423,13 @@ int clampMapFontPercent(int percent)
     return std::clamp(percent, mapFontPercentMin, mapFontPercentMax);
 }
 
+QString restartFailedNotice(const QString& why)
+{
+    return QStringLiteral("The program could not be started again")
+        + (why.isEmpty() ? QString() : QStringLiteral(" (") + why + QLatin1Char(')'))
+        + QStringLiteral(". It goes on as it is; end it and start it again to take up what your files hold.");
+}
+
 void finalizeSunBase()
 {
     TsunBase* s = sunBase;
@@ -550,9 +558,9 @@ void TsunBase::openUserData()
     // fresh one made. A fresh file (none, an empty one, or one set aside) takes the user's
     // backup when there is one; the first-run imports below fill what it did not.
     userDB = new TliteDB;
-    // A file another program held at the start is opened at the first write: the run is then
-    // on defaults, which that write must not join.
-    const auto freed = [this](TliteDB* d) { return heldFileFree(d); };
+    // A file another program held at the start is taken up once it is free, found so by a look
+    // every few seconds or at a write: the run is then on defaults, which that write must not join.
+    const auto freed = [this](TliteDB* d) { return heldFileFree(d, true); };
     userDB->onFreed = freed;
     const QString userFile = os->appDataDir() + QStringLiteral("user.db");
     bool fresh = false, again = false;
@@ -596,6 +604,8 @@ void TsunBase::openUserData()
         userDataNotice += (userDataNotice.isEmpty() ? QString() : QStringLiteral("\n")) + aboutBackup;
     const QString wordsNotice = checkUserWords();
     checkedWords->onFreed = freed;
+    fwordsDB = checkedWords.get();
+    watchHeldFiles();
     if (!wordsNotice.isEmpty())
         userDataNotice += (userDataNotice.isEmpty() ? QString() : QStringLiteral("\n")) + wordsNotice;
     // A program in the foreground says it here, once; a background one shows the notice its own way.
@@ -675,8 +685,9 @@ void TsunBase::openUserData()
     const bool made = makeTables();
     userDB->onError = std::move(shown);
     if (held && checked.opened) {
-        // Held after the open: said as for a file held at it.
+        // Held after the open: said and watched as for a file held at it.
         userDB->closeAsHeld();
+        watchHeldFiles();
         const QString notice = heldFileMessage(userFile);
         qCWarning(lcClock).noquote() << notice;
         keepMasks();
@@ -716,25 +727,58 @@ void TsunBase::openUserData()
         errorMessage(notice);
 }
 
-bool TsunBase::heldFileFree(TliteDB* d)
+bool TsunBase::heldFileFree(TliteDB* d, bool changeRefused)
 {
-    if (fheldFreeSaid) return false;
-    fheldFreeSaid = true;
-    const QString notice = QStringLiteral("The database \"") + d->database()
-        + QStringLiteral("\" is free again. The program starts again to take up what it holds; the change just made "
-                         "was not saved.");
-    qCWarning(lcClock).noquote() << notice;
+    if (fheldFreeFile.isEmpty()) fheldFreeFile = d->database();
+    fchangeRefused = fchangeRefused || changeRefused;
     // Not from within the write: the program may show a message and end this run (and this
     // state, which the hook is a copy from). A state freed before the call is made drops it.
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [this, alive = std::weak_ptr<int>(falive), notice] {
-            if (alive.expired()) return;
-            if (const auto hook = onHeldFileFree) hook(notice);
-            else qCWarning(lcClock) << "nothing starts the program again: its writes stay refused";
-        },
-        Qt::QueuedConnection);
+    if (changeRefused)
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [this, alive = std::weak_ptr<int>(falive)] {
+                if (!alive.expired()) takeUpHeldFile();
+            },
+            Qt::QueuedConnection);
     return false;
+}
+
+void TsunBase::watchHeldFiles()
+{
+    const bool held = (userDB && userDB->held()) || (fwordsDB && fwordsDB->held());
+    if (!held || fheldPoll || !QCoreApplication::instance()) return;
+    fheldPoll = std::make_unique<QTimer>();
+    QObject::connect(fheldPoll.get(), &QTimer::timeout, [this] { lookAtHeldFiles(); });
+    fheldPoll->start(3000);
+}
+
+void TsunBase::lookAtHeldFiles()
+{
+    // Each look is one try, without waiting: the other program is never waited for here.
+    for (TliteDB* d : {userDB, fwordsDB})
+        if (fheldFreeFile.isEmpty() && d && d->held() && !d->stillHeld()) heldFileFree(d, false);
+    takeUpHeldFile();
+}
+
+void TsunBase::takeUpHeldFile()
+{
+    // A program still starting has not set the hook: a later look calls it. One that could not
+    // start again is called again at a change, not at each look.
+    if (fheldFreeSaid || fheldFreeFile.isEmpty() || !onHeldFileFree || (fheldFreeFailed && !fchangeRefused)) return;
+    fheldFreeSaid = true;
+    fheldFreeFailed = false;
+    if (fheldPoll) fheldPoll->stop();
+    const QString notice = QStringLiteral("The database \"") + fheldFreeFile
+        + QStringLiteral("\" is free again. The program starts again to take up what it holds")
+        + (fchangeRefused ? QStringLiteral("; the change just made was not saved.") : QStringLiteral("."));
+    qCWarning(lcClock).noquote() << notice;
+    fchangeRefused = false;
+    // Not started again (said by the program): the run goes on, and the next change tries again.
+    const auto hook = onHeldFileFree;
+    if (!hook(notice)) {
+        fheldFreeSaid = false;
+        fheldFreeFailed = true;
+    }
 }
 
 void TsunBase::readSettings()

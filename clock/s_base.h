@@ -15,6 +15,7 @@
 
 class QObject;
 class QPainter;
+class QTimer;
 class TliteDB;
 class TliteRead;
 class TliteIni;
@@ -99,11 +100,13 @@ public:
     TliteDB* userDB = nullptr;
     // What opening "user.db" and "words.db" found wrong and did about it; empty: all well.
     QString userDataNotice;
-    // Set by the program: says notice and starts the program again. Called once, from the event
-    // loop, when "user.db" or "words.db", held by another program when the run began (which then
-    // went on with defaults), is free at a write; that write and any before the program starts
-    // again are refused.
-    std::function<void(const QString& notice)> onHeldFileFree;
+    // Set by the program: says notice and starts the program again; false when the new copy
+    // could not be started (the program said so), and then a later change tries again. Called
+    // from the event loop once "user.db" or "words.db", held by another program when the run
+    // began (which then went on with defaults), is free: found so by a look every few seconds,
+    // or at a write; that write and any before the program starts again are refused. Called
+    // only once set: a program sets it when its start is done.
+    std::function<bool(const QString& notice)> onHeldFileFree;
     Tobserver* ob = nullptr;               // the observer at home
     Tsun* sun = nullptr;
     TliteDB* db = nullptr;                 // the map database
@@ -187,7 +190,11 @@ private:
     void openUserData();
     void readSettings();
     void writeBackup();
-    bool heldFileFree(TliteDB* d);   // the connections' onFreed
+    // The connections' onFreed (changeRefused) and the look at the held files: d is free.
+    bool heldFileFree(TliteDB* d, bool changeRefused);
+    void watchHeldFiles();   // looks at the held files every few seconds until one is free
+    void lookAtHeldFiles();
+    void takeUpHeldFile();   // onHeldFileFree, once a held file was found free
     bool readZoneOffsets();   // true when an offset changed
     void updateHomeOffset();
     int offsetOf(const QString& id, bool& found) const;
@@ -231,7 +238,12 @@ private:
     double fsunLong = 0, fmoonLong = 0;
     Tlocations* flocations = nullptr;
     bool fmapWritable = false;             // the map database takes the zone bitmap cache
-    bool fheldFreeSaid = false;            // onHeldFileFree was called
+    QString fheldFreeFile;                 // the held file found free; empty: none yet
+    bool fchangeRefused = false;           // a change was refused since
+    bool fheldFreeSaid = false;            // onHeldFileFree was called (and did not fail)
+    bool fheldFreeFailed = false;          // its last call could not start the program again
+    TliteDB* fwordsDB = nullptr;           // the words' connection (the translations own it)
+    std::unique_ptr<QTimer> fheldPoll;     // the look at the held files
     bool fplacesMade = false;              // this run made the places table (empty or the shipped ones)
     bool fbackupRefused = false;           // the backup's name is a folder or the settings' own file
     std::shared_ptr<int> falive = std::make_shared<int>();   // expires with the state: for calls queued
@@ -299,6 +311,10 @@ int clampMapFontPercent(int percent);
 
 // Frees sunBase (the unit's end); safe to call more than once.
 void finalizeSunBase();
+
+// What a program says when its new copy could not be started (why: the system's reason, may be
+// empty): it goes on as it is.
+QString restartFailedNotice(const QString& why);
 
 // A cloud download abandoned at the end is still running. Its TLS and curl state must not be
 // torn down under it, so the program then ends without static teardown.

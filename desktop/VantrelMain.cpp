@@ -25,6 +25,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QCursor>
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -35,6 +36,7 @@
 #include <QFile>
 #include <QScreen>
 #include <QSystemTrayIcon>
+#include <QThread>
 
 #include <algorithm>
 #include <cerrno>
@@ -56,6 +58,11 @@ const QString defaultProductName = QStringLiteral("Tolvern Brivane 7");
 
 // Font magnification of the program's own windows; the wallpaper is drawn at 1.
 constexpr double vantrelMagnification = 1.3;
+
+// Set in the environment of a copy started by a restart (to the process id of the copy it
+// replaces): that copy waits a few seconds for the stop socket, which the old one lets go last.
+const char* const restartMark = "TOLVERN_VANTREL_REPLACES";
+constexpr int replacedWaitMs = 10000;
 
 QRgb pixelOrBlack(const QImage& bm, int x, int y)
 {
@@ -388,7 +395,20 @@ void TVantrelForm::FormCreate(const QStringList& arguments)
     stopSignals = std::make_unique<TerminationWatcher>();
     stopSignals->onSignal = [this](int) { closeDown(); };
     stopServer = std::make_unique<LocalMsgServer>();
-    if (stopServer->listen(vantrelClassName) == LocalMsgServer::Result::alreadyRunning) {
+    LocalMsgServer::Result listening = stopServer->listen(vantrelClassName);
+    // A copy started by a restart waits (a few seconds at most) for the copy it replaces to put
+    // its background back and let go of the socket; nothing this copy starts is told the same.
+    const QByteArray replaces = qgetenv(restartMark);
+    qunsetenv(restartMark);
+    if (!replaces.isEmpty() && listening == LocalMsgServer::Result::alreadyRunning) {
+        qCInfo(lcDesktop).noquote() << "waiting for the copy it replaces to end, process" << replaces;
+        const QDeadlineTimer wait(replacedWaitMs);
+        while (listening == LocalMsgServer::Result::alreadyRunning && !wait.hasExpired()) {
+            QThread::msleep(50);
+            listening = stopServer->listen(vantrelClassName);
+        }
+    }
+    if (listening == LocalMsgServer::Result::alreadyRunning) {
         std::fprintf(stderr, "%s is already running.\n",
                      qPrintable(QGuiApplication::applicationDisplayName()));
         stopServer.reset();
@@ -462,14 +482,6 @@ void TVantrelForm::FormCreate(const QStringList& arguments)
     // The clock state, on the 1920-pixel map database.
     if (!sunBase)
         new TsunBase();
-    // A settings file another program held at the start, free at a change in set-up: this run
-    // holds defaults, so the program starts again with what the file holds.
-    sunBase->onHeldFileFree = [this](const QString& notice) {
-        notify(notice);
-        closeDown();   // its stop socket free for the new copy
-        if (os)
-            os->ReStart(QString(), QCoreApplication::arguments().mid(1));
-    };
 
     // Hidden items; grid lines and the sun and moon always.
     Refresh1->setVisible(false);
@@ -509,6 +521,22 @@ void TVantrelForm::FormCreate(const QStringList& arguments)
     // A damaged per-user database was moved aside and a fresh one made: said once.
     if (!sunBase->userDataNotice.isEmpty())
         notify(sunBase->userDataNotice);
+
+    // A settings file another program held at the start, now free: this run holds defaults, so
+    // the program starts again with what the file holds. The new copy is started first, and
+    // waits for this one's close-down: one that cannot be started leaves this one running.
+    sunBase->onHeldFileFree = [this](const QString& notice) {
+        notify(notice);
+        const QStringList mark{QString::fromLatin1(restartMark) + QLatin1Char('=')
+                               + QString::number(QCoreApplication::applicationPid())};
+        QString why;
+        if (!os || !os->ReStart(QString(), QCoreApplication::arguments().mid(1), mark, &why)) {
+            notify(restartFailedNotice(why));
+            return false;
+        }
+        closeDown();
+        return true;
+    };
 }
 
 void TVantrelForm::notify(const QString& text)

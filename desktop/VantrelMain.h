@@ -85,7 +85,8 @@ public:
     void openSetUp();
 
     // False once the program has ended, and at once for a second copy (another one holds the
-    // stop socket) or when the map data are missing.
+    // stop socket; a copy a restart started waits a few seconds for the one it replaces to let
+    // go of it) or when the map data are missing.
     bool running() const { return !closed; }
     // The exit status: 0, or 1 when the program could not start (missing data).
     int exitCode() const { return fexitCode; }

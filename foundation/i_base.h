@@ -324,10 +324,13 @@ public:
     bool ViewFile(const QString& filename, const QString& parameters);
     bool ViewFile(const QString& filename);
     void Launch(const QString& exeName, const QString& commandLine, bool hidden);
-    void ReStart(const QString& commandLine);
+    bool ReStart(const QString& commandLine);
     // Starts `program` again with these arguments, each passed as it is (no shell, no
-    // splitting), and asks the application to end.
-    void ReStart(const QString& program, const QStringList& arguments);
+    // splitting), and with environment's "NAME=value" entries added to its environment, and
+    // asks the application to end. A program that cannot be started leaves the application
+    // running: false, with why in failure.
+    bool ReStart(const QString& program, const QStringList& arguments, const QStringList& environment = {},
+                 QString* failure = nullptr);
     bool ExecAndWait(const QString& ExecuteFile, const QString& ParamString);
     bool RegisterOCX(const QString& dllpath);        // no such registration here: always false
     void gotoWeb(const QString& base, const QString& page);

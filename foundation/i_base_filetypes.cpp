@@ -465,17 +465,33 @@ void Tos::Launch(const QString& exeName, const QString& commandLine, bool hidden
     QProcess::startDetached(exeName, QProcess::splitCommand(commandLine));
 }
 
-void Tos::ReStart(const QString& commandLine)
+bool Tos::ReStart(const QString& commandLine)
 {
-    ReStart(QCoreApplication::applicationFilePath(), QProcess::splitCommand(commandLine));
+    return ReStart(QCoreApplication::applicationFilePath(), QProcess::splitCommand(commandLine));
 }
 
-void Tos::ReStart(const QString& program, const QStringList& arguments)
+bool Tos::ReStart(const QString& program, const QStringList& arguments, const QStringList& environment,
+                  QString* failure)
 {
-    const QString exe = program.isEmpty() ? QCoreApplication::applicationFilePath() : program;
-    if (!QProcess::startDetached(exe, arguments))
-        qCWarning(lcFoundation) << "restart: cannot start" << exe;
+    QProcess p;
+    p.setProgram(program.isEmpty() ? QCoreApplication::applicationFilePath() : program);
+    p.setArguments(arguments);
+    if (!environment.isEmpty()) {
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        for (const QString& entry : environment) {
+            const qsizetype eq = entry.indexOf(QLatin1Char('='));
+            e.insert(entry.left(eq), eq < 0 ? QString() : entry.mid(eq + 1));
+        }
+        p.setProcessEnvironment(e);
+    }
+    if (!p.startDetached()) {
+        qCWarning(lcFoundation).noquote() << "restart: cannot start" << p.program() << ":" << p.errorString();
+        if (failure)
+            *failure = p.errorString();
+        return false;
+    }
     QCoreApplication::quit();
+    return true;
 }
 
 bool Tos::ExecAndWait(const QString& ExecuteFile, const QString& ParamString)

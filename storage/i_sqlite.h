@@ -330,8 +330,9 @@ public:
     // The write lock is waited for once: when another program holds it past the wait, the
     // transaction's statements try once more without waiting, and a refused one is said (for
     // the user's own data, in plain words). A file another program held when it was opened is
-    // opened here (its one wait), and one opened read-only that takes writes since is opened
-    // again; a file still held refuses the transaction, said when it ends.
+    // opened here, without waiting for that program (the open waited), and one opened read-only
+    // that takes writes since is opened again; a file still held refuses the transaction, said
+    // when it ends.
     bool beginUpdate();
     // Commits; a commit that fails is reported and rolled back, and gives false.
     bool endUpdate();
@@ -454,6 +455,9 @@ public:
     // the file held after the open.
     void closeAsHeld();
     bool held() const { return fheld; }
+    // Whether another program still holds the file of a connection held(): tried once, without
+    // waiting for it, and the connection left as it is. False for a connection not held.
+    bool stillHeld();
     // Called when a write opened a file another program held when the connection was opened:
     // false refuses that write, unsaid, and leaves the connection as held again (what the caller
     // read meanwhile were no file's values: it takes up the file by itself). Unset: the write goes on.

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -659,11 +660,48 @@ bool TliteDB::openForWrite()
     const bool nowWritable = fDB && freadOnlyAtOpen && openStmts.empty() && QFileInfo(fname).isWritable();
     if (!wasHeld && !nowWritable)
         return true;
-    setDatabase(fname);
+    if (wasHeld) {
+        // The open waited for the other program already: a change is refused at once while it
+        // holds the file still, and the file is no other opened one for what was said of it.
+        const int timeout = std::exchange(fbusyTimeout, 0), tries = std::exchange(fbusyTries, 1);
+        const bool said = fsaidUnsaved;
+        setDatabase(fname);
+        fbusyTimeout = timeout;
+        fbusyTries = tries;
+        if (ok())
+            sqlBase->SQLite3_BusyTimeout(fDB, fbusyTimeout);
+        if (fheld)
+            fsaidUnsaved = said;
+    } else {
+        setDatabase(fname);
+    }
     if (!wasHeld || !fvalid || !onFreed || onFreed(this))
         return true;
     closeAsHeld();
     return false;
+}
+
+bool TliteDB::stillHeld()
+{
+    std::lock_guard<std::recursive_mutex> lock(fmutex);
+    if (fDB || !fheld || !sqlBase || !sqlBase->loaded())
+        return false;
+    // A connection of its own, read-only (a file gone meanwhile is not made): the held one
+    // keeps its state.
+    sqlite3* handle = nullptr;
+    int rc = sqlBase->SQLite3_Open_v2(QFile::encodeName(fname).constData(), &handle, openReadOnly, nullptr);
+    if (rc == sqlOK) {
+        sqlBase->SQLite3_BusyTimeout(handle, 0);
+        sqlite3_stmt* st = nullptr;
+        rc = sqlBase->SQLite3_Prepare16(handle, u"SELECT count(*) FROM sqlite_master", -1, &st, nullptr);
+        if (rc == sqlOK && st)
+            rc = sqlBase->Sqlite3_Step(st);
+        if (st)
+            sqlBase->SQLite3_Finalize(st);
+    }
+    if (handle)
+        sqlBase->SQLite3_Close(handle);
+    return heldByOther(rc);
 }
 
 void TliteDB::closeAsHeld()

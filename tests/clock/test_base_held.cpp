@@ -1,8 +1,10 @@
 // The clock state on user files another program holds (a write lock kept past the wait): at the
 // start, and between the opening of the user's file and the looks at its tables.
 #include "test_base_support.h"
+#include "eventwait.h"
 #include "held_files.h"
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 
 using namespace clocktest;
@@ -69,6 +71,7 @@ TEST_F(ClockTest, AStartUnderAnotherProgramsLockTakesUpTheFilesAtTheFirstChangeA
         s->onHeldFileFree = [&](const QString& notice) {
             ++restarts;
             said = notice;
+            return true;
         };
         EXPECT_EQ(messages.join("\n---\n").toStdString(),
                   (heldFileMessage(user) + "\n" + heldFileMessage(words)).toStdString());
@@ -172,15 +175,18 @@ TEST_F(ClockTest, AUserFileTheLockHoldsUpBeforeItsTablesAreLookedAtIsKeptAsTheUs
                                        "VALUES ('Albania|Tirana', 'ALB', 19.8, 41.3)"));
         finalizeSunBase();
         messages.clear();
-        int restarts = 0;
+        QString said;
         {
             HeldFiles held({user}, letGoAt, true);
             s = make();
             EXPECT_GE(held.waits, 1) << "the lock was not met";
         }
-        s->onHeldFileFree = [&restarts](const QString&) { ++restarts; };
+        s->onHeldFileFree = [&said](const QString& notice) {
+            said = notice;
+            return true;
+        };
         QCoreApplication::processEvents();
-        EXPECT_EQ(restarts, 0) << "the start itself wrote to the file";
+        EXPECT_FALSE(said.endsWith("was not saved.")) << "the start itself wrote to the file";
         EXPECT_EQ(s->userDB->database().toStdString(), user.toStdString());
         if (s->userDB->held()) {
             EXPECT_EQ(messages.join("\n---\n").toStdString(), heldFileMessage(user).toStdString());
@@ -196,14 +202,14 @@ TEST_F(ClockTest, AUserFileTheLockHoldsUpBeforeItsTablesAreLookedAtIsKeptAsTheUs
 }
 
 // The other program lets go while the start says that the files are held: the start itself
-// writes nothing to them (it would find them free and start the program again at once), and the
-// run goes on with its defaults until a change takes the files up.
-TEST_F(ClockTest, FilesFreedWhileTheStartSaysTheyAreHeldAreTakenUpAtAChange)
+// writes nothing to them, and the program, once it has started (its hook set), takes them up
+// at the next look, without a change.
+TEST_F(ClockTest, FilesFreedWhileTheStartSaysTheyAreHeldAreTakenUpOnceTheProgramHasStarted)
 {
     const QString user = userFolder() + "user.db", words = userFolder() + "words.db";
     make();
     finalizeSunBase();
-    int restarts = 0;
+    QStringList said;
     HeldFiles held({user, words});
     const TmessageHook previous = setMessageHook([&](TmessageKind, const QString& text) {
         messages << text;
@@ -212,13 +218,16 @@ TEST_F(ClockTest, FilesFreedWhileTheStartSaysTheyAreHeldAreTakenUpAtAChange)
     });
     TsunBase* s = make();
     setMessageHook(previous);
-    s->onHeldFileFree = [&](const QString&) { ++restarts; };
-    QCoreApplication::processEvents();
     EXPECT_EQ(messages.size(), 1) << messages.join("\n---\n").toStdString();
-    EXPECT_EQ(restarts, 0);
-    EXPECT_FALSE(s->ini->writeIni("use miles", "yes"));
-    QCoreApplication::processEvents();
-    EXPECT_EQ(restarts, 1);
+    TsunBaseAccess::lookAtHeldFiles(*s);   // no program yet to start again
+    s->onHeldFileFree = [&](const QString& notice) {
+        said << notice;
+        return true;
+    };
+    TsunBaseAccess::lookAtHeldFiles(*s);
+    EXPECT_EQ(said.join("\n---\n").toStdString(),
+              ("The database \"" + user + "\" is free again. The program starts again to take up what it holds.")
+                  .toStdString());
     EXPECT_EQ(settingIn(user, "use miles"), "");
 }
 
@@ -237,7 +246,7 @@ TEST_F(ClockTest, AStartAgainAskedForByAFreedStateIsDropped)
     EXPECT_FALSE(s->ini->writeIni("use miles", "yes"));
     s = make();
     int restarts = 0;
-    s->onHeldFileFree = [&restarts](const QString&) { ++restarts; };
+    s->onHeldFileFree = [&restarts](const QString&) { return ++restarts > 0; };
     QCoreApplication::processEvents();
     EXPECT_EQ(restarts, 0);
 }
@@ -270,7 +279,10 @@ TEST_F(ClockTest, AStartWithOnlyTheSettingsHeldRecordsNoCarriedOverTranslationsI
             });
             TsunBase* s = make();
             setMessageHook(previous);
-            s->onHeldFileFree = [&restarts](const QString&) { ++restarts; };
+            s->onHeldFileFree = [&restarts](const QString&) {
+                ++restarts;
+                return true;
+            };
             QCoreApplication::processEvents();
             EXPECT_TRUE(s->userDB->held());
             EXPECT_EQ(held.waits, waitsWhenSaid) << "waits for the file after the start said it is held";
@@ -281,4 +293,109 @@ TEST_F(ClockTest, AStartWithOnlyTheSettingsHeldRecordsNoCarriedOverTranslationsI
         finalizeSunBase();
         EXPECT_EQ(settingIn(user, "translations carried over"), "yes");
     }
+}
+
+// A start while another program holds the user's file, the words file, or both: the files are
+// looked at every few seconds, without waiting for the other program, and once they are free the
+// program is started again with no change made (so none is said to be lost). Nothing is written.
+TEST_F(ClockTest, FilesHeldAtTheStartAreTakenUpWithoutAChangeOnceTheyAreFree)
+{
+    const QString user = userFolder() + "user.db", words = userFolder() + "words.db";
+    struct Case {
+        const char* what;
+        QStringList held;
+        QString named;   // the file the notice names
+    };
+    const Case cases[] = {{"user.db", {user}, user}, {"words.db", {words}, words}, {"both", {user, words}, user}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TsunBase* s = make();
+        s->ini->writeIni("use 24 hour format", "yes");
+        finalizeSunBase();
+        QStringList said;
+        {
+            HeldFiles held(c.held);
+            s = make();
+            s->onHeldFileFree = [&said](const QString& notice) {
+                said << notice;
+                return true;
+            };
+            TsunBaseAccess::lookAtHeldFiles(*s);
+            EXPECT_TRUE(said.isEmpty()) << "taken up while held";
+            held.letGo();
+            messages.clear();
+            EXPECT_TRUE(waitFor([&] { return !said.isEmpty(); }, 20000)) << "not taken up";
+        }
+        EXPECT_EQ(said.join("\n---\n").toStdString(),
+                  ("The database \"" + c.named + "\" is free again. The program starts again to take up what it holds.")
+                      .toStdString());
+        EXPECT_TRUE(messages.isEmpty()) << messages.join("\n---\n").toStdString();
+        TsunBaseAccess::lookAtHeldFiles(*s);
+        EXPECT_EQ(said.size(), 1) << "started again once";
+        finalizeSunBase();
+        EXPECT_EQ(settingIn(user, "use 24 hour format"), "yes");
+    }
+}
+
+// A start again that fails (the program could not start its new copy, and said so) leaves the
+// run as it is, on its defaults, and no look tries it again; the next change does, and is said
+// to be lost. Nothing is written.
+TEST_F(ClockTest, AStartAgainThatFailsIsTriedAgainAtTheNextChange)
+{
+    const QString user = userFolder() + "user.db";
+    make();
+    finalizeSunBase();
+    QStringList said;
+    bool starts = false;
+    TsunBase* s = nullptr;
+    {
+        HeldFiles held({user});
+        s = make();
+        s->onHeldFileFree = [&](const QString& notice) {
+            said << notice;
+            return starts;
+        };
+    }
+    messages.clear();
+    TsunBaseAccess::lookAtHeldFiles(*s);
+    ASSERT_EQ(said.size(), 1);
+    TsunBaseAccess::lookAtHeldFiles(*s);
+    EXPECT_EQ(said.size(), 1) << "tried again by a look";
+    starts = true;
+    EXPECT_FALSE(s->ini->writeIni("use miles", "yes"));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(said.size(), 2);
+    EXPECT_EQ(said[1].toStdString(), ("The database \"" + user + "\" is free again. The program starts again to take up "
+                                      "what it holds; the change just made was not saved.")
+                                         .toStdString());
+    EXPECT_TRUE(messages.isEmpty()) << messages.join("\n---\n").toStdString();
+    finalizeSunBase();
+    EXPECT_EQ(settingIn(user, "use miles"), "");
+}
+
+// A change made while the file held at the start is held still is refused aloud at once: the
+// start waited for the other program, a change does not (however long the connection waits).
+TEST_F(ClockTest, AChangeWhileTheFileHeldAtTheStartIsHeldStillIsRefusedAtOnce)
+{
+    const QString user = userFolder() + "user.db";
+    make();
+    finalizeSunBase();
+    TsunBase* s = nullptr;
+    {
+        HeldFiles held({user});
+        s = make();
+    }
+    TliteDB other;
+    ASSERT_TRUE(other.open(user, TliteOpen::normal));
+    other.RawExecSQL("BEGIN EXCLUSIVE");
+    s->userDB->setBusyWait(30000, 1);
+    messages.clear();
+    QElapsedTimer t;
+    t.start();
+    EXPECT_FALSE(s->ini->writeIni("use miles", "yes"));
+    EXPECT_LT(t.elapsed(), 15000) << "waited for the other program";
+    EXPECT_EQ(messages.join("\n---\n").toStdString(), refusal(user).toStdString());
+    other.RawExecSQL("ROLLBACK");
+    finalizeSunBase();
+    EXPECT_EQ(settingIn(user, "use miles"), "");
 }

@@ -22,6 +22,7 @@ struct TsunBaseAccess {
     static void terminatorMask(TsunBase& s, QImage& m, double d) { s.terminatorMask(m, d); }
     static void buildZoneHitmap(TsunBase& s) { s.buildZoneHitmap(); }
     static void buildZoneTint(TsunBase& s) { s.buildZoneTint(); }
+    static void lookAtHeldFiles(TsunBase& s) { s.lookAtHeldFiles(); }
 };
 
 namespace clocktest {

@@ -33,10 +33,14 @@
 #include "s_locations.h"
 #include "i_sqlite.h"
 #include "warninglog.h"
+#include "savedenv.h"
+#include "instancelock.h"
+#include "x11saver.h"
 
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QProcess>
@@ -529,23 +533,30 @@ TEST_F(MainWindowTest, RotationFollowsTheIntervalAndKeepsTheOption)
 }
 
 // A restart starts the program as it was started, with the original arguments each kept whole,
-// after the clock state is gone (its backup written) and the saver's lock given up.
+// once the saver's lock is given up; the clock state goes with the end of the run.
 TEST_F(MainWindowTest, RestartKeepsTheOriginalArguments)
 {
+    QTemporaryDir runtime;
+    SavedEnv env;
+    env.set("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
     start(false);
+    const QString saverLock = QString::fromLatin1(X11Saver::ownLockName);
+    ASSERT_EQ(InstanceLock::tryLock(saverLock), InstanceLock::Result::acquired);
     QString program;
     QStringList args;
-    bool stateGone = false;
+    bool lockFree = false;
     form->restarter = [&](const QString& p, const QStringList& a) {
         program = p;
         args = a;
-        stateGone = sunBase == nullptr;
+        lockFree = !InstanceLock::isLocked(saverLock);
+        return true;
     };
     form->startArguments = {"/opt/brivane/quorvel.scr", "Tolvern Brivane 7", "/p", "0x1234"};
     form->restartProgram();
     EXPECT_EQ(program, "/opt/brivane/quorvel.scr");
     EXPECT_EQ(args, (QStringList{"Tolvern Brivane 7", "/p", "0x1234"}));
-    EXPECT_TRUE(stateGone);
+    EXPECT_TRUE(lockFree);
+    EXPECT_FALSE(InstanceLock::isLocked(saverLock));
     EXPECT_FALSE(form->Timer1->isActive());
 
     // A page name is not given again: the settings the start wrote (and set-up may have
@@ -571,7 +582,10 @@ TEST_F(MainWindowTest, WallDisplaySwitchedOffRestartsAsANormalWindow)
     start();
     ASSERT_TRUE(sunBase->isWall());
     QStringList args;
-    form->restarter = [&](const QString&, const QStringList& a) { args = a; };
+    form->restarter = [&](const QString&, const QStringList& a) {
+        args = a;
+        return true;
+    };
     form->startArguments = {"./quorvel", "/a", "sky"};
     enterSetUp(true);
     if (HasFatalFailure())
@@ -706,7 +720,7 @@ TEST_F(MainWindowTest, LeavingSetUpRestartsOnlyWhenAChangeNeedsIt)
     start();
     ASSERT_NE(form->setUp, nullptr);
     int restarts = 0;
-    form->restarter = [&](const QString&, const QStringList&) { ++restarts; };
+    form->restarter = [&](const QString&, const QStringList&) { return ++restarts > 0; };
 
     form->tabs->setSelected(form->setupTab);
     QCoreApplication::processEvents();
@@ -735,7 +749,7 @@ TEST_F(MainWindowTest, AStartUnderAnotherProgramsLockStartsAgainAtTheFirstChange
     {
         HeldFiles held({user});
         start();
-        form->restarter = [&](const QString&, const QStringList&) { ++restarts; };
+        form->restarter = [&](const QString&, const QStringList&) { return ++restarts > 0; };
         enterSetUp(false);
         if (HasFatalFailure())
             return;
@@ -756,6 +770,137 @@ TEST_F(MainWindowTest, AStartUnderAnotherProgramsLockStartsAgainAtTheFirstChange
                   ("The database \"" + user + "\" is free again. The program starts again to take up what it holds; "
                    "the change just made was not saved.").toStdString());
     }
+    TliteDB stored;
+    ASSERT_TRUE(stored.open(user, TliteOpen::readOnly));
+    EXPECT_EQ(stored.getColumnValue("ini", "value", "`key` = 'use 24 hour format'"), "yes");
+}
+
+// Started while another program holds the user's file, the window, the wall display and the
+// screen saver each start again by themselves once the lock has gone, with no change made (none
+// is said to be lost), as they were started (the wall display's page named again: its start
+// could not store it); nothing is written to the file.
+TEST_F(MainWindowTest, AStartUnderAnotherProgramsLockStartsAgainOnceTheLockHasGone)
+{
+    struct Case {
+        const char* what;
+        QString page;   // a page named on the command line
+        bool saver;
+        QStringList started, again;
+    };
+    const Case cases[] = {
+        {"window", "", false, {"./quorvel"}, {}},
+        {"wall display", "map", false, {"./quorvel", "/a", "map"}, {"/a", "map"}},
+        {"screen saver", "", true, {"./quorvel", "/s"}, {"/s"}},
+    };
+    const QString user = userFolder() + "user.db";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        settings({{"use 24 hour format", "yes"}});
+        saverPage = c.page;
+        isSaver = c.saver;
+        QStringList args;
+        int restarts = 0;
+        {
+            HeldFiles held({user});
+            start();
+            EXPECT_FALSE(sunBase->use24) << "the defaults";
+            form->startArguments = c.started;
+            form->restarter = [&](const QString&, const QStringList& a) {
+                args = a;
+                return ++restarts > 0;
+            };
+            held.letGo();
+            messages.clear();
+            EXPECT_TRUE(waitFor([&] { return restarts > 0; }, 20000)) << "not started again";
+        }
+        EXPECT_EQ(restarts, 1);
+        EXPECT_EQ(args, c.again);
+        EXPECT_EQ(messages.join("\n---\n").toStdString(),
+                  ("The database \"" + user + "\" is free again. The program starts again to take up what it holds.")
+                      .toStdString());
+        endRun();
+        TliteDB stored;
+        ASSERT_TRUE(stored.open(user, TliteOpen::readOnly));
+        EXPECT_EQ(stored.getColumnValue("ini", "value", "`key` = 'use 24 hour format'"), "yes");
+        EXPECT_EQ(stored.getColumnValue("ini", "value", "`key` = 'wall display'"), "");
+    }
+}
+
+// A restart whose new copy cannot be started keeps the running program as it was (its clock
+// state, its timer, the saver's lock) and says so.
+TEST_F(MainWindowTest, ARestartThatCannotStartKeepsTheRunAndSaysSo)
+{
+    QTemporaryDir runtime;
+    SavedEnv env;
+    env.set("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    const QString saverLock = QString::fromLatin1(X11Saver::ownLockName);
+    ASSERT_EQ(InstanceLock::tryLock(saverLock), InstanceLock::Result::acquired);
+    isSaver = true;
+    start();
+    TsunBase* state = sunBase;
+    ASSERT_TRUE(form->Timer1->isActive());
+    form->startArguments = {tmp.path() + "/not there/quorvel", "/s"};
+    messages.clear();
+    form->restartProgram();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith("The program could not be started again (")) << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].endsWith("It goes on as it is; end it and start it again to take up what your files hold."))
+        << messages[0].toStdString();
+    EXPECT_EQ(sunBase, state);
+    EXPECT_TRUE(form->Timer1->isActive());
+    EXPECT_TRUE(InstanceLock::isLocked(saverLock));
+    InstanceLock::release(saverLock);
+}
+
+// The configuration window started while another program holds the user's file shows the
+// defaults, and a box ticked meanwhile is refused aloud. Once the lock has gone the window starts
+// again by itself, as it was started; when the new copy cannot be started it stays, says so, and
+// the next box ticked tries again (that change lost, which is said). Nothing is written.
+TEST_F(MainWindowTest, TheConfigurationWindowStartedUnderAnotherProgramsLockStartsAgainOnceItHasGone)
+{
+    settings({{"use 24 hour format", "yes"}});
+    const QString user = userFolder() + "user.db";
+    const QString free = "The database \"" + user + "\" is free again. The program starts again to take up what it holds";
+    QStringList args;
+    int tries = 0;
+    bool starts = false;
+    {
+        HeldFiles held({user});
+        TConfigForm config;
+        config.startArguments = {"./quorvel", "Tolvern Brivane 7", "/c"};
+        config.restarter = [&](const QString&, const QStringList& a) {
+            args = a;
+            ++tries;
+            return starts;
+        };
+        config.show();
+        QApplication::setActiveWindow(&config);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&config));
+        widgets::TcheckBox* box = config.su->setup->genP->Use24box;
+        ASSERT_FALSE(box->checked()) << "the defaults";
+        messages.clear();
+        QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(4, 4));
+        EXPECT_EQ(messages.join("\n---\n").toStdString(),
+                  ("Changes could not be saved to \"" + user + "\": another program is using it; try again.").toStdString());
+        EXPECT_FALSE(box->checked());
+
+        held.letGo();
+        messages.clear();
+        ASSERT_TRUE(waitFor([&] { return tries > 0; }, 20000)) << "not started again";
+        EXPECT_EQ(args, (QStringList{"Tolvern Brivane 7", "/c"}));
+        ASSERT_EQ(messages.size(), 2) << messages.join("\n---\n").toStdString();
+        EXPECT_EQ(messages[0].toStdString(), (free + ".").toStdString());
+        EXPECT_TRUE(messages[1].startsWith("The program could not be started again")) << messages[1].toStdString();
+        EXPECT_TRUE(config.isVisible());
+
+        starts = true;
+        messages.clear();
+        QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(4, 4));
+        EXPECT_TRUE(waitFor([&] { return tries == 2; }, 20000));
+        EXPECT_EQ(messages.join("\n---\n").toStdString(), (free + "; the change just made was not saved.").toStdString());
+        EXPECT_FALSE(box->checked());
+    }
+    EXPECT_EQ(sunBase, nullptr) << "freed with the window";
     TliteDB stored;
     ASSERT_TRUE(stored.open(user, TliteOpen::readOnly));
     EXPECT_EQ(stored.getColumnValue("ini", "value", "`key` = 'use 24 hour format'"), "yes");
@@ -840,7 +985,7 @@ TEST_F(MainWindowTest, WallDisplaySetUpReturnRestartsWhenAsked)
     start();
     ASSERT_TRUE(TsunForm::saverOrWall());
     int restarts = 0;
-    form->restarter = [&](const QString&, const QStringList&) { ++restarts; };
+    form->restarter = [&](const QString&, const QStringList&) { return ++restarts > 0; };
     EXPECT_TRUE(form->map->click(false));
     QCoreApplication::processEvents();
     ASSERT_TRUE(form->setUp->isVisibleTo(form.get()));

@@ -395,6 +395,40 @@ TEST_F(GeneralPage, AMapFontSizeRefusedIsSaidOnceForEachGesture)
     }
 }
 
+// In a run started while another program holds the user's file, which it holds still, a drag of
+// the map font slider is refused at once and said once, as it is made; the clock takes it.
+TEST_F(GeneralPage, AMapFontSizeDraggedWhileTheFileHeldAtTheStartIsHeldStillIsSaidOnceAsItIsDragged)
+{
+    const QString user = userFolder() + "user.db";
+    open({{"map font percent", "100"}});
+    page.reset();
+    options.reset();
+    finalizeSunBase();
+    {
+        HeldFiles held({user});
+        TsetUpGeneral* p = open();
+        messages.clear();
+        LogCapture log;
+        widgets::Tslider* s = p->fontSizeBox;
+        const int bar = s->barRight(), y = s->height() / 2;
+        QTest::mousePress(s, Qt::LeftButton, Qt::NoModifier, QPoint(bar / 4, y));
+        for (int x : {bar / 3, bar / 2, bar * 2 / 3})
+            QTest::mouseMove(s, QPoint(x, y));
+        QTest::mouseRelease(s, Qt::LeftButton, Qt::NoModifier, QPoint(bar * 2 / 3, y));
+        EXPECT_EQ(LogCapture::with({"Not saved"}).size(), 4);
+        EXPECT_EQ(messages.join("\n---\n").toStdString(),
+                  ("Changes could not be saved to \"" + user + "\": another program is using it; try again.").toStdString());
+        EXPECT_GT(s->position(), 100);
+        EXPECT_EQ(sunBase->mapFontPercent, roundEven(s->position()));
+    }
+    page.reset();
+    options.reset();
+    finalizeSunBase();
+    TliteDB db;
+    ASSERT_TRUE(db.open(user, TliteOpen::readOnly));
+    EXPECT_EQ(TliteIni(&db, "ini").readIni("map font percent", "none"), "100");
+}
+
 TEST_F(GeneralPage, TwentyFourHourBoxReachesTheMapPagesTimeStrip)
 {
     TsetUpGeneral* p = open();

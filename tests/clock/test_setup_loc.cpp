@@ -1715,7 +1715,7 @@ TEST_F(SetUpLoc, APlaceAddedInARunStartedUnderAnotherProgramsLockIsRefusedUntilT
     {
         HeldFiles held({user});
         open(true);
-        s->onHeldFileFree = [&restarts](const QString&) { ++restarts; };
+        s->onHeldFileFree = [&restarts](const QString&) { return ++restarts > 0; };
         page->show();
         QApplication::setActiveWindow(page.get());
         ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));

@@ -268,6 +268,67 @@ TEST_F(SetUpOptions, ASliderDraggedOnAFileThatTakesNoWritesSaysItOnce)
     }
 }
 
+// In a run started while another program holds the user's file, which it holds still: each step
+// of a drag is refused at once, and the refusal is said once, as the drag is made; the clock
+// takes each step, and nothing is written.
+TEST_F(SetUpOptions, ASliderDraggedWhileTheFileHeldAtTheStartIsHeldStillSaysItOnceAsItIsDragged)
+{
+    const QString user = userFolder() + "user.db";
+    state();
+    host.reset();
+    finalizeSunBase();
+    const Settings stored = [&] {
+        TliteDB db;
+        EXPECT_TRUE(db.open(user, TliteOpen::readOnly));
+        TliteIni ini(&db, "ini");
+        Settings values;
+        for (const char* key : {"grid line intensity", "time zone intensity", "night sky intensity"})
+            values[key] = ini.readIni(key, "none");
+        return values;
+    }();
+    {
+        HeldFiles held({user});
+        s = makeWithoutClouds();
+        host = std::make_unique<QWidget>();
+        host->resize(900, 600);
+        setup = new TsetUp2(host.get());
+        setup->setGeometry(0, 0, 900, 600);
+        TsetUpMap* p = mapPage();
+        auto* sky = page<TsetUpSky>();
+        struct Case {
+            Tslider* slider;
+            const char* key;
+            int TsunBase::*field;
+        } cases[] = {
+            {p->llIntensityBox, "grid line intensity", &TsunBase::LLintensity},
+            {p->tzIntensityBox, "time zone intensity", &TsunBase::TZopacity},
+            {sky->nightIntensityBox, "night sky intensity", &TsunBase::nightBackgroundIntensity},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.key);
+            messages.clear();
+            LogCapture log;
+            const int bar = c.slider->barRight(), y = c.slider->height() / 2;
+            QTest::mousePress(c.slider, Qt::LeftButton, Qt::NoModifier, QPoint(bar / 5, y));
+            for (int x : {bar / 3, bar / 2, bar * 2 / 3})
+                QTest::mouseMove(c.slider, QPoint(x, y));
+            QTest::mouseRelease(c.slider, Qt::LeftButton, Qt::NoModifier, QPoint(bar * 2 / 3, y));
+            EXPECT_EQ(LogCapture::with({"Not saved"}).size(), 4);
+            EXPECT_EQ(messages.join("\n---\n").toStdString(),
+                      ("Changes could not be saved to \"" + user + "\": another program is using it; try again.")
+                          .toStdString());
+            EXPECT_EQ(s->*c.field, roundEven(c.slider->position()));
+        }
+    }
+    host.reset();
+    finalizeSunBase();
+    TliteDB db;
+    ASSERT_TRUE(db.open(user, TliteOpen::readOnly));
+    TliteIni ini(&db, "ini");
+    for (auto it = stored.begin(); it != stored.end(); ++it)
+        EXPECT_EQ(ini.readIni(it.key(), "none"), it.value()) << it.key().toStdString();
+}
+
 TEST_F(SetUpOptions, MapPageReadsItsSettingsOnceWithTheirDefaults)
 {
     struct Case {

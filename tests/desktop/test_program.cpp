@@ -2,6 +2,7 @@
 // installation (the program and its data), found and stopped through its socket, ended by
 // signals, and its background read back from the root window.
 #include "VantrelLink.h"
+#include "eventwait.h"
 #include "bmpcodec.h"
 #include "i_Sun.h"
 #include "i_base.h"
@@ -680,5 +681,108 @@ TEST_F(VantrelProgram, DamagedUserDatabaseIsMovedAsideAndTheWallpaperRuns)
         TliteDB fresh;
         ASSERT_TRUE(fresh.open(userDb, TliteOpen::readOnly));
         EXPECT_TRUE(fresh.columnExists("ini", "value"));
+    }
+}
+
+// Started while another program holds the user's file, the program runs on its defaults and,
+// once the lock goes, starts again by itself. The new copy is started before this one lets go of
+// the background and the stop socket, and waits for them: it keeps the background from before
+// both as the one to put back. One that cannot be started leaves this copy running, which says
+// so. The user's file is left as it was.
+TEST_F(VantrelProgram, AStartUnderAnotherProgramsLockStartsAgainOnceTheLockGoes)
+{
+    if (!haveData)
+        GTEST_SKIP() << "no map data";
+    const QString userDb = userFolder() + "user.db";
+    writeUserData({{"Somewhere", 10, 10}}, {{"use miles", "yes"}});
+    for (const bool startable : {true, false}) {
+        SCOPED_TRACE(startable ? "the new copy starts" : "the new copy cannot be started");
+        const unsigned long before = setForeignWallpaper(qRgb(30, 120, 60));
+        TliteDB other;
+        ASSERT_TRUE(other.open(userDb, TliteOpen::normal));
+        other.RawExecSQL("BEGIN EXCLUSIVE");
+        // Its error output to a file, which the new copy goes on writing to once this one has ended.
+        const QString errFile = work.filePath(startable ? "err-restarted.txt" : "err-kept.txt");
+        auto& p = processes.emplace_back(std::make_unique<QProcess>());
+        p->setProcessEnvironment(environment(xvfb->display()));
+        p->setStandardOutputFile(QProcess::nullDevice());
+        p->setStandardErrorFile(errFile);
+        p->start(program(), {});
+        ASSERT_TRUE(p->waitForStarted(slowWaitMs));
+        QString err;
+        const auto said = [&](const char* text) {
+            QFile f(errFile);
+            err = f.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(f.readAll()) : QString();
+            return err.contains(text);
+        };
+        ASSERT_TRUE(waitFor([&] { return said("is in use by another program") || p->state() == QProcess::NotRunning; },
+                            slowWaitMs));
+        ASSERT_TRUE(waitBackground(before)) << "no background set";
+        if (!startable)
+            ASSERT_TRUE(QFile::remove(program()));
+        other.RawExecSQL("ROLLBACK");
+        if (startable) {
+            ASSERT_TRUE(finishes(p.get())) << "not started again";
+            EXPECT_EQ(p->exitCode(), 0);
+            EXPECT_TRUE(said("is free again. The program starts again to take up what it holds.")) << err.toStdString();
+            EXPECT_TRUE(pollUntil([] { return vantrelRunning(200); }, slowWaitMs)) << "no new copy";
+            EXPECT_TRUE(waitBackground(before)) << "no background from the new copy";
+        } else {
+            EXPECT_TRUE(waitFor([&] { return said("could not be started again") || p->state() == QProcess::NotRunning; },
+                                slowWaitMs))
+                << err.toStdString();
+            EXPECT_EQ(p->state(), QProcess::Running);
+            EXPECT_TRUE(vantrelRunning());
+        }
+        EXPECT_TRUE(stopVantrel(slowWaitMs));
+        EXPECT_TRUE(finishes(p.get()));
+        EXPECT_EQ(rootProperty("_XROOTPMAP_ID"), before) << "the background before was not put back";
+        EXPECT_EQ(grabRoot().pixel(5, 5), qRgb(30, 120, 60));
+    }
+    TliteDB stored;
+    ASSERT_TRUE(stored.open(userDb, TliteOpen::readOnly));
+    EXPECT_EQ(TliteIni(&stored, "ini").readIni("use miles", ""), "yes");
+    QStringList names;
+    stored.getColumnValues("locations", "name", QString(), names);
+    EXPECT_EQ(names, QStringList{"Somewhere"});
+}
+
+// A copy a restart started (told so in its environment) waits a few seconds for the copy it
+// replaces to let go of the stop socket, and then runs; one whose old copy keeps it ends as any
+// second copy does, after that wait. A plain second copy still ends at once (see above).
+TEST_F(VantrelProgram, ACopyARestartStartedWaitsForTheOneItReplaces)
+{
+    for (const bool letsGo : {true, false}) {
+        SCOPED_TRACE(letsGo ? "the old copy ends" : "the old copy keeps running");
+        QProcess* first = start();
+        ASSERT_TRUE(waitRunning(first));
+        QProcessEnvironment e = environment(xvfb->display());
+        e.insert("TOLVERN_VANTREL_REPLACES", QString::number(first->processId()));
+        e.insert("QT_LOGGING_RULES", "tolvern.desktop.info=true");
+        QProcess* second = launch({}, e, QProcess::SeparateChannels);
+        QString err;
+        ASSERT_TRUE(waitFor(
+            [&] {
+                err += QString::fromLocal8Bit(second->readAllStandardError());
+                return err.contains("waiting for the copy it replaces") || second->state() == QProcess::NotRunning;
+            },
+            slowWaitMs));
+        EXPECT_EQ(second->state(), QProcess::Running) << err.toStdString();
+        if (letsGo) {
+            EXPECT_TRUE(stopVantrel(slowWaitMs));
+            EXPECT_TRUE(finishes(first));
+            EXPECT_TRUE(pollUntil([] { return vantrelRunning(200); }, slowWaitMs)) << "the new copy does not run";
+            EXPECT_EQ(second->state(), QProcess::Running);
+            EXPECT_TRUE(stopVantrel(slowWaitMs));
+            ASSERT_TRUE(finishes(second));
+        } else {
+            ASSERT_TRUE(finishes(second));
+            err += QString::fromLocal8Bit(second->readAllStandardError());
+            EXPECT_TRUE(err.contains("already running")) << err.toStdString();
+            EXPECT_EQ(first->state(), QProcess::Running);
+            EXPECT_TRUE(stopVantrel(slowWaitMs));
+            EXPECT_TRUE(finishes(first));
+        }
+        EXPECT_EQ(second->exitCode(), 0);
     }
 }
