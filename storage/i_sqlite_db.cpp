@@ -668,7 +668,7 @@ bool TliteDB::openForWrite()
         setDatabase(fname);
         fbusyTimeout = timeout;
         fbusyTries = tries;
-        if (ok())
+        if (ok() && !fwaitsOff)
             sqlBase->SQLite3_BusyTimeout(fDB, fbusyTimeout);
         if (fheld)
             fsaidUnsaved = said;
