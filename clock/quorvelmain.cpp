@@ -90,7 +90,7 @@ bool belongsTo(const QObject* object, const QWidget* form)
 void rescaleControls(QWidget* w, bool handedOn = false)
 {
     if (!handedOn) {
-        QEvent rescale(QEvent::Type(widgets::rescaleEventType));
+        QEvent rescale{QEvent::Type(widgets::rescaleEventType)};
         QCoreApplication::sendEvent(w, &rescale);
     }
     if (qobject_cast<widgets::TcomboBox*>(w) || qobject_cast<widgets::Tslider*>(w))

@@ -1842,7 +1842,7 @@ TEST_F(MainWindowTest, MagnificationFollowsTheScreenTheWindowIsOn)
     const QRect strip = page->bottomStrip->geometry();
     os->setFontMagnification(1.6);
     for (QWidget* w : std::initializer_list<QWidget*>{page->bottomStrip->timeStrip(), page->bottomStrip->rss}) {
-        QEvent rescale(QEvent::Type(Tos::rescaleEvent));
+        QEvent rescale{QEvent::Type(Tos::rescaleEvent)};
         QCoreApplication::sendEvent(w, &rescale);
     }
     page->layOutAgain();

@@ -195,7 +195,7 @@ TEST_F(TickerTest, TitlesMeasuredAgainAtANewMagnification)
     strip->setScrolling(false);
     const double keep = os->fontMagnification();
     os->setFontMagnification(keep * 2);
-    QEvent rescale(QEvent::Type(Tos::rescaleEvent));
+    QEvent rescale{QEvent::Type(Tos::rescaleEvent)};
     QCoreApplication::sendEvent(strip, &rescale);
     QImage probe(1, 1, QImage::Format_RGB32);
     QPainter p(&probe);
