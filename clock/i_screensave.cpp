@@ -10,6 +10,7 @@
 #include "x11foreign.h"
 #include "x11saver.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -285,6 +286,18 @@ QStringList restartArguments(const QString& exePath, const QStringList& args)
     if (s.mode == saverModeNormal && !s.page.isEmpty() && !args.isEmpty())
         return args.mid(0, args.size() - 1);
     return args;
+}
+
+bool startAgain(QStringList commandLine, const Trestarter& restarter, bool keepPage, QString& why)
+{
+    if (commandLine.isEmpty())
+        commandLine = QCoreApplication::arguments();
+    const QString program = programStartedAs(commandLine.value(0));
+    if (!commandLine.isEmpty())
+        commandLine.removeFirst();
+    if (!keepPage)
+        commandLine = restartArguments(program, commandLine);
+    return restarter ? restarter(program, commandLine) : os && os->ReStart(program, commandLine, {}, &why);
 }
 
 QString dataFolderOf(const QString& name)

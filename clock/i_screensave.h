@@ -56,6 +56,13 @@ QString programStartedAs(const QString& argv0);
 // into the settings; from then on the settings, which set-up may have changed, say the mode.
 QStringList restartArguments(const QString& exePath, const QStringList& args);
 
+// Starts the program again with the command line it was started with (program first; the
+// present process's when empty), less the page name (restartArguments) unless keepPage, through
+// restarter (Tos::ReStart when unset). True when the new copy started; otherwise why holds the
+// system's reason (may be empty).
+using Trestarter = std::function<bool(const QString& program, const QStringList& arguments)>;
+bool startAgain(QStringList commandLine, const Trestarter& restarter, bool keepPage, QString& why);
+
 // The data folder of a product: the per-user store's "Software\Tolvern\Locations" value of that
 // name, then key `name` of section "locations" in $XDG_CONFIG_HOME/Tolvern/locations.ini, then
 // the program's own folder; for a name holding "~" the last resort is "Tolvern Brivane 7".

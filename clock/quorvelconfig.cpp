@@ -9,7 +9,6 @@
 #include "s_setup.h"
 
 #include <QCloseEvent>
-#include <QCoreApplication>
 
 bool configHosted = false;
 
@@ -69,13 +68,9 @@ void TConfigForm::FormCreate()
 
 bool TConfigForm::restartProgram()
 {
-    QStringList args = startArguments.isEmpty() ? QCoreApplication::arguments() : startArguments;
-    const QString program = programStartedAs(args.value(0));
-    if (!args.isEmpty())
-        args.removeFirst();
     // The program ends once the new copy is started (the window and the state with it).
     QString why;
-    if (restarter ? restarter(program, args) : os && os->ReStart(program, args, {}, &why))
+    if (startAgain(startArguments, restarter, true, why))
         return true;
     errorMessage(restartFailedNotice(why));
     return false;

@@ -791,18 +791,11 @@ bool TsunForm::restartProgram()
     const QString saverLock = QString::fromLatin1(X11Saver::ownLockName);
     const bool saverLocked = isSaver && InstanceLock::isLocked(saverLock);
     InstanceLock::release(saverLock);
-    QStringList args = startArguments.isEmpty() ? QCoreApplication::arguments() : startArguments;
-    const QString program = programStartedAs(args.value(0));
-    if (!args.isEmpty())
-        args.removeFirst();
     // A page the start stored is not named again: the settings (set-up may have changed them
-    // since) say the mode.
-    if (fpageStored)
-        args = restartArguments(program, args);
-    // This run lets nothing go before the new copy is started (the state goes at the end of
-    // the run): one that cannot be started leaves it as it was.
+    // since) say the mode. This run lets nothing go before the new copy is started (the state
+    // goes at the end of the run): one that cannot be started leaves it as it was.
     QString why;
-    if (restarter ? restarter(program, args) : os && os->ReStart(program, args, {}, &why))
+    if (startAgain(startArguments, restarter, !fpageStored, why))
         return true;
     if (saverLocked)
         InstanceLock::tryLock(saverLock);
